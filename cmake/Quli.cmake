@@ -1,0 +1,121 @@
+# Project-wide compile settings and the helpers every folder uses to declare its targets.
+# Sources are picked up by folder, so adding a file never needs an edit here.
+
+set(QULI_WARNINGS -Wall -Wextra -Werror)
+
+# Program text is GBK: narrow literals are compiled into GBK bytes. clang knows only UTF-8, so
+# the fuzz build (clang) keeps UTF-8 literals; it runs the parsers, not the behaviour tests.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(QULI_CHARSET -finput-charset=UTF-8 -fexec-charset=GBK)
+else()
+  set(QULI_CHARSET)
+endif()
+
+add_compile_options(${QULI_WARNINGS} ${QULI_CHARSET})
+
+if(QULI_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(QULI_SANITIZE=1)
+endif()
+
+if(QULI_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(QULI_FUZZ=1)
+endif()
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+if(NOT QULI_FUZZ)
+  include(GoogleTest)
+  find_package(GTest REQUIRED)
+  find_package(benchmark REQUIRED)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+  find_package(OpenSSL REQUIRED)
+endif()
+
+# quli_library(<name> [SUBDIRS <dir>...] [EXCLUDE <dir>...] [DEPS <target>...])
+# A static library quli_<name> from every .cpp in the current folder (recursively, minus EXCLUDE
+# folders). Headers are included as "<folder>/<file>.h" from the source root.
+function(quli_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+  endforeach()
+  if(srcs)
+    add_library(quli_${name} STATIC ${srcs})
+    target_include_directories(quli_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(quli_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  else()
+    add_library(quli_${name} INTERFACE)
+    target_include_directories(quli_${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(quli_${name} INTERFACE ${ARG_DEPS} Threads::Threads)
+  endif()
+  add_library(quli::${name} ALIAS quli_${name})
+endfunction()
+
+# quli_tests(<name> [DIR <dir>] [LABEL <label>] [EXCLUDE <dir>...] DEPS <target>... [GUI])
+# One GoogleTest program test_<name> from the .cpp files under DIR (default: the current folder,
+# recursively, minus EXCLUDE folders); each test is labelled LABEL (default: <name>).
+# GUI programs run on Qt's offscreen platform unless the caller sets QT_QPA_PLATFORM.
+function(quli_tests name)
+  cmake_parse_arguments(ARG "GUI" "DIR;LABEL" "EXCLUDE;DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL ${name})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${ARG_DIR}/${ex}/")
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${srcs})
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    QULI_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QULI_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(env "QULI_TEST=1")
+  if(ARG_GUI)
+    set(env "QULI_TEST=1;QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# quli_bench(<folder> [DIR <dir>] DEPS <target>...): one Google Benchmark program bench_<folder>.
+function(quli_bench folder)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(bench_${folder} ${srcs})
+  target_link_libraries(bench_${folder} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(bench_${folder} PRIVATE
+    QULI_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QULI_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
+# quli_fuzzers(<folder> DEPS <target>...): one libFuzzer program fuzz_<file> per .cpp in
+# fuzz/<folder>/; its seed corpus is fuzz/<folder>/corpus/<file>/ when present.
+function(quli_fuzzers folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(src IN LISTS srcs)
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(fuzz_${stem} ${src})
+    target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${stem} PRIVATE ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY QULI_FUZZERS fuzz_${stem})
+  endforeach()
+endfunction()
