@@ -11,6 +11,8 @@ inline QApplication& app()
     static char name[] = "test_client";
     static char* argv[] = { name, nullptr };
     static QApplication* instance = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!instance && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // GUI tests run without a display unless told
     if (!instance)
         instance = new QApplication(argc, argv);
     return *instance;
