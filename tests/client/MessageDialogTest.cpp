@@ -1,5 +1,7 @@
 #include "TestApp.h"
 #include "client/CGameMsgDlg.h"
+#include "client/QtText.h"
+#include "client/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <unistd.h>
 
 using client::CGameMsgDlg;
 
@@ -160,4 +166,39 @@ TEST(MessageDialog, CaptionsLayoutValuesAndHiddenCancel)
         dialog.done(1);
     });
     dialog.DoModal();
+}
+
+TEST(MessageDialog, ScreenshotOfTheBoxIsAJpegOfItsWindow)
+{
+    app();
+    const char* keep = std::getenv("QULI_SHOT_FILE"); // set to keep the picture
+    auto file =
+        keep ? std::filesystem::path(keep)
+             : std::filesystem::temp_directory_path() / ("quli-box-" + std::to_string(::getpid()) + ".jpg");
+    CGameMsgDlg dialog;
+    dialog.m_text = client::qtext("您的网络出现了异常，请重新登录大厅。");
+    dialog.m_countdown = 8;
+    dialog.m_type = client::msgbox_type::kQuestion;
+    dialog.set_caption(client::qtext("麻将 - 第7桌"));
+    int written = 0;
+    QSize size;
+    QTimer::singleShot(400, &dialog, [&] {
+        size = dialog.frameGeometry().size();
+        written = client::SaveDesktopToJpeg(file, 75);
+        dialog.done(client::IDOK);
+    });
+    dialog.DoModal();
+    ASSERT_EQ(written, 1);
+    FILE* pipe = ::popen(("identify -format '%m %Q %w' " + file.string()).c_str(), "r");
+    char line[64] {};
+    ASSERT_TRUE(pipe && std::fgets(line, sizeof(line), pipe));
+    ::pclose(pipe);
+    char format[8] {};
+    int quality = 0, width = 0;
+    ASSERT_EQ(std::sscanf(line, "%7s %d %d", format, &quality, &width), 3);
+    EXPECT_STREQ(format, "JPEG");
+    EXPECT_EQ(quality, 75);
+    EXPECT_GE(width, dialog.width());
+    if (!keep)
+        std::filesystem::remove(file);
 }
