@@ -59,11 +59,16 @@ bool MessageLoop::is_own_thread() const
 
 void MessageLoop::enqueue(Handle target, Message message)
 {
+    bool was_empty = false;
     {
         std::lock_guard guard(m_lock);
+        was_empty = m_posted.empty();
         m_posted.push_back(Posted { target, std::move(message) });
     }
-    wake();
+    // A queue that already held messages has woken the loop, or the loop sees them before it
+    // sleeps (it never sleeps while messages are queued).
+    if (was_empty)
+        wake();
 }
 
 void MessageLoop::quit()
@@ -138,15 +143,7 @@ void MessageLoop::run()
 {
     m_owner = std::this_thread::get_id();
     while (!m_quit) {
-        // The messages queued now; those posted meanwhile wait for the next round, so timers and
-        // fds are served between floods.
-        std::size_t batch = 0;
-        {
-            std::lock_guard guard(m_lock);
-            batch = m_posted.size();
-        }
-        while (batch-- > 0 && !m_quit)
-            deliver_one_posted();
+        deliver_posted();
         if (m_quit)
             break;
         deliver_due_timers();
@@ -158,19 +155,29 @@ void MessageLoop::run()
     m_owner = std::thread::id();
 }
 
-bool MessageLoop::deliver_one_posted()
+void MessageLoop::deliver_posted()
 {
-    Posted posted;
+    // The messages queued now; those posted meanwhile wait for the next round, so timers and fds
+    // are served between floods.
+    std::deque<Posted> batch;
     {
         std::lock_guard guard(m_lock);
-        if (m_posted.empty())
-            return false;
-        posted = std::move(m_posted.front());
-        m_posted.pop_front();
+        batch.swap(m_posted);
     }
-    // A target that is gone drops the message here, freeing its block and answering a send.
-    TargetRegistry::instance().deliver(posted.target, posted.message);
-    return true;
+    while (!batch.empty() && !m_quit) {
+        Posted posted = std::move(batch.front());
+        batch.pop_front();
+        // A target that is gone drops the message here, freeing its block and answering a send.
+        TargetRegistry::instance().deliver(posted.target, posted.message);
+    }
+    if (batch.empty())
+        return;
+    // Quit came first: what is left stays queued, ahead of what was posted meanwhile.
+    std::lock_guard guard(m_lock);
+    while (!batch.empty()) {
+        m_posted.push_front(std::move(batch.back()));
+        batch.pop_back();
+    }
 }
 
 void MessageLoop::deliver_due_timers()

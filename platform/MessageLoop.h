@@ -113,7 +113,7 @@ private:
     };
 
     void wake();
-    bool deliver_one_posted();
+    void deliver_posted();
     void deliver_due_timers();
     void poll_once(int timeout_ms);
     int poll_timeout_ms();

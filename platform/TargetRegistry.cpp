@@ -35,14 +35,14 @@ void TargetRegistry::remove(Handle handle)
 
 bool TargetRegistry::exists(Handle handle) const
 {
-    std::lock_guard guard(m_lock);
+    std::shared_lock guard(m_lock);
     auto it = m_entries.find(handle);
     return it != m_entries.end() && it->second.queue;
 }
 
 bool TargetRegistry::is_on_queue(Handle handle, const MessageQueue& queue) const
 {
-    std::lock_guard guard(m_lock);
+    std::shared_lock guard(m_lock);
     auto it = m_entries.find(handle);
     return it != m_entries.end() && it->second.queue == &queue;
 }
@@ -50,7 +50,7 @@ bool TargetRegistry::is_on_queue(Handle handle, const MessageQueue& queue) const
 bool TargetRegistry::post(Handle handle, Message message)
 {
     // Queued under the lock, so neither the target's removal nor the queue's end can overtake it.
-    std::lock_guard guard(m_lock);
+    std::shared_lock guard(m_lock);
     auto it = m_entries.find(handle);
     if (it == m_entries.end() || !it->second.queue)
         return false;
@@ -62,7 +62,7 @@ SendResult TargetRegistry::send(Handle handle, Message message, std::chrono::mil
 {
     std::shared_ptr<SendReply> reply;
     {
-        std::unique_lock lock(m_lock);
+        std::shared_lock lock(m_lock);
         auto it = m_entries.find(handle);
         if (it == m_entries.end() || !it->second.queue)
             return { SendStatus::NoTarget, 0 };
@@ -84,7 +84,7 @@ SendResult TargetRegistry::send(Handle handle, Message message, std::chrono::mil
 
 bool TargetRegistry::set_timer(Handle handle, TimerId id, std::chrono::milliseconds period)
 {
-    std::lock_guard guard(m_lock);
+    std::shared_lock guard(m_lock);
     auto it = m_entries.find(handle);
     if (it == m_entries.end() || !it->second.queue)
         return false;
@@ -94,7 +94,7 @@ bool TargetRegistry::set_timer(Handle handle, TimerId id, std::chrono::milliseco
 
 bool TargetRegistry::kill_timer(Handle handle, TimerId id)
 {
-    std::lock_guard guard(m_lock);
+    std::shared_lock guard(m_lock);
     auto it = m_entries.find(handle);
     if (it == m_entries.end() || !it->second.queue)
         return false;
@@ -106,7 +106,7 @@ bool TargetRegistry::deliver(Handle handle, Message& message)
 {
     MessageTarget* target = nullptr;
     {
-        std::lock_guard guard(m_lock);
+        std::shared_lock guard(m_lock);
         auto it = m_entries.find(handle);
         if (it == m_entries.end())
             return false;

@@ -5,7 +5,7 @@
 
 #include "platform/MessageQueue.h"
 
-#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace platform {
@@ -43,7 +43,7 @@ private:
     };
 
     TargetRegistry() = default;
-    mutable std::mutex m_lock;
+    mutable std::shared_mutex m_lock; // shared for look-ups, exclusive for changes
     std::unordered_map<Handle, Entry> m_entries;
     Handle m_next { 1 };
 };
