@@ -527,9 +527,11 @@ bool DisplayLayer::HitTestPixel(int px, int py, const DisplayItem& item) const
     switch (item.draw_record->kind) {
     case EntityKind::Sprite: {
         const SpriteData* sprite = item.draw_record->data_as<SpriteData>();
-        if (!sprite || !sprite->bound)
+        const ImageRes* found =
+            sprite && sprite->image != 0 && m_images && *m_images ? (*m_images)(sprite->image) : nullptr;
+        if (!found)
             return false;
-        const ImageRes& image = *sprite->bound;
+        const ImageRes& image = *found;
         if (lx >= image.width || ly >= image.height)
             return false;
         std::size_t index =
