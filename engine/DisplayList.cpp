@@ -43,6 +43,7 @@ DisplayList::DisplayList()
                         ColourRef back) { BlitImage(target, transform, image, sx, sy, sw, sh, alpha, back); };
     m_drawers.points = [](PixelBuffer& target, Point origin, const Rect& area, const PointListData& points,
                           double alpha) { DrawPointList(target, origin, area, points.head, alpha); };
+    m_images = DefaultImageLookup();
     for (DisplayLayer& layer : m_layers)
         layer.SetImageLookup(&m_images);
 }

@@ -1,5 +1,7 @@
 #include "engine/EntityKinds.h"
 
+#include "engine/ResourceManager.h"
+
 namespace engine {
 
 namespace {
@@ -13,6 +15,11 @@ template <typename T> T* OwnData(const Entity& entity)
 }
 
 } // namespace
+
+ImageLookup DefaultImageLookup()
+{
+    return [](std::int32_t id) -> const ImageRes* { return ResourceManager::Instance().GetRes(id); };
+}
 
 DrawFreeFunction FreeFunctionForKind(EntityKind kind)
 {
