@@ -184,6 +184,8 @@ std::uint32_t DisplayLayer::AddItem(std::uint32_t entity_id, EntityTransform* tr
     if (!transform)
         return 0;
     std::uint32_t handle = m_next_handle++;
+    if (m_next_handle == 0) // 0 means "no item"
+        m_next_handle = 1;
     DisplayItem& item = m_items[handle];
     item.handle = handle;
     item.entity_id = entity_id;
