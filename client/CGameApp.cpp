@@ -1,7 +1,6 @@
 #include "client/CGameApp.h"
 
 #include "client/CGameMsgDlg.h"
-#include "client/QtText.h"
 #include "client/core/MachineId.h"
 #include "client/core/ProcessLauncher.h"
 #include "client/core/TextHelpers.h"
@@ -10,6 +9,8 @@
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/qt/BlockingWait.h"
+#include "platform/qt/GbkQt.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -45,7 +46,7 @@ std::string folder_text(const std::filesystem::path& folder)
 
 bool is_web_address(const std::string& url)
 {
-    QUrl parsed(qtext(url), QUrl::StrictMode);
+    QUrl parsed(gbk::to_qstring(url), QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
 }
@@ -331,7 +332,7 @@ bool CGameApp::OpenURL(const std::string& url)
     std::string status = "正在打开" + gbk::cut(url, 32) + "...";
     ShowStatusTimed(status.c_str(), 20);
     // The desktop opens the browser without a shell; the frame hides the status text when told.
-    bool opened = QDesktopServices::openUrl(QUrl(qtext(gbk::cut(url, 259))));
+    bool opened = QDesktopServices::openUrl(QUrl(gbk::to_qstring(gbk::cut(url, 259))));
     if (m_frame)
         m_frame->post_message(kFrameUrlOpened, 0, 0);
     RestoreWaitCursor();
@@ -343,9 +344,9 @@ int CGameApp::GameMessageBox(const std::string& text, const std::string& ok_capt
                              int extra_width, int hide_cancel, int focus_ok)
 {
     CGameMsgDlg dialog(QApplication::activeWindow());
-    dialog.m_okCaption = qtext(ok_caption);
-    dialog.m_cancelCaption = qtext(cancel_caption);
-    dialog.m_text = qtext(text);
+    dialog.m_okCaption = gbk::to_qstring(ok_caption);
+    dialog.m_cancelCaption = gbk::to_qstring(cancel_caption);
+    dialog.m_text = gbk::to_qstring(text);
     dialog.m_countdown = seconds ? *seconds : 10;
     dialog.m_type = type;
     dialog.m_extraHeight = extra_height;
@@ -353,7 +354,7 @@ int CGameApp::GameMessageBox(const std::string& text, const std::string& ok_capt
     dialog.m_hideCancel = hide_cancel;
     dialog.m_focusOk = focus_ok;
     dialog.m_textColour = Qt::black;
-    dialog.set_caption(qtext(GetWindowTitle()));
+    dialog.set_caption(gbk::to_qstring(GetWindowTitle()));
     int result = dialog.DoModal();
     if (seconds)
         *seconds = dialog.m_countdown < 0 ? 0 : dialog.m_countdown;
@@ -415,26 +416,26 @@ void CGameApp::ListSoundFolders(QStringList& first, QStringList& second) const
 
 BoxAnswer CGameApp::ShowPlainMessageBox(const std::string& text, BoxKind kind)
 {
-    const QString title = qtext(GetWindowTitle());
+    const QString title = gbk::to_qstring(GetWindowTitle());
     switch (kind) {
     case BoxKind::Question:
-        return QMessageBox::information(nullptr, title, qtext(text), QMessageBox::Yes | QMessageBox::No) ==
-                       QMessageBox::Yes
+        return QMessageBox::information(nullptr, title, gbk::to_qstring(text),
+                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
                    ? BoxAnswer::Yes
                    : BoxAnswer::No;
     case BoxKind::Error:
-        QMessageBox::critical(nullptr, title, qtext(text));
+        QMessageBox::critical(nullptr, title, gbk::to_qstring(text));
         return BoxAnswer::Ok;
     case BoxKind::Information:
         break;
     }
-    QMessageBox::information(nullptr, title, qtext(text));
+    QMessageBox::information(nullptr, title, gbk::to_qstring(text));
     return BoxAnswer::Ok;
 }
 
 void CGameApp::WaitBlocking(int milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    platform::BlockingWait::sleep(std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace client

@@ -1,8 +1,8 @@
 #include "client/CGameMsgDlg.h"
 
 #include "client/DialogUnits.h"
-#include "client/QtText.h"
 #include "client/ResourceSound.h"
+#include "platform/qt/GbkQt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,11 +26,11 @@ constexpr int kOkLeft = 64, kCancelLeft = 122;
 
 QString ok_text()
 {
-    return qtext("确定");
+    return gbk::to_qstring("确定");
 }
 QString cancel_text()
 {
-    return qtext("取消");
+    return gbk::to_qstring("取消");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "client/Drawing.h"
 
-#include "client/QtText.h"
+#include "platform/qt/GbkQt.h"
 
 #include <QFontMetrics>
 
@@ -46,7 +46,7 @@ void TileBitmap(QPainter& painter, const QRect& rect, const QPixmap& bitmap, QCo
 
 void GetTextExtentInFont(QSize& size, const QFont& font, std::string_view text)
 {
-    size = QFontMetrics(font).size(Qt::TextSingleLine, qtext(text));
+    size = QFontMetrics(font).size(Qt::TextSingleLine, gbk::to_qstring(text));
 }
 
 } // namespace client

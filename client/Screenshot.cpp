@@ -1,7 +1,7 @@
 #include "client/Screenshot.h"
 
-#include "client/QtText.h"
 #include "client/core/JpegWriter.h"
+#include "platform/qt/GbkQt.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -41,7 +41,7 @@ int WriteRgbToJpegFile(const std::filesystem::path& file, const std::uint8_t* pi
                                                     static_cast<std::size_t>(height));
     JpegResult result = WriteRgbJpeg(file, bytes, width, height, quality);
     if (result == JpegResult::CannotOpen && qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::warning(nullptr, QString(), qtext(JpegOpenFailureText(file)), QMessageBox::Ok);
+        QMessageBox::warning(nullptr, QString(), gbk::to_qstring(JpegOpenFailureText(file)), QMessageBox::Ok);
     return result == JpegResult::Written ? 1 : 0;
 }
 

@@ -1,7 +1,7 @@
 #include "TestApp.h"
 #include "client/CGameMsgDlg.h"
-#include "client/QtText.h"
 #include "client/Screenshot.h"
+#include "platform/qt/GbkQt.h"
 
 #include <gtest/gtest.h>
 
@@ -176,10 +176,10 @@ TEST(MessageDialog, ScreenshotOfTheBoxIsAJpegOfItsWindow)
         keep ? std::filesystem::path(keep)
              : std::filesystem::temp_directory_path() / ("quli-box-" + std::to_string(::getpid()) + ".jpg");
     CGameMsgDlg dialog;
-    dialog.m_text = client::qtext("您的网络出现了异常，请重新登录大厅。");
+    dialog.m_text = gbk::to_qstring("您的网络出现了异常，请重新登录大厅。");
     dialog.m_countdown = 8;
     dialog.m_type = client::msgbox_type::kQuestion;
-    dialog.set_caption(client::qtext("麻将 - 第7桌"));
+    dialog.set_caption(gbk::to_qstring("麻将 - 第7桌"));
     int written = 0;
     QSize size;
     QTimer::singleShot(400, &dialog, [&] {
