@@ -5,6 +5,7 @@
 #include "client/core/ProcessLauncher.h"
 #include "client/core/TableSnapshot.h"
 
+#include <csignal>
 #include <sys/wait.h>
 
 namespace testlobby {
@@ -44,6 +45,9 @@ TestLobby::~TestLobby()
         m_sender.join();
     if (m_endpoint)
         m_endpoint->close();
+    // A client that outstays its lobby is ended, so that the lobby itself can end.
+    if (m_client_running && m_client_pid > 0)
+        ::kill(m_client_pid, SIGTERM);
     if (m_watcher.joinable())
         m_watcher.join();
 }
@@ -81,6 +85,7 @@ bool TestLobby::spawn_client(const std::string& program)
         return false;
     }
     m_client_running = true;
+    m_client_pid = result.pid;
     say("spawned " + std::to_string(result.pid));
     m_watcher = std::thread([this, pid = result.pid] { watch_client(pid); });
     return true;

@@ -76,6 +76,7 @@ private:
     std::unique_ptr<platform::LobbyEndpoint> m_endpoint;
     std::atomic<std::uint32_t> m_frame { 0 };
     std::atomic<bool> m_client_running { false };
+    std::atomic<int> m_client_pid { 0 };
     std::optional<std::chrono::steady_clock::time_point> m_vanished_at;
     std::mutex m_state_mutex;
     std::thread m_sender;
