@@ -146,15 +146,14 @@ int connect_to(std::uint32_t handle, Clock::time_point deadline)
     Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.fd() < 0)
         return -1;
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
-        if (errno != EAGAIN && errno != EINPROGRESS)
+    // A Unix-domain connect never stays in progress: a full backlog answers EAGAIN at once, so
+    // it is tried again until the deadline.
+    while (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN || remaining_ms(deadline) == 0)
             return -1;
-        if (!wait_for(socket.fd(), POLLOUT, deadline))
-            return -1;
-        int error = 0;
-        socklen_t size = sizeof(error);
-        if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!peer_is_us(socket.fd()))
         return -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -228,4 +229,28 @@ TEST_F(LobbyLink, PeersOfAnotherUserAreRefused)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::lock_guard lock(inbox.mutex);
     EXPECT_TRUE(inbox.records.empty());
+}
+
+TEST_F(LobbyLink, ABusyReceiverWithAFullBacklogStillExists)
+{
+    std::atomic<bool> release { false };
+    auto endpoint = LobbyEndpoint::open(0, [&](const LobbyRecord&) {
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        return 1u;
+    });
+    ASSERT_TRUE(endpoint);
+    const auto handle = endpoint->handle();
+    std::thread busy([&] { platform::lobby_send(handle, { 0x9105, 0, 0, {} }, 3000ms); });
+    std::this_thread::sleep_for(50ms);
+    std::vector<std::thread> probes;
+    std::atomic<int> seen { 0 };
+    for (int i = 0; i < 40; ++i)
+        probes.emplace_back([&] { seen += platform::lobby_window_exists(handle) ? 1 : 0; });
+    std::this_thread::sleep_for(300ms);
+    release = true;
+    for (auto& probe : probes)
+        probe.join();
+    busy.join();
+    EXPECT_EQ(seen, 40);
 }
