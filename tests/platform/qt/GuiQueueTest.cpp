@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -121,12 +122,12 @@ TEST_F(GuiTest, SendFromAWorkerGetsTheGuiHandlersResult)
 {
     platform::CallbackTarget target(m_queue, [](Message& m) { return platform::LResult(m.lparam * 2); });
     platform::SendResult result;
-    bool finished = false;
+    std::atomic<bool> finished { false };
     std::thread worker([&] {
         result = platform::send(target.handle(), 5, 0, 21, nullptr, 5s);
         finished = true;
     });
-    pump_until([&] { return finished; });
+    pump_until([&] { return finished.load(); });
     worker.join();
     EXPECT_EQ(result.status, platform::SendStatus::Done);
     EXPECT_EQ(result.value, 42);
