@@ -265,6 +265,36 @@ __attribute__((target("avx2"))) int OverRowAvx2(std::uint32_t* d, const std::uin
 }
 #undef VOP
 #undef VSI
+
+// Keyed pixels at full alpha: every pixel whose alpha is not 0 is copied, all four bytes.
+#define QULI_KEYED_ROW_BODY(V, LANES)                                                                        \
+    const V zero = VSI(setzero)();                                                                           \
+    int i = start;                                                                                           \
+    for (; i + (LANES) <= w; i += (LANES)) {                                                                 \
+        V sv = VSI(loadu)(reinterpret_cast<const V*>(s + static_cast<std::size_t>(i) * 4));                  \
+        V hole = VOP(cmpeq_epi32)(VOP(srli_epi32)(sv, 24), zero);                                            \
+        V dv = VSI(loadu)(reinterpret_cast<const V*>(d + i));                                                \
+        VSI(storeu)(reinterpret_cast<V*>(d + i), VSI(or)(VSI(and)(hole, dv), VSI(andnot)(hole, sv)));        \
+    }                                                                                                        \
+    return i;
+
+#define VOP(x) _mm_##x
+#define VSI(x) _mm_##x##_si128
+int KeyedRowSse2(std::uint32_t* d, const std::uint8_t* s, int start, int w)
+{
+    QULI_KEYED_ROW_BODY(__m128i, 4)
+}
+#undef VOP
+#undef VSI
+#define VOP(x) _mm256_##x
+#define VSI(x) _mm256_##x##_si256
+__attribute__((target("avx2"))) int KeyedRowAvx2(std::uint32_t* d, const std::uint8_t* s, int start, int w)
+{
+    QULI_KEYED_ROW_BODY(__m256i, 8)
+}
+#undef QULI_KEYED_ROW_BODY
+#undef VOP
+#undef VSI
 #undef QULI_ALL128
 #undef QULI_ALL256
 #undef QULI_OVER_ROW_BODY
@@ -288,6 +318,32 @@ template <bool kFull> void OverRow(std::uint32_t* d, const std::uint8_t* s, int 
         if (p >> 24)
             rule(d[i], p);
     }
+}
+
+void KeyedRow(std::uint32_t* d, const std::uint8_t* s, int w)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (kHaveAvx2)
+        i = KeyedRowAvx2(d, s, 0, w);
+    i = KeyedRowSse2(d, s, i, w);
+#endif
+    for (; i < w; ++i) {
+        std::uint32_t p;
+        std::memcpy(&p, s + static_cast<std::size_t>(i) * 4, 4);
+        if (p >> 24)
+            d[i] = p;
+    }
+}
+
+void RunKeyedRows(const LoopTarget& t, const LoopSource& s)
+{
+    Clipped r = ClipUnrotated(t, s);
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    for (int j = 0; j < r.h; ++j)
+        KeyedRow(t.pixels + static_cast<std::size_t>(r.y + j) * t.stride + r.x,
+                 s.pixels + (static_cast<std::size_t>(r.sy + j) * s.stride + r.sx) * 4, r.w);
 }
 
 template <bool kFull> void RunOverRows(const LoopTarget& t, const LoopSource& s, std::uint32_t ga)
@@ -454,7 +510,10 @@ void BlitCopy32(const LoopTarget& t, const LoopSource& s)
 
 void BlitKeyed32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
 {
-    RunFading(false, t, s, style, Fetch32 { s }, CopyRule {});
+    if (style.alpha >= 1.0)
+        RunKeyedRows(t, s); // the tiles' case, whole rows at a time
+    else
+        RunFading(false, t, s, style, Fetch32 { s }, CopyRule {});
 }
 
 void BlitKeyedRotated32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)

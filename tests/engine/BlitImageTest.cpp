@@ -560,3 +560,21 @@ TEST(BlitImage, RowLoopOfAlphaPicturesMatchesThePixelRule)
         EXPECT_EQ(s.pixels(), expected.pixels()) << alpha;
     }
 }
+
+TEST(BlitImage, RowLoopOfKeyedPicturesCopiesEveryPixelButTheHoles)
+{
+    ImageRes image = Picture32(37, 5, image_flag::kTransparent, [](int x, int y) {
+        return (x * 7 + y) % 5 == 0 ? 0x00FF00FFu : Numbered(x, y);
+    });
+    PixelSurface s(40, 8);
+    s.fill(0x11223344u);
+    PixelSurface expected = s;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x)
+            if ((x * 7 + y) % 5 != 0)
+                expected.at(x + 1, y + 2) = Numbered(x, y);
+    PixelBuffer b = s.buffer();
+    EntityTransform t = At(1 + 19, 2 + 3, 37, 5);
+    BlitImage(b, t, image.view(), 0, 0, 37, 5, 1.0, kKeyColour);
+    EXPECT_EQ(s.pixels(), expected.pixels());
+}
