@@ -367,6 +367,23 @@ Span ClipSpan(int origin, int side, int clip_first, int clip_last)
     return Span { std::max(0, clip_first - origin), std::min(side, clip_last - origin) };
 }
 
+// The part of `within` where f(i) = f0 + k · i lies in [lo, hi), widened by one on each side.
+Span LinearSpan(std::int64_t f0, std::int64_t k, std::int64_t lo, std::int64_t hi, Span within)
+{
+    if (k == 0)
+        return (f0 >= lo && f0 < hi) ? within : Span { within.first, within.first };
+    // i where f(i) ≥ lo and f(i) < hi, as real bounds, rounded outwards.
+    double a = static_cast<double>(lo - f0) / static_cast<double>(k);
+    double b = static_cast<double>(hi - f0) / static_cast<double>(k);
+    if (k < 0)
+        std::swap(a, b);
+    double first = std::max<double>(within.first, std::floor(a) - 1);
+    double last = std::min<double>(within.last, std::ceil(b) + 1);
+    if (last <= first)
+        return Span { within.first, within.first };
+    return Span { static_cast<int>(first), static_cast<int>(last) };
+}
+
 template <class Fetch, class Rule>
 void RunRotated(const LoopTarget& t, const LoopSource& s, double angle, Fetch fetch, Rule rule)
 {
@@ -381,12 +398,20 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, double angle, Fetch fe
     Span cols = ClipSpan(t.x, side, t.clip.left, t.clip.right);
     Span rows = ClipSpan(t.y, side, t.clip.top, t.clip.bottom);
     for (int j = rows.first; j < rows.last; ++j) {
-        int dy = j - radius;
+        const int dy = j - radius;
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
-        for (int i = cols.first; i < cols.last; ++i) {
-            int dx = i - radius;
-            int smx = half_w + ((dx * c - dy * sn) >> 10);
-            int smy = half_h - ((-dx * sn - dy * c) >> 10);
+        // dx · C − dy · S and −dx · S − dy · C, stepped along the row.
+        const int x0 = -radius * c - dy * sn; // at i = 0
+        const int y0 = radius * sn - dy * c;
+        // Only the columns whose samples can land inside the source (widened by one; each
+        // sample is still tested).
+        Span inside = LinearSpan(x0, c, -half_w * 1024, (s.w - half_w) * 1024, cols);
+        inside = LinearSpan(y0, -sn, (half_h - s.h + 1) * 1024, (half_h + 1) * 1024, inside);
+        int along_x = x0 + inside.first * c;
+        int along_y = y0 - inside.first * sn;
+        for (int i = inside.first; i < inside.last; ++i, along_x += c, along_y -= sn) {
+            int smx = half_w + (along_x >> 10);
+            int smy = half_h - (along_y >> 10);
             if (static_cast<unsigned>(smx) >= static_cast<unsigned>(s.w) ||
                 static_cast<unsigned>(smy) >= static_cast<unsigned>(s.h))
                 continue;
