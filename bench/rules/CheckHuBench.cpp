@@ -168,6 +168,7 @@ void BM_CheckHu(benchmark::State& state, Corpus corpus)
 
 void BM_TableChecker(benchmark::State& state, Corpus corpus)
 {
+    Table(); // built once, outside the timing
     const std::vector<Hand> hands = MakeCorpus(corpus, static_cast<int>(state.range(0)));
     std::size_t i = 0;
     for (auto _ : state) {
