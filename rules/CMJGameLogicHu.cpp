@@ -174,16 +174,6 @@ int CMJGameLogic::ExecHu(const MJRequest& request)
     return 0;
 }
 
-namespace {
-
-struct Winners
-{
-    int count { 0 };
-    int first { -1 };
-};
-
-} // namespace
-
 int CMJGameLogic::HuOnDiscard(int, int source, int tile)
 {
     int count = 0;
