@@ -609,3 +609,77 @@ TEST(CardLayer, DealWholeWallAndWallCheck)
     empty.SetCurrentChair(1);
     EXPECT_EQ(empty.PassTurn(), 1) << "nobody holds cards: one round, then the turn stays";
 }
+
+TEST_F(Scenario, AddedKongIsRobbed)
+{
+    logic.wall = StackWall(
+        {
+            std::vector<int> { 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 31, 37 },
+            std::vector<int> { 5, 5, 1, 2, 3, 7, 8, 9, 31, 32, 34, 36, 13 },
+            std::vector<int> { 5, 1, 2, 3, 7, 8, 9, 32, 34, 36, 14, 15, 16 },
+            std::vector<int> { 24, 25, 26, 27, 28, 29, 33, 33, 33, 35, 35, 4, 6 },
+        },
+        { 17, 18, 19, 21, 22, 5 }, 26);
+    int outChair = -1;
+    StartValues values;
+    values.maxScore = 100000;
+    ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
+    Discard(0, Find(0, 37));
+    Discard(3, PassAndDraw(0));
+    PassAndDraw(3);
+    const int five = Find(2, 5);
+    Discard(2, five);
+    ASSERT_TRUE(logic.ClaimOptions(3) & kClaimHu) << "chair 3 waits on 五万 in the middle";
+    ASSERT_TRUE(logic.ClaimOptions(1) & kClaimPeng);
+    logic.OnChairPass(3, 0); // chair 3 lets it go
+    Peng(1, 2, five);
+    Discard(1, Find(1, 13));
+    PassAndDraw(1);
+    Discard(0, Find(0, 11));
+    Discard(3, PassAndDraw(0));
+    PassAndDraw(3);
+    Discard(2, Find(2, 14));
+    const int drawn = PassAndDraw(2);
+    ASSERT_EQ(logic.GetCurrentChair(), 1);
+    ASSERT_EQ(MJ_GetTileKind(drawn, 0), 5);
+
+    MJRequest kong;
+    kong.v[3] = 1;
+    kong.v[4] = 1;
+    kong.v[5] = drawn;
+    for (int i = 0; i < 3; ++i) {
+        kong.v[6 + i] = logic.Pengs(1)[0].tiles[i];
+    }
+    ASSERT_EQ(logic.CheckBuGangRequest(kong), 1);
+    MJRequest pending;
+    pending.v[3] = 1;
+    pending.v[4] = 1;
+    pending.v[5] = drawn;
+    pending.v[6] = 2;
+    logic.SetPendingKong(pending);
+    EXPECT_EQ(logic.PendingKongTile(), drawn);
+    std::int32_t claimants[8] = {};
+    ASSERT_EQ(logic.ListHuClaimants(pending, claimants), 1);
+    EXPECT_EQ(claimants[4 + 3] & 8, 8);
+    MJRequest rob;
+    rob.v[3] = 3;
+    rob.v[4] = 1;
+    rob.v[5] = drawn;
+    rob.v[6] = 4;
+    rob.v[7] = 2;
+    ASSERT_EQ(logic.CheckHuRequest(rob), 8);
+    ASSERT_EQ(logic.ExecHu(rob), 1);
+    EXPECT_EQ(logic.FirstWinner(), 3);
+    EXPECT_EQ(logic.HuSource(), 1) << "the kong's owner";
+    logic.GetHuResultFlags();
+    logic.SetStatus(kStatusHandOver);
+    std::vector<std::uint8_t> result(static_cast<std::size_t>(logic.GetResultSize()), 0);
+    TitleMap titles;
+    logic.FinishGame(result.data(), 0, 0, 0, titles);
+    EXPECT_EQ(ReadInt(result, 0) & 0x4000000, 0x4000000) << "won by robbing a kong";
+    EXPECT_EQ(ReadInt(result, 56 + 4), -2);
+    EXPECT_EQ(ReadInt(result, 56 + 12), 2);
+    EXPECT_EQ(ReadInt(result, 676), 1);
+    EXPECT_EQ(ReadInt(result, 684), drawn);
+    EXPECT_EQ(ReadInt(result, 612 + 4), 0) << "the robbed kong was never made";
+}
