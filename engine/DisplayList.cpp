@@ -255,6 +255,12 @@ void DisplayList::RemoveItem(int layer, int handle)
         l->RemoveItem(static_cast<std::uint32_t>(handle));
 }
 
+void DisplayList::SetItemDrawRecord(int layer, int handle, const EntityDrawRecord* record)
+{
+    if (DisplayLayer* l = LayerAt(layer))
+        l->SetItemDrawRecord(static_cast<std::uint32_t>(handle), record);
+}
+
 int DisplayList::SetItemHitTest(int layer, int handle, int on)
 {
     DisplayLayer* l = LayerAt(layer);

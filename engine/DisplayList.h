@@ -91,6 +91,7 @@ public:
     void UpdateItem(int layer, int handle, int shown, int level_hint, double alpha);
     void UpdateItemData(int layer, int handle, int shown, int level_hint, double alpha, EntityTransform* t);
     void RemoveItem(int layer, int handle);
+    void SetItemDrawRecord(int layer, int handle, const EntityDrawRecord* record);
     int SetItemHitTest(int layer, int handle, int on);
     void CaptureItem(int handle);
     void ReleaseCapture(int handle);

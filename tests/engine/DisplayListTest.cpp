@@ -159,6 +159,37 @@ TEST(DisplayList, BackgroundModes)
     EXPECT_EQ(s.list.SetBackgroundImage(999, 0, 0, 10, 10, 0), 0);     // no such picture
 }
 
+TEST(DisplayList, WindowCopyModeStartsFromTheHostsPicture)
+{
+    ImageTable images;
+    AddScenePictures(images);
+    Scene s(images, 100, 80);
+    s.list.SetBackgroundMode(1);
+    s.Sprite(2, 50, 40, kTiles);
+    s.target.fill(0xFF445566);
+    s.list.InvalidateAll();
+    s.Render();
+    EXPECT_EQ(s.target.at(5, 5), 0xFF445566u);
+    EXPECT_EQ(s.target.at(50, 40), MakePixel(0, 0, 200, 255));
+}
+
+TEST(DisplayList, ClipToViewTurnsWorldRectanglesIntoScreenRectangles)
+{
+    DisplayList list;
+    list.Init(100, 80);
+    list.SetWorldSize(300, 200);
+    list.SetViewCentre(100, 60, 0); // view: world x 50..150, y 20..100
+    Rect r { 40, 30, 70, 60 };
+    EXPECT_EQ(list.ClipToView(2, r), 1);
+    EXPECT_EQ(r, (Rect { 0, 10, 20, 40 }));
+    Rect outside { 160, 30, 170, 40 };
+    EXPECT_EQ(list.ClipToView(2, outside), 0);
+    Rect fixed { 40, 30, 70, 60 }; // layer 4 does not scroll
+    EXPECT_EQ(list.ClipToView(4, fixed), 1);
+    EXPECT_EQ(fixed, (Rect { 40, 30, 70, 60 }));
+    EXPECT_EQ(list.WorldToScreen(2, 100, 60).x, 50);
+}
+
 TEST(DisplayList, ChangedAreaFramePresentsOnlyTheDirtyRectangles)
 {
     ImageTable images;
