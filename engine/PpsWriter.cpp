@@ -142,8 +142,10 @@ std::vector<std::uint8_t> WriteStoredPalette(std::string_view name, const std::u
 {
     count = std::clamp(count, 0, 256);
     std::array<std::uint8_t, 34> header = StoredPaletteHeader(name, count);
-    std::vector<std::uint8_t> out(header.begin(), header.end());
-    out.insert(out.end(), rgb, rgb + static_cast<std::size_t>(count) * 3);
+    std::vector<std::uint8_t> out(header.size() + static_cast<std::size_t>(count) * 3);
+    std::memcpy(out.data(), header.data(), header.size());
+    if (count > 0)
+        std::memcpy(out.data() + header.size(), rgb, static_cast<std::size_t>(count) * 3);
     return out;
 }
 
