@@ -135,6 +135,7 @@ private:
     void DrawStretchedTile(PixelBuffer& buffer, const BackgroundTile& tile, int width, int height);
     void DrawGrid(PixelBuffer& buffer);
     void DrawPoints(const PointListData& points, EntityTransform& transform, double alpha);
+    void DrawParticles(PixelBuffer& target, const ParticleEmitter& emitter) const;
     void Present(PixelBuffer& target);
     void CaptureTarget(const PixelBuffer& target);
     void Blit(PixelBuffer& target, EntityTransform& transform, const ImageView& image, int sx, int sy, int sw,
