@@ -68,6 +68,12 @@ struct Scene
         list.SetImageLookup(images.Lookup());
         list.Init(w, h);
     }
+    // The engine core releases entities before it forgets them.
+    ~Scene()
+    {
+        for (auto& e : entities)
+            e->Release();
+    }
 
     Entity& Sprite(int layer, int x, int y, std::int32_t image, int frame = 0, int z = 0)
     {
@@ -246,6 +252,7 @@ TEST(DisplayList, ClonesTextsAndHiddenItems)
     EXPECT_EQ(s.target.at(20, 20), 0xFF000000u);
     EXPECT_EQ(s.target.at(70, 20), MakePixel(0, 160, 0, 255)); // still drawn from the hidden item
     text->FreeDrawRecord();                                    // the canvas is owned here
+    clone->Release();
 }
 
 TEST(DisplayList, QuadAnimationsAdvanceWhenDrawnAndParticlesDrawAtTheirCentres)
