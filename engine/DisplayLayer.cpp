@@ -184,6 +184,8 @@ std::uint32_t DisplayLayer::AddItem(std::uint32_t entity_id, EntityTransform* tr
     if (!transform)
         return 0;
     std::uint32_t handle = m_next_handle++;
+    if (m_next_handle == 0) // 0 means "no item"
+        m_next_handle = 1;
     DisplayItem& item = m_items[handle];
     item.handle = handle;
     item.entity_id = entity_id;
@@ -527,9 +529,11 @@ bool DisplayLayer::HitTestPixel(int px, int py, const DisplayItem& item) const
     switch (item.draw_record->kind) {
     case EntityKind::Sprite: {
         const SpriteData* sprite = item.draw_record->data_as<SpriteData>();
-        if (!sprite || !sprite->bound)
+        const ImageRes* found =
+            sprite && sprite->image != 0 && m_images && *m_images ? (*m_images)(sprite->image) : nullptr;
+        if (!found)
             return false;
-        const ImageRes& image = *sprite->bound;
+        const ImageRes& image = *found;
         if (lx >= image.width || ly >= image.height)
             return false;
         std::size_t index =

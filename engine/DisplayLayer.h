@@ -15,6 +15,7 @@
 #include "engine/ViewRecord.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -41,9 +42,14 @@ bool ItemTouches(const EntityTransform& t, const Rect& r);
 // The rotated touch test of a transform against a rectangle.
 bool RotatedTouches(const EntityTransform& t, const Rect& q);
 
+struct ImageRes;
+using ImageLookup = std::function<const ImageRes*(std::int32_t id)>;
+
 class DisplayLayer
 {
 public:
+    // Where pixel-exact hit tests find sprite pictures (the display list's look-up).
+    void SetImageLookup(const ImageLookup* lookup) { m_images = lookup; }
     void SetGeometry(const ViewRecord& view);
     void SetBounds(const Rect& bounds) { m_bounds = bounds; }
     void SetViewOrigin(const ViewRecord& view);
@@ -110,6 +116,7 @@ private:
     std::vector<EntityTransform> m_dirty;
     std::map<std::uint32_t, std::uint32_t> m_hit_test;
     std::vector<std::uint32_t> m_capture_stack;
+    const ImageLookup* m_images { nullptr };
 };
 
 } // namespace engine

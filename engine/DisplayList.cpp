@@ -1,7 +1,9 @@
 #include "engine/DisplayList.h"
 
-#include "engine/EngineLog.h"
+#include "engine/BlitImage.h"
 #include "engine/Entity.h"
+#include "engine/EntityKinds.h"
+#include "engine/PointList.h"
 #include "engine/TextCanvas.h"
 
 #include <algorithm>
@@ -36,6 +38,14 @@ void CopyRect(const std::uint32_t* from, std::uint32_t* to, int stride, const Re
 DisplayList::DisplayList()
 {
     SetRefreshMode(1);
+    m_drawers.blit = [](PixelBuffer& target, EntityTransform& transform, const ImageView& image, int sx,
+                        int sy, int sw, int sh, double alpha,
+                        ColourRef back) { BlitImage(target, transform, image, sx, sy, sw, sh, alpha, back); };
+    m_drawers.points = [](PixelBuffer& target, Point origin, const Rect& area, const PointListData& points,
+                          double alpha) { DrawPointList(target, origin, area, points.head, alpha); };
+    m_images = DefaultImageLookup();
+    for (DisplayLayer& layer : m_layers)
+        layer.SetImageLookup(&m_images);
 }
 
 DisplayList::~DisplayList() = default;
@@ -94,6 +104,7 @@ void DisplayList::Resize(int width, int height)
     m_background.resize(width, height);
     if (Caching())
         RedrawBackgroundBuffer();
+    InvalidateAll();
 }
 
 void DisplayList::SetLayerGeometry()
@@ -178,6 +189,9 @@ void DisplayList::SetViewCentre(int x, int y, int redraw_background)
         RedrawBackgroundBuffer();
     for (int i = 0; i < kFirstScreenLayer; ++i)
         m_layers[i].SetViewOrigin(m_view);
+    // The background and every scrolling item move with the view, and the areas that items left
+    // are not among the layers' records any more: the whole screen is redrawn.
+    InvalidateAll();
 }
 
 void DisplayList::ScrollView(int dx, int dy)
@@ -189,6 +203,7 @@ void DisplayList::ScrollView(int dx, int dy)
         RedrawBackgroundBuffer();
     for (int i = 0; i < kFirstScreenLayer; ++i)
         m_layers[i].SetViewOrigin(m_view);
+    InvalidateAll();
 }
 
 Point DisplayList::ScreenToWorld(int layer, int x, int y) const
@@ -283,7 +298,7 @@ void DisplayList::InvalidateRect(int left, int top, int right, int bottom)
 
 void DisplayList::InvalidateAll()
 {
-    InvalidateRect(0, 0, m_frame.width(), m_frame.height());
+    InvalidateRect(0, 0, m_view.screen_width, m_view.screen_height);
 }
 
 void DisplayList::InvalidateItem(int layer, int handle)

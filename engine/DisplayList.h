@@ -41,9 +41,6 @@ struct DisplayDrawers
     std::function<void(FrameListState& state, std::uint32_t now)> step_keyframes;
 };
 
-// Where the display list finds pictures by resource id (the resource manager by default).
-using ImageLookup = std::function<const ImageRes*(std::int32_t id)>;
-
 struct BackgroundTile
 {
     std::int32_t image { 0 };

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace engine {
 
@@ -146,35 +149,155 @@ struct InvertRule
 
 // ---- Geometry of the three loop kinds.
 
+// The drawn rectangle after clipping: destination origin, source origin and size.
+struct Clipped
+{
+    int x, y, sx, sy, w, h;
+};
+
+Clipped ClipUnrotated(const LoopTarget& t, const LoopSource& s)
+{
+    Clipped r { t.x, t.y, s.x, s.y, s.w, s.h };
+    if (r.x < t.clip.left) {
+        r.w -= t.clip.left - r.x;
+        r.sx += t.clip.left - r.x;
+        r.x = t.clip.left;
+    }
+    if (r.x + r.w >= t.clip.right)
+        r.w = t.clip.right - r.x;
+    if (r.y < t.clip.top) {
+        r.h -= t.clip.top - r.y;
+        r.sy += t.clip.top - r.y;
+        r.y = t.clip.top;
+    }
+    if (r.y + r.h >= t.clip.bottom)
+        r.h = t.clip.bottom - r.y;
+    return r;
+}
+
 template <class Fetch, class Rule>
 void RunUnrotated(const LoopTarget& t, const LoopSource& s, Fetch fetch, Rule rule)
 {
-    int x = t.x, y = t.y, w = s.w, h = s.h, sx = s.x, sy = s.y;
-    if (x < t.clip.left) {
-        w -= t.clip.left - x;
-        sx += t.clip.left - x;
-        x = t.clip.left;
-    }
-    if (x + w >= t.clip.right)
-        w = t.clip.right - x;
-    if (y < t.clip.top) {
-        h -= t.clip.top - y;
-        sy += t.clip.top - y;
-        y = t.clip.top;
-    }
-    if (y + h >= t.clip.bottom)
-        h = t.clip.bottom - y;
-    if (w <= 0 || h <= 0)
+    Clipped r = ClipUnrotated(t, s);
+    if (r.w <= 0 || r.h <= 0)
         return;
-    for (int j = 0; j < h; ++j) {
-        std::uint32_t* d = t.pixels + static_cast<std::size_t>(y + j) * t.stride + x;
-        const std::uint8_t* row = fetch.row(sy + j);
-        for (int i = 0; i < w; ++i) {
+    for (int j = 0; j < r.h; ++j) {
+        std::uint32_t* d = t.pixels + static_cast<std::size_t>(r.y + j) * t.stride + r.x;
+        const std::uint8_t* row = fetch.row(r.sy + j);
+        for (int i = 0; i < r.w; ++i) {
             std::uint32_t p;
-            if (fetch.visible(row, sx + i, p))
+            if (fetch.visible(row, r.sx + i, p))
                 rule(d[i], p);
         }
     }
+}
+
+// One row of Over from 32-bit alpha pixels, several pixels at a time. The arithmetic is the
+// scalar rule's, lane by lane: (s * a + d * (255 - a)) >> 8 in 16-bit lanes. For opaque
+// pixels (s * 255) >> 8 is s - 1 for s > 0: one saturating subtract.
+#if defined(__x86_64__)
+// The body for one vector width: VOP(x) names an operation on lanes, VSI(x) a whole-register one.
+#define QULI_OVER_ROW_BODY(V, LANES, ALL)                                                                    \
+    const V zero = VSI(setzero)();                                                                           \
+    const V c255 = VOP(set1_epi16)(255);                                                                     \
+    const V colour_mask = VOP(set1_epi32)(0x00FFFFFF);                                                       \
+    const V gav = VOP(set1_epi32)(static_cast<int>(ga));                                                     \
+    const V opaque = VOP(set1_epi32)(255);                                                                   \
+    const V one_each = VOP(set1_epi32)(0x00010101);                                                          \
+    const V alpha_mask = VOP(set1_epi32)(static_cast<int>(0xFF000000u));                                     \
+    int i = start;                                                                                           \
+    for (; i + (LANES) <= w; i += (LANES)) {                                                                 \
+        V sv = VSI(loadu)(reinterpret_cast<const V*>(s + static_cast<std::size_t>(i) * 4));                  \
+        V sa = VOP(srli_epi32)(sv, 24);                                                                      \
+        V skip = VOP(cmpeq_epi32)(sa, zero);                                                                 \
+        if (ALL(skip))                                                                                       \
+            continue;                                                                                        \
+        V dv = VSI(loadu)(reinterpret_cast<const V*>(d + i));                                                \
+        V da = VOP(srli_epi32)(dv, 24);                                                                      \
+        V empty = VOP(cmpeq_epi32)(da, zero);                                                                \
+        if (kFull && ALL(VOP(cmpeq_epi32)(sa, opaque))) {                                                    \
+            V dimmed = VSI(or)(VOP(subs_epu8)(sv, one_each), alpha_mask);                                    \
+            VSI(storeu)                                                                                      \
+            (reinterpret_cast<V*>(d + i), VSI(or)(VSI(and)(empty, sv), VSI(andnot)(empty, dimmed)));         \
+            continue;                                                                                        \
+        }                                                                                                    \
+        V a = kFull ? sa : VOP(srli_epi32)(VOP(mullo_epi16)(sa, gav), 8);                                    \
+        V a_lo = VOP(unpacklo_epi32)(a, a);                                                                  \
+        a_lo = VOP(shufflehi_epi16)(VOP(shufflelo_epi16)(a_lo, 0), 0);                                       \
+        V a_hi = VOP(unpackhi_epi32)(a, a);                                                                  \
+        a_hi = VOP(shufflehi_epi16)(VOP(shufflelo_epi16)(a_hi, 0), 0);                                       \
+        V s_lo = VOP(unpacklo_epi8)(sv, zero), s_hi = VOP(unpackhi_epi8)(sv, zero);                          \
+        V d_lo = VOP(unpacklo_epi8)(dv, zero), d_hi = VOP(unpackhi_epi8)(dv, zero);                          \
+        V m_lo = VOP(srli_epi16)(VOP(add_epi16)(VOP(mullo_epi16)(s_lo, a_lo),                                \
+                                                VOP(mullo_epi16)(d_lo, VOP(sub_epi16)(c255, a_lo))),         \
+                                 8);                                                                         \
+        V m_hi = VOP(srli_epi16)(VOP(add_epi16)(VOP(mullo_epi16)(s_hi, a_hi),                                \
+                                                VOP(mullo_epi16)(d_hi, VOP(sub_epi16)(c255, a_hi))),         \
+                                 8);                                                                         \
+        V mixed = VSI(and)(VOP(packus_epi16)(m_lo, m_hi), colour_mask);                                      \
+        V blended = VSI(or)(mixed, VOP(slli_epi32)(VOP(max_epi16)(da, a), 24));                              \
+        V taken = VSI(or)(VSI(and)(sv, colour_mask), VOP(slli_epi32)(a, 24));                                \
+        V result = VSI(or)(VSI(and)(empty, taken), VSI(andnot)(empty, blended));                             \
+        result = VSI(or)(VSI(and)(skip, dv), VSI(andnot)(skip, result));                                     \
+        VSI(storeu)(reinterpret_cast<V*>(d + i), result);                                                    \
+    }                                                                                                        \
+    return i;
+
+#define VOP(x) _mm_##x
+#define VSI(x) _mm_##x##_si128
+#define QULI_ALL128(m) (_mm_movemask_epi8(m) == 0xFFFF)
+template <bool kFull>
+int OverRowSse2(std::uint32_t* d, const std::uint8_t* s, int start, int w, std::uint32_t ga)
+{
+    QULI_OVER_ROW_BODY(__m128i, 4, QULI_ALL128)
+}
+#undef VOP
+#undef VSI
+
+#define VOP(x) _mm256_##x
+#define VSI(x) _mm256_##x##_si256
+#define QULI_ALL256(m) (_mm256_movemask_epi8(m) == -1)
+template <bool kFull>
+__attribute__((target("avx2"))) int OverRowAvx2(std::uint32_t* d, const std::uint8_t* s, int start, int w,
+                                                std::uint32_t ga)
+{
+    QULI_OVER_ROW_BODY(__m256i, 8, QULI_ALL256)
+}
+#undef VOP
+#undef VSI
+#undef QULI_ALL128
+#undef QULI_ALL256
+#undef QULI_OVER_ROW_BODY
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+template <bool kFull> void OverRow(std::uint32_t* d, const std::uint8_t* s, int w, std::uint32_t ga)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    // Eight pixels at a time, then four (so both paths run on every machine with AVX2), then one.
+    if (kHaveAvx2)
+        i = OverRowAvx2<kFull>(d, s, 0, w, ga);
+    i = OverRowSse2<kFull>(d, s, i, w, ga);
+#endif
+    OverRule<kFull> rule { ga };
+    for (; i < w; ++i) {
+        std::uint32_t p;
+        std::memcpy(&p, s + static_cast<std::size_t>(i) * 4, 4);
+        if (p >> 24)
+            rule(d[i], p);
+    }
+}
+
+template <bool kFull> void RunOverRows(const LoopTarget& t, const LoopSource& s, std::uint32_t ga)
+{
+    Clipped r = ClipUnrotated(t, s);
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    for (int j = 0; j < r.h; ++j)
+        OverRow<kFull>(t.pixels + static_cast<std::size_t>(r.y + j) * t.stride + r.x,
+                       s.pixels + (static_cast<std::size_t>(r.sy + j) * s.stride + r.sx) * 4, r.w, ga);
 }
 
 // The part [first, last) of the square's columns (or rows) that lies inside the clip.
@@ -341,7 +464,15 @@ void BlitKeyedRotated32(const LoopTarget& t, const LoopSource& s, const LoopStyl
 
 void BlitAlpha32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
 {
-    RunOver<false>(false, t, s, style, Fetch32 { s });
+    if (style.back != kKeyColour) {
+        RunOver<false>(false, t, s, style, Fetch32 { s });
+        return;
+    }
+    // The common case, unrotated Over, walks whole rows.
+    if (style.alpha >= 1.0)
+        RunOverRows<true>(t, s, 255);
+    else
+        RunOverRows<false>(t, s, AlphaByte(style.alpha));
 }
 
 void BlitAlphaMasked32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)

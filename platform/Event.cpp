@@ -124,7 +124,7 @@ std::optional<std::size_t> wait_any_plain(std::span<Event* const> events, std::c
     if (timeout <= std::chrono::milliseconds::zero())
         return std::nullopt;
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (timeout != Event::forever)
+    if (timeout != Event::no_timeout)
         deadline = std::chrono::steady_clock::now() + timeout;
     SleepingWaiter waiter;
     Registration registration(events, waiter);

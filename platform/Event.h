@@ -9,8 +9,7 @@
 // On the GUI thread a plain wait would freeze the window. There platform/qt installs a wait hook
 // for that thread, and wait_any runs as a blocking wait that keeps painting (see BlockingWait).
 
-// Durations come through <condition_variable>: <chrono> itself does not compile under the GBK
-// execution charset (its "µs" suffix has no GBK form).
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -41,7 +40,7 @@ public:
     };
 
     // Waits that never time out.
-    static constexpr std::chrono::milliseconds forever = std::chrono::milliseconds::max();
+    static constexpr std::chrono::milliseconds no_timeout = std::chrono::milliseconds::max();
 
     explicit Event(Reset mode, bool initially_set = false) : m_mode(mode), m_set(initially_set) {}
     Event(const Event&) = delete;
@@ -51,7 +50,7 @@ public:
     void reset();
     bool is_set() const;
     // Waits until set (true) or until the time-out (false). An auto-reset event is taken.
-    bool wait(std::chrono::milliseconds timeout = forever);
+    bool wait(std::chrono::milliseconds timeout = no_timeout);
 
     // The building blocks of waits: take the set state (an auto-reset event resets), and
     // register a waiter that is woken by every set() until removed.
@@ -72,7 +71,7 @@ std::optional<std::size_t> try_take_first(std::span<Event* const> events);
 // Waits until one of `events` is set and returns its index (taken), or nullopt on time-out.
 // On a thread with a wait hook, the hook does the waiting.
 std::optional<std::size_t> wait_any(std::span<Event* const> events,
-                                    std::chrono::milliseconds timeout = Event::forever);
+                                    std::chrono::milliseconds timeout = Event::no_timeout);
 
 // A thread's own way of waiting (the GUI thread's blocking wait); null restores the plain wait.
 using WaitHook = std::optional<std::size_t> (*)(std::span<Event* const> events,

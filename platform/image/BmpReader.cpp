@@ -289,9 +289,9 @@ void decode_run_length(const DibHeader& h, std::span<const std::uint8_t> data, D
     }
 }
 
-// Reads the header and palette at the reader's position and allocates the picture.
-std::string start_picture(ByteReader& in, bool icon, const DecodeLimits& limits, DibHeader& header,
-                          DecodedImage& picture)
+// Reads the header and palette at the reader's position.
+std::string read_start(ByteReader& in, bool icon, const DecodeLimits& limits, DibHeader& header,
+                       DecodedImage& palette_holder)
 {
     if (auto why = read_header(in, icon, header); !why.empty())
         return why;
@@ -299,16 +299,29 @@ std::string start_picture(ByteReader& in, bool icon, const DecodeLimits& limits,
         return why;
     if (auto why = check_picture_size(header.width, header.height, 1, limits); !why.empty())
         return why;
-    DecodedImage palette_holder;
-    if (auto why = read_palette(in, header, palette_holder); !why.empty())
-        return why;
-    picture = single_frame_picture(header.width, header.height,
-                                   header.bits <= 8 ? PixelKind::Indexed8 : PixelKind::Bgra32);
-    picture.palette = std::move(palette_holder.palette);
-    picture.has_alpha = header.bits == 32 && header.compression != kRgb && header.masks[3] != 0;
-    if (header.bits == 16 && header.compression != kRgb && header.masks[3] != 0)
-        picture.has_alpha = true;
+    return read_palette(in, header, palette_holder);
+}
+
+// Checked before any pixel memory is taken: uncompressed rows must all be in the file (the last
+// row may lack its padding).
+std::string check_pixel_data(const DibHeader& h, std::span<const std::uint8_t> data)
+{
+    if (h.compression == kRle8 || h.compression == kRle4)
+        return {};
+    const std::size_t used = (std::size_t { h.width } * h.bits + 7) / 8;
+    if (data.size() < row_stride(h) * (h.height - 1) + used)
+        return "bitmap pixel data truncated";
     return {};
+}
+
+DecodedImage allocate_picture(const DibHeader& header, DecodedImage& palette_holder)
+{
+    DecodedImage picture = single_frame_picture(header.width, header.height,
+                                                header.bits <= 8 ? PixelKind::Indexed8 : PixelKind::Bgra32);
+    picture.palette = std::move(palette_holder.palette);
+    picture.has_alpha =
+        (header.bits == 32 || header.bits == 16) && header.compression != kRgb && header.masks[3] != 0;
+    return picture;
 }
 
 void finish(DecodedImage& picture)
@@ -361,8 +374,8 @@ DecodeResult read_bmp(std::span<const std::uint8_t> bytes, const DecodeLimits& l
     if (!in.ok() || !in.seek(kFileHeaderSize))
         return DecodeResult::refusal("bitmap file header truncated");
     DibHeader header;
-    DecodedImage picture;
-    if (auto why = start_picture(in, false, limits, header, picture); !why.empty())
+    DecodedImage palette;
+    if (auto why = read_start(in, false, limits, header, palette); !why.empty())
         return DecodeResult::refusal(why);
     if (pixel_offset < in.offset() && pixel_offset != 0)
         return DecodeResult::refusal("bitmap pixel offset inside its headers");
@@ -371,6 +384,9 @@ DecodeResult read_bmp(std::span<const std::uint8_t> bytes, const DecodeLimits& l
     if (start >= bytes.size())
         return DecodeResult::refusal("bitmap pixel offset beyond the file");
     const auto data = bytes.subspan(start);
+    if (auto why = check_pixel_data(header, data); !why.empty())
+        return DecodeResult::refusal(why);
+    DecodedImage picture = allocate_picture(header, palette);
     if (header.compression == kRle8 || header.compression == kRle4) {
         decode_run_length(header, data, picture);
     } else if (auto why = decode_uncompressed(header, data, picture); !why.empty()) {
@@ -384,8 +400,8 @@ DecodeResult read_icon_dib(std::span<const std::uint8_t> bytes, const DecodeLimi
 {
     ByteReader in(bytes);
     DibHeader header;
-    DecodedImage picture;
-    if (auto why = start_picture(in, true, limits, header, picture); !why.empty())
+    DecodedImage palette;
+    if (auto why = read_start(in, true, limits, header, palette); !why.empty())
         return DecodeResult::refusal(why);
     if (header.compression != kRgb && header.compression != kBitFields)
         return DecodeResult::refusal("compressed icon bitmap");
@@ -393,9 +409,11 @@ DecodeResult read_icon_dib(std::span<const std::uint8_t> bytes, const DecodeLimi
     if (header.bits == 32 && header.compression == kRgb) {
         header.compression = kBitFields;
         header.masks = { 0xff0000, 0xff00, 0xff, 0xff000000 };
-        picture.has_alpha = true;
     }
     const auto data = bytes.subspan(in.offset());
+    if (auto why = check_pixel_data(header, data); !why.empty())
+        return DecodeResult::refusal(why);
+    DecodedImage picture = allocate_picture(header, palette);
     if (auto why = decode_uncompressed(header, data, picture); !why.empty())
         return DecodeResult::refusal(why);
     treat_all_zero_alpha_as_opaque(picture);

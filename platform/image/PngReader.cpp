@@ -151,6 +151,23 @@ DecodedImage make_picture(const PngHeader& h, Layout layout)
     return picture;
 }
 
+// Deflate packs at most about 1032 bytes into one, so a file much shorter than its rows can
+// never hold them; refused before the pixel memory is taken.
+std::string check_data_length(const PngHeader& h, std::size_t file_size)
+{
+    constexpr std::uint64_t kMaxDeflateRatio = 1032;
+    const unsigned channels = h.colour_type == PNG_COLOR_TYPE_PALETTE || h.colour_type == PNG_COLOR_TYPE_GRAY
+                                  ? 1
+                              : h.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                              : h.colour_type == PNG_COLOR_TYPE_RGB        ? 3
+                                                                           : 4;
+    const std::uint64_t row_bytes =
+        (std::uint64_t { h.width } * channels * static_cast<unsigned>(h.bit_depth) + 7) / 8;
+    if (std::uint64_t { h.height } * (row_bytes + 1) > std::uint64_t { file_size } * kMaxDeflateRatio)
+        return "PNG file too short for its size";
+    return {};
+}
+
 } // namespace
 
 DecodeResult read_png(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
@@ -176,6 +193,8 @@ DecodeResult read_png(std::span<const std::uint8_t> bytes, const DecodeLimits& l
     if (!read_header(session, limits, header))
         return DecodeResult::refusal(std::string("PNG header: ") + session.message.data());
     if (auto why = check_picture_size(header.width, header.height, 1, limits); !why.empty())
+        return DecodeResult::refusal(why);
+    if (auto why = check_data_length(header, bytes.size()); !why.empty())
         return DecodeResult::refusal(why);
     const Layout layout = layout_of(header);
     DecodedImage picture = make_picture(header, layout);

@@ -519,3 +519,44 @@ TEST(ParticleImage, CentredUnrotatedOrOnItsRotationSquare)
     DrawParticleImage(nb, palette.view(), 4, 4, 0.0, 1.0);
     EXPECT_EQ(CountChanged(none, 0), 0);
 }
+
+TEST(BlitImage, RowLoopOfAlphaPicturesMatchesThePixelRule)
+{
+    // Odd widths and every kind of source and destination alpha, against pixel::Over per pixel.
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        std::uint32_t v = seed >> 8;
+        int kind = static_cast<int>(v % 5);
+        std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : (v >> 8) & 255;
+        return (alpha << 24) | ((v * 2654435761u) & 0x00FFFFFFu);
+    };
+    ImageRes image = Picture32(37, 13, image_flag::kAlpha, [&](int x, int y) {
+        std::uint32_t p = next();
+        // Opaque and empty stretches as well, for the whole-block paths.
+        if (y < 3)
+            return p | 0xFF000000u;
+        if (y == 3 && x < 20)
+            return p & 0x00FFFFFFu;
+        return p;
+    });
+    for (double alpha : { 1.0, 0.7, 0.01 }) {
+        PixelSurface s(50, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 50; ++x)
+                s.at(x, y) = next();
+        PixelSurface expected = s;
+        std::uint32_t ga = alpha >= 1.0 ? 255 : static_cast<std::uint32_t>(alpha * 255);
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 37; ++x) {
+                std::uint32_t p;
+                std::memcpy(&p, &image.pixels[(static_cast<std::size_t>(y) * 37 + x) * 4], 4);
+                if (p >> 24)
+                    pixel::Over(expected.at(x + 5, y + 3), p, alpha >= 1.0 ? p >> 24 : ((p >> 24) * ga) >> 8);
+            }
+        PixelBuffer b = s.buffer();
+        EntityTransform t = At(5 + 19, 3 + 7, 37, 13);
+        BlitImage(b, t, image.view(), 0, 0, 37, 13, alpha, kKeyColour);
+        EXPECT_EQ(s.pixels(), expected.pixels()) << alpha;
+    }
+}

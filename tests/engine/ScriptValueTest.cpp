@@ -57,8 +57,8 @@ TEST(ScriptValue, RealsUseTheCLocaleWhateverTheProcessLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
     EXPECT_EQ(ScriptValue(2.25, 0).text(), "2.250000");
     EXPECT_DOUBLE_EQ(Text("2.25").ToFloat(), 2.25);
     std::setlocale(LC_NUMERIC, saved.c_str());

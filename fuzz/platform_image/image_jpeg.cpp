@@ -1,0 +1,8 @@
+// Fuzzes the jpeg reader.
+#include "FuzzPicture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    platform::image::fuzz_picture(data, size, platform::image::Format::Jpeg);
+    return 0;
+}
