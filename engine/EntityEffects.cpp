@@ -2,6 +2,8 @@
 
 #include "engine/EffectSteps.h"
 #include "engine/Entity.h"
+#include "engine/EntityKinds.h"
+#include "engine/GameCore.h"
 #include "engine/ParticleEntity.h"
 
 namespace engine {
@@ -42,6 +44,42 @@ int ApplyResize(Entity* target, ApplyParams* p, GameCore*, std::uint32_t)
     target->SetSize(next->x, next->y);
     target->Update();
     return 0;
+}
+
+namespace {
+
+// The frame operations of a stored sprite, its pictures found where its display list finds them.
+class SpriteFramesOf final : public SpriteFrames
+{
+public:
+    explicit SpriteFramesOf(Entity& entity) : m_sprite(entity, ImagesOf(entity)) {}
+    bool HasImage() const override { return m_sprite.Data() && m_sprite.Data()->image != 0; }
+    int GetFrame() const override { return m_sprite.GetFrame(); }
+    int GetFrameCount() const override { return m_sprite.GetFrameCount(); }
+    void SetFrame(int frame) override { m_sprite.SetFrame(frame); }
+    int NextFrame() override { return m_sprite.NextFrame(); }
+    int FrameAtTime(std::uint32_t elapsed) override { return m_sprite.FrameAtTime(elapsed); }
+
+private:
+    static ImageLookup ImagesOf(Entity& entity)
+    {
+        DisplayList* list = entity.GetDisplayList();
+        if (!list)
+            return DefaultImageLookup();
+        return [list](std::int32_t id) { return list->LookupImage(id); };
+    }
+
+    SpriteEntity m_sprite;
+};
+
+} // namespace
+
+int ApplyFrames(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t now)
+{
+    if (!target || target->GetKind() != EntityKind::Sprite)
+        return 1;
+    SpriteFramesOf sprite(*target);
+    return StepFrames(sprite, *p, now, core ? core->GetFrameInterval() : 30);
 }
 
 int ApplyParticles(Entity* target, ApplyParams*, GameCore*, std::uint32_t now)

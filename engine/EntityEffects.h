@@ -18,6 +18,9 @@ int ApplyMoveTo(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t no
 int ApplyFade(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t now);
 // Resizes the entity towards (w7, w8) by (w9, w10) per step.
 int ApplyResize(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t now);
+// Animates the target sprite's frames (mode in w7, see EffectSteps.h); the next step waits for
+// the shown frame's duration.
+int ApplyFrames(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t now);
 // Runs the target's particle emitter: waits while it is not armed, steps it each frame, marks it
 // finished when nothing is alive or left to emit, then disarms it and finishes.
 int ApplyParticles(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t now);

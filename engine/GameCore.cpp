@@ -1,10 +1,13 @@
 #include "engine/GameCore.h"
 
+#include "engine/BlitImage.h"
 #include "engine/DisplayList.h"
 #include "engine/EngineClock.h"
 #include "engine/EngineLog.h"
 #include "engine/EntityDirectory.h"
+#include "engine/EntityKinds.h"
 #include "engine/EntityMap.h"
+#include "engine/KeyFrames.h"
 #include "engine/ParticleEntity.h"
 
 #include <algorithm>
@@ -31,15 +34,51 @@ bool IdCounterAlarm(std::uint32_t value)
     return value > kIdWarningLimit;
 }
 
+namespace {
+
+// Draws each particle's texture centred on its world position (base + offset), on the screen of
+// the emitter's layer, with the particle's angle and alpha.
+void DrawEmitter(const DisplayList& list, PixelBuffer& target, const ParticleEmitter& emitter)
+{
+    if (emitter.texture.empty())
+        return;
+    ImageView texture;
+    texture.width = static_cast<std::uint16_t>(emitter.texture_width);
+    texture.height = static_cast<std::uint16_t>(emitter.texture_height);
+    texture.pixels = reinterpret_cast<const std::uint8_t*>(emitter.texture.data());
+    texture.data_size = emitter.texture.size() * sizeof(std::uint32_t);
+    texture.flags = emitter.image_flags & image_flag::kAlpha;
+    for (const Particle& p : emitter.particles) {
+        const Point at = list.WorldToScreen(emitter.layer, p.base_x + p.x, p.base_y + p.y);
+        DrawParticleImage(target, texture, at.x, at.y, p.angle, p.alpha);
+    }
+}
+
+} // namespace
+
 GameCore::GameCore(EngineClock& clock)
     : m_clock(clock), m_display(std::make_unique<DisplayList>()), m_entity_map(std::make_unique<EntityMap>()),
       m_entities(*m_entity_map)
 {
+    InstallDrawers();
 }
 
 GameCore::GameCore(EngineClock& clock, EntityDirectory& entities)
     : m_clock(clock), m_display(std::make_unique<DisplayList>()), m_entities(entities)
 {
+    InstallDrawers();
+}
+
+// The display list advances quad animations and draws emitters through the engine's own rules.
+void GameCore::InstallDrawers()
+{
+    DisplayDrawers drawers = m_display->Drawers();
+    drawers.step_keyframes = [](FrameListState& state, std::uint32_t now) { StepKeyframes(state, now); };
+    const DisplayList* list = m_display.get();
+    drawers.particles = [list](PixelBuffer& target, const EntityTransform&, const ParticleEmitter& emitter) {
+        DrawEmitter(*list, target, emitter);
+    };
+    m_display->SetDrawers(std::move(drawers));
 }
 
 GameCore::~GameCore()
@@ -165,6 +204,11 @@ bool FreeFunctionOfKind(int kind, DrawFreeFunction& free_function)
     case EntityKind::Sprite:
     case EntityKind::Clone:
         free_function = DefaultFreeObject;
+        return true;
+    case EntityKind::QuadAnim:
+    case EntityKind::Points:
+    case EntityKind::RecordList:
+        free_function = FreeFunctionForKind(static_cast<EntityKind>(kind));
         return true;
     case EntityKind::Particles:
         free_function = ParticleEntity::FreeEmitter;
