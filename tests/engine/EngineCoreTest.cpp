@@ -9,6 +9,7 @@
 #include "engine/EntityEffects.h"
 #include "engine/GameCore.h"
 #include "engine/ParticleEntity.h"
+#include "engine/PixelBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,13 @@ TEST_F(EngineCoreTest, FactoryBuildsKnownKindsOnly)
     EXPECT_EQ(plane->GetX(), 5);
     EXPECT_EQ(plane->GetWidth(), 7);
     EXPECT_EQ(plane->IsAttached(), 0);
-    for (int kind : { 1, 1024, 0x10000 }) {
+    EXPECT_EQ(core.CreateEntity(4096, "", 0, 0, 1, 1, 0, 1, 0, 1.0), nullptr); // no text kind here
+    for (int kind : { 1, 16, 256, 512, 1024, 0x10000 }) {
         Entity* e = core.CreateEntity(kind, "", 0, 0, 1, 1, 0, 1, 0, 1.0);
         ASSERT_NE(e, nullptr) << kind;
         EXPECT_EQ(static_cast<int>(e->GetKind()), kind);
     }
-    EXPECT_EQ(core.GetEntityCount(), 4);
+    EXPECT_EQ(core.GetEntityCount(), 7);
     EXPECT_EQ(core.FindEntity(plane->GetId()), plane);
 }
 
@@ -232,6 +234,49 @@ TEST_F(EngineCoreTest, ParticleRunEndsWhenEverythingHasDied)
     EXPECT_NE(ended_at, 0u);
     EXPECT_EQ(particles.Emitter()->armed, 0);
     EXPECT_EQ(particles.Emitter()->live(), 0);
+}
+
+TEST_F(EngineCoreTest, FrameAnimationOfANonSpriteEndsAtOnce)
+{
+    Entity* e = Plane();
+    ApplyParams p = Params(30, 600);
+    p[7] = 3;
+    core.AddApply(e->GetId(), std::move(p), ApplyFrames, 0, 0, 0, 2);
+    PassAt(1030);
+    EXPECT_EQ(core.PopEvent().type, 600);
+}
+
+TEST_F(EngineCoreTest, RenderedFrameShowsTheParticles)
+{
+    ImageRes picture;
+    picture.id = 3;
+    picture.width = 2;
+    picture.height = 2;
+    for (int i = 0; i < 4; ++i)
+        picture.pixels.insert(picture.pixels.end(), { 0x10, 0x20, 0x30, 0xFF });
+    Entity* e = core.CreateEntity(0x10000, "", 60, 40, 2, 2, 0, 1, 1, 1.0);
+    ParticleEntity particles(*e);
+    ASSERT_TRUE(particles.SetTexture([&](std::int32_t) { return &picture; }, 3, 0, 0, 2, 2));
+    ASSERT_GT(e->AttachToLayer(&core.GetDisplayList(), 3), 0);
+    particles.SetFunctions(
+        [](const ParticlePresetParams*) {
+            Particle p;
+            p.life = 50;
+            return p;
+        },
+        [](Particle& p, const ParticlePresetParams*) { return --p.life > 0 ? 1 : 0; });
+    particles.SetEmission(1, 10, nullptr);
+    particles.Start(1);
+    particles.Step(1100);
+    ASSERT_EQ(particles.Emitter()->live(), 1);
+    PixelSurface screen(200, 200);
+    PixelBuffer target = screen.buffer();
+    ticks.set(1100);
+    core.FrameDue();
+    core.GetDisplayList().InvalidateAll();
+    core.Render(target);
+    EXPECT_EQ(target.at(60, 40) & 0x00FFFFFFu, 0x302010u);
+    EXPECT_EQ(target.at(100, 100) & 0x00FFFFFFu, 0u);
 }
 
 TEST_F(EngineCoreTest, CleanupReleasesEverything)
