@@ -463,14 +463,15 @@ int CNkbSocket::OnReadable()
     int notification = ++m_read_notifications;
     ConnectionMap touched;
     m_bytes_received += static_cast<std::int32_t>(ReadAvailable(touched));
-    for (auto& [key, connection] : touched) {
-        if (notification == 1 && SignalFirstData(*connection)) {
-            connection->receive_buffer.Clear();
+    for (auto& entry : touched) {
+        NkbConnection& connection = *entry.second;
+        if (notification == 1 && SignalFirstData(connection)) {
+            connection.receive_buffer.Clear();
             continue;
         }
         int ok = Nkb_CutFrames(
-            connection->receive_buffer, m_max_fragment, [&](std::uint8_t* frame, std::int32_t L) {
-                return VerifyFrame(frame, L, *connection) && ReassembleFrame(frame, L, *connection);
+            connection.receive_buffer, m_max_fragment, [&](std::uint8_t* frame, std::int32_t L) {
+                return VerifyFrame(frame, L, connection) && ReassembleFrame(frame, L, connection);
             });
         if (!ok)
             return 0;
