@@ -3,10 +3,13 @@
 
 set(QULI_WARNINGS -Wall -Wextra -Werror)
 
-# Program text is GBK: narrow literals are compiled into GBK bytes. clang knows only UTF-8, so
-# the fuzz build (clang) keeps UTF-8 literals; it runs the parsers, not the behaviour tests.
+# Program text is GBK: narrow literals are compiled into GBK bytes. The compiler is told GB18030,
+# which gives every GBK character the very same two bytes, because with plain GBK the standard
+# <chrono> (and so every Qt header) does not compile: its "\u00b5s" has no GBK form. clang knows
+# only UTF-8, so the fuzz build (clang) keeps UTF-8 literals; it runs the parsers, not the
+# behaviour tests.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(QULI_CHARSET -finput-charset=UTF-8 -fexec-charset=GBK)
+  set(QULI_CHARSET -finput-charset=UTF-8 -fexec-charset=GB18030)
 else()
   set(QULI_CHARSET)
 endif()
@@ -80,14 +83,15 @@ function(quli_tests name)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     QULI_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QULI_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(env "QULI_TEST=1")
+  # One value per property: gtest_discover_tests splits a list value into separate arguments.
+  set(gui_env)
   if(ARG_GUI)
-    set(env "QULI_TEST=1;QT_QPA_PLATFORM=offscreen")
+    set(gui_env ENVIRONMENT_MODIFICATION QT_QPA_PLATFORM=set:offscreen)
   endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT QULI_TEST=1 ${gui_env} TIMEOUT 300)
 endfunction()
 
 # quli_bench(<folder> [DIR <dir>] DEPS <target>...): one Google Benchmark program bench_<folder>.

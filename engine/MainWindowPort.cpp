@@ -1,0 +1,18 @@
+#include "engine/MainWindowPort.h"
+
+namespace engine {
+
+namespace {
+const MainWindowPort* g_port = nullptr;
+} // namespace
+
+void SetMainWindowPort(const MainWindowPort* port)
+{
+    g_port = port;
+}
+int IsMainWindowVisible()
+{
+    return g_port && g_port->is_main_window_visible() ? 1 : 0;
+}
+
+} // namespace engine

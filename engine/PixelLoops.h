@@ -1,0 +1,73 @@
+#pragma once
+// The pixel loops behind BlitImage, one per source format and drawing mode, so that the inner
+// loops hold no format or mode test. Unrotated loops clip once and walk rows; rotated loops scan
+// the bounding square of side 2R (R = trunc(BoundingRadius(w, h))) and sample the source nearest
+// in 10-bit fixed point; smooth loops sample bilinearly in 16.16 fixed point.
+//
+// Callers guarantee the source rectangle lies inside the source (x + w ≤ stride, y + h ≤ rows),
+// the clip inside the destination, and a palette of 256 entries expanded to opaque pixel words.
+
+#include "engine/Colour.h"
+#include "engine/Rect.h"
+
+#include <cstdint>
+
+namespace engine {
+
+struct LoopTarget
+{
+    std::uint32_t* pixels { nullptr };
+    int stride { 0 }; // pixels per row
+    int height { 0 };
+    Rect clip {}; // inside the buffer
+    int x { 0 };  // top-left of the drawn rectangle or of the rotation square
+    int y { 0 };
+};
+
+struct LoopSource
+{
+    const std::uint8_t* pixels { nullptr }; // 4, 2 or 1 bytes per pixel by loop
+    int stride { 0 };                       // pixels per row
+    int rows { 0 };
+    int x { 0 }; // the drawn source rectangle
+    int y { 0 };
+    int w { 0 };
+    int h { 0 };
+};
+
+struct LoopStyle
+{
+    double angle { 0.0 };
+    double alpha { 1.0 }; // within (0, 1]
+    ColourRef back { kKeyColour };
+    std::uint32_t transparent { 256 };        // palette index that is not drawn
+    const std::uint32_t* palette { nullptr }; // 256 opaque pixel words
+};
+
+// 32-bit sources.
+void BlitCopy32(const LoopTarget& t, const LoopSource& s);
+void BlitKeyed32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitKeyedRotated32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitAlpha32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitAlphaMasked32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitAlphaRotated32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitSmooth32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitInvert32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+
+// Palette sources, one byte per pixel.
+void BlitPalette(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitPaletteRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitPaletteSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+// Palette sources with an alpha plane, two bytes per pixel {index, alpha}.
+void BlitPaletteAlpha(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitPaletteAlphaMasked(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitPaletteAlphaRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+void BlitPaletteAlphaSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style);
+// The inverting mask of a palette image; with_alpha_plane says whether pixels are 2 bytes.
+void BlitPaletteInvert(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
+                       bool with_alpha_plane);
+
+// The global alpha byte trunc(alpha × 255).
+std::uint32_t AlphaByte(double alpha);
+
+} // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// Nearest-neighbour resampling in 10-bit steps, done once per scaled blit (never per pixel in the
+// blend loops) and by text canvases that change size.
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+// The largest picture a resample makes (pixels).
+inline constexpr std::int64_t kMaxResamplePixels = std::int64_t { 1 } << 26;
+
+// New nw × nh 32-bit pixels from the source rectangle (sx, sy, sw, sh) of a picture `stride`
+// pixels wide and `height` rows high: xs = (sw << 10) / nw, pixel (i, j) = source
+// (sx + min((i·xs) >> 10, sw − 1), sy + min((j·ys) >> 10, sh − 1)). Empty when a new size is 0 or
+// less, the new picture would be too large, or the rectangle does not lie inside the source.
+std::vector<std::uint32_t> ResampleImage(const std::uint32_t* pixels, int stride, int height, int sx, int sy,
+                                         int sw, int sh, int nw, int nh);
+
+// The same over pixels of 1, 2 or 4 bytes; the result has the source's layout.
+std::vector<std::uint8_t> ResamplePixels(const std::uint8_t* pixels, int bytes_per_pixel, int stride,
+                                         int height, int sx, int sy, int sw, int sh, int nw, int nh);
+
+// The same for palette pictures of 1 (index) or 2 (index, alpha) bytes per pixel; the result has
+// the source's layout.
+std::vector<std::uint8_t> ResamplePalette(const std::uint8_t* pixels, int bytes_per_pixel, int stride,
+                                          int height, int sx, int sy, int sw, int sh, int nw, int nh);
+
+} // namespace engine

@@ -1,0 +1,88 @@
+#include "net/CNkbCrc32.h"
+
+#include <cstring>
+
+namespace net {
+
+namespace {
+
+constexpr std::uint32_t kPolynomial = 0x04C11DB7;
+
+std::uint32_t load_le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
+CNkbCrc32::CNkbCrc32()
+{
+    BuildTable();
+}
+
+std::uint32_t CNkbCrc32::Reflect(std::uint32_t value, int bits)
+{
+    std::uint32_t result = 0;
+    for (int i = 0; i < bits; ++i) {
+        result = result << 1 | (value & 1);
+        value >>= 1;
+    }
+    return result;
+}
+
+void CNkbCrc32::BuildTable()
+{
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t value = Reflect(i, 8) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value << 1) ^ ((value & 0x80000000u) ? kPolynomial : 0);
+        m_table[0][i] = Reflect(value, 32);
+    }
+    // Table k advances a byte that sits k positions ahead of the end of the block.
+    for (int k = 1; k < 16; ++k)
+        for (int i = 0; i < 256; ++i) {
+            std::uint32_t prev = m_table[k - 1][i];
+            m_table[k][i] = (prev >> 8) ^ m_table[0][prev & 0xff];
+        }
+}
+
+void CNkbCrc32::Update(const std::uint8_t* bytes, std::size_t count, std::uint32_t& crc) const
+{
+    for (std::size_t i = 0; i < count; ++i)
+        crc = (crc >> 8) ^ m_table[0][(crc ^ bytes[i]) & 0xff];
+}
+
+std::uint32_t CNkbCrc32::update_fast(std::uint32_t crc, const std::uint8_t* p, std::size_t n) const
+{
+    const auto& t = m_table;
+    while (n >= 16) {
+        std::uint32_t a = load_le32(p) ^ crc;
+        std::uint32_t b = load_le32(p + 4);
+        std::uint32_t c = load_le32(p + 8);
+        std::uint32_t d = load_le32(p + 12);
+        crc = t[15][a & 0xff] ^ t[14][(a >> 8) & 0xff] ^ t[13][(a >> 16) & 0xff] ^ t[12][a >> 24] ^
+              t[11][b & 0xff] ^ t[10][(b >> 8) & 0xff] ^ t[9][(b >> 16) & 0xff] ^ t[8][b >> 24] ^
+              t[7][c & 0xff] ^ t[6][(c >> 8) & 0xff] ^ t[5][(c >> 16) & 0xff] ^ t[4][c >> 24] ^
+              t[3][d & 0xff] ^ t[2][(d >> 8) & 0xff] ^ t[1][(d >> 16) & 0xff] ^ t[0][d >> 24];
+        p += 16;
+        n -= 16;
+    }
+    Update(p, n, crc);
+    return crc;
+}
+
+std::uint32_t CNkbCrc32::Compute(const void* bytes, std::size_t count) const
+{
+    if (!bytes || count == 0)
+        return 0;
+    return ~update_fast(0xFFFFFFFFu, static_cast<const std::uint8_t*>(bytes), count);
+}
+
+const CNkbCrc32& CNkbCrc32::Shared()
+{
+    static const CNkbCrc32 crc;
+    return crc;
+}
+
+} // namespace net

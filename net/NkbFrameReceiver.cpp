@@ -1,0 +1,50 @@
+#include "net/NkbFrameReceiver.h"
+
+namespace net {
+
+NkbFrameReceiver::NkbFrameReceiver(Settings settings) : m_settings(settings)
+{
+    m_hooks.socket = settings.socket;
+    m_hooks.connection_id = settings.connection_id;
+    m_hooks.max = settings.max;
+    m_hooks.on_message = [this](const std::uint8_t* bytes, std::size_t length) {
+        return decode_and_deliver(bytes, length, on_message);
+    };
+    m_hooks.on_reply = [this](const std::uint8_t* bytes, std::size_t length) {
+        int ok = decode_and_deliver(bytes, length, on_reply);
+        Nkb_ArmReply(m_connection, 0);
+        return ok;
+    };
+}
+
+int NkbFrameReceiver::decode_and_deliver(const std::uint8_t* bytes, std::size_t length,
+                                         const Delivery& delivery)
+{
+    std::unique_ptr<NkbConnBlock> block;
+    std::unique_ptr<NkbMsgRecord> record;
+    const NkbFilterParams& f = m_settings.filter;
+    if (!Nkb_DecodeMessage(bytes, length, block, record, f.key, f.key_bits, f.cipher_flags,
+                           f.compression_flags, m_settings.max))
+        return 0;
+    if (delivery)
+        delivery(std::move(block), std::move(record));
+    return 1;
+}
+
+bool NkbFrameReceiver::Feed(const void* bytes, std::size_t n)
+{
+    if (n)
+        m_connection.receive_buffer.Append(bytes, n);
+    return Process();
+}
+
+bool NkbFrameReceiver::Process()
+{
+    return Nkb_CutFrames(m_connection.receive_buffer, m_settings.max,
+                         [this](std::uint8_t* frame, std::int32_t L) {
+                             return Nkb_VerifyFrame(frame, L, m_settings.max) &&
+                                    Nkb_ReassembleFrame(frame, L, m_connection, m_hooks);
+                         }) != 0;
+}
+
+} // namespace net

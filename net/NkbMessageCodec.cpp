@@ -1,0 +1,54 @@
+#include "net/NkbMessageCodec.h"
+
+#include "net/CNkbBuffer.h"
+#include "net/CNkbPacketFilter.h"
+#include "net/NkbBytes.h"
+#include "net/NkbFrame.h"
+
+namespace net {
+
+int Nkb_EncodeMessage(const NkbMsgRecord& record, const NkbFilterParams& filter, std::int32_t max,
+                      CNkbBuffer& chunked)
+{
+    CNkbBuffer message;
+    Nkb_SerialiseMessage(record, message);
+    CNkbPacketFilter packet_filter(filter.key, filter.key_bits, filter.cipher_flags,
+                                   filter.compression_flags);
+    if (!packet_filter.Process(message, static_cast<int>(FilterMode::Encode)))
+        return 0;
+    return Nkb_ChunkBuffer(message, chunked, max) > 0 ? 1 : 0;
+}
+
+int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
+                      std::unique_ptr<NkbMsgRecord>& record, const std::uint8_t* key, int key_bits,
+                      std::uint32_t cipher_flags, std::uint32_t compression_flags, std::int32_t max)
+{
+    block.reset();
+    record.reset();
+    if (!bytes || length < kConnBlockSize)
+        return 0;
+    auto new_block = std::make_unique<NkbConnBlock>(Nkb_ReadConnBlock(bytes));
+
+    CNkbBuffer chunks;
+    chunks.Append(bytes + kConnBlockSize, length - kConnBlockSize);
+    CNkbBuffer joined;
+    if (Nkb_DechunkBuffer(chunks, joined, max) == 0)
+        return 0;
+    CNkbPacketFilter filter(key, key_bits, cipher_flags, compression_flags);
+    if (!filter.Process(joined, static_cast<int>(FilterMode::Decode)))
+        return 0;
+
+    NkbByteReader reader(joined.GetData(), joined.GetSize());
+    auto new_record = std::make_unique<NkbMsgRecord>();
+    std::int32_t payload_length = 0;
+    if (!reader.ReadBytes(new_record->head.data(), kMsgHeadSize) || !reader.ReadI32(payload_length))
+        return 0;
+    if (payload_length < 0 || static_cast<std::size_t>(payload_length) > reader.Remaining())
+        return 0;
+    new_record->SetPayload(reader.Here(), static_cast<std::size_t>(payload_length));
+    block = std::move(new_block);
+    record = std::move(new_record);
+    return 1;
+}
+
+} // namespace net

@@ -1,0 +1,313 @@
+#include "platform/qt/GuiQueue.h"
+
+#include "platform/TargetRegistry.h"
+#include "platform/qt/BlockingWait.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+
+namespace platform {
+namespace {
+
+std::atomic<GuiQueue*> g_current { nullptr };
+
+// The one event type that carries platform messages through Qt's queue, plus the queue's own
+// wake-ups and the flush of held messages.
+class PlatformEvent final : public QEvent
+{
+public:
+    enum class Kind
+    {
+        Message,
+        Wake,
+        Flush
+    };
+
+    static QEvent::Type event_type()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    explicit PlatformEvent(Kind kind) : QEvent(event_type()), kind(kind) {}
+    PlatformEvent(Handle target, Message message)
+        : QEvent(event_type()), kind(Kind::Message), target(target), message(std::move(message))
+    {
+    }
+
+    Kind kind;
+    Handle target { 0 };
+    Message message; // freed with the event when it is never delivered
+};
+
+bool is_input(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Installed on the application while a wait runs: holds input for later and swallows the timer
+// events of objects that are not allowed (a swallowed Qt timer simply fires again later).
+class HoldFilter final : public QObject
+{
+public:
+    explicit HoldFilter(GuiQueue& queue) : m_queue(queue) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_queue.holding())
+            return false;
+        if (is_input(event->type())) {
+            m_queue.hold_input(watched, std::unique_ptr<QEvent>(event->clone()));
+            return true;
+        }
+        if (event->type() == QEvent::Timer)
+            return !m_queue.allowed_during_waits(watched);
+        return false;
+    }
+
+private:
+    GuiQueue& m_queue;
+};
+
+} // namespace
+
+GuiQueue::GuiQueue() : m_filter(std::make_unique<HoldFilter>(*this))
+{
+    g_current = this;
+    set_wait_hook_for_this_thread(&BlockingWait::wait_any);
+}
+
+GuiQueue::~GuiQueue()
+{
+    TargetRegistry::instance().detach_queue(*this);
+    set_wait_hook_for_this_thread(nullptr);
+    if (m_hold_depth > 0)
+        QCoreApplication::instance()->removeEventFilter(m_filter.get());
+    g_current = nullptr;
+}
+
+GuiQueue* GuiQueue::current()
+{
+    return g_current.load();
+}
+
+bool GuiQueue::is_own_thread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void GuiQueue::enqueue(Handle target, Message message)
+{
+    QCoreApplication::postEvent(this, new PlatformEvent(target, std::move(message)));
+}
+
+void GuiQueue::wake_up()
+{
+    QCoreApplication::postEvent(this, new PlatformEvent(PlatformEvent::Kind::Wake));
+}
+
+void GuiQueue::set_timer(Handle target, TimerId id, std::chrono::milliseconds period)
+{
+    if (!is_own_thread()) {
+        QMetaObject::invokeMethod(this, [this, target, id, period] { set_timer(target, id, period); });
+        return;
+    }
+    period = std::max(period, std::chrono::milliseconds(1));
+    TimerKey key { target, id };
+    QTimer*& timer = m_timers[key];
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [this, key] { on_timer(key); });
+    }
+    timer->start(period); // restarts a running timer with the new period
+}
+
+void GuiQueue::kill_timer(Handle target, TimerId id)
+{
+    if (!is_own_thread()) {
+        QMetaObject::invokeMethod(this, [this, target, id] { kill_timer(target, id); });
+        return;
+    }
+    auto it = m_timers.find(TimerKey { target, id });
+    if (it == m_timers.end())
+        return;
+    delete it->second;
+    m_timers.erase(it);
+    std::erase(m_held_ticks, TimerKey { target, id });
+}
+
+void GuiQueue::drop_target(Handle target)
+{
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (it->first.first == target) {
+            delete it->second;
+            it = m_timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(m_held_ticks, [target](const TimerKey& key) { return key.first == target; });
+    m_allowed_targets.erase(target);
+}
+
+void GuiQueue::allow_during_waits(Handle target)
+{
+    m_allowed_targets.insert(target);
+}
+
+void GuiQueue::allow_during_waits(QObject* object)
+{
+    std::erase_if(m_allowed_objects, [](const QPointer<QObject>& p) { return p.isNull(); });
+    m_allowed_objects.emplace_back(object);
+}
+
+void GuiQueue::disallow_during_waits(Handle target)
+{
+    m_allowed_targets.erase(target);
+}
+
+bool GuiQueue::allowed_during_waits(Handle target) const
+{
+    return m_allowed_targets.count(target) > 0;
+}
+
+bool GuiQueue::allowed_during_waits(const QObject* object) const
+{
+    // The queue's own timers pass: it holds the ticks of targets that are not allowed itself.
+    for (const QObject* o = object; o; o = o->parent()) {
+        if (o == this)
+            return true;
+        for (const QPointer<QObject>& allowed : m_allowed_objects)
+            if (allowed.data() == o)
+                return true;
+    }
+    return false;
+}
+
+void GuiQueue::begin_hold()
+{
+    if (m_hold_depth++ == 0)
+        QCoreApplication::instance()->installEventFilter(m_filter.get());
+}
+
+void GuiQueue::end_hold()
+{
+    if (m_hold_depth <= 0 || --m_hold_depth > 0)
+        return;
+    QCoreApplication::instance()->removeEventFilter(m_filter.get());
+    if (!m_held.empty() || !m_held_ticks.empty())
+        post_flush();
+    // Held input goes back into Qt's queue behind the flush, in the order it came.
+    auto input = std::move(m_held_input);
+    m_held_input.clear();
+    for (auto& [receiver, event] : input)
+        if (receiver)
+            QCoreApplication::postEvent(receiver.data(), event.release());
+}
+
+void GuiQueue::hold_input(QObject* receiver, std::unique_ptr<QEvent> event)
+{
+    if (event)
+        m_held_input.emplace_back(receiver, std::move(event));
+}
+
+bool GuiQueue::event(QEvent* event)
+{
+    if (event->type() != PlatformEvent::event_type())
+        return QObject::event(event);
+    auto* platform_event = static_cast<PlatformEvent*>(event);
+    switch (platform_event->kind) {
+    case PlatformEvent::Kind::Wake:
+        break;
+    case PlatformEvent::Kind::Flush:
+        m_flush_posted = false;
+        flush_held();
+        break;
+    case PlatformEvent::Kind::Message:
+        on_message(platform_event->target, std::move(platform_event->message));
+        break;
+    }
+    return true;
+}
+
+void GuiQueue::on_message(Handle target, Message message)
+{
+    // Behind held messages even after the wait, until the flush has delivered them.
+    if (!allowed_during_waits(target) && (holding() || !m_held.empty())) {
+        m_held.push_back(Held { target, std::move(message) });
+        if (!holding())
+            post_flush();
+        return;
+    }
+    TargetRegistry::instance().deliver(target, message);
+}
+
+void GuiQueue::on_timer(TimerKey key)
+{
+    if (!allowed_during_waits(key.first) && (holding() || !m_held.empty() || !m_held_ticks.empty())) {
+        if (std::find(m_held_ticks.begin(), m_held_ticks.end(), key) == m_held_ticks.end())
+            m_held_ticks.push_back(key);
+        if (!holding())
+            post_flush();
+        return;
+    }
+    deliver_tick(key);
+}
+
+void GuiQueue::deliver_tick(TimerKey key)
+{
+    if (!m_timers.count(key))
+        return; // killed meanwhile
+    Message tick { timer_message, key.second, 0, nullptr, {} };
+    TargetRegistry::instance().deliver(key.first, tick);
+}
+
+void GuiQueue::post_flush()
+{
+    if (m_flush_posted)
+        return;
+    m_flush_posted = true;
+    QCoreApplication::postEvent(this, new PlatformEvent(PlatformEvent::Kind::Flush));
+}
+
+void GuiQueue::flush_held()
+{
+    // A handler may start another wait: what is left then stays held until that wait ends.
+    while (!holding() && !m_held.empty()) {
+        Held next = std::move(m_held.front());
+        m_held.pop_front();
+        TargetRegistry::instance().deliver(next.target, next.message);
+    }
+    while (!holding() && m_held.empty() && !m_held_ticks.empty()) {
+        TimerKey key = m_held_ticks.front();
+        m_held_ticks.erase(m_held_ticks.begin());
+        deliver_tick(key);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,643 @@
+#include "rules/CCardGameLogic.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rules {
+
+CCardGameLogic::CCardGameLogic(int logicId, int roomValue, int levelFactor, int chairCount,
+                               std::uint32_t optionWord, int reserved, int counterCap,
+                               const CardParams& cards)
+    : CGameLogic(logicId, roomValue, levelFactor, chairCount, optionWord, reserved, counterCap),
+      m_cards(cards)
+{
+    m_cards.totalCards = std::clamp(m_cards.totalCards, 0, 4096);
+    m_cards.kindRange = std::clamp(m_cards.kindRange, 0, kChairKinds);
+    m_cards.kindRange2 = std::clamp(m_cards.kindRange2, 0, kChairKinds);
+    m_cards.leftoverCount = std::clamp(m_cards.leftoverCount, 0, 32);
+    if (m_cards.kindStride <= 0) {
+        m_cards.kindStride = 10;
+    }
+    if (cards.paramTable) {
+        std::copy(cards.paramTable, cards.paramTable + 16, m_paramTable.begin());
+    }
+    m_cards.paramTable = nullptr;
+    CCardGameLogic::Reset(1);
+}
+
+CCardGameLogic::~CCardGameLogic() = default;
+
+int CCardGameLogic::Reset(int full)
+{
+    CGameLogic::Reset(full);
+    if (full) {
+        m_firstDealChair = -1;
+        m_firstPlayChair = -1;
+    }
+    std::vector<CardRecord>().swap(m_cardArray);
+    for (auto& counts : m_chairCounts) {
+        counts.fill(0);
+    }
+    m_leftover.fill(-1);
+    m_bidCount = 0;
+    for (auto& bid : m_bids) {
+        bid.fill(0);
+    }
+    m_currentBid = m_cards.defaultBid;
+    m_wallStart = 0;
+    m_indicatorPos = -1;
+    m_wildCard = -1;
+    m_pointsTotal = 0;
+    m_reservedArea.fill(0);
+    m_reservedArea2.fill(0);
+    m_discardStamp = 0;
+    m_reservedInt = 0;
+    return 1;
+}
+
+int CCardGameLogic::InitGame()
+{
+    ShuffleWall();
+    m_banker = PickFirstBanker();
+    m_wallStart = GetWallStartPos();
+    m_firstDealChair = PickFirstDealChair();
+    Deal();
+    m_indicatorPos = GetIndicatorPos();
+    m_wildCard = GetWildCard();
+    m_firstPlayChair = PickFirstPlayChair();
+    return m_firstPlayChair;
+}
+
+int CCardGameLogic::EndGame(std::uint8_t* result, int x)
+{
+    m_firstDealChair = PickNextFirstDealChair(result, x);
+    m_firstPlayChair = PickNextFirstPlayChair(result, x);
+    return CGameLogic::EndGame(result, x);
+}
+
+int CCardGameLogic::FillTableInfo(std::uint8_t* out, int size, int chair, int flag)
+{
+    CGameLogic::FillTableInfo(out, size, chair, flag);
+    if (size < static_cast<int>(sizeof(CardInfoRecord))) {
+        return 0;
+    }
+    auto& r = *reinterpret_cast<CardInfoRecord*>(out);
+    r.totalCards = m_cards.totalCards;
+    r.copiesPerKind = m_cards.copiesPerKind;
+    r.cardParam3 = m_cards.cardParam3;
+    r.leftoverCount = m_cards.leftoverCount;
+    r.kindRange = m_cards.kindRange;
+    r.kindStride = m_cards.kindStride;
+    r.kindRange2 = m_cards.kindRange2;
+    std::copy(m_paramTable.begin(), m_paramTable.end(), r.paramTable);
+    r.waitSeconds = m_cards.waitSeconds;
+    r.cardParam9 = m_cards.cardParam9;
+    r.cardParam10 = m_cards.cardParam10;
+    r.maxBid = m_cards.maxBid;
+    r.minBid = m_cards.minBid;
+    r.defaultBid = m_cards.defaultBid;
+    r.firstDealChair = m_firstDealChair;
+    r.firstPlayChair = m_firstPlayChair;
+    for (int i = 0; i < 32; ++i) {
+        r.leftover[i] = chair == m_banker ? m_leftover[i] : -1;
+    }
+    for (int c = 0; c < kMaxChairs; ++c) {
+        UT_FillInvalid(r.hands[c], 64);
+    }
+    if (flag == 0 && ValidChair(chair)) {
+        ListHandCards(chair, r.hands[chair], 64);
+    }
+    r.bidCount = m_bidCount;
+    for (int b = 0; b < kMaxBids; ++b) {
+        std::copy(m_bids[b].begin(), m_bids[b].end(), r.bids[b]);
+    }
+    r.currentBid = m_currentBid;
+    r.wallStart = m_wallStart;
+    r.indicatorPos = m_indicatorPos;
+    r.wildCard = m_wildCard;
+    r.pointsTotal = m_pointsTotal;
+    std::copy(m_reservedArea.begin(), m_reservedArea.end(), r.reserved);
+    std::copy(m_reservedArea2.begin(), m_reservedArea2.end(), r.reserved2);
+    r.reservedInt = m_reservedInt;
+    return 1;
+}
+
+int CCardGameLogic::AccumulateRounds(const std::uint8_t* result, int)
+{
+    const auto& r = *reinterpret_cast<const CardResultRecord*>(result);
+    if (r.roundValue != 0) {
+        m_roundCounter += r.roundValue;
+    }
+    return m_roundCounter;
+}
+
+int CCardGameLogic::AssignBankerTeams()
+{
+    for (int c = 0; c < m_chairCount; ++c) {
+        m_teams[c] = c == m_banker ? 0 : 1;
+    }
+    return 2;
+}
+
+int CCardGameLogic::FindNextChairWithCards(int chair) const
+{
+    if (!ValidChair(chair)) {
+        return -1;
+    }
+    for (int c = GetNextChair(chair); c != chair; c = GetNextChair(c)) {
+        if (CountChairCards(c) > 0) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+int CCardGameLogic::ShuffleWall()
+{
+    std::vector<std::int32_t> ids;
+    const LogicPlayer* first = ChairPlayer(0);
+    const int k = first ? first->seedA + 10 * first->seedB : 0;
+    UT_RandomPermutation(ids, m_cards.totalCards, k);
+    LoadOrSaveTestWall(ids);
+    return SetWall(ids);
+}
+
+int CCardGameLogic::SetWall(const std::vector<std::int32_t>& ids)
+{
+    for (std::int32_t id : ids) {
+        CardRecord card;
+        card.id = id;
+        card.suit = GetCardSuit(id);
+        card.value = GetCardValue(id);
+        m_cardArray.push_back(card);
+    }
+    return static_cast<int>(m_cardArray.size());
+}
+
+int CCardGameLogic::GetHandSize() const
+{
+    return (m_cards.totalCards - m_cards.leftoverCount) / m_chairCount;
+}
+
+int CCardGameLogic::Deal()
+{
+    const int total = static_cast<int>(m_cardArray.size());
+    if (total == 0) {
+        return 0;
+    }
+    int p = m_wallStart;
+    const int rounds = GetHandSize();
+    for (int round = 0; round < rounds; ++round) {
+        int chair = ValidChair(m_firstDealChair) ? m_firstDealChair : 0;
+        for (int i = 0; i < m_chairCount; ++i, chair = GetNextChair(chair)) {
+            CardRecord& card = m_cardArray[static_cast<std::size_t>(((p % total) + total) % total)];
+            card.state = 1;
+            card.owner = chair;
+            const int kind = KindIndex(card);
+            if (ValidCountKind(kind)) {
+                ++m_chairCounts[chair][kind];
+            }
+            ++p;
+        }
+    }
+    for (int i = 0; i < m_cards.leftoverCount; ++i, ++p) {
+        m_leftover[i] = m_cardArray[static_cast<std::size_t>(((p % total) + total) % total)].id;
+    }
+    return 1;
+}
+
+int CCardGameLogic::IsWallComplete() const
+{
+    std::array<int, kChairKinds> counts {};
+    for (const CardRecord& card : m_cardArray) {
+        const int kind = KindIndex(card);
+        if (!ValidCountKind(kind)) {
+            return 0;
+        }
+        ++counts[kind];
+    }
+    for (int kind = 0; kind < m_cards.kindRange; ++kind) {
+        if (kind % m_cards.kindStride != 0 && counts[kind] != m_cards.copiesPerKind) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CCardGameLogic::FindCardIndex(int id) const
+{
+    for (std::size_t i = 0; i < m_cardArray.size(); ++i) {
+        if (m_cardArray[i].id == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+CardRecord* CCardGameLogic::RecordOf(int id)
+{
+    const int index = FindCardIndex(id);
+    return index < 0 ? nullptr : &m_cardArray[static_cast<std::size_t>(index)];
+}
+
+const CardRecord* CCardGameLogic::RecordOf(int id) const
+{
+    const int index = FindCardIndex(id);
+    return index < 0 ? nullptr : &m_cardArray[static_cast<std::size_t>(index)];
+}
+
+int CCardGameLogic::GetCardIdAt(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_cardArray.size())) {
+        return -1;
+    }
+    return m_cardArray[static_cast<std::size_t>(index)].id;
+}
+
+int CCardGameLogic::CountChairCards(int chair) const
+{
+    if (!ValidChair(chair)) {
+        return 0;
+    }
+    int total = 0;
+    for (std::int32_t c : m_chairCounts[chair]) {
+        total += c;
+    }
+    return total;
+}
+
+int CCardGameLogic::IsCardInHand(int chair, int id) const
+{
+    if (id == -1) {
+        return 0;
+    }
+    const CardRecord* card = RecordOf(id);
+    return (card && card->state == 1 && card->owner == chair) ? 1 : 0;
+}
+
+int CCardGameLogic::AreCardsInHand(int chair, const std::int32_t* ids, int count) const
+{
+    if (count <= 0 || count > 64 || UT_CountValid(ids, count) == 0 || !UT_IsUnique(ids, count)) {
+        return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (ids[i] != -1 && !IsCardInHand(chair, ids[i])) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CCardGameLogic::ListHandCards(int chair, std::int32_t* out, int length) const
+{
+    UT_FillInvalid(out, length);
+    int n = 0;
+    for (const CardRecord& card : m_cardArray) {
+        if (card.state == 1 && card.owner == chair && n < length) {
+            out[n++] = card.id;
+        }
+    }
+    return n;
+}
+
+int CCardGameLogic::GetFirstHandCard(int chair) const
+{
+    for (const CardRecord& card : m_cardArray) {
+        if (card.state == 1 && card.owner == chair) {
+            return card.id;
+        }
+    }
+    return -1;
+}
+
+int CCardGameLogic::GetCardOwner(int id) const
+{
+    const CardRecord* card = RecordOf(id);
+    return card ? card->owner : -1;
+}
+
+int CCardGameLogic::GetCardState(int id) const
+{
+    const CardRecord* card = RecordOf(id);
+    return card ? card->state : -999999;
+}
+
+int CCardGameLogic::SetCardState(int id, int state)
+{
+    int old = 0;
+    for (CardRecord& card : m_cardArray) {
+        if (card.id == id) {
+            old = card.state;
+            card.state = state;
+        }
+    }
+    return old;
+}
+
+int CCardGameLogic::SetCardOwner(int id, int owner)
+{
+    int old = 0;
+    for (CardRecord& card : m_cardArray) {
+        if (card.id == id) {
+            old = card.owner;
+            card.owner = owner;
+        }
+    }
+    return old;
+}
+
+int CCardGameLogic::PassCard(int id, int chair)
+{
+    CardRecord* card = RecordOf(id);
+    if (!card || card->state != 1 || card->owner == chair || !ValidChair(chair) || !ValidChair(card->owner)) {
+        return 0;
+    }
+    const int kind = KindIndex(*card);
+    if (ValidCountKind(kind)) {
+        --m_chairCounts[card->owner][kind];
+        ++m_chairCounts[chair][kind];
+    }
+    card->owner = chair;
+    return 1;
+}
+
+std::int64_t CCardGameLogic::RemoveHandTiles(int chairWord, const std::int32_t* ids)
+{
+    const int chair = chairWord & 0xffffff;
+    // A discard must name cards the chair holds; anything else changes nothing.
+    if (!ValidChair(chair) || !AreCardsInHand(chair, ids, 64)) {
+        return -1;
+    }
+    for (int i = 0; i < 64; ++i) {
+        if (ids[i] == -1) {
+            continue;
+        }
+        SetCardState(ids[i], -1);
+        UncountCard(chair, ids[i]);
+    }
+    m_discardStamp = Now();
+    return m_discardStamp;
+}
+
+int CCardGameLogic::UncountCardAt(int chair, int index)
+{
+    if (!ValidChair(chair) || index < 0 || index >= static_cast<int>(m_cardArray.size())) {
+        return 0;
+    }
+    const int kind = KindIndex(m_cardArray[static_cast<std::size_t>(index)]);
+    if (!ValidCountKind(kind) || m_chairCounts[chair][kind] <= 0) {
+        return 0;
+    }
+    --m_chairCounts[chair][kind];
+    return 1;
+}
+
+int CCardGameLogic::CountCardAt(int chair, int index)
+{
+    if (!ValidChair(chair) || index < 0 || index >= static_cast<int>(m_cardArray.size())) {
+        return 0;
+    }
+    const int kind = KindIndex(m_cardArray[static_cast<std::size_t>(index)]);
+    if (ValidCountKind(kind)) {
+        ++m_chairCounts[chair][kind];
+    }
+    return 1;
+}
+
+int CCardGameLogic::IsWildCard(int id) const
+{
+    return (m_wildCard >= 0 && GetCardSuit(id) == GetCardSuit(m_wildCard) &&
+            GetCardValue(id) == GetCardValue(m_wildCard))
+               ? 1
+               : 0;
+}
+
+int CCardGameLogic::AddKindCounts(const std::int32_t* ids, int count, std::int32_t* counts) const
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const int kind = ids[i] >= 0 ? GetCardKind(ids[i]) : -1;
+        if (ValidCountKind(kind)) {
+            ++counts[kind];
+            ++n;
+        }
+    }
+    return n;
+}
+
+int CCardGameLogic::SelectCardsByKinds(const std::int32_t* kindCounts, const std::int32_t* ids, int count,
+                                       std::int32_t* out) const
+{
+    UT_FillInvalid(out, count);
+    int n = 0;
+    for (int kind = 0; kind < m_cards.kindRange; ++kind) {
+        if (!kindCounts[kind]) {
+            continue;
+        }
+        for (int i = 0; i < count && n < count; ++i) {
+            if (ids[i] >= 0 && GetCardKind(ids[i]) == kind) {
+                out[n++] = ids[i];
+            }
+        }
+    }
+    return n;
+}
+
+int CCardGameLogic::TakeCardsOfKinds(const std::int32_t* kindCounts, std::int32_t* out, int chair) const
+{
+    std::vector<CardRecord> copy;
+    UT_CopyMeldRecords(copy, m_cardArray);
+    UT_FillInvalid(out, 64);
+    int n = 0;
+    for (int kind = 0; kind < m_cards.kindRange; ++kind) {
+        for (int i = 0; i < kindCounts[kind] && n < 64; ++i) {
+            const int id = FindCardOfKind(copy, chair, kind);
+            if (id < 0) {
+                break;
+            }
+            out[n++] = id;
+        }
+    }
+    return n;
+}
+
+int CCardGameLogic::FindCardOfKind(std::vector<CardRecord>& cards, int chair, int kind) const
+{
+    for (CardRecord& card : cards) {
+        if (card.id >= 0 && card.owner == chair && KindIndex(card) == kind && card.state == 1) {
+            card.state = -2;
+            return card.id;
+        }
+    }
+    return -1;
+}
+
+int CCardGameLogic::FirstCardOfKind(int kind) const
+{
+    for (const CardRecord& card : m_cardArray) {
+        if (KindIndex(card) == kind) {
+            return card.id;
+        }
+    }
+    return -1;
+}
+
+int CCardGameLogic::CountKinds(const std::int32_t* counts) const
+{
+    return static_cast<int>(
+        std::count_if(counts, counts + m_cards.kindRange, [](std::int32_t c) { return c != 0; }));
+}
+
+int CCardGameLogic::CountKindsB(const std::int32_t* counts) const
+{
+    return static_cast<int>(
+        std::count_if(counts, counts + m_cards.kindRange2, [](std::int32_t c) { return c != 0; }));
+}
+
+int CCardGameLogic::SumKinds(const std::int32_t* counts) const
+{
+    return UT_Sum(counts, m_cards.kindRange);
+}
+int CCardGameLogic::SumKindsB(const std::int32_t* counts) const
+{
+    return UT_Sum(counts, m_cards.kindRange2);
+}
+
+int CCardGameLogic::FirstKind(const std::int32_t* counts) const
+{
+    for (int k = 0; k < m_cards.kindRange; ++k) {
+        if (counts[k]) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+int CCardGameLogic::FirstKindB(const std::int32_t* counts) const
+{
+    for (int k = 0; k < m_cards.kindRange2; ++k) {
+        if (counts[k]) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+int CCardGameLogic::OnCardsPlayed()
+{
+    return static_cast<int>(SetStatus(0x100));
+}
+
+int CCardGameLogic::PassTurn()
+{
+    // One round at most: with nobody holding cards the turn stays where it was.
+    int chair = m_currentChair;
+    for (int i = 0; i < m_chairCount; ++i) {
+        chair = GetNextChair(chair);
+        if (CountChairCards(chair) > 0) {
+            m_currentChair = chair;
+            return chair;
+        }
+    }
+    return m_currentChair;
+}
+
+int CCardGameLogic::SumCardPoints(int, const std::int32_t* ids, int) const
+{
+    int total = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (ids[i] >= 0) {
+            total += GetCardPoints(ids[i]);
+        }
+    }
+    return total;
+}
+
+int CCardGameLogic::AddCardPoints(int a, const std::int32_t* ids, int c)
+{
+    m_pointsTotal += SumCardPoints(a, ids, c);
+    return 0;
+}
+
+int CCardGameLogic::GetCardPoints(int id) const
+{
+    switch (GetCardValue(id)) {
+    case 4:
+        return 5;
+    case 9:
+    case 12:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+int CCardGameLogic::ClearResultKind(int, int, int)
+{
+    m_resultKind = 0;
+    return 0;
+}
+
+int CCardGameLogic::Bid(const std::int32_t* request, int* done)
+{
+    const int chair = request[3];
+    if (!ValidChair(chair) || m_bidCount >= kMaxBids) {
+        return 0; // a bid from outside the table or past the record space is refused
+    }
+    const int pass = request[4];
+    const int value = request[5];
+    m_bids[static_cast<std::size_t>(m_bidCount)] = { chair, pass, value, 0, 0, 0, 0 };
+    ++m_bidCount;
+    const bool lowestWins = m_optionWord & 0x200000;
+    const bool ends = lowestWins ? (!pass && value <= m_cards.minBid) : (!pass && value >= m_cards.maxBid);
+    if (ends) {
+        m_currentBid = value;
+        m_banker = chair;
+        *done = 1;
+    } else if ((m_optionWord & 0x100000) && m_bidCount >= m_chairCount) {
+        *done = 1;
+        bool anyBid = false;
+        for (int i = 0; i < m_chairCount; ++i) {
+            const auto& bid = m_bids[static_cast<std::size_t>(i)];
+            if (bid[1]) {
+                continue;
+            }
+            const bool better = lowestWins ? bid[2] <= m_currentBid : bid[2] >= m_currentBid;
+            if (better) {
+                m_currentBid = bid[2];
+                m_banker = bid[0];
+            }
+            anyBid = true;
+        }
+        if (!anyBid) {
+            m_currentBid = m_cards.defaultBid;
+        }
+    }
+    if (!*done) {
+        m_currentChair = GetNextChair(m_currentChair);
+    }
+    return 1;
+}
+
+int CCardGameLogic::EndBidding()
+{
+    ClearStatus(2);
+    m_currentChair = m_banker;
+    AssignBankerTeams();
+    return 1;
+}
+
+int CCardGameLogic::IsBidTimeOut(int) const
+{
+    return (Now() - m_turnStamp) > static_cast<std::uint32_t>(m_cards.waitSeconds + 2) * 1000u ? 1 : 0;
+}
+
+int CCardGameLogic::CopyCounts(int, const std::int32_t* src, int, int, std::int32_t* dst)
+{
+    std::copy(src, src + 64, dst);
+    return 1;
+}
+
+} // namespace rules

@@ -1,0 +1,629 @@
+#include "rules/CGameLogic.h"
+
+#include "platform/Clock.h"
+#include "rules/RulesLog.h"
+
+#include <cstring>
+
+namespace rules {
+
+CGameLogic::CGameLogic(int logicId, int roomValue, int levelFactor, int chairCount, std::uint32_t optionWord,
+                       int reserved, int counterCap)
+    : m_clock(&platform::SystemClock::instance()), m_logicId(logicId), m_roomValue(roomValue),
+      m_levelFactor(levelFactor),
+      m_chairCount(chairCount < 1 ? 1 : (chairCount > kMaxChairs ? kMaxChairs : chairCount)),
+      m_optionWord(optionWord), m_reserved(reserved), m_counterCap(counterCap)
+{
+    m_teams.fill(-1);
+    CGameLogic::Init();
+    CGameLogic::Reset(1);
+}
+
+CGameLogic::~CGameLogic()
+{
+    CGameLogic::Reset(1);
+}
+
+std::uint32_t CGameLogic::Now() const
+{
+    return m_clock->now_ms();
+}
+
+bool CGameLogic::SeatPlayer(int chair, std::unique_ptr<LogicPlayer> player)
+{
+    if (!ValidChair(chair) || !player || m_chairPlayers[chair] || m_players.count(player->userId)) {
+        return false;
+    }
+    player->onlooker = 0;
+    LogicPlayer* raw = player.get();
+    m_players[player->userId] = std::move(player);
+    m_chairPlayers[chair] = raw;
+    return true;
+}
+
+void CGameLogic::SetPlayerFlags(int chair, std::int32_t flags)
+{
+    if (ValidChair(chair)) {
+        m_playerFlags[chair] = flags;
+    }
+}
+
+void CGameLogic::SetChairMark(int chair, std::int32_t mark)
+{
+    if (ValidChair(chair)) {
+        m_chairMarks[chair] = mark;
+    }
+}
+
+void CGameLogic::SetArrayF(int chair, std::int32_t value)
+{
+    if (ValidChair(chair)) {
+        m_arrayF[chair] = value;
+    }
+}
+
+void CGameLogic::SetArrayD(int chair, std::int32_t value)
+{
+    if (ValidChair(chair)) {
+        m_arrayD[chair] = value;
+    }
+}
+
+LogicPlayer* CGameLogic::ChairPlayer(int chair) const
+{
+    return ValidChair(chair) ? m_chairPlayers[chair] : nullptr;
+}
+
+int CGameLogic::Reset(int full)
+{
+    if (full) {
+        m_players.clear();
+        for (auto& map : m_onlookers) {
+            map.clear();
+        }
+        m_chairPlayers.fill(nullptr);
+        m_chairMarks.fill(0);
+        m_playerFlags.fill(0);
+        m_extraMarks.fill(0);
+        m_allFlag2 = m_depositGame = m_allFlag4000 = 0;
+        m_graceSwitch = 0;
+        m_start = StartValues {};
+        m_roundCounter = m_gamesPlayed = m_banker = 0;
+        m_previousResultFlags = 0;
+        m_baseScore = m_silverBase = 0;
+        m_graceStamps.fill(0);
+        m_teams.fill(-1);
+    }
+    std::memset(m_gameKey, 0, sizeof m_gameKey);
+    m_dice.fill(0);
+    m_status = 0;
+    m_statusStamp = Now();
+    m_currentChair = -1;
+    m_turnStamp = m_timeStamp = m_startStamp = 0;
+    m_turnTime.fill(0);
+    m_arrayB.fill(0);
+    m_arrayC.fill(0);
+    m_arrayD.fill(0);
+    m_resultKind = 0;
+    m_arrayE.fill(0);
+    m_arrayF.fill(0);
+    m_chairCounters.fill(0);
+    return 1;
+}
+
+int CGameLogic::RemovePlayer(int userId, int chair)
+{
+    const auto found = m_players.find(userId);
+    if (found != m_players.end()) {
+        for (auto& seated : m_chairPlayers) {
+            if (seated == found->second.get()) {
+                seated = nullptr;
+            }
+        }
+        for (auto& map : m_onlookers) {
+            map.erase(userId);
+        }
+        m_players.erase(found);
+    }
+    if (chair >= 0 && chair < kMaxChairs) {
+        m_onlookers[chair].erase(userId);
+    }
+    return 1;
+}
+
+int CGameLogic::RemoveUser(int userId, int removePlayer)
+{
+    if (removePlayer) {
+        RemovePlayer(userId, -1);
+    }
+    for (auto& map : m_onlookers) {
+        map.erase(userId);
+    }
+    return 1;
+}
+
+LogicPlayer* CGameLogic::FindPlayer(int userId) const
+{
+    const auto found = m_players.find(userId);
+    return (found != m_players.end() && !found->second->onlooker) ? found->second.get() : nullptr;
+}
+
+LogicPlayer* CGameLogic::FindOnlooker(int userId) const
+{
+    const auto found = m_players.find(userId);
+    return (found != m_players.end() && found->second->onlooker) ? found->second.get() : nullptr;
+}
+
+int CGameLogic::IsPlayer(int userId) const
+{
+    return FindPlayer(userId) ? 1 : 0;
+}
+int CGameLogic::IsOnlooker(int userId) const
+{
+    return FindOnlooker(userId) ? 1 : 0;
+}
+
+int CGameLogic::InitGame()
+{
+    m_banker = PickFirstBanker();
+    return 1;
+}
+
+int CGameLogic::RollDice()
+{
+    UT_RollDice(&m_dice[0], &m_dice[1], 0);
+    UT_RollDice(&m_dice[2], &m_dice[3], 1);
+    return 1;
+}
+
+int CGameLogic::SeatedFlags(i32* out) const
+{
+    for (int c = 0; c < m_chairCount; ++c) {
+        out[c] = m_playerFlags[c];
+    }
+    return m_chairCount;
+}
+
+int CGameLogic::StartGame(int* outChair, const StartValues& values, int givenBaseScore)
+{
+    // Every check runs before anything changes, so a refused start leaves the table as it was.
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (!m_chairPlayers[c]) {
+            *outChair = c;
+            return kStartChairEmpty;
+        }
+    }
+    i32 flags[kMaxChairs] = {};
+    SeatedFlags(flags);
+    const int depositGame = UT_AllHaveFlag4(flags, m_chairCount);
+    const StartValues saved = m_start;
+    const int savedAllFlag2 = m_allFlag2;
+    m_start = values;
+    m_allFlag2 = UT_AllHaveFlag2(flags, m_chairCount);
+    int silverBase = 0;
+    int failure = 0;
+    if (depositGame && !(m_optionWord & 0x400000)) {
+        silverBase = CalcSilverBase(values.startValue);
+        for (int c = 0; c < m_chairCount && !failure; ++c) {
+            if (m_chairPlayers[c]->deposit < values.minDeposit) {
+                *outChair = c;
+                failure = kStartDepositLow;
+            }
+        }
+    }
+    for (int c = 0; c < m_chairCount && !failure; ++c) {
+        if (m_chairPlayers[c]->score < values.minScore) {
+            *outChair = c;
+            failure = kStartScoreLow;
+        }
+    }
+    for (int c = 0; c < m_chairCount && !failure; ++c) {
+        if (m_chairPlayers[c]->score > values.maxScore) {
+            *outChair = c;
+            failure = kStartScoreHigh;
+        }
+    }
+    if (failure) {
+        m_start = saved;
+        m_allFlag2 = savedAllFlag2;
+        return failure;
+    }
+    ++m_gamesPlayed;
+    m_startStamp = Now();
+    m_baseScore = CalcBaseScore(givenBaseScore);
+    m_depositGame = depositGame;
+    m_allFlag4000 = UT_AllHaveFlag4000(flags, m_chairCount);
+    if (depositGame && !(m_optionWord & 0x400000)) {
+        m_silverBase = silverBase;
+    }
+    RollDice();
+    InitGame();
+    CalcDrawStart();
+    SetPlaying();
+    StartAtBanker();
+    AssignSoloTeams();
+    UpdateRoundCounter();
+    std::memset(m_gameKey, 0, sizeof m_gameKey);
+    RulesMakeRandomId(m_gameKey, sizeof m_gameKey);
+    return 1;
+}
+
+int CGameLogic::EndGame(std::uint8_t* result, int x)
+{
+    m_banker = PickNextBanker(result, x);
+    OnEndGame(result, x);
+    AccumulateRounds(result, x);
+    m_previousResultFlags = GetRecordInt1(result, x);
+    Reset(0);
+    return 1;
+}
+
+int CGameLogic::FillTableInfo(std::uint8_t* out, int size, int, int)
+{
+    if (size > 0) {
+        std::memset(out, 0, static_cast<std::size_t>(size));
+    }
+    if (size < static_cast<int>(sizeof(GameInfoRecord))) {
+        return 0;
+    }
+    auto& r = *reinterpret_cast<GameInfoRecord*>(out);
+    r.roomValue = m_roomValue;
+    r.levelFactor = m_levelFactor;
+    r.chairCount = m_chairCount;
+    r.optionWord = static_cast<i32>(m_optionWord);
+    r.counterCap = m_counterCap;
+    for (int c = 0; c < kMaxChairs; ++c) {
+        r.chairMarks[c] = m_chairMarks[c];
+        r.playerFlags[c] = m_playerFlags[c];
+        r.teams[c] = m_teams[c];
+        r.turnTime[c] = m_turnTime[c];
+        r.arrayB[c] = m_arrayB[c];
+        r.arrayC[c] = m_arrayC[c];
+        r.arrayD[c] = m_arrayD[c];
+        r.arrayE[c] = m_arrayE[c];
+        r.arrayF[c] = m_arrayF[c];
+        r.chairCounters[c] = m_chairCounters[c];
+    }
+    r.allFlag2 = m_allFlag2;
+    r.depositGame = m_depositGame;
+    r.allFlag4000 = m_allFlag4000;
+    r.startValue = m_start.startValue;
+    r.minDeposit = m_start.minDeposit;
+    r.feeRate = m_start.feeRate;
+    r.lossCap = m_start.lossCap;
+    r.penaltyPercent = m_start.penaltyPercent;
+    r.roundCounter = m_roundCounter;
+    r.gamesPlayed = m_gamesPlayed;
+    r.banker = m_banker;
+    for (int i = 0; i < 4; ++i) {
+        r.dice[i] = m_dice[i];
+    }
+    r.status = static_cast<i32>(m_status);
+    r.currentChair = GetCurrentChair();
+    r.baseScore = m_baseScore;
+    r.silverBase = m_silverBase;
+    r.resultKind = m_resultKind;
+    if (m_currentChair >= 0 && m_timeStamp != 0) {
+        r.msSinceChairSet = static_cast<i32>(Now() - m_timeStamp);
+    }
+    r.previousResultFlags = m_previousResultFlags;
+    r.anyPlayerMark1 = HasAnyPlayerMark1Bool();
+    return 1;
+}
+
+int CGameLogic::FillSeatInfo(std::uint8_t* out, int size, int, int)
+{
+    if (size > 0) {
+        std::memset(out, 0, static_cast<std::size_t>(size));
+    }
+    return 0;
+}
+
+int CGameLogic::FillBriefInfo(std::uint8_t* out, int size, int, int)
+{
+    if (size > 0) {
+        std::memset(out, 0, static_cast<std::size_t>(size));
+    }
+    return 0;
+}
+
+int CGameLogic::FillResult(std::uint8_t* out, int x, int y)
+{
+    auto& r = *reinterpret_cast<GameResultRecord*>(out);
+    r.kind = m_resultKind;
+    r.chairCount = m_chairCount;
+    r.gamesPlayed = m_gamesPlayed;
+    r.banker = m_banker;
+    for (int c = 0; c < kMaxChairs; ++c) {
+        r.teams[c] = m_teams[c];
+        r.arrayE[c] = m_arrayE[c];
+        r.arrayF[c] = m_arrayF[c];
+    }
+    r.baseScore = m_baseScore;
+    r.silverBase = m_silverBase;
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (const LogicPlayer* p = m_chairPlayers[c]) {
+            r.scoresBefore[c] = p->score;
+            r.depositsBefore[c] = p->deposit;
+        }
+        r.baseTimesF[c] = m_baseScore * m_arrayF[c];
+        r.silverTimesF[c] = m_silverBase * m_arrayF[c];
+    }
+    AddBonusChanges(r.baseTimesF, r.silverTimesF, r.scoreChanges, r.silverChanges);
+    SettleScores(out, x, y, r.deltas);
+    r.winningSide = IsOnWinningSide(out, x, y);
+    ScaleScoreChanges(out, x, r.scoreChanges, r.silverChanges);
+    if (m_depositGame && m_silverBase) {
+        LimitLossesToDeposit(r.depositsBefore, r.silverChanges);
+        const int total = TakeFees(r.silverChanges, r.fees);
+        CheckSettlementBalance(r.silverChanges, r.fees, total);
+    }
+    CalcLevels(r.scoresBefore, r.scoreChanges, r.levelsAfter);
+    r.flags |= CheckResultFlagsA(out, x);
+    r.flags |= CheckResultFlagsB(out, x);
+    return 1;
+}
+
+int CGameLogic::CountTeams() const
+{
+    int count = 0;
+    for (int c = 0; c < m_chairCount; ++c) {
+        bool seen = m_teams[c] == -1;
+        for (int d = 0; d < c && !seen; ++d) {
+            seen = m_teams[d] == m_teams[c];
+        }
+        count += seen ? 0 : 1;
+    }
+    return count;
+}
+
+int CGameLogic::GetTeamSize(int team) const
+{
+    int n = 0;
+    for (int c = 0; c < m_chairCount; ++c) {
+        n += m_teams[c] == team ? 1 : 0;
+    }
+    return n;
+}
+
+int CGameLogic::CountOpponents(int team) const
+{
+    int n = 0;
+    for (int c = 0; c < m_chairCount; ++c) {
+        n += (m_teams[c] != -1 && m_teams[c] != team) ? 1 : 0;
+    }
+    return n;
+}
+
+int CGameLogic::FindNextTeammate(int chair, int team) const
+{
+    if (!ValidChair(chair)) {
+        return -1;
+    }
+    for (int c = GetNextChair(chair); c != chair; c = GetNextChair(c)) {
+        if (m_teams[c] == team) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+int CGameLogic::FindNextOpponent(int chair, int team) const
+{
+    if (!ValidChair(chair)) {
+        return -1;
+    }
+    for (int c = GetNextChair(chair); c != chair; c = GetNextChair(c)) {
+        if (m_teams[c] != team) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+int CGameLogic::AssignSoloTeams()
+{
+    for (int c = 0; c < m_chairCount; ++c) {
+        m_teams[c] = c;
+    }
+    return m_chairCount;
+}
+
+int CGameLogic::UpdateRoundCounter()
+{
+    if (m_gamesPlayed == 1) {
+        m_roundCounter = 1;
+    }
+    return m_roundCounter;
+}
+
+int CGameLogic::SetCurrentChair(int chair)
+{
+    if (chair != m_currentChair) {
+        const std::uint32_t now = Now();
+        if (ValidChair(m_currentChair) && m_timeStamp != 0) {
+            m_turnTime[m_currentChair] += static_cast<i32>(now - m_timeStamp);
+        }
+        m_currentChair = chair;
+        m_turnStamp = m_timeStamp = now;
+    }
+    return chair;
+}
+
+int CGameLogic::RestartTurnClock()
+{
+    m_turnStamp = Now();
+    return 1;
+}
+
+int CGameLogic::GetNextChair(int chair) const
+{
+    return ((chair % m_chairCount) + m_chairCount * 2 - 1) % m_chairCount;
+}
+
+int CGameLogic::GetPrevChair(int chair) const
+{
+    return ((chair % m_chairCount) + m_chairCount + 1) % m_chairCount;
+}
+
+int CGameLogic::StartAtBanker()
+{
+    SetCurrentChair(m_banker);
+    return GetCurrentChair();
+}
+
+int CGameLogic::GetRecordInt0(const std::uint8_t* record, int) const
+{
+    i32 v = 0;
+    std::memcpy(&v, record, 4);
+    return v;
+}
+
+int CGameLogic::GetRecordInt1(const std::uint8_t* record, int) const
+{
+    i32 v = 0;
+    std::memcpy(&v, record + 4, 4);
+    return v;
+}
+
+std::uint32_t CGameLogic::SetStatus(std::uint32_t bits)
+{
+    m_status |= bits;
+    m_statusStamp = Now();
+    return m_status;
+}
+
+std::uint32_t CGameLogic::ClearStatus(std::uint32_t bits)
+{
+    m_status &= ~bits;
+    m_statusStamp = Now();
+    return m_status;
+}
+
+std::uint32_t CGameLogic::AssignStatus(std::uint32_t word)
+{
+    m_status = word;
+    m_statusStamp = Now();
+    return m_status;
+}
+
+int CGameLogic::SettleScores(std::uint8_t*, int, int, i32*)
+{
+    return 0;
+}
+
+int CGameLogic::IsOnWinningSide(const std::uint8_t*, int, int chair)
+{
+    if (!ValidChair(chair) || !ValidChair(m_banker)) {
+        return 0;
+    }
+    if (m_resultKind & 1) {
+        return m_teams[m_banker] == m_teams[chair] ? 1 : 0;
+    }
+    if (m_resultKind & (4 | 8)) {
+        return m_teams[m_banker] != m_teams[chair] ? 1 : 0;
+    }
+    return 0;
+}
+
+int CGameLogic::IncChairCounter(int chair)
+{
+    if (!ValidChair(chair) || m_chairCounters[chair] >= m_counterCap) {
+        return 0;
+    }
+    ++m_chairCounters[chair];
+    return 1;
+}
+
+int CGameLogic::SetResultKindFinished(int, int flag)
+{
+    m_resultKind = flag ? 8 : 4;
+    return m_resultKind;
+}
+
+int CGameLogic::SetResultKindDraw(int)
+{
+    m_resultKind = 2;
+    return m_resultKind;
+}
+
+int CGameLogic::AnyPlayerFlag(std::uint32_t bit) const
+{
+    i32 flags[kMaxChairs] = {};
+    SeatedFlags(flags);
+    return UT_AnyHasFlags(flags, m_chairCount, bit);
+}
+
+int CGameLogic::HasAnyPlayerFlag100000() const
+{
+    return ((m_optionWord & 0x1000000) || AnyPlayerFlag(0x100000)) ? 1 : 0;
+}
+
+int CGameLogic::IsNotDepositGame() const
+{
+    i32 flags[kMaxChairs] = {};
+    SeatedFlags(flags);
+    return UT_AllHaveFlags(flags, m_chairCount, 4) ? 0 : 1;
+}
+
+int CGameLogic::HasAnyPlayerMark1() const
+{
+    return UT_AnyHasFlags(m_extraMarks.data(), m_chairCount, 1);
+}
+
+int CGameLogic::IsInGracePeriod(int chair, int seconds) const
+{
+    if (!ValidChair(chair) || IsPlaying() || m_gamesPlayed != 0 || !m_graceSwitch ||
+        m_graceStamps[chair] == 0) {
+        return 0;
+    }
+    return (Now() - m_graceStamps[chair]) < static_cast<std::uint32_t>(seconds) * 1000u ? 1 : 0;
+}
+
+int CGameLogic::GetExpectedChair(int chair, int seconds) const
+{
+    if (chair != m_currentChair && (Now() - m_turnStamp) > static_cast<std::uint32_t>(seconds) * 1000u) {
+        return m_currentChair;
+    }
+    return chair;
+}
+
+int CGameLogic::CompareTeams(int i, int j, int amount) const
+{
+    if (i == j) {
+        return -amount;
+    }
+    if (!ValidChair(i) || !ValidChair(j)) {
+        return 0;
+    }
+    return m_teams[i] != m_teams[j] ? 1 : 0;
+}
+
+int CGameLogic::SplitShare(int receiver, int payer, int amount) const
+{
+    if (receiver == payer || !ValidChair(payer)) {
+        return 0;
+    }
+    const int n = CountOpponents(m_teams[payer]);
+    if (n <= 0) {
+        return 0; // nobody to share with: no division by zero
+    }
+    int share = amount / n;
+    if (amount % n != 0 && receiver == FindNextOpponent(payer, m_teams[payer])) {
+        share += amount % n;
+    }
+    return share;
+}
+
+int CGameLogic::GetPlayerValue40(int userId) const
+{
+    const auto found = m_players.find(userId);
+    return (found != m_players.end() && found->second->userId == userId) ? found->second->seedB : 0;
+}
+
+int CGameLogic::IsWithinStartPeriod(int seconds) const
+{
+    return (seconds != 0 && (Now() - m_startStamp) < static_cast<std::uint32_t>(seconds) * 1000u) ? 1 : 0;
+}
+
+} // namespace rules

@@ -1,0 +1,251 @@
+#pragma once
+// The game-independent logic of one table: chairs, players and onlookers by user id, teams, the
+// status word and its clocks, the start checks, and the table and result records with their
+// settlement (base score, silver stake, loss cuts, fees, levels). The root of the rules class
+// chain; the owner (the table's host) fills the players and drives the operations. Runs on the
+// caller's thread and reads time only from the injected clock.
+
+#include "rules/GameUtil.h"
+#include "rules/LogicRecords.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+namespace platform {
+class Clock;
+}
+
+namespace rules {
+
+constexpr int kMaxChairs = 8;
+using ChairInts = std::array<std::int32_t, kMaxChairs>;
+
+// A player known to the table; supplied by the owner, owned by the logic once added.
+struct LogicPlayer
+{
+    virtual ~LogicPlayer() = default;
+    std::int32_t userId { 0 };
+    std::int32_t unused1 { 0 };
+    std::int32_t unused2 { 0 };
+    std::int32_t onlooker { 0 };
+    std::int32_t score { 0 };
+    std::int32_t deposit { 0 };
+    std::int32_t level { 0 };
+    std::int32_t minutesPlayed { 0 };
+    std::int32_t seedA { 0 };
+    std::int32_t seedB { 0 };
+};
+
+// Start failure codes.
+constexpr int kStartChairEmpty = -10010;
+constexpr int kStartDepositLow = -10001;
+constexpr int kStartScoreLow = -10100;
+constexpr int kStartScoreHigh = -10200;
+
+struct StartValues
+{
+    std::int32_t startValue { 0 }, minDeposit { 0 }, feeRate { 0 }, lossCap { 0 }, penaltyPercent { 0 },
+        silverThreshold { 0 }, feeMode { 0 }, fixedFee { 0 }, silverBaseCap { 0 }, timeLimit { 0 },
+        minScore { 0 }, maxScore { 0 };
+};
+
+struct PlayerResultRecord
+{
+    i32 userId, logicId, roomValue, chair, value, baseScore, silverBase, scoreBefore, depositBefore;
+    i32 minutesPlayed, secondsPlayed, one, zero, win, loss, draw, scoreChange, silverChange, levelAfter;
+    char levelTitle[16];
+    i32 fee;
+    i32 unused[5];
+};
+static_assert(sizeof(PlayerResultRecord) == 116 && offsetof(PlayerResultRecord, fee) == 92);
+
+class CGameLogic
+{
+public:
+    CGameLogic(int logicId, int roomValue, int levelFactor, int chairCount, std::uint32_t optionWord,
+               int reserved, int counterCap);
+    virtual ~CGameLogic();
+    CGameLogic(const CGameLogic&) = delete;
+    CGameLogic& operator=(const CGameLogic&) = delete;
+
+    // The owner's side: clock, players and per-chair values.
+    void SetClock(const platform::Clock& clock) { m_clock = &clock; }
+    std::uint32_t Now() const;
+    // Seats a player (onlooker flag clear) at a chair; false for a bad chair or a taken one.
+    bool SeatPlayer(int chair, std::unique_ptr<LogicPlayer> player);
+    void SetPlayerFlags(int chair, std::int32_t flags);
+    void SetChairMark(int chair, std::int32_t mark);
+    void SetArrayF(int chair, std::int32_t value);
+    void SetArrayD(int chair, std::int32_t value);
+    LogicPlayer* ChairPlayer(int chair) const;
+
+    virtual int Init() { return 0; }
+    virtual int Reset(int full);
+    virtual int ResetAll() { return Reset(1); }
+    virtual int RemovePlayer(int userId, int chair);
+    virtual int RemoveUser(int userId, int removePlayer);
+    virtual int IsPlayer(int userId) const;
+    virtual int IsOnlooker(int userId) const;
+    virtual int IsValidChair(int chair) const { return chair >= 0 && chair < m_chairCount; }
+    virtual LogicPlayer* FindPlayer(int userId) const;
+    virtual LogicPlayer* FindOnlooker(int userId) const;
+    virtual int InitGame();
+    virtual int CalcDrawStart() { return 1; }
+    virtual int RollDice();
+    virtual int StartGame(int* outChair, const StartValues& values, int givenBaseScore);
+    virtual int EndGame(std::uint8_t* result, int x);
+    virtual int GetTableInfoSize() const { return 444; }
+    virtual int FillTableInfo(std::uint8_t* out, int size, int x, int y);
+    virtual int GetSeatInfoSize() const { return 0; }
+    virtual int FillSeatInfo(std::uint8_t* out, int size, int x, int y);
+    virtual int GetBriefInfoSize() const { return 0; }
+    virtual int FillBriefInfo(std::uint8_t* out, int size, int x, int y);
+    virtual int GetResultSize() const { return 560; }
+    virtual int FillResult(std::uint8_t* out, int x, int y);
+    virtual int CheckResultFlagsA(const std::uint8_t*, int) { return 0; }
+    virtual int CheckResultFlagsB(const std::uint8_t*, int) { return 0; }
+    virtual int IsIdle() const { return !(m_status & 1); }
+    virtual int CountTeams() const;
+    virtual int GetTeamSize(int team) const;
+    virtual int CountOpponents(int team) const;
+    virtual int FindNextTeammate(int chair, int team) const;
+    virtual int FindNextOpponent(int chair, int team) const;
+    virtual int AssignSoloTeams();
+    virtual int OnEndGame(const std::uint8_t*, int) { return 0; }
+    virtual int IsSameValue(int a, int b) const { return a == b; }
+    virtual int UpdateRoundCounter();
+    virtual int AccumulateRounds(const std::uint8_t*, int) { return m_roundCounter; }
+    virtual int GetCurrentChair() const { return m_currentChair; }
+    virtual int SetCurrentChair(int chair);
+    virtual int RestartTurnClock();
+    virtual int GetNextChair(int chair) const;
+    virtual int GetPrevChair(int chair) const;
+    virtual int StartAtBanker();
+    virtual int PickFirstBanker() { return UT_Random(m_chairCount); }
+    virtual int PickNextBanker(const std::uint8_t*, int) { return UT_Random(m_chairCount); }
+    virtual int GetRecordInt0(const std::uint8_t* record, int) const;
+    virtual int GetRecordInt1(const std::uint8_t* record, int) const;
+    virtual std::uint32_t SetStatus(std::uint32_t bits);
+    virtual std::uint32_t ClearStatus(std::uint32_t bits);
+    virtual std::uint32_t AssignStatus(std::uint32_t word);
+    virtual std::uint32_t SetPlaying() { return SetStatus(1); }
+    virtual std::uint32_t TouchStatus() { return SetStatus(0); }
+    virtual std::uint32_t SetStatusBit12() { return SetStatus(0x1000); }
+    virtual std::uint32_t ClearStatusBit12() { return ClearStatus(0x1000); }
+    virtual int SettleScores(std::uint8_t* result, int x, int y, i32* deltas);
+    virtual int IsOnWinningSide(const std::uint8_t* result, int x, int chair);
+    virtual int CanStartHook() { return 1; }
+    virtual int CanEndHook() { return 1; }
+    virtual int IncChairCounter(int chair);
+    virtual int SetResultKindFinished(int x, int flag);
+    virtual int SetResultKindDraw(int x);
+    virtual int CalcBaseScore(int given);
+    virtual int CalcSilverBase(int multiplier);
+    virtual int GetLevel(int score, int factor) { return UT_LevelFromScore(score, factor); }
+    virtual int CalcLevels(const i32* scores, const i32* changes, i32* out);
+    virtual int GetBaseScoreByLevel(const i32* values, int x);
+    virtual int GetSilverFactor(const i32* values, int multiplier);
+    virtual int FillLevelTitles(std::uint8_t* result, int x, const TitleMap& titleMap);
+    virtual int StoreNextSilverBase(std::uint8_t* result, int x, int y);
+    virtual int SumChairs(const i32* values) const;
+    virtual int LimitLossesToDeposit(const i32* deposits, i32* changes);
+    virtual int TakeFees(i32* changes, i32* fees);
+    virtual int GetFeeCapFactor() { return 5; }
+    virtual int CheckSettlementBalance(i32* changes, i32* fees, int feeTotal);
+    virtual int ApplyResult(const std::uint8_t* result, int x);
+    virtual int ApplyEmptyResult(std::uint8_t* result, int x);
+    virtual int FillPlayerResults(const std::uint8_t* result, int x, PlayerResultRecord* entries);
+    virtual int GetElapsedTime(int* seconds, int* minutes);
+    virtual int ScaleScoreChanges(std::uint8_t*, int, i32*, i32*) { return 0; }
+    virtual int AddBonusChanges(const i32* scoreBonus, const i32* silverBonus, i32* scoreChanges,
+                                i32* silverChanges);
+    virtual int IsPlaying() const { return (m_status & 1) ? 1 : 0; }
+    virtual int IsInGracePeriod(int chair, int seconds) const;
+    virtual int GetExpectedChair(int chair, int seconds) const;
+    virtual int CompareTeams(int i, int j, int amount) const;
+    virtual int GetPenaltyScore(int x) { return -x; }
+    virtual int CalcPenaltyLoss(int chair, int multiplier, int* fee);
+    virtual int SplitShare(int receiver, int payer, int amount) const;
+    virtual int FillAllPlayers(i32* out, const TitleMap& titleMap);
+    virtual int HasAnyPlayerFlag100000() const;
+    virtual int IsNotDepositGame() const;
+    virtual int IsSilverThresholdReached(const std::uint8_t* result, int x) const;
+    virtual int HasAnyPlayerFlag400() const { return AnyPlayerFlag(0x400); }
+    virtual int HasAnyPlayerFlag80000() const { return AnyPlayerFlag(0x80000); }
+    virtual int HasAnyPlayerFlag200() const { return AnyPlayerFlag(0x200); }
+    virtual int HasAnyPlayerMark1() const;
+    virtual int HasAnyPlayerMark1Bool() const { return HasAnyPlayerMark1() ? 1 : 0; }
+    virtual int CanFinishHook() { return 1; }
+    virtual int FinishGame(std::uint8_t* result, int x, int y, int noSettle, const TitleMap& titleMap);
+    virtual int FillGameOver(const std::uint8_t* result, int x, int ignored, int value, i32* header,
+                             PlayerResultRecord* entries);
+    virtual int AddPlayTime(const PlayerResultRecord* entries);
+    virtual int GetPlayerValue40(int userId) const;
+    virtual int IsWithinStartPeriod(int seconds) const;
+
+    // Read access for the owner and the tests.
+    int ChairCount() const { return m_chairCount; }
+    int Banker() const { return m_banker; }
+    void SetBanker(int chair) { m_banker = chair; }
+    std::uint32_t Status() const { return m_status; }
+    std::uint32_t OptionWord() const { return m_optionWord; }
+    int GamesPlayed() const { return m_gamesPlayed; }
+    int ResultKind() const { return m_resultKind; }
+    const std::array<std::int32_t, 4>& Dice() const { return m_dice; }
+    void SetDice(int d1, int d2, int d3, int d4) { m_dice = { d1, d2, d3, d4 }; }
+    const char* GameKey() const { return m_gameKey; }
+    int BaseScore() const { return m_baseScore; }
+
+protected:
+    int AnyPlayerFlag(std::uint32_t bit) const;
+    int SeatedFlags(i32* out) const;
+    bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount; }
+
+    const platform::Clock* m_clock;
+    int m_logicId;
+    int m_roomValue;
+    int m_levelFactor;
+    int m_chairCount;
+    std::uint32_t m_optionWord;
+    int m_reserved;
+    int m_counterCap;
+    std::unordered_map<int, std::unique_ptr<LogicPlayer>> m_players;
+    std::array<std::unordered_map<int, LogicPlayer*>, kMaxChairs> m_onlookers;
+    std::array<LogicPlayer*, kMaxChairs> m_chairPlayers {};
+    ChairInts m_chairMarks {};
+    ChairInts m_playerFlags {};
+    ChairInts m_extraMarks {};
+    int m_allFlag2 { 0 };
+    int m_depositGame { 0 };
+    int m_allFlag4000 { 0 };
+    int m_graceSwitch { 0 };
+    StartValues m_start;
+    int m_roundCounter { 0 };
+    int m_gamesPlayed { 0 };
+    int m_banker { 0 };
+    ChairInts m_teams {};
+    int m_previousResultFlags { 0 };
+    std::array<std::uint32_t, kMaxChairs> m_graceStamps {};
+    char m_gameKey[32] {};
+    std::array<std::int32_t, 4> m_dice {};
+    std::uint32_t m_status { 0 };
+    std::uint32_t m_statusStamp { 0 };
+    int m_currentChair { -1 };
+    std::uint32_t m_turnStamp { 0 };
+    std::uint32_t m_timeStamp { 0 };
+    std::uint32_t m_startStamp { 0 };
+    ChairInts m_turnTime {};
+    ChairInts m_arrayB {};
+    ChairInts m_arrayC {};
+    ChairInts m_arrayD {};
+    int m_baseScore { 0 };
+    int m_silverBase { 0 };
+    int m_resultKind { 0 };
+    ChairInts m_arrayE {};
+    ChairInts m_arrayF {};
+    ChairInts m_chairCounters {};
+};
+
+} // namespace rules

@@ -1,0 +1,363 @@
+// Settlement and records of CGameLogic: base score and silver stake, loss cuts, fees, levels,
+// titles, player result entries.
+#include "rules/CGameLogic.h"
+
+#include "platform/Gbk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace rules {
+
+int CGameLogic::CalcBaseScore(int given)
+{
+    if (given > 0) {
+        return given;
+    }
+    i32 scores[kMaxChairs] = {};
+    for (int c = 0; c < m_chairCount; ++c) {
+        scores[c] = m_chairPlayers[c] ? m_chairPlayers[c]->score : 0;
+    }
+    return GetBaseScoreByLevel(scores, m_roomValue);
+}
+
+int CGameLogic::CalcSilverBase(int multiplier)
+{
+    i32 deposits[kMaxChairs] = {};
+    for (int c = 0; c < m_chairCount; ++c) {
+        deposits[c] = m_chairPlayers[c] ? m_chairPlayers[c]->deposit : 0;
+    }
+    const int factor = GetSilverFactor(deposits, m_allFlag2 ? 0 : m_roomValue);
+    int result = multiplier * factor;
+    if ((m_start.feeMode == 0 || m_start.feeMode == 1) && m_start.silverBaseCap != 0 &&
+        result > m_start.silverBaseCap) {
+        result = m_start.silverBaseCap;
+    }
+    return result;
+}
+
+int CGameLogic::CalcLevels(const i32* scores, const i32* changes, i32* out)
+{
+    for (int c = 0; c < m_chairCount; ++c) {
+        out[c] = GetLevel(scores[c] + changes[c], m_levelFactor);
+    }
+    return 1;
+}
+
+int CGameLogic::GetBaseScoreByLevel(const i32* values, int x)
+{
+    return UT_LevelBaseOfMinimum(values, x, m_chairCount, m_levelFactor);
+}
+
+int CGameLogic::GetSilverFactor(const i32* values, int multiplier)
+{
+    return UT_PowerBaseOfMinimum(values, multiplier, m_chairCount);
+}
+
+int CGameLogic::FillLevelTitles(std::uint8_t* result, int, const TitleMap& titleMap)
+{
+    if (const int marked = HasAnyPlayerMark1()) {
+        return marked;
+    }
+    auto& r = *reinterpret_cast<GameResultRecord*>(result);
+    for (int c = 0; c < m_chairCount; ++c) {
+        const auto found = titleMap.find(static_cast<std::uint32_t>(r.levelsAfter[c]));
+        if (found == titleMap.end()) {
+            continue;
+        }
+        const std::string_view text(found->second.text,
+                                    strnlen(found->second.text, sizeof found->second.text));
+        std::memset(r.titles[c], 0, sizeof r.titles[c]);
+        gbk::copy_to(r.titles[c], sizeof r.titles[c], text); // cut on a character boundary
+    }
+    return m_chairCount;
+}
+
+int CGameLogic::StoreNextSilverBase(std::uint8_t* result, int, int)
+{
+    reinterpret_cast<GameResultRecord*>(result)->nextSilverBase = CalcSilverBase(m_start.startValue);
+    return 1;
+}
+
+int CGameLogic::SumChairs(const i32* values) const
+{
+    std::int64_t total = 0;
+    for (int c = 0; c < m_chairCount; ++c) {
+        total += values[c];
+    }
+    return static_cast<int>(total);
+}
+
+int CGameLogic::LimitLossesToDeposit(const i32* deposits, i32* changes)
+{
+    double winnings = 0;
+    double initial[kMaxChairs] = {};
+    int smallest = deposits[0];
+    for (int c = 0; c < m_chairCount; ++c) {
+        initial[c] = changes[c];
+        winnings += changes[c] > 0 ? changes[c] : 0;
+        smallest = std::min(smallest, deposits[c]);
+    }
+    for (int i = 0; i < m_chairCount; ++i) {
+        if (changes[i] >= 0) {
+            continue;
+        }
+        const int holding = (m_optionWord & 0x4000000) ? deposits[i] : smallest;
+        const int shortfall = -(changes[i] + holding);
+        if (shortfall <= 0) {
+            continue;
+        }
+        changes[i] = -holding;
+        if (winnings <= 0) {
+            continue;
+        }
+        for (int j = 0; j < m_chairCount; ++j) {
+            if (initial[j] <= 0) {
+                continue;
+            }
+            const int cut = static_cast<int>(std::ceil(shortfall / winnings * initial[j]));
+            changes[j] = std::max(changes[j] - cut, 0);
+        }
+    }
+    return SumChairs(changes);
+}
+
+int CGameLogic::TakeFees(i32* changes, i32* fees)
+{
+    int total = 0;
+    if (m_start.feeMode == 6) {
+        for (int c = 0; c < m_chairCount; ++c) {
+            const int change = changes[c];
+            if (change <= 0) {
+                continue;
+            }
+            const int h = change / 100;
+            int fee = 0;
+            if (change <= 100) {
+                fee = 0;
+            } else if (change <= 10000) {
+                fee = m_start.feeRate * h;
+            } else if (change <= 100000) {
+                fee = static_cast<int>(std::ceil(change * 0.00005) * m_start.feeRate * h);
+            } else {
+                fee = 5 * m_start.feeRate * h;
+            }
+            fee = std::min(fee, GetFeeCapFactor() * h);
+            changes[c] -= fee;
+            fees[c] += fee;
+            total += fee;
+        }
+        return total;
+    }
+    if (m_start.feeMode == 1) {
+        int shortfall = 0;
+        for (int c = 0; c < m_chairCount; ++c) {
+            const int deposit = m_chairPlayers[c] ? m_chairPlayers[c]->deposit : 0;
+            int fee = m_start.fixedFee;
+            if (changes[c] + deposit < m_start.fixedFee) {
+                fee = changes[c] + deposit;
+                shortfall += m_start.fixedFee - fee;
+            }
+            changes[c] -= fee;
+            fees[c] += fee;
+            total += fee;
+        }
+        for (int c = 0; c < m_chairCount && shortfall > 0; ++c) {
+            if (changes[c] <= 0) {
+                continue;
+            }
+            const int take = std::min(changes[c], shortfall);
+            changes[c] -= take;
+            fees[c] += take;
+            total += take;
+            shortfall -= take;
+        }
+    }
+    return total;
+}
+
+int CGameLogic::CheckSettlementBalance(i32* changes, i32* fees, int feeTotal)
+{
+    if (feeTotal + SumChairs(changes) > 0) {
+        for (int c = 0; c < m_chairCount; ++c) {
+            changes[c] = 0;
+            fees[c] = 0;
+        }
+        return 0;
+    }
+    return 1;
+}
+
+int CGameLogic::ApplyResult(const std::uint8_t* result, int)
+{
+    const auto& r = *reinterpret_cast<const GameResultRecord*>(result);
+    for (int c = 0; c < m_chairCount; ++c) {
+        LogicPlayer* p = m_chairPlayers[c];
+        if (!p) {
+            continue;
+        }
+        p->score = r.scoresBefore[c] + r.scoreChanges[c];
+        p->level = r.levelsAfter[c];
+        if (m_depositGame && m_silverBase) {
+            p->deposit = std::max(r.depositsBefore[c] + r.silverChanges[c], 0);
+        }
+    }
+    return 1;
+}
+
+int CGameLogic::ApplyEmptyResult(std::uint8_t* result, int)
+{
+    auto& r = *reinterpret_cast<GameResultRecord*>(result);
+    for (int c = 0; c < m_chairCount; ++c) {
+        r.scoreChanges[c] = 0;
+        r.silverChanges[c] = 0;
+        r.levelsAfter[c] = m_chairPlayers[c] ? m_chairPlayers[c]->level : 0;
+    }
+    return 1;
+}
+
+int CGameLogic::FillPlayerResults(const std::uint8_t* result, int, PlayerResultRecord* entries)
+{
+    const auto& r = *reinterpret_cast<const GameResultRecord*>(result);
+    int seconds = 0;
+    int minutes = 0;
+    GetElapsedTime(&seconds, &minutes);
+    for (int c = 0; c < m_chairCount; ++c) {
+        PlayerResultRecord& e = entries[c];
+        const LogicPlayer* p = m_chairPlayers[c];
+        e.userId = p ? p->userId : 0;
+        e.logicId = m_logicId;
+        e.roomValue = m_roomValue;
+        e.chair = c;
+        e.baseScore = m_baseScore;
+        e.silverBase = m_silverBase;
+        e.scoreBefore = r.scoresBefore[c];
+        e.depositBefore = r.depositsBefore[c];
+        e.minutesPlayed = minutes;
+        e.secondsPlayed = seconds;
+        e.one = 1;
+        e.zero = 0;
+        e.win = r.scoreChanges[c] > 0 ? 1 : 0;
+        e.loss = r.scoreChanges[c] < 0 ? 1 : 0;
+        e.draw = r.scoreChanges[c] == 0 ? 1 : 0;
+        e.scoreChange = r.scoreChanges[c];
+        e.silverChange = r.silverChanges[c];
+        e.levelAfter = r.levelsAfter[c];
+        std::memcpy(e.levelTitle, r.titles[c], sizeof e.levelTitle);
+        e.fee = r.fees[c];
+    }
+    return m_chairCount;
+}
+
+int CGameLogic::GetElapsedTime(int* seconds, int* minutes)
+{
+    if (m_start.timeLimit <= 0) {
+        m_start.timeLimit = 60000;
+    }
+    return UT_ElapsedTime(*m_clock, m_startStamp, seconds, minutes, m_start.timeLimit);
+}
+
+int CGameLogic::AddBonusChanges(const i32* scoreBonus, const i32* silverBonus, i32* scoreChanges,
+                                i32* silverChanges)
+{
+    for (int c = 0; c < m_chairCount; ++c) {
+        scoreChanges[c] += scoreBonus[c];
+        if (m_depositGame && m_silverBase) {
+            silverChanges[c] += silverBonus[c];
+        }
+    }
+    return 0;
+}
+
+int CGameLogic::CalcPenaltyLoss(int chair, int multiplier, int* fee)
+{
+    int loss = m_silverBase * multiplier;
+    const LogicPlayer* p = ChairPlayer(chair);
+    const int deposit = p ? p->deposit : 0;
+    if (deposit < -loss) {
+        loss = -deposit;
+    }
+    if (m_start.lossCap != 0 && -loss > m_start.lossCap) {
+        loss = -m_start.lossCap;
+    }
+    *fee = (m_start.penaltyPercent * loss) / -100;
+    return loss;
+}
+
+int CGameLogic::FillAllPlayers(i32* out, const TitleMap& titleMap)
+{
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (!(m_arrayD[c] & 1)) {
+            return 0;
+        }
+    }
+    out[0] = m_chairCount;
+    for (int c = 0; c < m_chairCount; ++c) {
+        i32* entry = out + 5 + 13 * c;
+        const LogicPlayer* p = m_chairPlayers[c];
+        entry[0] = p ? p->userId : 0;
+        entry[1] = c;
+        entry[2] = p ? p->score : 0;
+        entry[3] = p ? p->deposit : 0;
+        entry[4] = p ? p->level : 0;
+        char text[32] = {};
+        UT_LookupText(titleMap, static_cast<std::uint32_t>(entry[4]), text);
+        std::memcpy(entry + 5, text, sizeof text);
+    }
+    return 1;
+}
+
+int CGameLogic::IsSilverThresholdReached(const std::uint8_t* result, int) const
+{
+    if (!(m_optionWord & 0x2000000) || m_start.silverThreshold == 0) {
+        return 0;
+    }
+    const auto& r = *reinterpret_cast<const GameResultRecord*>(result);
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (r.silverChanges[c] >= m_start.silverThreshold) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CGameLogic::FinishGame(std::uint8_t* result, int x, int y, int noSettle, const TitleMap& titleMap)
+{
+    FillResult(result, x, y);
+    if (noSettle) {
+        ApplyEmptyResult(result, x);
+    } else {
+        ApplyResult(result, x);
+    }
+    FillLevelTitles(result, x, titleMap);
+    StoreNextSilverBase(result, x, y);
+    return 1;
+}
+
+int CGameLogic::FillGameOver(const std::uint8_t* result, int x, int, int value, i32* header,
+                             PlayerResultRecord* entries)
+{
+    header[0] = m_chairCount;
+    header[1] = m_logicId;
+    header[2] = value;
+    header[4] = (IsNotDepositGame() ? 1 : 0) | (IsSilverThresholdReached(result, x) ? 2 : 0);
+    for (int c = 0; c < m_chairCount; ++c) {
+        entries[c].logicId = m_logicId;
+        entries[c].value = value;
+    }
+    FillPlayerResults(result, x, entries);
+    return 1;
+}
+
+int CGameLogic::AddPlayTime(const PlayerResultRecord* entries)
+{
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (LogicPlayer* p = m_chairPlayers[c]) {
+            p->minutesPlayed += entries[c].minutesPlayed;
+        }
+    }
+    return 1;
+}
+
+} // namespace rules

@@ -1,0 +1,286 @@
+#pragma once
+// The mahjong layer of the table logic: installs the tile rules, rolls the dice, breaks the wall,
+// finds the wildcard from its indicator, deals, draws from the head and the tail, records discards
+// and the melds made from claims, keeps the claim window and turn clocks, checks and executes
+// claims and hu requests, settles a won hand and writes the mahjong records.
+
+#include "rules/CCardGameLogic.h"
+#include "rules/MJHu.h"
+
+#include <array>
+#include <vector>
+
+namespace rules {
+
+// A request body as the logic reads it: 0..3 head (user id, room, table, chair), 4 source chair
+// (the flower request: the tile), 5 tile, 6..9 hand tiles (the hu request: 6 mode, 7 kong kind;
+// the kong request: 9 flags); the discard: 20 own flag, 25 count, 26.. the ids.
+struct MJRequest
+{
+    std::array<std::int32_t, 90> v {};
+    MJRequest() { v.fill(-1); }
+    int chair() const { return v[3]; }
+    int source() const { return v[4]; }
+    int tile() const { return v[5]; }
+};
+
+constexpr int kReplyBadDiscard = 229450;
+
+// Status word bits of the mahjong layer.
+constexpr std::uint32_t kStatusMustDiscard = 0x100;
+constexpr std::uint32_t kStatusClaimsOpen = 0x400;
+constexpr std::uint32_t kStatusHandOver = 0x1000000;
+constexpr std::uint32_t kStatusRobMingGang = 0x2000000;
+constexpr std::uint32_t kStatusRobBuGang = 0x4000000;
+
+// Tile states in a card record.
+constexpr int kStateHand = 1;
+constexpr int kStateDiscarded = -1;
+constexpr int kStatePengHand = 10;
+constexpr int kStatePengClaimed = 30;
+constexpr int kStateChiHand = 14;
+constexpr int kStateChiClaimed = 34;
+constexpr int kStateKongHand = 12;
+constexpr int kStateKongClaimed = 32;
+constexpr int kStateFlower = 16;
+
+struct MJParams
+{
+    int turnSeconds { 10 };
+    int claimParam { 100 };
+    std::uint32_t huPatternWord { 0x3017 };
+    std::uint32_t bonusOptionWord { 0 };
+};
+
+class CMJGameLogic : public CCardGameLogic
+{
+public:
+    CMJGameLogic(int logicId, int roomValue, int levelFactor, int chairCount, std::uint32_t optionWord,
+                 int reserved, int counterCap, const CardParams& cards, const MJParams& mj,
+                 const MJRuleCallbacks& callbacks);
+    ~CMJGameLogic() override;
+
+    // Replaced operations of the lower layers.
+    int Reset(int full) override;
+    int CalcDrawStart() override;
+    int RollDice() override;
+    int StartGame(int* outChair, const StartValues& values, int givenBaseScore) override;
+    int GetTableInfoSize() const override { return 10716; }
+    int FillTableInfo(std::uint8_t* out, int size, int chair, int flag) override;
+    int GetResultSize() const override { return 832; }
+    int FillResult(std::uint8_t* out, int x, int y) override;
+    int PickFirstBanker() override;
+    int PickNextBanker(const std::uint8_t* result, int x) override;
+    std::uint32_t SetPlaying() override { return SetStatus(0x101); }
+    int SettleScores(std::uint8_t* result, int x, int y, i32* deltas) override;
+    int IsOnWinningSide(const std::uint8_t* result, int x, int chair) override;
+    int ScaleScoreChanges(std::uint8_t* result, int x, i32* scoreChanges, i32* silverChanges) override;
+    int GetPenaltyScore(int) override { return -8; }
+    int MakeAutoDiscard(std::int32_t* request) override;
+    int GetWallStartPos() override;
+    int GetIndicatorPos() override;
+    int GetWildCard() override;
+    int PickFirstDealChair() override { return m_banker; }
+    int GetHandSize() const override { return (m_optionWord & 0x10) ? 16 : 13; }
+    int Deal() override;
+    std::int64_t RemoveHandTiles(int chair, const std::int32_t* ids) override;
+    int IsWildCard(int id) const override;
+    int GetCardSuit(int id) const override;
+    int GetCardValue(int id) const override;
+    int OnCardsPlayed() override;
+    int PassTurn() override;
+    int CopyCounts(int x, const std::int32_t* src, int y, int z, std::int32_t* dst) override;
+
+    // New operations of the mahjong layer.
+    virtual int FillStateSummary(std::uint8_t* out, int x);
+    virtual int FillMeldBlock(std::uint8_t* out, int x);
+    virtual int DecideNextBanker(const std::uint8_t* result, int x);
+    virtual int UpdateBankerStreak(const std::uint8_t* result, int x);
+    virtual int GetNextTile(int id) const;
+    virtual int CountWildsInHand(int chair) const;
+    virtual int IsFlowerCard(int id) const;
+    virtual int SetAwaitDiscard();
+    virtual int KeepTurn();
+    virtual int SetStatusAfterPeng(int chair);
+    virtual int SetTurnAfterPeng(int chair);
+    virtual int SetStatusAfterChi(int chair);
+    virtual int SetTurnAfterChi(int chair);
+    virtual int SetStatusAfterKong(int chair);
+    virtual int SetTurnAfterKong(int chair);
+    virtual int IsTurnTimeOut(int x, std::uint32_t* elapsed) const;
+    virtual int IsClaimWindowOver(int chair);
+    virtual int DrawTile(int chair);
+    virtual int BurnHeadTile(int x);
+    virtual int IsOnlyClaimant(int chair, int source);
+    virtual int IsNotFinished() const { return !(m_status & kStatusHandOver); }
+    virtual int CheckGangRequest(const MJRequest& request);
+    virtual int CheckPengRequest(const MJRequest& request);
+    virtual int CheckChiRequest(const MJRequest& request);
+    virtual int CheckMingGangRequest(const MJRequest& request);
+    virtual int CheckAnGangRequest(const MJRequest& request);
+    virtual int CheckBuGangRequest(const MJRequest& request);
+    virtual int CheckFlowerRequest(const MJRequest& request);
+    virtual int IsHuClaimPending(const MJRequest& request);
+    virtual int IsAnyClaimPending(const MJRequest& request);
+    virtual int CanOtherWinOnDiscard(const MJRequest& request);
+    virtual int CanOtherWinOnKong(const MJRequest& request);
+    virtual int CheckHuRequest(MJRequest& request);
+    virtual int CheckRobMingGang(int chair, int source, int tile);
+    virtual int CheckRobBuGang(int chair, int source, int tile);
+    virtual int CheckHuOnDiscard(int chair, int source, int tile);
+    virtual int CheckSelfDrawnHu(int chair, int source, int tile);
+    virtual int SetPendingKong(const MJRequest& request);
+    virtual int ExecPeng(const MJRequest& request);
+    virtual int ExecChi(const MJRequest& request);
+    virtual int ExecMingGang(const MJRequest& request);
+    virtual int ExecAnGang(const MJRequest& request);
+    virtual int ExecBuGang(const MJRequest& request);
+    virtual int ExecFlower(const MJRequest& request);
+    virtual int DrawFromTail(int chair);
+    virtual int FindFlowerInHand(int chair) const;
+    virtual int ReplaceFlower(int chair, int flower);
+    virtual int OnPengDone(const MJRequest&) { return 0; }
+    virtual int OnChiDone(const MJRequest&) { return 0; }
+    virtual int OnMingGangDone(const MJRequest&) { return 0; }
+    virtual int OnAnGangDone(const MJRequest&) { return 0; }
+    virtual int OnBuGangDone(const MJRequest&) { return 0; }
+    virtual int OnFlowerDone(const MJRequest&) { return 0; }
+    virtual int ExecHu(const MJRequest& request);
+    virtual int HuOnRobMingGang(int x, int source, int tile);
+    virtual int HuOnRobBuGang(int x, int source, int tile);
+    virtual int HuOnDiscard(int x, int source, int tile);
+    virtual int HuSelfDrawn(int chair, int x, int tile);
+    virtual int OnWildDiscarded(int chair, int tile);
+    virtual int OnOtherDiscarded(int chair, int tile);
+    virtual int IsWallEmpty() const { return m_headCount + m_tailCounter >= m_cards.totalCards; }
+    virtual int IsWallEmptyB() const { return IsWallEmpty(); }
+    virtual int PassesTurnAfterKong(int) { return 0; }
+    virtual int GetClaimOptions(int chair, int tile, MJHuResult* huResult, int mode);
+    virtual int CanPengCounts(int chair, int tile);
+    virtual int CanGangCounts(int chair, int tile, int kind);
+    virtual int CanBuGangMelds(int chair, int tile);
+    virtual int CanChiCounts(int chair, int tile);
+    virtual int CanFlowerCounts(int chair, int tile);
+    virtual int CanSelfDrawHu(int chair, int tile);
+    virtual int CheckHuCounts(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckHuAnyCounts(int chair, int tile, MJHuResult* result, int mode);
+    virtual int FindBestHu(int chair, int tile, MJHuResult* result, int mode);
+    virtual int EvaluateHu(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckBonuses(int chair, int tile, MJHuResult* result, int mode);
+    virtual int GetHuResultFlags();
+    virtual int GetHuReplyCode(int chair) const;
+    virtual int SettleHu(std::uint8_t* result, int x, int y, i32* deltas);
+    virtual int SettleResponsiblePayer(std::uint8_t* result, int x, int y, i32* deltas);
+    virtual int AfterSettleHook(std::uint8_t*, int, int, i32*) { return 1; }
+    virtual int ClearClaimMarks();
+    virtual int ClearChairClaimMarks();
+    virtual int ListHuClaimants(const MJRequest& request, std::int32_t* out);
+    virtual int HasPengMeld(int chair, const std::int32_t* ids, int count) const;
+    virtual int RemovePengMeld(int chair, const std::int32_t* ids, int count);
+    virtual int HasBuGangMeld(int chair, const std::int32_t* ids, int count) const;
+    virtual int IsSameKind(int a, int b) const;
+    virtual int FindInArray(const std::vector<std::int32_t>& ids, int value) const;
+    virtual int CountNonZero5(const std::int32_t* values) const;
+    virtual int GetKindSuit(int kind, int useSubstitute) const;
+    virtual int CountHuSuits(int x, int y, const MJHuResult* result, int z, int useSubstitute,
+                             std::int32_t* counts) const;
+    virtual int CountMeldSuits(int chair, int useSubstitute, std::int32_t* counts) const;
+    virtual int HasExposedMelds(int chair) const;
+    virtual int AreMeldsAll258(int chair) const;
+    virtual int GetMeldPatternState(int chair) const;
+    virtual int CheckHeavenlyWin(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckEarthlyWin(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckBankerWin(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckAllTriplets(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckPureSuit(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckSuitWithHonours(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckAllHonours(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckNoWild(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckWildsNatural(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckThreeWilds(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckFourWilds(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckWinAfterKong(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckLastTileHand(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckLastWallTile(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckWildDiscarderBonus(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckConcealedHand(int chair, int tile, MJHuResult* result, int mode);
+    virtual int CheckAllExposedWin(int chair, int tile, MJHuResult* result, int mode);
+
+    // The owner's request boundary: a request is looked at only when its chair is the sender's own
+    // seat and every chair and tile it names is in range.
+    bool IsRequestFromSeat(const MJRequest& request, int seat) const;
+    bool IsDiscardValid(int chair, const std::int32_t* ids) const;
+
+    // Read access for the owner and the tests.
+    int ClaimOptions(int chair) const { return chair >= 0 && chair < 4 ? m_claimOptions[chair] : 0; }
+    int HuMarker(int chair) const { return chair >= 0 && chair < 4 ? m_huMarkers[chair] : 0; }
+    const MJHuResult& HuResult(int chair) const { return m_huResults[chair >= 0 && chair < 4 ? chair : 0]; }
+    int HeadCount() const { return m_headCount; }
+    int TailCounter() const { return m_tailCounter; }
+    int NextDrawPos() const { return m_nextDrawPos; }
+    int BankerStreak() const { return m_bankerStreak; }
+    int FirstWinner() const { return m_huSummary.firstWinner; }
+    int HuSource() const { return m_huSummary.source; }
+    const std::vector<MeldRecord>& Pengs(int chair) const { return m_pengs[Seat(chair)]; }
+    const std::vector<MeldRecord>& ExposedKongs(int chair) const { return m_exposedKongs[Seat(chair)]; }
+    const std::vector<MeldRecord>& ConcealedKongs(int chair) const { return m_concealedKongs[Seat(chair)]; }
+    const std::vector<MeldRecord>& AddedKongs(int chair) const { return m_addedKongs[Seat(chair)]; }
+    const std::vector<std::int32_t>& Discards(int chair) const { return m_discards[Seat(chair)]; }
+    int PengMatrix(int source, int claimer) const { return m_pengMatrix[Seat(source)][Seat(claimer)]; }
+    std::uint32_t HuPatternWord() const { return m_mj.huPatternWord; }
+    MJTileCounts HandCounts(int chair) const;
+    int PendingKongTile() const { return m_pendingKongTile; }
+
+protected:
+    static int Seat(int chair) { return chair >= 0 && chair < 4 ? chair : 0; }
+    bool ValidTile(int id) const { return id >= 0 && id < m_cards.totalCards; }
+    bool ValidSeat(int chair) const { return chair >= 0 && chair < m_chairCount && chair < 4; }
+    bool TilesInHand(int chair, const std::int32_t* ids, int count) const;
+    bool IsDiscardOf(int source, int tile) const;
+    bool ClaimWindowOpen(std::uint32_t stamp) const;
+    int WallIndex(int position) const;
+    void AppendMeld(std::vector<MeldRecord>& melds, const std::int32_t* hand, int handCount, int tile,
+                    int source);
+    void RemoveDiscard(int source, int tile);
+    int CountMeldsOf(int chair) const;
+
+    MJParams m_mj;
+    int m_anyChairMark1 { 0 };
+    int m_bankerStreak { 1 };
+    int m_secondWildCard { -1 };
+    int m_headCount { 0 };
+    int m_tailCounter { 0 };
+    int m_nextDrawPos { 0 };
+    std::array<std::int32_t, 4> m_claimOptions {};
+    std::array<std::int32_t, 4> m_onlyClaimantMarks {};
+    int m_pendingKongTile { -1 };
+    int m_pendingKongOwner { -1 };
+    int m_pendingKongSource { -1 };
+    std::array<std::int32_t, 4> m_wildDiscards {};
+    int m_wildDiscarder { -1 };
+    int m_wildDiscardRun { 0 };
+    int m_kongMarker { 0 };
+    std::uint32_t m_pendingKongStamp { 0 };
+    std::array<std::vector<MeldRecord>, 4> m_pengs;
+    std::array<std::vector<MeldRecord>, 4> m_chis;
+    std::array<std::vector<MeldRecord>, 4> m_exposedKongs;
+    std::array<std::vector<MeldRecord>, 4> m_concealedKongs;
+    std::array<std::vector<MeldRecord>, 4> m_addedKongs;
+    std::array<std::vector<std::int32_t>, 4> m_discards;
+    std::array<std::vector<std::int32_t>, 4> m_flowers;
+    std::int32_t m_pengMatrix[4][4] {};
+    std::int32_t m_chiMatrix[4][4] {};
+    std::int32_t m_kongMatrix[4][4] {};
+    std::array<std::int32_t, 4> m_drawCounts {};
+    std::array<std::int32_t, 4> m_huMarkers {};
+    std::array<MJHuResult, 4> m_huResults {};
+    struct HuSummary
+    {
+        int source { -1 };
+        int firstWinner { -1 };
+        int winners { 0 };
+        int tile { -1 };
+    } m_huSummary;
+};
+
+} // namespace rules

@@ -1,0 +1,787 @@
+// Hu requests, the best-arrangement search, the bonus checks, the settlement of a won hand and the
+// mahjong result record.
+#include "rules/CMJGameLogic.h"
+
+#include "rules/MJClaim.h"
+#include "rules/MJWait.h"
+
+#include <cstring>
+
+namespace rules {
+
+int CMJGameLogic::FillResult(std::uint8_t* out, int x, int y)
+{
+    auto& r = *reinterpret_cast<MJResultRecord*>(out);
+    for (int c = 0; c < 4; ++c) {
+        r.exposedKongs[c] = static_cast<i32>(m_exposedKongs[c].size());
+        r.concealedKongs[c] = static_cast<i32>(m_concealedKongs[c].size());
+        r.addedKongs[c] = static_cast<i32>(m_addedKongs[c].size());
+        r.flowerCounts[c] = static_cast<i32>(m_flowers[c].size());
+        r.huMarkers[c] = m_huMarkers[c];
+        r.winnerFlags[c] = m_huMarkers[c] > 0 ? 1 : 0;
+    }
+    r.source = m_huSummary.source;
+    r.firstWinner = m_huSummary.firstWinner;
+    r.tile = m_huSummary.tile;
+    r.winners = m_huSummary.winners;
+    r.bankerStreak = m_bankerStreak;
+    r.nextBanker = DecideNextBanker(out, x);
+    return CCardGameLogic::FillResult(out, x, y);
+}
+
+int CMJGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
+{
+    if (!(m_resultKind & 2) && m_huSummary.firstWinner >= 0) {
+        SettleHu(result, x, y, deltas);
+        if (m_optionWord & 0x80000) {
+            SettleResponsiblePayer(result, x, y, deltas);
+        }
+    }
+    AfterSettleHook(result, x, y, deltas);
+    return 0;
+}
+
+int CMJGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
+{
+    return (!(m_resultKind & 2) && m_huSummary.firstWinner >= 0 && ValidSeat(m_banker) &&
+            m_huMarkers[m_banker] > 0)
+               ? 1
+               : 0;
+}
+
+int CMJGameLogic::ScaleScoreChanges(std::uint8_t* result, int, i32* scoreChanges, i32* silverChanges)
+{
+    const auto& r = *reinterpret_cast<const GameResultRecord*>(result);
+    for (int c = 0; c < m_chairCount; ++c) {
+        scoreChanges[c] = r.deltas[c] * m_baseScore;
+        if (m_silverBase) {
+            silverChanges[c] = m_silverBase * r.deltas[c];
+        }
+    }
+    return 0;
+}
+
+int CMJGameLogic::DecideNextBanker(const std::uint8_t*, int)
+{
+    if (m_resultKind & 2) {
+        return GetNextChair(m_banker);
+    }
+    if (m_huSummary.firstWinner < 0) {
+        return 0;
+    }
+    return m_huMarkers[Seat(m_banker)] > 0 ? m_banker : GetNextChair(m_banker);
+}
+
+int CMJGameLogic::CheckHuRequest(MJRequest& request)
+{
+    if (m_status & kStatusHandOver) {
+        return 0;
+    }
+    const int chair = request.chair();
+    const int source = request.source();
+    const int tile = request.tile();
+    if (!ValidSeat(chair) || !ValidSeat(source) || !ValidTile(tile)) {
+        return 0;
+    }
+    const int mode = request.v[6];
+    if (mode & 4) {
+        switch (request.v[7]) {
+        case 1:
+            return CheckRobMingGang(chair, source, tile);
+        case 2:
+            return CheckRobBuGang(chair, source, tile);
+        default:
+            return 0;
+        }
+    }
+    if (mode & 1) {
+        return CheckHuOnDiscard(chair, source, tile);
+    }
+    if (mode & 2) {
+        return CheckSelfDrawnHu(chair, source, tile);
+    }
+    return 0;
+}
+
+int CMJGameLogic::CheckRobMingGang(int chair, int source, int tile)
+{
+    if (!(m_optionWord & 0x1000) || !(m_status & kStatusClaimsOpen) || !(m_status & kStatusRobMingGang) ||
+        !IsDiscardOf(source, tile) || tile != m_pendingKongTile || source != m_pendingKongSource ||
+        chair == m_pendingKongOwner) {
+        return 0;
+    }
+    MJHuResult scratch;
+    return CheckHuCounts(chair, tile, &scratch, 4);
+}
+
+int CMJGameLogic::CheckRobBuGang(int chair, int source, int tile)
+{
+    if (!(m_optionWord & 0x2000) || !(m_status & kStatusMustDiscard) || !(m_status & kStatusRobBuGang) ||
+        !IsCardInHand(source, tile) || tile != m_pendingKongTile || source != m_pendingKongSource ||
+        chair == m_pendingKongOwner) {
+        return 0;
+    }
+    MJHuResult scratch;
+    return CheckHuCounts(chair, tile, &scratch, 4);
+}
+
+int CMJGameLogic::CheckHuOnDiscard(int chair, int source, int tile)
+{
+    if (!(m_status & kStatusClaimsOpen) || !IsDiscardOf(source, tile) || chair == source) {
+        return 0;
+    }
+    MJHuResult scratch;
+    return CheckHuCounts(chair, tile, &scratch, 1);
+}
+
+int CMJGameLogic::CheckSelfDrawnHu(int chair, int source, int tile)
+{
+    if (chair != m_currentChair || chair != source || !(m_status & kStatusMustDiscard) ||
+        !IsCardInHand(source, tile)) {
+        return 0;
+    }
+    MJHuResult scratch;
+    return CheckHuCounts(chair, tile, &scratch, 2);
+}
+
+int CMJGameLogic::ExecHu(const MJRequest& request)
+{
+    const std::array<std::int32_t, 4> savedMarkers = m_huMarkers;
+    const std::array<MJHuResult, 4> savedResults = m_huResults;
+    const HuSummary savedSummary = m_huSummary;
+    m_huMarkers.fill(0);
+    const int chair = request.chair();
+    const int source = request.source();
+    const int tile = request.tile();
+    const int mode = request.v[6];
+    int answer = 0;
+    if (mode & 4) {
+        answer = request.v[7] == 1 ? HuOnRobMingGang(chair, source, tile)
+                                   : (request.v[7] == 2 ? HuOnRobBuGang(chair, source, tile) : 0);
+    } else if (mode & 1) {
+        answer = HuOnDiscard(chair, source, tile);
+    } else if (mode & 2) {
+        answer = HuSelfDrawn(chair, source, tile);
+    }
+    if (answer > 0) {
+        ClearClaimMarks();
+        ClearChairClaimMarks();
+        return answer;
+    }
+    m_huMarkers = savedMarkers;
+    m_huResults = savedResults;
+    m_huSummary = savedSummary;
+    return 0;
+}
+
+namespace {
+
+struct Winners
+{
+    int count { 0 };
+    int first { -1 };
+};
+
+} // namespace
+
+int CMJGameLogic::HuOnDiscard(int, int source, int tile)
+{
+    int count = 0;
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (c == source) {
+            continue;
+        }
+        m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], 1);
+        count += m_huMarkers[c] > 0 ? 1 : 0;
+    }
+    if (count > 1 && !(m_optionWord & 0x40000)) {
+        int winner = -1;
+        for (int c = GetNextChair(source); c != source; c = GetNextChair(c)) {
+            if (m_huMarkers[c] > 0) {
+                winner = c;
+                break;
+            }
+        }
+        for (int c = 0; c < m_chairCount; ++c) {
+            if (c != winner && m_huMarkers[c] > 0) {
+                m_huMarkers[c] = 0;
+            }
+        }
+        count = 1;
+    }
+    if (count > 0) {
+        m_huSummary.tile = tile;
+        m_huSummary.source = source;
+        m_huSummary.winners = count;
+        for (int c = 0; c < m_chairCount; ++c) {
+            if (m_huMarkers[c] > 0) {
+                m_huSummary.firstWinner = c;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+int CMJGameLogic::HuOnRobMingGang(int, int source, int tile)
+{
+    int count = 0;
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (c == source || c == m_pendingKongOwner) {
+            continue;
+        }
+        m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], 4);
+        count += m_huMarkers[c] > 0 ? 1 : 0;
+    }
+    if (count > 1 && !(m_optionWord & 0x40000)) {
+        int winner = -1;
+        for (int c = GetNextChair(source); c != source; c = GetNextChair(c)) {
+            if (m_huMarkers[c] > 0) {
+                winner = c;
+                break;
+            }
+        }
+        for (int c = 0; c < m_chairCount; ++c) {
+            if (c != winner && m_huMarkers[c] > 0) {
+                m_huMarkers[c] = 0;
+            }
+        }
+        count = 1;
+    }
+    if (count > 0) {
+        m_huSummary.tile = tile;
+        m_huSummary.source = m_pendingKongOwner;
+        m_huSummary.winners = count;
+        for (int c = 0; c < m_chairCount; ++c) {
+            if (m_huMarkers[c] > 0) {
+                m_huSummary.firstWinner = c;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+int CMJGameLogic::HuOnRobBuGang(int x, int source, int tile)
+{
+    return HuOnRobMingGang(x, source, tile);
+}
+
+int CMJGameLogic::HuSelfDrawn(int chair, int, int tile)
+{
+    if (!ValidSeat(chair)) {
+        return 0;
+    }
+    m_huMarkers[chair] = EvaluateHu(chair, tile, &m_huResults[chair], 2);
+    if (m_huMarkers[chair] > 0) {
+        m_huSummary.firstWinner = chair;
+        m_huSummary.winners = 1;
+        m_huSummary.tile = tile;
+        return 1;
+    }
+    return 0;
+}
+
+int CMJGameLogic::CanSelfDrawHu(int chair, int tile)
+{
+    if (tile == -1) {
+        return 0;
+    }
+    MJHuResult scratch;
+    return CheckHuCounts(chair, tile, &scratch, 2);
+}
+
+namespace {
+
+MJTileCounts WithoutDrawnTile(MJTileCounts counts, int tile, int mode, MJRuleFlags flags)
+{
+    if (mode & kHuSelfDrawn) {
+        const MJTileKind kind = MJ_GetTileKind(tile, flags);
+        if (MJ_IsCountKind(kind) && counts[kind] > 0) {
+            --counts[kind];
+        }
+    }
+    return counts;
+}
+
+} // namespace
+
+int CMJGameLogic::CheckHuCounts(int chair, int tile, MJHuResult* result, int mode)
+{
+    const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair & 0xffffff), tile, mode, m_optionWord);
+    return MJ_CheckHu(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord, result,
+                      static_cast<MJHuMode>(mode));
+}
+
+int CMJGameLogic::CheckHuAnyCounts(int chair, int tile, MJHuResult* result, int mode)
+{
+    const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair & 0xffffff), tile, mode, m_optionWord);
+    return MJ_CheckHuAnyPattern(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord,
+                                result, static_cast<MJHuMode>(mode), GetMeldPatternState(chair & 0xffffff));
+}
+
+int CMJGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode)
+{
+    const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair), tile, mode, m_optionWord);
+    result->flags[0] |= mode & 7;
+    using Test = int (*)(const MJTileCounts&, MJTileId, MJTileId, MJTileId, MJRuleFlags, MJHuPatternFlags,
+                         MJHuResult*, MJHuMode);
+    static constexpr Test kTests[] = { MJ_WaitWildPair,      MJ_WaitPair,         MJ_WaitTriplet,
+                                       MJ_WaitMiddle,        MJ_WaitEdge,         MJ_WaitTwoSided,
+                                       MJ_CheckHuSevenPairs, MJ_CheckHuUnrelated, MJ_CheckHuSevenHonours };
+    int best = 0;
+    MJHuResult bestResult;
+    auto consider = [&](MJHuResult& scratch) {
+        MJ_MergeHuResult(&scratch, result);
+        const int value = CheckBonuses(chair, tile, &scratch, mode);
+        if (value > best) {
+            best = value;
+            bestResult = scratch;
+        }
+    };
+    for (Test test : kTests) {
+        MJHuResult scratch;
+        if (test(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord, &scratch,
+                 static_cast<MJHuMode>(mode))) {
+            consider(scratch);
+        }
+    }
+    const int allowance = GetMeldPatternState(chair);
+    {
+        MJHuResult scratch;
+        if (MJ_CheckHuAllHonours(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord,
+                                 &scratch, static_cast<MJHuMode>(mode), allowance)) {
+            consider(scratch);
+        }
+    }
+    {
+        MJHuResult scratch;
+        if (MJ_CheckHuAll258(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord,
+                             &scratch, static_cast<MJHuMode>(mode), allowance)) {
+            consider(scratch);
+        }
+    }
+    if (best > 0) {
+        *result = bestResult;
+    }
+    return best;
+}
+
+int CMJGameLogic::EvaluateHu(int chair, int tile, MJHuResult* result, int mode)
+{
+    return FindBestHu(chair, tile, result, mode);
+}
+
+int CMJGameLogic::CheckBonuses(int chair, int tile, MJHuResult* result, int mode)
+{
+    using Check = int (CMJGameLogic::*)(int, int, MJHuResult*, int);
+    struct Entry
+    {
+        std::uint32_t bit;
+        Check check;
+    };
+    static const Entry kChecks[] = {
+        { 0x100, &CMJGameLogic::CheckHeavenlyWin },        { 0x200, &CMJGameLogic::CheckEarthlyWin },
+        { 0x800, &CMJGameLogic::CheckBankerWin },          { 0x1000, &CMJGameLogic::CheckAllTriplets },
+        { 0x2000, &CMJGameLogic::CheckPureSuit },          { 0x4000, &CMJGameLogic::CheckSuitWithHonours },
+        { 0x8000, &CMJGameLogic::CheckAllHonours },        { 0x10000, &CMJGameLogic::CheckNoWild },
+        { 0x20000, &CMJGameLogic::CheckWildsNatural },     { 0x40000, &CMJGameLogic::CheckThreeWilds },
+        { 0x80000, &CMJGameLogic::CheckFourWilds },        { 0x100000, &CMJGameLogic::CheckWinAfterKong },
+        { 0x200000, &CMJGameLogic::CheckLastTileHand },    { 0x400000, &CMJGameLogic::CheckLastWallTile },
+        { 0x10000000, &CMJGameLogic::CheckConcealedHand }, { 0x20000000, &CMJGameLogic::CheckAllExposedWin },
+    };
+    for (const Entry& e : kChecks) {
+        if (m_mj.huPatternWord & e.bit) {
+            (this->*e.check)(chair, tile, result, mode);
+        }
+    }
+    if ((m_mj.bonusOptionWord & 0x3) == 0x3 && (result->flags[1] & 0x1)) {
+        CheckWildDiscarderBonus(chair, tile, result, mode);
+    }
+    return 0;
+}
+
+int CMJGameLogic::GetHuResultFlags()
+{
+    m_resultKind = 0;
+    int last = -1;
+    int count = 0;
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (m_huMarkers[c] > 0) {
+            last = c;
+            ++count;
+        }
+    }
+    if (last >= 0) {
+        const int word = m_huResults[last].flags[0];
+        m_resultKind |= (word & 1) ? 0x1000000 : 0;
+        m_resultKind |= (word & 2) ? 0x2000000 : 0;
+        m_resultKind |= (word & 4) ? 0x4000000 : 0;
+        m_resultKind |= count > 1 ? 0x10000000 : 0;
+    }
+    return m_resultKind;
+}
+
+int CMJGameLogic::GetHuReplyCode(int chair) const
+{
+    return HuMarker(chair) == -1000 ? 229100 : 10100;
+}
+
+int CMJGameLogic::SettleHu(std::uint8_t*, int, int, i32*)
+{
+    return 0;
+}
+
+int CMJGameLogic::SettleResponsiblePayer(std::uint8_t* result, int, int, i32* deltas)
+{
+    const int winner = m_huSummary.firstWinner;
+    if (!ValidSeat(winner)) {
+        return -1;
+    }
+    for (int c = GetNextChair(winner); c != winner; c = GetNextChair(c)) {
+        const int from = m_pengMatrix[winner][c] + m_chiMatrix[winner][c] + m_kongMatrix[winner][c];
+        const int to = m_pengMatrix[c][winner] + m_chiMatrix[c][winner] + m_kongMatrix[c][winner];
+        if (from < 3 && to < 3) {
+            continue;
+        }
+        // Only losses move to the payer, so the deltas keep their zero sum.
+        for (int o = 0; o < m_chairCount; ++o) {
+            if (o != c && o != winner && deltas[o] < 0) {
+                deltas[c] += deltas[o];
+                deltas[o] = 0;
+            }
+        }
+        const LogicPlayer* payer = ChairPlayer(c);
+        reinterpret_cast<MJResultRecord*>(result)->payerUserId = payer ? payer->userId : 0;
+        return c;
+    }
+    return -1;
+}
+
+int CMJGameLogic::ListHuClaimants(const MJRequest& request, std::int32_t* out)
+{
+    int count = 0;
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (c == request.chair() || c == request.source()) {
+            continue;
+        }
+        MJHuResult scratch;
+        const int r = CheckHuAnyCounts(c, request.tile(), &scratch, 4);
+        if (r & 8) {
+            out[4 + c] = r;
+            ++count;
+        }
+    }
+    out[0] = request.chair();
+    out[1] = request.source();
+    out[2] = request.tile();
+    out[3] = request.v[9];
+    return count;
+}
+
+int CMJGameLogic::CountNonZero5(const std::int32_t* values) const
+{
+    int n = 0;
+    for (int i = 0; i < 5; ++i) {
+        n += values[i] != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+int CMJGameLogic::GetKindSuit(int kind, int useSubstitute) const
+{
+    if (useSubstitute && (m_optionWord & 0x4) &&
+        kind == MJ_GetSubstituteKind(m_wildCard, m_secondWildCard, m_optionWord)) {
+        MJTileKind k1 = 0;
+        MJTileKind k2 = 0;
+        MJ_GetWildKinds(m_wildCard, m_secondWildCard, m_optionWord, &k1, &k2);
+        kind = k1;
+    }
+    return kind / m_cards.kindStride;
+}
+
+int CMJGameLogic::CountHuSuits(int, int, const MJHuResult* result, int, int useSubstitute,
+                               std::int32_t* counts) const
+{
+    for (int i = 0; i < 5; ++i) {
+        counts[i] = 0;
+    }
+    for (int m = 0; m < result->meldCount && m < kHuMelds; ++m) {
+        for (int kind : result->melds[m].kinds) {
+            if (kind > 0) {
+                const int suit = GetKindSuit(kind, useSubstitute);
+                if (suit >= 0 && suit < 5) {
+                    ++counts[suit];
+                }
+            }
+        }
+    }
+    return 1;
+}
+
+int CMJGameLogic::CountMeldSuits(int chair, int useSubstitute, std::int32_t* counts) const
+{
+    const std::vector<MeldRecord>* groups[] = { &m_pengs[Seat(chair)], &m_chis[Seat(chair)],
+                                                &m_exposedKongs[Seat(chair)], &m_concealedKongs[Seat(chair)],
+                                                &m_addedKongs[Seat(chair)] };
+    for (const auto* group : groups) {
+        for (const MeldRecord& meld : *group) {
+            const int kind = meld.tiles[0] >= 0 ? GetCardKind(meld.tiles[0]) : 0;
+            if (kind > 0) {
+                const int suit = GetKindSuit(kind, useSubstitute);
+                if (suit >= 0 && suit < 5) {
+                    ++counts[suit];
+                }
+            }
+        }
+    }
+    return 1;
+}
+
+int CMJGameLogic::CountMeldsOf(int chair) const
+{
+    const int c = Seat(chair);
+    return static_cast<int>(m_pengs[c].size() + m_chis[c].size() + m_exposedKongs[c].size() +
+                            m_concealedKongs[c].size() + m_addedKongs[c].size());
+}
+
+int CMJGameLogic::HasExposedMelds(int chair) const
+{
+    return CountMeldsOf(chair) > 0 ? 1 : 0;
+}
+
+int CMJGameLogic::AreMeldsAll258(int chair) const
+{
+    if (!HasExposedMelds(chair)) {
+        return 0;
+    }
+    const int c = Seat(chair);
+    const std::vector<MeldRecord>* groups[] = { &m_pengs[c], &m_chis[c], &m_exposedKongs[c],
+                                                &m_concealedKongs[c], &m_addedKongs[c] };
+    for (const auto* group : groups) {
+        for (const MeldRecord& meld : *group) {
+            for (int id : meld.tiles) {
+                if (id != -1 && !MJ_Is258Kind(GetCardKind(id))) {
+                    return 0;
+                }
+            }
+        }
+    }
+    return 1;
+}
+
+int CMJGameLogic::GetMeldPatternState(int chair) const
+{
+    if (!HasExposedMelds(chair)) {
+        return 0;
+    }
+    std::int32_t counts[5] = {};
+    CountMeldSuits(chair, 0, counts);
+    const bool honoursOnly = CountNonZero5(counts) == 1 && counts[3] != 0;
+    const bool all258 = AreMeldsAll258(chair) != 0;
+    if (honoursOnly && all258) {
+        return 3;
+    }
+    if (honoursOnly) {
+        return 1;
+    }
+    if (all258) {
+        return 2;
+    }
+    return 0x10000000;
+}
+
+namespace {
+
+bool HasSpecialFirstMeld(const MJHuResult* result)
+{
+    if (result->meldCount <= 0) {
+        return false;
+    }
+    const int type = result->melds[0].type;
+    return type == kMeldUnrelated || type == kMeldSevenHonours || type == kMeldAllHonours ||
+           type == kMeldAll258;
+}
+
+int Mark(MJHuResult* result, int bit)
+{
+    result->flags[0] |= bit;
+    return bit;
+}
+
+} // namespace
+
+int CMJGameLogic::CheckHeavenlyWin(int chair, int, MJHuResult* result, int)
+{
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (CountMeldsOf(c) || !m_discards[c].empty()) {
+            return 0;
+        }
+    }
+    return (chair == m_banker && m_flowers[Seat(m_banker)].empty()) ? Mark(result, 0x100) : 0;
+}
+
+int CMJGameLogic::CheckEarthlyWin(int chair, int, MJHuResult* result, int)
+{
+    const int c = Seat(chair);
+    if (chair == m_banker || CountMeldsOf(c) || !m_flowers[c].empty() || !m_discards[c].empty()) {
+        return 0;
+    }
+    const bool early =
+        (m_drawCounts[c] == 0 && (result->flags[0] & 1)) || (m_drawCounts[c] == 1 && (result->flags[0] & 2));
+    return early ? Mark(result, 0x200) : 0;
+}
+
+int CMJGameLogic::CheckBankerWin(int chair, int, MJHuResult* result, int)
+{
+    return chair == m_banker ? Mark(result, 0x800) : 0;
+}
+
+int CMJGameLogic::CheckAllTriplets(int chair, int, MJHuResult* result, int)
+{
+    if (!m_chis[Seat(chair)].empty()) {
+        return 0;
+    }
+    int pairs = 0;
+    for (int m = 0; m < result->meldCount && m < kHuMelds; ++m) {
+        const int type = result->melds[m].type;
+        if (type == kMeldPair) {
+            ++pairs;
+        } else if (type != kMeldTriplet && type != kMeldFour) {
+            return 0;
+        }
+    }
+    return pairs <= 1 ? Mark(result, 0x1000) : 0;
+}
+
+int CMJGameLogic::CheckPureSuit(int chair, int tile, MJHuResult* result, int)
+{
+    if (HasSpecialFirstMeld(result)) {
+        return 0;
+    }
+    std::int32_t counts[5] = {};
+    CountHuSuits(chair, tile, result, 0, 1, counts);
+    CountMeldSuits(chair, 1, counts);
+    return (CountNonZero5(counts) == 1 && counts[3] == 0 && counts[4] == 0) ? Mark(result, 0x2000) : 0;
+}
+
+int CMJGameLogic::CheckSuitWithHonours(int chair, int tile, MJHuResult* result, int)
+{
+    if (HasSpecialFirstMeld(result)) {
+        return 0;
+    }
+    std::int32_t counts[5] = {};
+    CountHuSuits(chair, tile, result, 0, 0, counts);
+    CountMeldSuits(chair, 0, counts);
+    return (CountNonZero5(counts) == 2 && counts[3] != 0) ? Mark(result, 0x4000) : 0;
+}
+
+int CMJGameLogic::CheckAllHonours(int chair, int tile, MJHuResult* result, int)
+{
+    if (HasSpecialFirstMeld(result)) {
+        return 0;
+    }
+    std::int32_t counts[5] = {};
+    CountHuSuits(chair, tile, result, 0, 0, counts);
+    CountMeldSuits(chair, 0, counts);
+    return (CountNonZero5(counts) == 1 && counts[3] != 0) ? Mark(result, 0x8000) : 0;
+}
+
+int CMJGameLogic::CheckNoWild(int chair, int tile, MJHuResult* result, int mode)
+{
+    if (!(m_optionWord & 0x1)) {
+        return 0;
+    }
+    const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair), tile, mode, m_optionWord);
+    int extra = 0;
+    const int wilds = MJ_CountWildInCounts(counts, m_wildCard, m_secondWildCard, m_optionWord, &extra);
+    if (wilds + extra > 0 || MJ_IsWildTile(tile, m_wildCard, m_secondWildCard, m_optionWord)) {
+        return 0;
+    }
+    return Mark(result, 0x10000);
+}
+
+int CMJGameLogic::CheckWildsNatural(int chair, int tile, MJHuResult* result, int mode)
+{
+    if (!(m_optionWord & 0x1)) {
+        return 0;
+    }
+    MJHuResult probe;
+    if (CheckNoWild(chair, tile, &probe, mode)) {
+        return 0;
+    }
+    const int first = result->meldCount > 0 ? result->melds[0].type : 0;
+    if (first == kMeldUnrelated || first == kMeldSevenHonours || first == kMeldAllHonours ||
+        first == kMeldAll258) {
+        const std::uint32_t pattern = first == kMeldUnrelated      ? kPatternUnrelated
+                                      : first == kMeldSevenHonours ? kPatternSevenHonours
+                                      : first == kMeldAllHonours   ? kPatternAllHonours
+                                                                   : kPatternAll258;
+        const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair), tile, mode, m_optionWord);
+        MJHuResult scratch;
+        return MJ_CheckHuWildsNatural(counts, tile, m_wildCard, m_secondWildCard, m_optionWord,
+                                      m_mj.huPatternWord, &scratch, static_cast<MJHuMode>(mode) | pattern)
+                   ? Mark(result, 0x20000)
+                   : 0;
+    }
+    if (MJ_CountWildPositions(result) == 0 ||
+        MJ_CountNaturalWildMelds(result, m_wildCard, m_secondWildCard, m_optionWord) > 0) {
+        return Mark(result, 0x20000);
+    }
+    return 0;
+}
+
+int CMJGameLogic::CheckThreeWilds(int chair, int, MJHuResult* result, int)
+{
+    return ((m_optionWord & 0x1) && CountWildsInHand(chair) == 3) ? Mark(result, 0x40000) : 0;
+}
+
+int CMJGameLogic::CheckFourWilds(int chair, int, MJHuResult* result, int)
+{
+    return ((m_optionWord & 0x1) && CountWildsInHand(chair) == 4) ? Mark(result, 0x80000) : 0;
+}
+
+int CMJGameLogic::CheckWinAfterKong(int chair, int, MJHuResult* result, int)
+{
+    const int c = Seat(chair);
+    const bool kongOrFlower = !m_flowers[c].empty() || !m_exposedKongs[c].empty() ||
+                              !m_concealedKongs[c].empty() || !m_addedKongs[c].empty();
+    return (kongOrFlower && m_kongMarker) ? Mark(result, 0x100000) : 0;
+}
+
+int CMJGameLogic::CheckLastTileHand(int chair, int, MJHuResult* result, int mode)
+{
+    const int held = CountChairCards(chair);
+    return held == ((mode & kHuSelfDrawn) ? 2 : 1) ? Mark(result, 0x200000) : 0;
+}
+
+int CMJGameLogic::CheckLastWallTile(int, int, MJHuResult* result, int mode)
+{
+    return ((mode & kHuSelfDrawn) && IsWallEmpty()) ? Mark(result, 0x400000) : 0;
+}
+
+int CMJGameLogic::CheckWildDiscarderBonus(int chair, int, MJHuResult* result, int)
+{
+    if ((m_optionWord & 0x20000) && chair == m_wildDiscarder && m_wildDiscardRun) {
+        result->flags[1] |= 2;
+        return 2;
+    }
+    return 0;
+}
+
+int CMJGameLogic::CheckConcealedHand(int chair, int, MJHuResult* result, int)
+{
+    const int c = Seat(chair);
+    return (m_pengs[c].empty() && m_chis[c].empty() && m_exposedKongs[c].empty()) ? Mark(result, 0x10000000)
+                                                                                  : 0;
+}
+
+int CMJGameLogic::CheckAllExposedWin(int chair, int, MJHuResult* result, int)
+{
+    const int c = Seat(chair);
+    return ((result->flags[0] & 1) && CountChairCards(chair) == 1 && m_concealedKongs[c].empty())
+               ? Mark(result, 0x20000000)
+               : 0;
+}
+
+} // namespace rules

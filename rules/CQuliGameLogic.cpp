@@ -1,0 +1,525 @@
+#include "rules/CQuliGameLogic.h"
+
+#include "platform/Gbk.h"
+#include "rules/MJClaim.h"
+#include "rules/RulesLog.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rules {
+
+namespace {
+
+CardParams GameCardParams()
+{
+    return CardParams {};
+}
+
+MJParams GameMJParams()
+{
+    MJParams mj;
+    mj.turnSeconds = 10;
+    mj.claimParam = 100;
+    mj.huPatternWord = CQuliGameLogic::kPatternWord;
+    mj.bonusOptionWord = 0;
+    return mj;
+}
+
+} // namespace
+
+int CQuliGameLogic::TileSuitCallback(MJTileId id, MJRuleFlags flags)
+{
+    return MJ_DefaultTileSuit(id, flags);
+}
+int CQuliGameLogic::TileValueCallback(MJTileId id, MJRuleFlags flags)
+{
+    return MJ_DefaultTileValue(id, flags);
+}
+
+MJRuleCallbacks CQuliGameLogic::GameCallbacks()
+{
+    return MJRuleCallbacks { TileSuitCallback,       TileValueCallback,    MJ_DefaultIsFlowerKind,
+                             MJ_DefaultIsHonourKind, MJ_DefaultIsWildKind, MJ_DefaultWildSubstituteKind };
+}
+
+CQuliGameLogic::CQuliGameLogic()
+    : CQuliGameLogic(-1, -1, 1, 4, kRuleWord, 0, 3, GameCardParams(), GameMJParams(), GameCallbacks())
+{
+}
+
+CQuliGameLogic::CQuliGameLogic(int logicId, int roomValue, int levelFactor, int chairCount,
+                               std::uint32_t optionWord, int reserved, int counterCap,
+                               const CardParams& cards, const MJParams& mj, const MJRuleCallbacks& callbacks)
+    : CMJGameLogic(logicId, roomValue, levelFactor, chairCount, optionWord, reserved, counterCap, cards, mj,
+                   callbacks)
+{
+    InitFans();
+    CQuliGameLogic::Reset(1);
+    for (int c = 0; c < 4; ++c) {
+        m_rotation[c] = c < m_chairCount ? 100 : 0;
+    }
+    m_targetScore = 100;
+}
+
+CQuliGameLogic::~CQuliGameLogic()
+{
+    CQuliGameLogic::Reset(1);
+}
+
+void CQuliGameLogic::InitFans()
+{
+    struct Fan
+    {
+        const char* name;
+        int value;
+    };
+    static const Fan kFans[] = {
+        { "底分", 2 }, { "碰碰胡", -2 }, { "清一色", -4 }, { "混一色", -2 }, { "七对", -4 }
+    };
+    for (std::size_t i = 0; i < std::size(kFans); ++i) {
+        gbk::copy_to(m_fans[i].name, sizeof m_fans[i].name, kFans[i].name);
+        m_fans[i].value = kFans[i].value;
+    }
+}
+
+int CQuliGameLogic::Reset(int full)
+{
+    CMJGameLogic::Reset(full);
+    m_heldPriorities.fill(0);
+    m_answered.fill(0);
+    m_concealedKongScores.fill(0);
+    m_addedKongScores.fill(0);
+    m_exposedKongScores.fill(0);
+    for (auto& sources : m_claimSources) {
+        std::fill(std::begin(sources), std::end(sources), -1);
+    }
+    if (full) {
+        m_lastScoreChanges.fill(0);
+        m_scoreTotals.fill(0);
+        m_lastSilverChanges.fill(0);
+        m_silverTotals.fill(0);
+        m_firstResultFlag = 1;
+        m_keptResult = QuliResultRecord {};
+        m_keptSeats.fill(SeatResultBlock {});
+    }
+    return 1;
+}
+
+int CQuliGameLogic::CalcDrawStart()
+{
+    CMJGameLogic::CalcDrawStart();
+    for (int c = 0; c < m_chairCount; ++c) {
+        // Each replacement draws a new tile that may itself be a flower; the wall bounds the loop.
+        for (int guard = 0; guard < m_cards.totalCards; ++guard) {
+            const int flower = FindFlowerInHand(c);
+            if (flower < 0) {
+                break;
+            }
+            ReplaceFlower(c, flower);
+        }
+    }
+    return 1;
+}
+
+int CQuliGameLogic::GetWallStartPos()
+{
+    const int c = m_chairCount;
+    const int total = m_cards.totalCards;
+    if (total <= 0) {
+        return 0;
+    }
+    const int sum = m_dice[0] + m_dice[1];
+    int side = 0;
+    switch (sum % c) {
+    case 0:
+        side = (m_banker + 1) % c;
+        break;
+    case 1:
+        side = m_banker;
+        break;
+    case 2:
+        side = (m_banker + 3) % c;
+        break;
+    case 3:
+        side = (m_banker + 2) % c;
+        break;
+    default:
+        side = 0;
+        break;
+    }
+    const int e = 2 * (m_dice[0] + m_dice[1] + m_dice[2] + m_dice[3]);
+    static constexpr int kSideOffset[4] = { 102, 0, 34, 68 };
+    if (side < 0 || side > 3) {
+        return 0;
+    }
+    return (e + kSideOffset[side]) % total;
+}
+
+int CQuliGameLogic::PickNextFirstDealChair(const std::uint8_t* result, int)
+{
+    return reinterpret_cast<const MJResultRecord*>(result)->nextBanker;
+}
+
+int CQuliGameLogic::ShuffleWall()
+{
+    std::vector<std::int32_t> ids;
+    const LogicPlayer* first = ChairPlayer(0);
+    const int k = first ? first->seedA + 10 * first->seedB : 0;
+    UT_RandomPermutation(ids, m_cards.totalCards, k);
+    LoadOrSaveTestWall(ids);
+    return SetWall(ids);
+}
+
+int CQuliGameLogic::IsWallComplete() const
+{
+    std::array<int, kChairKinds> counts {};
+    for (const CardRecord& card : m_cardArray) {
+        const int kind = KindIndex(card);
+        if (!ValidCountKind(kind)) {
+            return 0;
+        }
+        ++counts[kind];
+    }
+    for (int kind = 1; kind <= 37; ++kind) {
+        if (kind % 10 != 0 && counts[kind] != m_cards.copiesPerKind) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+std::int64_t CQuliGameLogic::RemoveHandTiles(int chairWord, const std::int32_t* ids)
+{
+    const int chair = chairWord & 0xffffff;
+    if (!IsDiscardValid(chair, ids)) {
+        return -1;
+    }
+    m_answered.fill(0);
+    CMJGameLogic::RemoveHandTiles(chair, ids);
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (m_claimOptions[c] == 0) {
+            m_answered[c] = 1;
+        }
+    }
+    m_answered[chair] = 1;
+    m_heldPriorities.fill(0);
+    return m_chairCount;
+}
+
+int CQuliGameLogic::DecideNextBanker(const std::uint8_t*, int)
+{
+    if (m_resultKind & 2) {
+        return GetNextChair(m_banker);
+    }
+    return m_huSummary.firstWinner == m_banker ? m_banker : GetNextChair(m_banker);
+}
+
+int CQuliGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
+{
+    if (m_resultKind & 2) {
+        return 1;
+    }
+    return (m_huSummary.firstWinner >= 0 && m_huMarkers[Seat(m_banker)] > 0) ? 1 : 0;
+}
+
+int CQuliGameLogic::GetPenaltyScore(int x)
+{
+    int most = 0;
+    for (int c = 0; c < 4; ++c) {
+        most = std::max(most, static_cast<int>(m_flowers[c].size()));
+    }
+    if (most == 8) {
+        return -15 * x;
+    }
+    if (most == 7) {
+        return -10 * x;
+    }
+    return -(most + 1) * x;
+}
+
+// ---- claims ----
+
+int CQuliGameLogic::GetClaimPriority(int chair, int source, int claimBits) const
+{
+    int offset = 0;
+    if (chair == (source + 3) % 4) {
+        offset = -1;
+    } else if (chair == (source + 1) % 4) {
+        offset = -3;
+    } else if (chair == (source + 2) % 4) {
+        offset = -2;
+    }
+    if (claimBits & kClaimHu) {
+        return (m_optionWord & 0x40000) ? 400 : 400 + offset;
+    }
+    if (claimBits & kClaimKong) {
+        return 300 + offset;
+    }
+    if (claimBits & kClaimPeng) {
+        return 200 + offset;
+    }
+    if (claimBits & kClaimChi) {
+        return 100 + offset;
+    }
+    return 0;
+}
+
+bool CQuliGameLogic::OutrankedByHeld(int priority) const
+{
+    return std::any_of(m_heldPriorities.begin(), m_heldPriorities.end(),
+                       [&](int held) { return held > priority; });
+}
+
+int CQuliGameLogic::IsClaimWindowOver(int chair)
+{
+    if (m_status & kStatusHandOver) {
+        return 0;
+    }
+    if (Now() - m_discardStamp < static_cast<std::uint32_t>(m_mj.turnSeconds * 1000 - 500)) {
+        for (int i = 0; i < m_chairCount; ++i) {
+            if (i != chair && i != GetPrevChair(chair) && m_claimOptions[i]) {
+                return 0;
+            }
+        }
+    }
+    return std::any_of(m_heldPriorities.begin(), m_heldPriorities.end(), [](int held) { return held != 0; })
+               ? 0
+               : 1;
+}
+
+int CQuliGameLogic::IsOnlyClaimant(int chair, int source)
+{
+    if (chair == source || !ValidSeat(chair) || !m_claimOptions[chair]) {
+        return 0;
+    }
+    return (!(m_claimOptions[chair] & kClaimChi) || chair == GetNextChair(source)) ? 1 : 0;
+}
+
+int CQuliGameLogic::CheckPengRequest(const MJRequest& request)
+{
+    if (!ValidSeat(request.chair()) ||
+        OutrankedByHeld(GetClaimPriority(request.chair(), request.source(), 1))) {
+        return 0;
+    }
+    return CMJGameLogic::CheckPengRequest(request);
+}
+
+int CQuliGameLogic::CheckChiRequest(const MJRequest& request)
+{
+    if (!ValidSeat(request.chair()) ||
+        OutrankedByHeld(GetClaimPriority(request.chair(), request.source(), 4))) {
+        return 0;
+    }
+    return CMJGameLogic::CheckChiRequest(request);
+}
+
+int CQuliGameLogic::CheckMingGangRequest(const MJRequest& request)
+{
+    if (!ValidSeat(request.chair()) ||
+        OutrankedByHeld(GetClaimPriority(request.chair(), request.source(), 2))) {
+        return 0;
+    }
+    return CMJGameLogic::CheckMingGangRequest(request);
+}
+
+int CQuliGameLogic::CheckBuGangRequest(const MJRequest& request)
+{
+    if (!ValidSeat(request.chair()) ||
+        OutrankedByHeld(GetClaimPriority(request.chair(), request.source(), 2))) {
+        return 0;
+    }
+    return CMJGameLogic::CheckBuGangRequest(request);
+}
+
+int CQuliGameLogic::HoldClaim(const MJRequest& request, int claimKind, int stored)
+{
+    const int requester = request.chair();
+    const int source = request.source();
+    if (!ValidSeat(requester) || !ValidSeat(source)) {
+        return 0;
+    }
+    const int p = GetClaimPriority(requester, source, claimKind);
+    for (int i = 0; i < m_chairCount; ++i) {
+        if (i == requester || i == source || GetClaimPriority(i, source, m_claimOptions[i]) <= p) {
+            continue;
+        }
+        m_heldPriorities[requester] = stored ? stored : p;
+        m_answered[requester] = 1;
+        if (ClaimWindowOpen(m_discardStamp)) {
+            return 1;
+        }
+        m_heldPriorities[requester] = 0;
+        return 0;
+    }
+    return 0;
+}
+
+int CQuliGameLogic::IsHuClaimPending(const MJRequest& request)
+{
+    return HoldClaim(request, 1, 0);
+}
+int CQuliGameLogic::IsAnyClaimPending(const MJRequest& request)
+{
+    return HoldClaim(request, 4, 1);
+}
+int CQuliGameLogic::CanOtherWinOnDiscard(const MJRequest& request)
+{
+    return HoldClaim(request, 2, 0);
+}
+
+int CQuliGameLogic::CanOtherWinOnKong(const MJRequest& request)
+{
+    const int requester = request.chair();
+    const int source = request.source();
+    if (!(m_optionWord & 0x2000) || !ValidSeat(requester) || !ValidSeat(source)) {
+        return 0;
+    }
+    for (int i = 0; i < m_chairCount; ++i) {
+        if (i == source || i == requester || m_answered[i]) {
+            continue;
+        }
+        MJHuResult scratch;
+        if (!(CheckHuAnyCounts(i, request.tile(), &scratch, 4) & 8)) {
+            continue;
+        }
+        m_heldPriorities[requester] = GetClaimPriority(requester, source, 2);
+        m_answered[requester] = 1;
+        if (ClaimWindowOpen(m_pendingKongStamp)) {
+            return 1;
+        }
+        m_heldPriorities[requester] = 0;
+        return 0;
+    }
+    return 0;
+}
+
+int CQuliGameLogic::HoldHuClaim(const MJRequest& request)
+{
+    const int requester = request.chair();
+    const int source = request.source();
+    if ((m_status & kStatusHandOver) || (request.v[6] & 2) || !(m_optionWord & 0x40000) ||
+        !ValidSeat(requester) || !ValidSeat(source)) {
+        return 0;
+    }
+    for (int i = 0; i < m_chairCount; ++i) {
+        if (i == source || i == requester || !(m_claimOptions[i] & kClaimHu) || m_answered[i]) {
+            continue;
+        }
+        m_heldPriorities[requester] = GetClaimPriority(requester, source, 8);
+        m_answered[requester] = 1;
+        if (ClaimWindowOpen(m_discardStamp)) {
+            return 1;
+        }
+        m_heldPriorities[requester] = 0;
+        return 0;
+    }
+    return 0;
+}
+
+int CQuliGameLogic::CheckHuRequest(MJRequest& request)
+{
+    if (m_status & kStatusHandOver) {
+        return 0;
+    }
+    const int chair = request.chair();
+    const int source = request.source();
+    const int tile = request.tile();
+    if (!ValidSeat(chair) || !ValidSeat(source) || !ValidTile(tile)) {
+        return 0;
+    }
+    const int mode = request.v[6];
+    if (!(mode & 4)) {
+        if (mode & 1) {
+            return CheckHuOnDiscard(chair, source, tile);
+        }
+        return (mode & 2) ? CheckSelfDrawnHu(chair, source, tile) : 0;
+    }
+    const int kongKind = request.v[7];
+    if (kongKind & 1) {
+        if (CheckRobMingGang(chair, source, tile)) {
+            return 0;
+        }
+        const int r = CheckHuOnDiscard(chair, source, tile);
+        if (r) {
+            request.v[6] = 1;
+        }
+        return r;
+    }
+    return (kongKind & 2) ? CheckRobBuGang(chair, source, tile) : 0;
+}
+
+int CQuliGameLogic::OnChairPass(int chair, int)
+{
+    if (!ValidSeat(chair) || m_answered[chair]) {
+        return 0;
+    }
+    m_claimOptions[chair] = 0;
+    m_answered[chair] = 1;
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (!m_answered[c]) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CQuliGameLogic::ExecFlower(const MJRequest& request)
+{
+    const int before = m_kongMarker;
+    CMJGameLogic::ExecFlower(request);
+    m_kongMarker = before;
+    return 0;
+}
+
+int CQuliGameLogic::OnPengDone(const MJRequest& request)
+{
+    auto& sources = m_claimSources[Seat(request.chair())];
+    for (int& s : sources) {
+        if (s == -1) {
+            s = request.source();
+            break;
+        }
+    }
+    return 0;
+}
+
+int CQuliGameLogic::OnMingGangDone(const MJRequest& request)
+{
+    return OnPengDone(request);
+}
+
+int CQuliGameLogic::ClearClaimMarks()
+{
+    CMJGameLogic::ClearClaimMarks();
+    return 1;
+}
+
+int CQuliGameLogic::ListHuClaimants(const MJRequest& request, std::int32_t* out)
+{
+    const int requester = request.chair();
+    const int source = request.source();
+    int count = 0;
+    const bool allowed = requester == source ? (m_optionWord & 0x2000) != 0 : (m_optionWord & 0x1000) != 0;
+    if (allowed) {
+        for (int c = 0; c < m_chairCount; ++c) {
+            if (c == requester || c == source) {
+                continue;
+            }
+            MJHuResult scratch;
+            const int r = CheckHuAnyCounts(c, request.tile(), &scratch, 4);
+            if (r & 8) {
+                out[4 + c] = r;
+                m_answered[c] = 0;
+                ++count;
+            }
+        }
+    }
+    out[0] = requester;
+    out[1] = source;
+    out[2] = request.tile();
+    out[3] = request.v[9];
+    return count;
+}
+
+} // namespace rules

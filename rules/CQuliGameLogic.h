@@ -1,0 +1,139 @@
+#pragma once
+// This game's rules class: a base of 2 points with multipliers for all triplets, one suit, one
+// suit with honours and seven pairs; the best-scoring arrangement of a hand; claim priorities
+// between players (hu, kong, peng, chi, then seat order) with claims held while a better one may
+// still come; the wall break from two pairs of dice; kong payments; the responsible payer of a
+// one-suit win; and the seat, brief and result records the client reads.
+
+#include "rules/CMJGameLogic.h"
+
+namespace rules {
+
+struct FanSlot
+{
+    char name[16] {};
+    std::int32_t value { 0 };
+};
+
+class CQuliGameLogic : public CMJGameLogic
+{
+public:
+    // This game's 31 constructor values.
+    CQuliGameLogic();
+    CQuliGameLogic(int logicId, int roomValue, int levelFactor, int chairCount, std::uint32_t optionWord,
+                   int reserved, int counterCap, const CardParams& cards, const MJParams& mj,
+                   const MJRuleCallbacks& callbacks);
+    ~CQuliGameLogic() override;
+
+    static int TileSuitCallback(MJTileId id, MJRuleFlags flags);
+    static int TileValueCallback(MJTileId id, MJRuleFlags flags);
+    static MJRuleCallbacks GameCallbacks();
+    static constexpr std::uint32_t kRuleWord = 0x90082100;
+    static constexpr std::uint32_t kPatternWord = 0x3017;
+
+    int Reset(int full) override;
+    int CalcDrawStart() override;
+    int GetSeatInfoSize() const override { return 7932; }
+    int FillSeatInfo(std::uint8_t* out, int size, int chair, int flag) override;
+    int GetBriefInfoSize() const override { return 948; }
+    int FillBriefInfo(std::uint8_t* out, int size, int chair, int flag) override;
+    int GetResultSize() const override { return 2164 + 172 * m_chairCount; }
+    int FillResult(std::uint8_t* out, int x, int y) override;
+    int SettleScores(std::uint8_t* result, int x, int y, i32* deltas) override;
+    int IsOnWinningSide(const std::uint8_t* result, int x, int chair) override;
+    int GetPenaltyScore(int x) override;
+    int GetWallStartPos() override;
+    int PickNextFirstDealChair(const std::uint8_t* result, int x) override;
+    int ShuffleWall() override;
+    int IsWallComplete() const override;
+    std::int64_t RemoveHandTiles(int chair, const std::int32_t* ids) override;
+    int GetCardSuit(int id) const override { return TileSuitCallback(id, m_optionWord); }
+    int GetCardValue(int id) const override { return TileValueCallback(id, m_optionWord); }
+    int DecideNextBanker(const std::uint8_t* result, int x) override;
+    int IsClaimWindowOver(int chair) override;
+    int IsOnlyClaimant(int chair, int source) override;
+    int CheckPengRequest(const MJRequest& request) override;
+    int CheckChiRequest(const MJRequest& request) override;
+    int CheckMingGangRequest(const MJRequest& request) override;
+    int CheckBuGangRequest(const MJRequest& request) override;
+    int IsHuClaimPending(const MJRequest& request) override;
+    int IsAnyClaimPending(const MJRequest& request) override;
+    int CanOtherWinOnDiscard(const MJRequest& request) override;
+    int CanOtherWinOnKong(const MJRequest& request) override;
+    int CheckHuRequest(MJRequest& request) override;
+    virtual int OnChairPass(int chair, int x);
+    int ExecFlower(const MJRequest& request) override;
+    int OnPengDone(const MJRequest& request) override;
+    int OnMingGangDone(const MJRequest& request) override;
+    int CheckHuCounts(int chair, int tile, MJHuResult* result, int mode) override;
+    int CheckHuAnyCounts(int chair, int tile, MJHuResult* result, int mode) override;
+    int FindBestHu(int chair, int tile, MJHuResult* result, int mode) override;
+    int CheckBonuses(int chair, int tile, MJHuResult* result, int mode) override;
+    int SettleResponsiblePayer(std::uint8_t* result, int x, int y, i32* deltas) override;
+    virtual int SettleExtra(std::uint8_t* result, int x, int y, i32* deltas);
+    int ClearClaimMarks() override;
+    int ListHuClaimants(const MJRequest& request, std::int32_t* out) override;
+    int CheckConcealedHand(int chair, int tile, MJHuResult* result, int mode) override;
+    int CheckAllExposedWin(int chair, int tile, MJHuResult* result, int mode) override;
+
+    virtual int GetStreakFactor() { return 0; }
+    virtual int FillSeatResult(int chair, std::uint8_t* out, const MJHuResult& huResult);
+    virtual int CountFourMelds(const MJHuResult* result) { return MJ_CountFourMelds(result); }
+    virtual int GetKongWeight(int chair) const;
+    virtual int SortInts(std::int32_t* values, int n) const;
+    virtual int VariantHookA() { return 0; }
+    virtual int SumFanCounters(const MJHuResult& result, int n) const;
+    virtual int CountHandAndMelds(int chair, MJTileCounts& counts, int flags) const;
+    virtual int AppendExposedMelds(int chair, MJHuResult* result, int flags) const;
+    virtual int VariantHookB() { return 0; }
+    virtual int IsSameMeld(const MJMeld& a, const MJMeld& b) const;
+    virtual int GetClaimPriority(int chair, int source, int claimBits) const;
+    virtual int FindBestHuAnyTile(int chair, MJHuResult* out);
+    virtual int CheckHuBest(const MJTileCounts& counts, int tile, int wild1, int wild2, MJRuleFlags flags,
+                            MJHuPatternFlags patternWord, MJHuResult* result, int mode, int chair);
+    virtual int HoldHuClaim(const MJRequest& request);
+    virtual int RotateCounter(int chair);
+
+    const std::array<FanSlot, 32>& FanTable() const { return m_fans; }
+    int HeldPriority(int chair) const { return m_heldPriorities[Seat(chair)]; }
+    int Answered(int chair) const { return m_answered[Seat(chair)]; }
+    int ClaimSource(int chair, int n) const { return m_claimSources[Seat(chair)][n & 3]; }
+    int RotationValue(int chair) const { return m_rotation[Seat(chair)]; }
+    int ScoreTotal(int chair) const { return m_scoreTotals[Seat(chair)]; }
+
+private:
+    struct Search
+    {
+        const MJTileCounts* unused { nullptr };
+        MJTileKind K1 { 0 }, K2 { 0 };
+        MJRuleFlags flags { 0 };
+        int chair { 0 }, tile { -1 }, mode { 0 }, target { 100 };
+        int best { 0 };
+        MJHuResult bestResult;
+        int depth { 0 };
+    };
+    int SearchHu(MJTileCounts& counts, int w1, int w2, Search& s, const MJHuResult& current, int havePair);
+    int SearchLeaf(int w1, int w2, Search& s, const MJHuResult& current, int havePair);
+    int HoldClaim(const MJRequest& request, int claimKind, int stored);
+    bool OutrankedByHeld(int priority) const;
+    void InitFans();
+
+    std::array<std::int32_t, 4> m_rotation {};
+    std::array<std::int32_t, 4> m_heldPriorities {};
+    std::array<std::int32_t, 4> m_answered {};
+    std::int32_t m_claimSources[4][4] {};
+    int m_targetScore { 100 };
+    std::array<std::int32_t, 4> m_lastScoreChanges {};
+    std::array<std::int32_t, 4> m_scoreTotals {};
+    std::array<std::int32_t, 4> m_lastSilverChanges {};
+    std::array<std::int32_t, 4> m_silverTotals {};
+    int m_firstResultFlag { 1 };
+    QuliResultRecord m_keptResult {};
+    std::array<SeatResultBlock, 4> m_keptSeats {};
+    std::array<std::int32_t, 4> m_concealedKongScores {};
+    std::array<std::int32_t, 4> m_addedKongScores {};
+    std::array<std::int32_t, 4> m_exposedKongScores {};
+    std::array<FanSlot, 32> m_fans {};
+};
+
+} // namespace rules

@@ -1,0 +1,348 @@
+#include "engine/ResourceManager.h"
+#include "engine/LogSink.h"
+#include "engine/MessageSink.h"
+#include "engine/NameHash.h"
+#include "engine/PpsWriter.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FatalExit
+{
+    int code;
+};
+
+struct RecordingLog final : LogSink
+{
+    std::vector<std::string> lines;
+    void write(std::string_view text) override { lines.emplace_back(text); }
+    bool Contains(std::string_view part) const
+    {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+struct RecordingBoxes final : MessageSink
+{
+    std::vector<std::string> texts;
+    void show_message(std::string_view text, std::string_view, MessageIcon) override
+    {
+        texts.emplace_back(text);
+    }
+};
+
+struct RecordingScripts final : ScriptTextTarget
+{
+    std::vector<std::string> texts;
+    int answer { 1 };
+    int LoadScripts(const ScriptValue& text) override
+    {
+        texts.push_back(text.Text());
+        EXPECT_EQ(text.type(), ScriptType::Text);
+        return answer;
+    }
+};
+
+// A 24-bit bottom-up BMP of w × h pixels from fn(x, y) → COLORREF.
+template <typename Fn> std::string Bmp(int w, int h, Fn fn)
+{
+    const int stride = (w * 3 + 3) & ~3;
+    const int size = 54 + stride * h;
+    std::string b(static_cast<std::size_t>(size), '\0');
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<std::size_t>(at + i)] = static_cast<char>(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(size));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ColourRef c = fn(x, y);
+            std::size_t at = 54 + static_cast<std::size_t>(h - 1 - y) * stride + x * 3;
+            b[at] = static_cast<char>(BlueOf(c));
+            b[at + 1] = static_cast<char>(GreenOf(c));
+            b[at + 2] = static_cast<char>(RedOf(c));
+        }
+    return b;
+}
+
+class ResourceManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = fs::path(::testing::TempDir()) /
+              ("quli-res-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        SetLogSink(&log);
+        SetMessageSink(&boxes);
+        res.SetExitFunction([](int code) { throw FatalExit { code }; });
+        res.SetBasePath(dir.string() + "/");
+    }
+    void TearDown() override
+    {
+        SetLogSink(nullptr);
+        SetMessageSink(nullptr);
+        fs::remove_all(dir);
+    }
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        fs::path p = dir / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    int FatalCode(const std::function<void()>& fn)
+    {
+        try {
+            fn();
+        } catch (const FatalExit& e) {
+            return e.code;
+        }
+        return 0;
+    }
+
+    fs::path dir;
+    RecordingLog log;
+    RecordingBoxes boxes;
+    ResourceManager res;
+};
+
+} // namespace
+
+TEST_F(ResourceManagerTest, IdsCountFrom19840323AndStartAgainAfterRelease)
+{
+    EXPECT_EQ(res.NewId(), 19840323u);
+    EXPECT_EQ(res.NewId(), 19840324u);
+    res.AddRef();
+    res.AddRef();
+    res.Release(); // one reference left: nothing forgotten
+    EXPECT_EQ(res.NewId(), 19840325u);
+    res.Release();
+    EXPECT_EQ(res.NewId(), 19840323u);
+}
+
+TEST_F(ResourceManagerTest, PicturesLoadOnFirstUse)
+{
+    Write("pics/plain.bmp", Bmp(4, 3, [](int x, int y) { return MakeColourRef(10 * x, 20 * y, 30); }));
+    Write("pics/keyed.bmp",
+          Bmp(4, 3, [](int x, int y) { return x == 1 && y == 2 ? kKeyColour : 0x102030u; }));
+    std::int32_t plain = res.Register("pics/Plain.bmp", nullptr, ".imge", 0, 1);
+    std::int32_t keyed = res.Register("pics/keyed.bmp", nullptr, ".imge", 0, 1);
+    ASSERT_NE(plain, 0);
+    EXPECT_EQ(res.FindByName("Plain.imge"), plain);
+    EXPECT_EQ(res.IsImageRegistered("keyed"), keyed);
+    EXPECT_EQ(res.GetResCount(), 2u);
+
+    ImageRes* image = res.GetRes(plain); // the path was lower-cased below the base
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->id, plain);
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 3);
+    EXPECT_EQ(image->flags, 0u);                           // no key-coloured pixel: no transparency
+    EXPECT_EQ(image->pixels[(2 * 4 + 3) * 4 + 2], 10 * 3); // red of (3, 2), rows top-down
+
+    ImageRes* k = res.GetImageByName("keyed");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->flags, image_flag::kTransparent);
+    EXPECT_EQ(k->pixels[(2 * 4 + 1) * 4 + 3], 0);   // the key pixel is transparent
+    EXPECT_EQ(k->pixels[(2 * 4 + 2) * 4 + 3], 255); // the others opaque
+
+    res.UnloadRes(plain);
+    EXPECT_FALSE(res.GetById(plain)->image == nullptr); // the look-up loaded it again
+    EXPECT_EQ(res.GetById(12345), nullptr);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ResourceManagerTest, SameNameReplacesTheEntryUnderTheSameId)
+{
+    std::string a = Write("skin1/button.bmp", Bmp(2, 2, [](int, int) { return 0x0000FFu; }));
+    std::string b = Write("skin2/button.bmp", Bmp(3, 3, [](int, int) { return 0x00FF00u; }));
+    std::int32_t first = res.Register(a, nullptr, ".imge", 1, 0);
+    ASSERT_NE(res.GetById(first)->image, nullptr);
+    std::int32_t second = res.Register(b, nullptr, ".imge", 0, 0);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(res.GetResCount(), 1u);
+    EXPECT_EQ(res.GetById(first)->path, b);
+    EXPECT_EQ(res.GetRes(first)->width, 3);
+}
+
+TEST_F(ResourceManagerTest, CollidingNamesTakeTheNextRotation)
+{
+    // Two names whose RS keys collide, found by search.
+    std::unordered_map<std::int32_t, std::string> seen;
+    std::string first, second;
+    for (int i = 0; i < 400000 && second.empty(); ++i) {
+        std::string name = "n" + std::to_string(i) + ".unkown";
+        auto [it, fresh] = seen.emplace(HashRS(name), name);
+        if (!fresh) {
+            first = it->second;
+            second = name;
+        }
+    }
+    ASSERT_FALSE(second.empty());
+    std::int32_t a = res.RegisterHashed(first, "x", 0, 0, 0, 0, 0);
+    std::int32_t b = res.RegisterHashed(second, "y", 0, 0, 0, 0, 0);
+    EXPECT_EQ(a, HashRS(first));
+    EXPECT_EQ(b, HashJS(second));
+    EXPECT_EQ(res.FindByName(first), a);
+    EXPECT_EQ(res.FindByName(second), b);
+    // Registering the second again replaces nothing in the first rotation: it moves on to B31.
+    EXPECT_EQ(res.RegisterHashed(second, "z", 0, 0, 0, 0, 0), static_cast<std::int32_t>(HashBKDR31(second)));
+}
+
+TEST_F(ResourceManagerTest, ThreeUsedKeysEndTheProgramWithTheCollisionLine)
+{
+    res.AddEntry(5, 1, 2, "a", 0, 0, 0, 0, 0);
+    EXPECT_EQ(res.AddEntry(5, 6, 7, "b", 0, 0, 0, 0, 0), 6); // rs used: js
+    EXPECT_EQ(res.FindByKeys(6, 7, 5), 6);
+    res.AddEntry(7, 1, 2, "c", 0, 0, 0, 0, 0);
+    EXPECT_EQ(FatalCode([&] { res.AddEntry(5, 6, 7, "e", 0, 0, 0, 0, 0); }), ResourceManager::kFatalExitCode);
+    EXPECT_TRUE(log.Contains("资源名哈希冲突"));
+    EXPECT_EQ(res.GetResCount(), 0u); // the fatal stop released everything
+}
+
+TEST_F(ResourceManagerTest, MissingOrUndecodablePicturesTakeTheFailurePath)
+{
+    struct Case
+    {
+        const char* file;
+        const char* bytes; // null: no file
+    };
+    const Case cases[] = { { "gone.png", nullptr }, { "bad.png", "not a picture" }, { "photo.jpeg", "x" } };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        boxes.texts.clear();
+        if (c.bytes)
+            Write(c.file, c.bytes);
+        std::int32_t id = res.Register(c.file, nullptr, ".imge", 0, 1);
+        ASSERT_NE(id, 0) << c.file;
+        EXPECT_EQ(FatalCode([&] { res.GetRes(id); }), ResourceManager::kFatalExitCode) << c.file;
+        EXPECT_TRUE(log.Contains("加载失败!")) << c.file;
+        EXPECT_TRUE(log.Contains("资源载入错误:")) << c.file;
+        ASSERT_EQ(boxes.texts.size(), 1u) << c.file;
+        EXPECT_NE(boxes.texts[0].find("未能正确的载入,请重新下载游戏!"), std::string::npos);
+        EXPECT_NE(boxes.texts[0].find(c.file), std::string::npos);
+    }
+    // Registered to load at once: the failure comes at registration.
+    EXPECT_EQ(FatalCode([&] { res.Register("none.bmp", nullptr, ".imge", 1, 1); }), 1);
+}
+
+TEST_F(ResourceManagerTest, RawKindsKeepBytesAndCountAMissingFileAsLoaded)
+{
+    Write("data.bin", std::string("\x01\x02\x03\x04\x05", 5));
+    std::int32_t id = res.Register("data.bin", nullptr, ".unkown", 0, 1);
+    EXPECT_FALSE(res.FindRes("data.unkown") == nullptr);
+    ResEntry* entry = res.GetById(id);
+    ASSERT_TRUE(entry->bytes.has_value());
+    EXPECT_EQ(*entry->bytes, std::string("\x01\x02\x03\x04\x05", 5));
+    EXPECT_EQ(entry->size, 5);
+    EXPECT_EQ(res.GetRes(id), nullptr); // not a picture
+
+    std::int32_t part = res.RegisterHashed("part", (dir / "data.bin").string(), 0, 0, 0, 1, 3);
+    EXPECT_EQ(*res.GetById(part)->bytes, "\x02\x03\x04");
+
+    std::int32_t missing = res.Register("nothing.bin", nullptr, ".unkown", 0, 1);
+    EXPECT_FALSE(res.GetById(missing)->bytes.has_value());
+    EXPECT_TRUE(log.Contains("打开失败!"));
+}
+
+TEST_F(ResourceManagerTest, NamesOutsideTheBaseFolderAreRefused)
+{
+    const char* refused[] = { "../secret.png", "a/../../b.png", "/etc/passwd",
+                              "\\abs.png",     "C:x.png",       "a\\..\\b.png" };
+    for (const char* name : refused)
+        EXPECT_EQ(res.Register(name, nullptr, ".imge", 0, 1), 0) << name;
+    EXPECT_EQ(res.GetResCount(), 0u);
+    EXPECT_TRUE(ResourceManager::IsSafeRelativeName("sub/ok..png"));
+    EXPECT_FALSE(ResourceManager::IsSafeRelativeName(std::string_view("a\0b", 3)));
+    // A GBK trail byte of 0x5C ('\') does not split a name.
+    EXPECT_TRUE(ResourceManager::IsSafeRelativeName("\xD5\x5C..x.png"));
+}
+
+TEST_F(ResourceManagerTest, ScriptsGoToTheScriptEngineOnEveryLookUp)
+{
+    Write("intro.script", "脚本开始 x;");
+    std::int32_t id = res.Register("intro.script", nullptr, ".script", 0, 1);
+    EXPECT_EQ(FatalCode([&] { res.GetById(id); }), 1); // no script engine attached
+    RecordingScripts scripts;
+    res.SetTextObject(&scripts);
+    id = res.Register("intro.script", nullptr, ".script", 0, 1);
+    res.GetById(id);
+    res.GetById(id);
+    EXPECT_EQ(scripts.texts, (std::vector<std::string> { "脚本开始 x;", "脚本开始 x;" }));
+    scripts.answer = -1;
+    EXPECT_EQ(FatalCode([&] { res.GetById(id); }), 1);
+}
+
+TEST_F(ResourceManagerTest, PpsPicturesResolveTheirNamedPalette)
+{
+    std::uint8_t rgb[6] = { 255, 0, 0, 0, 0, 255 };
+    std::vector<std::uint8_t> stored = WriteStoredPalette("pal1", rgb, 2);
+    Write("pal1.quad", std::string(stored.begin(), stored.end()));
+    ImageRes picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.flags = image_flag::kNamedPalette;
+    picture.palette_count = 2;
+    std::snprintf(picture.palette_name.data(), picture.palette_name.size(), "%s", "pal1");
+    picture.pixels = { 0, 1 };
+    std::vector<std::uint8_t> pps = WritePps(picture);
+    ASSERT_FALSE(pps.empty());
+    Write("tile.pps", std::string(pps.begin(), pps.end()));
+
+    std::int32_t id = res.Register("tile.pps", nullptr, ".imge", 0, 1);
+    EXPECT_EQ(FatalCode([&] { res.GetRes(id); }), 1); // the palette is not in memory yet
+    EXPECT_TRUE(log.Contains("全局调色板pal1未在内存中!"));
+
+    std::int32_t quad = res.Register("pal1.quad", nullptr, ".quad", 0, 1);
+    res.GetById(quad);
+    ASSERT_NE(res.FindPalette("pal1"), nullptr);
+    EXPECT_EQ(res.GetPaletteCount(), 1u);
+    id = res.Register("tile.pps", nullptr, ".imge", 0, 1);
+    ImageRes* image = res.GetRes(id);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->palette_entries(), nullptr);
+    EXPECT_EQ(image->palette_entries()[3 * 1 + 2], 255); // entry 1 is blue
+}
+
+TEST_F(ResourceManagerTest, TrackedMemoryIsCountedAndFreed)
+{
+    static int freed = 0;
+    void* a = res.NewMemRes(100, nullptr);
+    void* b = res.NewMemRes(28, [](void* p) {
+        ++freed;
+        ::operator delete(p);
+    });
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(res.GetMemTotal(), 128);
+    EXPECT_EQ(res.FreeMemRes(a), 100);
+    EXPECT_EQ(res.FreeMemRes(::operator new(8)), 0); // untracked: freed, 0
+    res.FreeAllMem();
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(res.GetMemTotal(), 0);
+}
+
+TEST(ResourceManagerInstance, IsOneProcessWideObject)
+{
+    EXPECT_EQ(&ResourceManager::Instance(), &ResourceManager::Instance());
+}

@@ -1,0 +1,280 @@
+#include "platform/qt/GuiQueue.h"
+#include "platform/MessageTarget.h"
+#include "platform/Messages.h"
+#include "platform/qt/BlockingWait.h"
+#include "platform/qt/GbkQt.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using platform::Event;
+using platform::Message;
+
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "test_platform_qt";
+    static char* argv[] = { name, nullptr };
+    // Never destroyed: Qt must not be torn down among the static destructors at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class GuiTest : public ::testing::Test
+{
+protected:
+    // Runs the GUI thread's event loop until `done` holds or two seconds passed.
+    template <typename Done> bool pump_until(Done done)
+    {
+        auto end = std::chrono::steady_clock::now() + 2s;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+    void pump_for(std::chrono::milliseconds duration)
+    {
+        auto end = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    QApplication& m_app { application() };
+    platform::GuiQueue m_queue; // made before the tests' targets, so it goes after them
+};
+
+// Records what a target receives, and whether it came during a wait.
+struct Log
+{
+    std::vector<std::string> entries;
+    bool in_wait { false };
+    int during_wait { 0 };
+
+    platform::LResult record(const std::string& what)
+    {
+        entries.push_back(what);
+        if (in_wait)
+            ++during_wait;
+        return 0;
+    }
+};
+
+std::string describe(const Message& m)
+{
+    if (m.id == platform::timer_message)
+        return "timer " + std::to_string(m.wparam);
+    return "msg " + std::to_string(m.id);
+}
+
+struct Counted final : platform::MessageData
+{
+    explicit Counted(int& alive) : alive(alive) { ++alive; }
+    ~Counted() override { --alive; }
+    int& alive;
+};
+
+} // namespace
+
+TEST_F(GuiTest, MessagesFromAWorkerArriveOnTheGuiThreadInOrder)
+{
+    std::vector<long> got;
+    std::thread::id delivered_on;
+    platform::CallbackTarget target(m_queue, [&](Message& m) {
+        got.push_back(m.lparam);
+        delivered_on = std::this_thread::get_id();
+        return platform::LResult(0);
+    });
+    std::thread worker([&] {
+        for (long i = 0; i < 200; ++i)
+            platform::post(target.handle(), 1, 0, i);
+    });
+    worker.join();
+    ASSERT_TRUE(pump_until([&] { return got.size() == 200; }));
+    for (long i = 0; i < 200; ++i)
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], i);
+    EXPECT_EQ(delivered_on, std::this_thread::get_id());
+}
+
+TEST_F(GuiTest, BlockOfAGoneTargetIsFreed)
+{
+    int alive = 0;
+    auto target = std::make_unique<platform::CallbackTarget>(m_queue, [](Message&) {
+        ADD_FAILURE() << "delivered to a destroyed target";
+        return platform::LResult(0);
+    });
+    EXPECT_TRUE(platform::post(target->handle(), 1, 0, 0, std::make_unique<Counted>(alive)));
+    EXPECT_EQ(alive, 1);
+    target.reset();
+    pump_for(20ms);
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(GuiTest, SendFromAWorkerGetsTheGuiHandlersResult)
+{
+    platform::CallbackTarget target(m_queue, [](Message& m) { return platform::LResult(m.lparam * 2); });
+    platform::SendResult result;
+    bool finished = false;
+    std::thread worker([&] {
+        result = platform::send(target.handle(), 5, 0, 21, nullptr, 5s);
+        finished = true;
+    });
+    pump_until([&] { return finished; });
+    worker.join();
+    EXPECT_EQ(result.status, platform::SendStatus::Done);
+    EXPECT_EQ(result.value, 42);
+    // On the GUI thread itself a send is a direct call.
+    EXPECT_EQ(platform::send(target.handle(), 5, 0, 4).value, 8);
+}
+
+TEST_F(GuiTest, GuiTimersFireRepeatAndAreReplacedById)
+{
+    std::map<platform::TimerId, int> ticks;
+    platform::CallbackTarget target(m_queue, [&](Message& m) {
+        if (m.id == platform::timer_message)
+            ++ticks[m.wparam];
+        return platform::LResult(0);
+    });
+    target.set_timer(0, 10ms);
+    target.set_timer(10000, 100s);
+    target.set_timer(10000, 10ms); // replaces the 100 s timer
+    ASSERT_TRUE(pump_until([&] { return ticks[0] >= 3 && ticks[10000] >= 3; }));
+    target.kill_timer(0);
+    target.set_timer(10000, 100s);
+    int zero = ticks[0];
+    int game = ticks[10000];
+    pump_for(60ms);
+    EXPECT_EQ(ticks[0], zero);
+    EXPECT_EQ(ticks[10000], game);
+}
+
+TEST_F(GuiTest, BlockingWaitHoldsMessagesAndGameTimersButRunsAllowedOnes)
+{
+    Log game_log;
+    Log status_log;
+    platform::CallbackTarget game(m_queue, [&](Message& m) { return game_log.record(describe(m)); });
+    platform::CallbackTarget status(m_queue, [&](Message& m) { return status_log.record(describe(m)); });
+    m_queue.allow_during_waits(status.handle());
+
+    game.set_timer(10000, 30ms);                   // the turn clock of the game
+    status.set_timer(100, 10ms);                   // the status dialog's animation
+    ASSERT_TRUE(platform::post(game.handle(), 1)); // queued before the wait
+
+    Event reply(Event::Reset::Manual);
+    std::thread server([&] {
+        std::this_thread::sleep_for(50ms);
+        platform::post(game.handle(), 2);   // the echo that must come after the reply
+        platform::post(status.handle(), 7); // a status text: shown at once
+        std::this_thread::sleep_for(150ms);
+        reply.set();
+    });
+    game_log.in_wait = status_log.in_wait = true;
+    bool fired = platform::BlockingWait::wait(reply, 5s);
+    game_log.in_wait = status_log.in_wait = false;
+    server.join();
+
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(game_log.during_wait, 0);
+    EXPECT_GE(status_log.during_wait, 5); // its timer kept running ...
+    EXPECT_NE(std::find(status_log.entries.begin(), status_log.entries.end(), "msg 7"),
+              status_log.entries.end());
+    EXPECT_TRUE(game_log.entries.empty()); // ... and nothing of the game ran, not even right after
+
+    ASSERT_TRUE(pump_until([&] { return game_log.entries.size() >= 3; }));
+    EXPECT_EQ(game_log.entries[0], "msg 1");
+    EXPECT_EQ(game_log.entries[1], "msg 2");
+    EXPECT_EQ(game_log.entries[2], "timer 10000"); // one held tick, after the messages
+}
+
+TEST_F(GuiTest, BlockingWaitTimesOutAndSleeps)
+{
+    Event never(Event::Reset::Manual);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(platform::BlockingWait::wait(never, 80ms));
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 80ms);
+    EXPECT_LT(waited, 2s);
+
+    start = std::chrono::steady_clock::now();
+    platform::BlockingWait::sleep(30ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+}
+
+TEST_F(GuiTest, WaitAnyOnTheGuiThreadIsABlockingWait)
+{
+    Log log;
+    platform::CallbackTarget target(m_queue, [&](Message& m) { return log.record(describe(m)); });
+    ASSERT_TRUE(platform::post(target.handle(), 3));
+    Event a(Event::Reset::Auto);
+    Event b(Event::Reset::Auto);
+    Event* both[] = { &a, &b };
+    std::thread setter([&] {
+        std::this_thread::sleep_for(30ms);
+        b.set();
+    });
+    log.in_wait = true;
+    EXPECT_EQ(platform::wait_any(both, 5s), 1u);
+    log.in_wait = false;
+    setter.join();
+    EXPECT_TRUE(log.entries.empty()); // held, not lost
+    ASSERT_TRUE(pump_until([&] { return log.entries.size() == 1; }));
+}
+
+namespace {
+
+class ClickCounter final : public QWidget
+{
+public:
+    int presses { 0 };
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+} // namespace
+
+TEST_F(GuiTest, InputAndOtherQtTimersAreHeldDuringTheWait)
+{
+    ClickCounter widget;
+    widget.resize(50, 50);
+    widget.show();
+
+    int plain_ticks = 0;
+    QTimer plain;
+    QObject::connect(&plain, &QTimer::timeout, [&] { ++plain_ticks; });
+    plain.start(10);
+
+    QObject dialog;
+    int dialog_ticks = 0;
+    QTimer animation(&dialog); // a child of an allowed object
+    QObject::connect(&animation, &QTimer::timeout, [&] { ++dialog_ticks; });
+    animation.start(10);
+    m_queue.allow_during_waits(&dialog);
+
+    QPointF at(10, 10);
+    QCoreApplication::postEvent(&widget, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
+                                                         Qt::LeftButton, Qt::NoModifier));
+    int plain_before = plain_ticks;
+    platform::BlockingWait::sleep(150ms);
+    EXPECT_EQ(widget.presses, 0);
+    EXPECT_EQ(plain_ticks, plain_before);
+    EXPECT_GE(dialog_ticks, 5);
+
+    ASSERT_TRUE(pump_until([&] { return widget.presses == 1 && plain_ticks > plain_before; }));
+}
+
+TEST(GbkQt, ConvertsAtTheQtBoundary)
+{
+    QString text = gbk::to_qstring("无法连接游戏服务器，请稍后再试。");
+    EXPECT_EQ(text, QString::fromUtf8(reinterpret_cast<const char*>(u8"无法连接游戏服务器，请稍后再试。")));
+    EXPECT_EQ(gbk::from_qstring(text), "无法连接游戏服务器，请稍后再试。");
+    EXPECT_EQ(gbk::from_qstring(QString::fromUtf8("\xF0\x9F\x98\x80")), "?");
+    EXPECT_EQ(gbk::to_qstring("礬\\"), QString::fromUtf8(reinterpret_cast<const char*>(u8"礬\\")));
+}

@@ -1,0 +1,412 @@
+// A hand scripted tile by tile on a stacked wall: a concealed kong, three pengs from one player,
+// and a self-drawn one-suit win whose losses the third claim's source pays.
+#include "platform/DailyLog.h"
+#include "tests/rules/TableDriver.h"
+#include "tests/rules/TestHands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace rules;
+using rules_test::ReadInt;
+using rules_test::ScriptedLogic;
+
+namespace {
+
+constexpr int kWallStart = 54; // dice 1, 2, 3, 4 with banker 0
+
+// Builds a wall that deals the given hands (chairs in deal order 0, 3, 2, 1) and then gives the
+// head draws in order; the first tail draw gets `tail`. Everything else fills the rest.
+std::vector<std::int32_t> StackWall(const std::array<std::vector<int>, 4>& hands,
+                                    const std::vector<int>& head, int tail)
+{
+    std::vector<std::int32_t> wall(136, -1);
+    int copies[64] = {};
+    std::set<int> used;
+    auto take = [&](int kind) {
+        const int id = rules_test::TileOf(kind, copies[kind]++);
+        used.insert(id);
+        return id;
+    };
+    const int order[4] = { 0, 3, 2, 1 };
+    int k = 0;
+    auto place = [&](int id) { wall[static_cast<std::size_t>((kWallStart + k++) % 136)] = id; };
+    std::array<std::size_t, 4> next {};
+    for (int round = 0; round < 3; ++round) {
+        for (int chair : order) {
+            for (int i = 0; i < 4; ++i) {
+                place(take(hands[chair][next[chair]++]));
+            }
+        }
+    }
+    for (int chair : order) {
+        for (int i = 0; i < (chair == 0 ? 2 : 1); ++i) {
+            place(take(hands[chair][next[chair]++]));
+        }
+    }
+    for (int kind : head) {
+        place(take(kind));
+    }
+    wall[static_cast<std::size_t>(kWallStart - 2)] = take(tail);
+    int filler = 0;
+    for (auto& slot : wall) {
+        if (slot != -1) {
+            continue;
+        }
+        while (used.count(filler)) {
+            ++filler;
+        }
+        slot = filler;
+        used.insert(filler);
+    }
+    return wall;
+}
+
+class Scenario : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        logic.SetClock(clock);
+        for (int c = 0; c < 4; ++c) {
+            auto p = std::make_unique<LogicPlayer>();
+            p->userId = 1001 + c;
+            p->score = 500;
+            logic.SeatPlayer(c, std::move(p));
+        }
+        logic.dice = { 1, 2, 3, 4 };
+        logic.forcedBanker = 0;
+    }
+
+    int Find(int chair, int kind)
+    {
+        std::int32_t ids[64];
+        const int n = logic.ListHandCards(chair, ids, 64);
+        for (int i = 0; i < n; ++i) {
+            if (MJ_GetTileKind(ids[i], 0) == kind) {
+                return ids[i];
+            }
+        }
+        return -1;
+    }
+
+    void Discard(int chair, int tile)
+    {
+        std::int32_t ids[64];
+        UT_FillInvalid(ids, 64);
+        ids[0] = tile;
+        ASSERT_GE(logic.RemoveHandTiles(chair, ids), 0) << "chair " << chair << " tile " << tile;
+        logic.OnCardsPlayed();
+    }
+
+    // Everyone passes; the next chair draws from the head.
+    int PassAndDraw(int discarder)
+    {
+        for (int c = 0; c < 4; ++c) {
+            logic.OnChairPass(c, 0);
+        }
+        clock.advance(9600);
+        EXPECT_TRUE(logic.IsClaimWindowOver(logic.GetNextChair(discarder)));
+        const int chair = logic.PassTurn();
+        logic.SetCurrentChair(chair);
+        const int position = logic.DrawTile(chair);
+        logic.SetAwaitDiscard();
+        return logic.GetCardIdAt(position);
+    }
+
+    void Peng(int chair, int source, int tile)
+    {
+        for (int c = 0; c < 4; ++c) {
+            if (c != chair) {
+                logic.OnChairPass(c, 0);
+            }
+        }
+        MJRequest req;
+        req.v[3] = chair;
+        req.v[4] = source;
+        req.v[5] = tile;
+        req.v[6] = Find(chair, MJ_GetTileKind(tile, 0));
+        std::int32_t ids[64];
+        const int n = logic.ListHandCards(chair, ids, 64);
+        for (int i = 0; i < n; ++i) {
+            if (MJ_GetTileKind(ids[i], 0) == MJ_GetTileKind(tile, 0) && ids[i] != req.v[6]) {
+                req.v[7] = ids[i];
+                break;
+            }
+        }
+        ASSERT_TRUE(logic.IsRequestFromSeat(req, chair));
+        ASSERT_EQ(logic.CheckPengRequest(req), 1);
+        ASSERT_EQ(logic.IsHuClaimPending(req), 0);
+        logic.ExecPeng(req);
+    }
+
+    platform::FakeClock clock { 5000 };
+    ScriptedLogic logic;
+};
+
+} // namespace
+
+TEST_F(Scenario, KongAndResponsiblePayerOnASelfDrawnOneSuitWin)
+{
+    // Junk for the three other players: no pairs among them and nothing chair 1 needs.
+    const std::array<std::vector<int>, 4> hands = {
+        std::vector<int> { 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 26 },
+        std::vector<int> { 1, 1, 2, 2, 3, 3, 5, 5, 5, 7, 8, 31, 32 },
+        std::vector<int> { 1, 2, 3, 27, 28, 29, 33, 35, 36, 37, 4, 9, 11 },
+        std::vector<int> { 34, 34, 34, 34, 12, 13, 14, 15, 16, 17, 18, 19, 21 },
+    };
+    const std::vector<int> head = { 22, 23, 24, 26, 27, 28, 29, 33, 35, 36, 37, 7 };
+    logic.wall = StackWall(hands, head, 25);
+    int outChair = -1;
+    StartValues values;
+    values.minScore = 0;
+    values.maxScore = 100000;
+    ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
+    ASSERT_EQ(logic.WallStart(), 54);
+    ASSERT_EQ(logic.HeadCount(), 53);
+    ASSERT_EQ(logic.CountChairCards(0), 14);
+    ASSERT_EQ(logic.CountChairCards(1), 13);
+
+    // A discard of a tile the banker does not hold is refused and changes nothing.
+    std::int32_t bad[64];
+    UT_FillInvalid(bad, 64);
+    bad[0] = Find(1, 1);
+    EXPECT_EQ(logic.RemoveHandTiles(0, bad), -1);
+    EXPECT_EQ(logic.CountChairCards(0), 14);
+    EXPECT_EQ(logic.Cards()[static_cast<std::size_t>(logic.FindCardIndex(bad[0]))].state, 1);
+
+    Discard(0, Find(0, 11));
+    int drawn = PassAndDraw(0); // chair 3
+    ASSERT_EQ(logic.GetCurrentChair(), 3);
+    {
+        MJRequest kong;
+        kong.v[3] = 3;
+        kong.v[4] = 3;
+        std::int32_t ids[64];
+        const int n = logic.ListHandCards(3, ids, 64);
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            if (MJ_GetTileKind(ids[i], 0) == 34) {
+                (k < 3 ? kong.v[6 + k] : kong.v[5]) = ids[i];
+                ++k;
+            }
+        }
+        ASSERT_EQ(logic.CheckAnGangRequest(kong), 1);
+        logic.ExecAnGang(kong);
+        drawn = logic.DrawFromTail(3);
+        EXPECT_EQ(MJ_GetTileKind(drawn, 0), 25);
+        EXPECT_EQ(logic.TailCounter(), 1);
+    }
+    Discard(3, Find(3, 12));
+    PassAndDraw(3); // chair 2
+    Discard(2, Find(2, 1));
+    Peng(1, 2, logic.Discards(2).back());
+    EXPECT_EQ(logic.PengMatrix(2, 1), 1);
+    EXPECT_TRUE(logic.Discards(2).empty()) << "the claimed tile leaves the river";
+    Discard(1, Find(1, 31));
+    PassAndDraw(1); // chair 0
+    Discard(0, Find(0, 12));
+    PassAndDraw(0);
+    Discard(3, Find(3, 13));
+    PassAndDraw(3);
+    Discard(2, Find(2, 2));
+    Peng(1, 2, logic.Discards(2).back());
+    Discard(1, Find(1, 32));
+    PassAndDraw(1);
+    Discard(0, Find(0, 13));
+    PassAndDraw(0);
+    Discard(3, Find(3, 14));
+    PassAndDraw(3);
+    Discard(2, Find(2, 3));
+    Peng(1, 2, logic.Discards(2).back());
+    Discard(1, Find(1, 8));
+    EXPECT_EQ(logic.ClaimSource(1, 2), 2);
+    PassAndDraw(1);
+    Discard(0, Find(0, 14));
+    PassAndDraw(0);
+    Discard(3, Find(3, 15));
+    PassAndDraw(3);
+    Discard(2, Find(2, 27));
+    drawn = PassAndDraw(2); // chair 1 draws its 七万
+    ASSERT_EQ(logic.GetCurrentChair(), 1);
+    ASSERT_EQ(MJ_GetTileKind(drawn, 0), 7);
+
+    MJRequest hu;
+    hu.v[3] = 1;
+    hu.v[4] = 1;
+    hu.v[5] = drawn;
+    hu.v[6] = 2;
+    ASSERT_EQ(logic.CheckHuRequest(hu), 8);
+    ASSERT_EQ(logic.ExecHu(hu), 1);
+    EXPECT_EQ(logic.HuMarker(1), 32) << "2 x 4 (all triplets) x 4 (one suit)";
+    EXPECT_EQ(logic.SumFanCounters(logic.HuResult(1), 32), 16);
+    logic.GetHuResultFlags();
+    logic.SetStatus(kStatusHandOver);
+
+    std::vector<std::uint8_t> result(static_cast<std::size_t>(logic.GetResultSize()), 0);
+    TitleMap titles;
+    logic.FinishGame(result.data(), 0, 0, 0, titles);
+    // Kong: 3 gets +6, the others -2; the self-drawn 16 from each; then chair 2 pays every loss.
+    EXPECT_EQ(ReadInt(result, 56 + 0), 0);
+    EXPECT_EQ(ReadInt(result, 56 + 4), 46);
+    EXPECT_EQ(ReadInt(result, 56 + 8), -46);
+    EXPECT_EQ(ReadInt(result, 56 + 12), 0);
+    EXPECT_EQ(ReadInt(result, 288 + 4), 46);
+    EXPECT_EQ(ReadInt(result, 696), 1003) << "user id of the responsible payer";
+    EXPECT_EQ(ReadInt(result, 0) & 0x2000000, 0x2000000) << "self-drawn";
+    EXPECT_EQ(ReadInt(result, 680), 1);
+    EXPECT_EQ(ReadInt(result, 692), 3) << "the banker lost: the bank moves on";
+    EXPECT_EQ(ReadInt(result, 724), 4);
+    EXPECT_EQ(ReadInt(result, 596 + 12), 1) << "chair 3's concealed kong";
+    EXPECT_EQ(ReadInt(result, 2100 + 48), logic.ConcealedKongs(3)[0].tiles[0]);
+    EXPECT_EQ(ReadInt(result, 2100 + 52), -1);
+    const std::size_t seat1 = 2164 + 172;
+    EXPECT_EQ(ReadInt(result, seat1), 1);
+    EXPECT_EQ(ReadInt(result, seat1 + 12), 2);
+    EXPECT_EQ(ReadInt(result, seat1 + 16), -2);
+    EXPECT_EQ(ReadInt(result, seat1 + 20), -4);
+    EXPECT_EQ(ReadInt(result, seat1 + 140), 16);
+    EXPECT_EQ(ReadInt(result, 2164 + 3 * 172 + 152), 6) << "concealed-kong points of chair 3";
+    EXPECT_EQ(ReadInt(result, 2164 + 0 * 172 + 152), -2);
+    // Chair 1's three pengs stand in its meld records, hand tiles first, then the claimed tile.
+    const std::size_t melds1 = 1652 + 112;
+    EXPECT_EQ(MJ_GetTileKind(ReadInt(result, melds1), 0), 1);
+    EXPECT_EQ(ReadInt(result, melds1 + 16), 2) << "source chair";
+    EXPECT_EQ(ReadInt(result, melds1 + 3 * 28), -1);
+    EXPECT_EQ(ReadInt(result, 832 + 4), 5);
+    EXPECT_EQ(ReadInt(result, 848 + 128 + 5 * 4), -1);
+
+    // The seat record a reconnecting client reads keeps this result and the totals.
+    std::vector<std::uint8_t> seat(7932, 0xCD);
+    logic.FillSeatInfo(seat.data(), 7932, 1, 0);
+    EXPECT_EQ(ReadInt(seat, 5076), 0) << "first-result flag cleared";
+    EXPECT_EQ(ReadInt(seat, 5012 + 4), 46);
+    EXPECT_EQ(ReadInt(seat, 5028 + 8), -46);
+    EXPECT_EQ(ReadInt(seat, 5080 + 696), 1003);
+    EXPECT_EQ(ReadInt(seat, 7244 + 172 + 140), 16);
+    EXPECT_EQ(ReadInt(seat, 196 + 672 + 4), 3) << "three pengs of chair 1 in the meld block";
+    EXPECT_EQ(ReadInt(seat, 196 + 2064 + 3 * 168 + 16), 3) << "the concealed kong's source is its owner";
+    EXPECT_EQ(ReadInt(seat, 4852 + 4), 5);
+    EXPECT_EQ(ReadInt(seat, 4868 + 5 * 4), -1);
+    EXPECT_EQ(ReadInt(seat, 52), 1) << "turn chair";
+    EXPECT_EQ(ReadInt(seat, 128), 54) << "deal start";
+    EXPECT_EQ(ReadInt(seat, 148), 1) << "tail draws";
+    EXPECT_EQ(ReadInt(seat, 112), 0) << "no chi in this game";
+    EXPECT_EQ(ReadInt(seat, 124), 1) << "rule bit 0x80000000";
+    EXPECT_EQ(ReadInt(seat, 144), -1) << "no indicator";
+    std::vector<std::uint8_t> hidden(7932, 0);
+    logic.FillSeatInfo(hidden.data(), 7932, 1, 1);
+    EXPECT_EQ(ReadInt(hidden, 4868), -1) << "flag set: no hand shown";
+
+    logic.EndGame(result.data(), 0);
+    EXPECT_EQ(logic.Banker(), 3);
+    EXPECT_EQ(logic.BankerStreak(), 1);
+}
+
+TEST(QuliRules, ConstructorValuesAndFanNames)
+{
+    CQuliGameLogic logic;
+    EXPECT_EQ(logic.OptionWord(), 0x90082100u);
+    EXPECT_EQ(logic.HuPatternWord(), 0x3017u);
+    EXPECT_EQ(logic.ChairCount(), 4);
+    EXPECT_EQ(logic.GetResultSize(), 2164 + 688);
+    EXPECT_EQ(logic.GetSeatInfoSize(), 7932);
+    EXPECT_EQ(logic.GetBriefInfoSize(), 948);
+    EXPECT_EQ(logic.GetTableInfoSize(), 10716);
+    EXPECT_EQ(MJ_RuleCallbacks().TileSuit, &CQuliGameLogic::TileSuitCallback);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(logic.RotationValue(c), 100);
+    }
+    std::vector<std::uint8_t> result(2852, 0);
+    logic.SetResultKindDraw(0);
+    logic.FillResult(result.data(), 0, 0);
+    const std::string names(reinterpret_cast<const char*>(&result[1360]));
+    EXPECT_EQ(names.size(), 57u);
+    EXPECT_EQ(names.substr(0, 30), "底分|碰碰胡|清一色|混一色|七对");
+    EXPECT_EQ(std::count(names.begin(), names.end(), '|'), 31);
+}
+
+TEST(QuliRules, WallStartPriorityAndRotation)
+{
+    ScriptedLogic logic;
+    logic.SetDice(1, 2, 3, 4);
+    logic.SetBanker(0);
+    EXPECT_EQ(logic.GetWallStartPos(), 54);
+    struct Case
+    {
+        int chair, source, bits, expected;
+    };
+    const Case cases[] = {
+        { 1, 2, 8, 399 }, { 3, 2, 1, 197 }, { 0, 2, 2, 298 }, { 0, 2, 0, 0 }, { 1, 2, 4, 99 }
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logic.GetClaimPriority(c.chair, c.source, c.bits), c.expected);
+    }
+    EXPECT_EQ(logic.RotateCounter(2), -1);
+    EXPECT_EQ(logic.RotationValue(2), 101);
+    EXPECT_EQ(logic.RotateCounter(0), -1);
+    EXPECT_EQ(logic.RotationValue(0), 101);
+    EXPECT_EQ(logic.RotateCounter(7), -1);
+}
+
+TEST(QuliRules, MahjongLayerWallBreakAndNextTile)
+{
+    CMJGameLogic logic(-1, -1, 1, 4, 0x1, 0, 3, CardParams {}, MJParams {}, CQuliGameLogic::GameCallbacks());
+    logic.SetDice(3, 4, 0, 0);
+    logic.SetBanker(0);
+    EXPECT_EQ(logic.GetWallStartPos(), 48);
+    struct Case
+    {
+        int id, next;
+    };
+    const Case cases[] = { { 8, 9 },     { 35, 0 },    { 71, 36 },   { 107, 72 }, { 111, 108 },
+                           { 118, 108 }, { 121, 112 }, { 135, 112 }, { 112, 113 } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logic.GetNextTile(c.id), c.next) << c.id;
+    }
+    MJ_SetRuleCallbacks(CQuliGameLogic::GameCallbacks());
+}
+
+namespace {
+
+// Leaves one point unbalanced after the hu settlement.
+class UnbalancedLogic : public CQuliGameLogic
+{
+public:
+    int SettleHu(std::uint8_t*, int, int, i32* deltas) override
+    {
+        deltas[0] += 1;
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(QuliRules, UnbalancedSettlementIsLoggedAndCleared)
+{
+    std::string logged;
+    platform::DailyLog::instance().set_capture(
+        [&](std::string_view, std::string_view text) { logged += text; });
+    UnbalancedLogic logic;
+    std::vector<std::uint8_t> result(2852, 0);
+    logic.FillResult(result.data(), 0, 0);
+    platform::DailyLog::instance().set_capture(nullptr);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(ReadInt(result, 56 + 4 * static_cast<std::size_t>(c)), 0);
+    }
+    EXPECT_NE(logged.find("错误的记分错误，记分总和不为0!"), std::string::npos);
+    EXPECT_EQ(logged.substr(logged.size() - 2), "\r\n");
+}
+
+TEST(QuliRules, OnChairPassCountsAnswers)
+{
+    CQuliGameLogic logic;
+    EXPECT_EQ(logic.OnChairPass(0, 0), 0);
+    EXPECT_EQ(logic.OnChairPass(1, 0), 0);
+    EXPECT_EQ(logic.OnChairPass(1, 0), 0) << "already answered";
+    EXPECT_EQ(logic.OnChairPass(2, 0), 0);
+    EXPECT_EQ(logic.OnChairPass(3, 0), 1) << "the last chair to answer";
+    EXPECT_EQ(logic.OnChairPass(9, 0), 0);
+}
