@@ -5,6 +5,8 @@
 // and packet counters of what is sent.
 
 #include "net/CNkbBuffer.h"
+#include "net/NkbMsgRecord.h"
+#include "platform/Event.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +16,16 @@ namespace net {
 
 struct NkbConnection
 {
+    // Greater than 0 once Stop has begun: requests refuse the connection.
+    std::atomic<int> closing_mark { 0 };
+
+    // Set when a reply (or, in synchronous start, the first data) arrives.
+    platform::Event reply_event { platform::Event::Reset::Manual };
+    // The last complete reply and the serial it answers, under the reply-record lock.
+    std::mutex reply_record_lock;
+    NkbMsgRecord reply_record;
+    std::int32_t reply_record_serial { 0 };
+
     CNkbBuffer receive_buffer;
 
     CNkbBuffer message_buffer;
@@ -32,6 +44,8 @@ struct NkbConnection
 // Under the reply lock: empties the reply joining buffer, arms `serial` (0 disarms) with no
 // fragments received.
 void Nkb_ArmReply(NkbConnection& connection, std::int32_t serial);
+// Disarms only when `serial` is still the armed one (a newer request may have armed since).
+void Nkb_DisarmReply(NkbConnection& connection, std::int32_t serial);
 // Reads the armed serial and the fragments received, under the reply lock.
 void Nkb_GetArmedReply(NkbConnection& connection, std::int32_t& serial, std::int32_t& fragments);
 

@@ -11,8 +11,9 @@ NkbFrameReceiver::NkbFrameReceiver(Settings settings) : m_settings(settings)
         return decode_and_deliver(bytes, length, on_message);
     };
     m_hooks.on_reply = [this](const std::uint8_t* bytes, std::size_t length) {
+        std::int32_t serial = length >= kConnBlockSize ? Nkb_ReadConnBlock(bytes).serial : 0;
         int ok = decode_and_deliver(bytes, length, on_reply);
-        Nkb_ArmReply(m_connection, 0);
+        Nkb_DisarmReply(m_connection, serial);
         return ok;
     };
 }

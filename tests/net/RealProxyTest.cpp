@@ -1,9 +1,15 @@
 // The proxy tunnel against real proxies installed from Debian: dante (SOCKS4 and SOCKS5) and
 // tinyproxy (HTTP CONNECT with Basic authorization), each started on a free loopback port with
 // a generated configuration in a temporary folder. Skipped when the program is not installed.
+// Through each, a request and its reply reach the test game server.
 
 #include "LoopbackPeers.h"
+#include "NetTestSupport.h"
+#include "NoticeOwner.h"
+#include "TestServerProcess.h"
+#include "net/CNkbSocket.h"
 #include "net/CProxyConnectSocket.h"
+#include "net/NkbBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +137,29 @@ void round_trip(int fd)
     ::close(fd);
 }
 
+// Hands the tunnel to the message socket and makes the version request through it.
+void version_request_through(CProxyConnectSocket& tunnel, const nettest::KeyFileFixture& keys)
+{
+    static const char greeting[] = "Hello! Game Channel.";
+    nettest::NoticeOwner owner;
+    CNkbSocket socket(nullptr, 0, 0, 0, 1, 4000);
+    socket.SetFilterParams(keys.game.data(), 128, 0x100, 0);
+    ASSERT_EQ(socket.StartConnected(tunnel.Detach(), 0, owner.handle(), 0, greeting, sizeof greeting, 10000,
+                                    nullptr, 0, 5),
+              1);
+    EXPECT_EQ(tunnel.GetSocket(), -1);
+    NkbConnBlock options;
+    options.reply_wanted = 1;
+    NkbMsgRecord message = nettest::make_record(201001, {});
+    NkbMsgRecord reply;
+    int timed_out = 0;
+    ASSERT_EQ(socket.Request(options, message, &reply, &timed_out, 3000, 0, 0, 1, nullptr, 0), 1);
+    EXPECT_EQ(reply.MessageId(), 10);
+    ASSERT_EQ(reply.length, 28u);
+    EXPECT_EQ(Nkb_GetLe32s(reply.payload.get()), 2);
+    socket.Stop();
+}
+
 const char* kDante = "/usr/sbin/danted";
 const char* kTinyproxy = "/usr/bin/tinyproxy";
 
@@ -157,6 +186,19 @@ TEST(RealProxies, DanteSocks4AndSocks5)
     CProxyConnectSocket s;
     ASSERT_EQ(s.ConnectViaProxy("127.0.0.1", echo.port(), 3, "127.0.0.1", port, "quli", "s3cret", 5), 1);
     round_trip(s.Detach());
+
+    // A request and its reply through each protocol to the test game server.
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server(keys.path());
+    ASSERT_GT(server.port(), 0);
+    for (int kind : { 1, 3 }) {
+        SCOPED_TRACE(kind);
+        CProxyConnectSocket tunnel;
+        ASSERT_EQ(
+            tunnel.ConnectViaProxy("127.0.0.1", server.port(), kind, "127.0.0.1", port, nullptr, nullptr, 5),
+            1);
+        version_request_through(tunnel, keys);
+    }
 }
 
 TEST(RealProxies, TinyproxyHttpConnectWithBasicAuthorization)
@@ -180,4 +222,12 @@ TEST(RealProxies, TinyproxyHttpConnectWithBasicAuthorization)
     EXPECT_EQ(wrong.LastError(), ProxyError::NegotiationFailed);
     CProxyConnectSocket none;
     EXPECT_EQ(none.ConnectViaProxy("127.0.0.1", echo.port(), 4, "127.0.0.1", port, nullptr, nullptr, 5), 0);
+
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server(keys.path());
+    ASSERT_GT(server.port(), 0);
+    CProxyConnectSocket tunnel;
+    ASSERT_EQ(tunnel.ConnectViaProxy("127.0.0.1", server.port(), 4, "127.0.0.1", port, "quli", "s3cret", 5),
+              1);
+    version_request_through(tunnel, keys);
 }

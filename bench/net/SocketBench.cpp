@@ -1,0 +1,118 @@
+// The message socket on loopback: request/reply round trips against a raw TCP ping-pong of the
+// same sizes, and notification throughput from the test game server to a client.
+
+#include "net/CNkbSocket.h"
+#include "tests/net/LoopbackPeers.h"
+#include "tests/net/NoticeOwner.h"
+#include "tests/net/TestServerProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <netinet/tcp.h>
+
+using namespace net;
+
+namespace {
+
+const char kGreeting[] = "Hello! Game Channel.";
+
+std::string hex_of(std::size_t n)
+{
+    return n ? std::string(n * 2, '5') : "-";
+}
+
+struct Connected
+{
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server { keys.path() };
+    nettest::NoticeOwner owner;
+    CNkbSocket socket { nullptr, 0, 0, 0, 1, 4000 };
+
+    bool start()
+    {
+        socket.SetFilterParams(keys.game.data(), 128, 0x100, 0);
+        return server.port() > 0 && socket.Create("127.0.0.1", server.port(), 5, 0, owner.handle(), 0,
+                                                  kGreeting, sizeof kGreeting, 10000, 0) == 1;
+    }
+};
+
+// A request carrying n bytes whose reply carries n bytes, AES and CRC as on the game connection.
+void BM_RequestRoundTrip(benchmark::State& state)
+{
+    auto n = static_cast<std::size_t>(state.range(0));
+    Connected c;
+    if (!c.start() || !c.server.command("reply 201130 10 " + hex_of(n))) {
+        state.SkipWithError("test server not reachable");
+        return;
+    }
+    NkbConnBlock options;
+    options.reply_wanted = 1;
+    NkbMsgRecord message;
+    message.SetMessageId(201130);
+    std::vector<std::uint8_t> payload(n, 0x55);
+    message.SetPayload(payload.data(), payload.size());
+    for (auto _ : state) {
+        NkbMsgRecord reply;
+        int timed_out = 0;
+        if (!c.socket.Request(options, message, &reply, &timed_out, 5000, 0, 0, 1, nullptr, 0)) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    c.socket.Stop();
+}
+
+// The same sizes as a plain TCP ping-pong against an echo server.
+void BM_RawTcpPingPong(benchmark::State& state)
+{
+    auto n = static_cast<std::size_t>(state.range(0));
+    nettest::EchoServer echo;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(echo.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        state.SkipWithError("echo server not reachable");
+        return;
+    }
+    nettest::Bytes ping(n ? n : 1, 0x55);
+    for (auto _ : state) {
+        nettest::write_all(fd, ping);
+        if (nettest::read_exactly(fd, ping.size()).size() != ping.size()) {
+            state.SkipWithError("echo lost");
+            break;
+        }
+    }
+    ::close(fd);
+}
+
+// COUNT notifications of range(0) bytes pushed by the server, until the owner has them all.
+void BM_NotificationThroughput(benchmark::State& state)
+{
+    constexpr int kBatch = 2000;
+    Connected c;
+    if (!c.start()) {
+        state.SkipWithError("test server not reachable");
+        return;
+    }
+    std::size_t expected = 0;
+    for (auto _ : state) {
+        expected += kBatch;
+        c.server.command("flood 211000 " + std::to_string(state.range(0)) + " " + std::to_string(kBatch));
+        if (c.owner.wait(expected, 30000).size() < expected) {
+            state.SkipWithError("notifications lost");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBatch);
+    c.socket.Stop();
+}
+
+} // namespace
+
+BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawTcpPingPong)->Arg(0)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NotificationThroughput)->Arg(100)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,249 @@
+// The test game server as a process, spoken to by a raw client built from the transport's frame
+// writer and receive path: greeting, default replies, configured replies, pushed notifications
+// and every misbehaviour on command.
+
+#include "net/CNkbBuffer.h"
+#include "net/NkbBytes.h"
+#include "net/NkbFrameReceiver.h"
+#include "net/NkbFrameWriter.h"
+#include "tests/net/LoopbackPeers.h"
+#include "tests/net/NetTestSupport.h"
+#include "tests/net/TestServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/wait.h>
+
+#include "platform/Clock.h"
+
+using namespace net;
+using nettest::Bytes;
+
+namespace {
+
+struct Received
+{
+    std::int32_t serial { 0 };
+    std::int32_t id { 0 };
+    Bytes payload;
+};
+
+// A client of the test server: sends the greeting and frames, collects decoded replies and
+// notifications.
+class RawClient
+{
+public:
+    RawClient(int port, const std::uint8_t* key)
+        : m_filter { key, 128, key ? 0x100u : 0u, 0 }, m_receiver(settings(m_filter))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        const char greeting[] = "Hello! Game Channel.";
+        Bytes raw = { 21, 0, 0, 0 };
+        raw.insert(raw.end(), greeting, greeting + sizeof greeting);
+        nettest::write_all(m_fd, raw);
+        m_receiver.on_message = [this](auto block, auto record) {
+            m_notices.push_back(to_received(*block, *record));
+        };
+        m_receiver.on_reply = [this](auto block, auto record) {
+            m_replies.push_back(to_received(*block, *record));
+        };
+    }
+    ~RawClient() { ::close(m_fd); }
+    bool connected() const { return m_connected; }
+
+    // Sends a request wanting a reply and arms for it; returns its serial.
+    std::int32_t request(std::int32_t id, const Bytes& payload = {})
+    {
+        NkbMsgRecord record;
+        record.SetMessageId(id);
+        record.SetPayload(payload.data(), payload.size());
+        NkbFrameOptions options;
+        options.reply_wanted = true;
+        options.filter = m_filter;
+        CNkbBuffer frames;
+        std::int32_t serial = Nkb_WriteMessageFrames(record, options, m_sending, frames);
+        m_receiver.ArmReply(serial);
+        nettest::write_all(m_fd, nettest::contents(frames));
+        return serial;
+    }
+    // Reads for up to timeout_ms or until `done`; false when the receive path refused the bytes.
+    bool pump(int timeout_ms, const std::function<bool()>& done)
+    {
+        std::uint32_t start = platform::SystemClock::instance().now_ms();
+        while (!done() &&
+               platform::SystemClock::instance().now_ms() - start < static_cast<std::uint32_t>(timeout_ms)) {
+            pollfd p { m_fd, POLLIN, 0 };
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            std::uint8_t buffer[8192];
+            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                m_closed = true;
+                return true;
+            }
+            if (!m_receiver.Feed(buffer, static_cast<std::size_t>(n)))
+                return false;
+        }
+        return true;
+    }
+    std::vector<Received> m_replies;
+    std::vector<Received> m_notices;
+    bool m_closed { false };
+
+private:
+    static NkbFrameReceiver::Settings settings(const NkbFilterParams& filter)
+    {
+        NkbFrameReceiver::Settings s;
+        s.filter = filter;
+        return s;
+    }
+    static Received to_received(const NkbConnBlock& block, const NkbMsgRecord& record)
+    {
+        Received r;
+        r.serial = block.serial;
+        r.id = record.MessageId();
+        if (record.payload)
+            r.payload.assign(record.payload.get(), record.payload.get() + record.length);
+        return r;
+    }
+    NkbFilterParams m_filter;
+    NkbFrameReceiver m_receiver;
+    NkbConnection m_sending;
+    int m_fd { -1 };
+    bool m_connected { false };
+};
+
+class TestServer : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_GT(server.port(), 0) << "quli-testserver did not start"; }
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server { keys.path() };
+};
+
+} // namespace
+
+TEST_F(TestServer, AnswersTheVersionRequestAndEveryOtherRequest)
+{
+    RawClient client(server.port(), keys.game.data());
+    ASSERT_TRUE(client.connected());
+    EXPECT_FALSE(server.wait_for("greeting 1 Hello! Game Channel.", 3000).empty());
+    std::int32_t serial = client.request(201001);
+    ASSERT_TRUE(client.pump(3000, [&] { return client.m_replies.size() == 1; }));
+    ASSERT_EQ(client.m_replies.size(), 1u);
+    EXPECT_EQ(client.m_replies[0].serial, serial);
+    EXPECT_EQ(client.m_replies[0].id, 10);
+    ASSERT_EQ(client.m_replies[0].payload.size(), 28u);
+    EXPECT_EQ(Nkb_GetLe32s(client.m_replies[0].payload.data()), 2);
+    EXPECT_EQ(Nkb_GetLe32s(client.m_replies[0].payload.data() + 4), 0);
+
+    client.request(201210, Bytes(9000, 1));
+    ASSERT_TRUE(client.pump(3000, [&] { return client.m_replies.size() == 2; }));
+    ASSERT_EQ(client.m_replies.size(), 2u);
+    EXPECT_EQ(client.m_replies[1].id, 10);
+    EXPECT_TRUE(client.m_replies[1].payload.empty());
+    EXPECT_FALSE(server.wait_for("request 1 201210 2 9000", 2000).empty());
+}
+
+TEST_F(TestServer, ConfiguredRepliesDelaysAndSilence)
+{
+    RawClient client(server.port(), keys.game.data());
+    ASSERT_TRUE(server.command("reply 201140 1000 0a0b 200"));
+    ASSERT_TRUE(server.command("noreply 201160"));
+    std::uint32_t start = platform::SystemClock::instance().now_ms();
+    client.request(201140);
+    ASSERT_TRUE(client.pump(3000, [&] { return !client.m_replies.empty(); }));
+    ASSERT_EQ(client.m_replies.size(), 1u);
+    EXPECT_GE(platform::SystemClock::instance().now_ms() - start, 190u);
+    EXPECT_EQ(client.m_replies[0].id, 1000);
+    EXPECT_EQ(client.m_replies[0].payload, Bytes({ 0x0a, 0x0b }));
+
+    client.request(201160);
+    ASSERT_TRUE(client.pump(300, [] { return false; }));
+    EXPECT_EQ(client.m_replies.size(), 1u);
+    ASSERT_TRUE(server.command("default 201160"));
+    client.request(201160);
+    ASSERT_TRUE(client.pump(3000, [&] { return client.m_replies.size() == 2; }));
+    EXPECT_EQ(client.m_replies.size(), 2u);
+}
+
+TEST_F(TestServer, PushesNotificationsToEveryClient)
+{
+    RawClient a(server.port(), keys.game.data());
+    RawClient b(server.port(), keys.game.data());
+    ASSERT_FALSE(server.wait_for("greeting 2", 3000).empty());
+    ASSERT_TRUE(server.command("push 211000 c0ffee"));
+    ASSERT_TRUE(server.command("flood 211020 4000 3"));
+    for (RawClient* c : { &a, &b }) {
+        ASSERT_TRUE(c->pump(3000, [&] { return c->m_notices.size() == 4; }));
+        ASSERT_EQ(c->m_notices.size(), 4u);
+        EXPECT_EQ(c->m_notices[0].id, 211000);
+        EXPECT_EQ(c->m_notices[0].payload, Bytes({ 0xc0, 0xff, 0xee }));
+        EXPECT_EQ(c->m_notices[3].payload.size(), 4000u);
+        EXPECT_EQ(c->m_notices[3].serial, 4);
+    }
+}
+
+TEST_F(TestServer, MisbehavesOnCommand)
+{
+    struct Case
+    {
+        const char* command;
+        bool request;
+    } cases[] = { { "badcrc", true }, { "wrongserial", true }, { "zerolen", false }, { "hugelen", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        RawClient client(server.port(), keys.game.data());
+        ASSERT_TRUE(server.command(c.command));
+        if (c.request)
+            client.request(201001);
+        EXPECT_FALSE(client.pump(3000, [] { return false; }));
+        EXPECT_TRUE(client.m_replies.empty());
+    }
+    RawClient late(server.port(), keys.game.data());
+    ASSERT_TRUE(server.command("late 300"));
+    std::uint32_t start = platform::SystemClock::instance().now_ms();
+    late.request(201001);
+    ASSERT_TRUE(late.pump(3000, [&] { return !late.m_replies.empty(); }));
+    EXPECT_GE(platform::SystemClock::instance().now_ms() - start, 290u);
+
+    ASSERT_TRUE(server.command("close"));
+    ASSERT_TRUE(late.pump(3000, [&] { return late.m_closed; }));
+    EXPECT_TRUE(late.m_closed);
+}
+
+TEST_F(TestServer, RefusesBadCommandsAndBadArguments)
+{
+    ASSERT_TRUE(server.command("reply 1 2"));
+    ASSERT_TRUE(server.write_line("reply x"));
+    EXPECT_FALSE(server.wait_for("error reply", 2000).empty());
+    ASSERT_TRUE(server.write_line("frobnicate"));
+    EXPECT_FALSE(server.wait_for("error unknown command frobnicate", 2000).empty());
+
+    for (std::vector<std::string> args :
+         { std::vector<std::string> { "--listen" }, std::vector<std::string> { "--listen", "nohostport" },
+           std::vector<std::string> { "--frobnicate" } }) {
+        std::string binary = nettest::server_binary();
+        std::vector<char*> argv { binary.data() };
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+    }
+}

@@ -1,0 +1,309 @@
+#include "tools/testserver/GameServer.h"
+
+#include "net/NkbUtil.h"
+#include "platform/Clock.h"
+#include "platform/KeyFile.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace testserver {
+
+namespace {
+
+std::uint32_t now_ms()
+{
+    return platform::SystemClock::instance().now_ms();
+}
+
+} // namespace
+
+GameServer::GameServer(ServerOptions options) : m_options(std::move(options)) {}
+
+GameServer::~GameServer()
+{
+    m_sessions.clear();
+    if (m_listen_fd >= 0)
+        ::close(m_listen_fd);
+}
+
+bool GameServer::Start(std::string& error)
+{
+    if (!m_options.keys_file.empty()) {
+        platform::KeyFileResult keys = platform::KeyFile::load(m_options.keys_file);
+        if (!keys.ok()) {
+            error = keys.error;
+            return false;
+        }
+        m_game_key = keys.keys->game;
+        m_filter = { m_game_key.data(), 128, 0x100, 0 };
+    }
+    sockaddr_in address {};
+    if (!net::Nkb_ResolveAddress(m_options.host, m_options.port, address)) {
+        error = "cannot resolve " + m_options.host;
+        return false;
+    }
+    m_listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(m_listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(m_listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listen_fd, 64) != 0) {
+        error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port);
+        return false;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    return true;
+}
+
+std::string GameServer::ListenAddress() const
+{
+    return m_options.host + ":" + std::to_string(m_port);
+}
+
+void GameServer::say(const std::string& line) const
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int GameServer::poll_timeout_ms() const
+{
+    if (m_pending.empty())
+        return 1000;
+    auto left = static_cast<std::int32_t>(m_pending.begin()->first - now_ms());
+    return left < 0 ? 0 : left;
+}
+
+void GameServer::Run()
+{
+    for (;;) {
+        std::vector<pollfd> fds;
+        fds.push_back({ m_listen_fd, POLLIN, 0 });
+        fds.push_back({ m_commands_open ? 0 : -1, POLLIN, 0 });
+        std::vector<int> ids;
+        for (auto& [id, session] : m_sessions) {
+            fds.push_back(
+                { session->fd(), static_cast<short>(POLLIN | (session->WantsWrite() ? POLLOUT : 0)), 0 });
+            ids.push_back(id);
+        }
+        int ready = ::poll(fds.data(), fds.size(), poll_timeout_ms());
+        if (ready < 0 && errno != EINTR)
+            return;
+        send_due_replies();
+        if (ready <= 0)
+            continue;
+        if (fds[0].revents & POLLIN)
+            accept_clients();
+        if (fds[1].revents & (POLLIN | POLLHUP))
+            read_commands();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            auto it = m_sessions.find(ids[i]);
+            if (it != m_sessions.end() && fds[i + 2].revents)
+                serve_session(*it->second, fds[i + 2].revents);
+        }
+    }
+}
+
+void GameServer::accept_clients()
+{
+    for (;;) {
+        int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        int id = m_next_session++;
+        m_sessions[id] = std::make_unique<ClientSession>(fd, id, m_filter);
+        say("connected " + std::to_string(id));
+    }
+}
+
+void GameServer::serve_session(ClientSession& session, short revents)
+{
+    int id = session.id();
+    if (revents & POLLOUT && !session.Flush()) {
+        close_session(id, "closed");
+        return;
+    }
+    if (!(revents & (POLLIN | POLLHUP | POLLERR)))
+        return;
+    bool was_greeted = session.greeted();
+    std::vector<ClientRequest> requests;
+    ClientSession::ReadResult result = session.Read(requests);
+    if (!was_greeted && session.greeted())
+        say("greeting " + std::to_string(id) + " " + session.greeting());
+    for (const auto& request : requests)
+        handle_request(session, request);
+    if (result == ClientSession::ReadResult::ProtocolError)
+        say("protocol-error " + std::to_string(id));
+    if (result != ClientSession::ReadResult::Open) {
+        close_session(id, "closed");
+        return;
+    }
+    if (!session.Flush())
+        close_session(id, "closed");
+}
+
+void GameServer::handle_request(ClientSession& session, const ClientRequest& request)
+{
+    say("request " + std::to_string(session.id()) + " " + std::to_string(request.id) + " " +
+        std::to_string(request.serial) + " " + std::to_string(request.payload.size()));
+    if (!request.reply_wanted)
+        return;
+    ReplyRule rule = m_script.RuleFor(request.id);
+    if (!rule.answer)
+        return;
+    bool corrupt = m_script.bad_crc_next;
+    std::int32_t serial = request.serial + (m_script.wrong_serial_next ? 1 : 0);
+    int delay = rule.delay_ms + m_script.late_next_ms;
+    m_script.bad_crc_next = false;
+    m_script.wrong_serial_next = false;
+    m_script.late_next_ms = 0;
+    if (delay <= 0) {
+        queue_reply(session, serial, rule.code, rule.payload, corrupt);
+        return;
+    }
+    PendingReply pending;
+    pending.session = session.id();
+    pending.serial = serial;
+    pending.record.SetMessageId(rule.code);
+    pending.record.SetPayload(rule.payload.data(), rule.payload.size());
+    pending.corrupt_crc = corrupt;
+    m_pending.emplace(now_ms() + static_cast<std::uint32_t>(delay), std::move(pending));
+}
+
+void GameServer::queue_reply(ClientSession& session, std::int32_t serial, std::int32_t code,
+                             const std::vector<std::uint8_t>& payload, bool corrupt_crc)
+{
+    net::NkbMsgRecord record;
+    record.SetMessageId(code);
+    record.SetPayload(payload.data(), payload.size());
+    session.QueueMessage(record, net::FrameType::Reply, serial, corrupt_crc);
+}
+
+void GameServer::send_due_replies()
+{
+    while (!m_pending.empty() && static_cast<std::int32_t>(m_pending.begin()->first - now_ms()) <= 0) {
+        PendingReply pending = std::move(m_pending.begin()->second);
+        m_pending.erase(m_pending.begin());
+        auto it = m_sessions.find(pending.session);
+        if (it == m_sessions.end())
+            continue;
+        it->second->QueueMessage(pending.record, net::FrameType::Reply, pending.serial, pending.corrupt_crc);
+        if (!it->second->Flush())
+            close_session(pending.session, "closed");
+    }
+}
+
+void GameServer::read_commands()
+{
+    char buffer[4096];
+    ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n <= 0) {
+        m_commands_open = false;
+        return;
+    }
+    m_command_text.append(buffer, static_cast<std::size_t>(n));
+    std::size_t end;
+    while ((end = m_command_text.find('\n')) != std::string::npos) {
+        std::string line = m_command_text.substr(0, end);
+        m_command_text.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            Execute(line);
+    }
+}
+
+void GameServer::push_to_all(std::int32_t id, const std::vector<std::uint8_t>& payload, int count)
+{
+    net::NkbMsgRecord record;
+    record.SetMessageId(id);
+    record.SetPayload(payload.data(), payload.size());
+    std::vector<int> broken;
+    for (auto& [sid, session] : m_sessions) {
+        for (int i = 0; i < count; ++i)
+            session->QueueMessage(record, net::FrameType::Message, 0, false);
+        if (!session->Flush())
+            broken.push_back(sid);
+    }
+    for (int sid : broken)
+        close_session(sid, "closed");
+}
+
+void GameServer::Execute(const std::string& line)
+{
+    std::string error;
+    std::optional<Command> command = ParseCommand(line, error);
+    if (!command) {
+        say("error " + error);
+        return;
+    }
+    switch (command->kind) {
+    case CommandKind::Reply:
+        m_script.SetRule(command->id, command->rule);
+        break;
+    case CommandKind::NoReply: {
+        ReplyRule none;
+        none.answer = false;
+        m_script.SetRule(command->id, none);
+        break;
+    }
+    case CommandKind::Default:
+        m_script.ResetRule(command->id);
+        break;
+    case CommandKind::Push:
+        push_to_all(command->id, command->payload, 1);
+        break;
+    case CommandKind::Flood:
+        push_to_all(command->id, std::vector<std::uint8_t>(static_cast<std::size_t>(command->size), 0x5A),
+                    command->count);
+        break;
+    case CommandKind::BadCrc:
+        m_script.bad_crc_next = true;
+        break;
+    case CommandKind::WrongSerial:
+        m_script.wrong_serial_next = true;
+        break;
+    case CommandKind::Late:
+        m_script.late_next_ms = command->ms;
+        break;
+    case CommandKind::ZeroLength:
+    case CommandKind::HugeLength: {
+        std::vector<std::uint8_t> bytes(8, 0);
+        if (command->kind == CommandKind::HugeLength)
+            bytes = { 0xff, 0xff, 0xff, 0x7f, 0, 0, 0, 0 };
+        for (auto& [sid, session] : m_sessions) {
+            session->QueueRaw(bytes);
+            session->Flush();
+        }
+        break;
+    }
+    case CommandKind::Close: {
+        std::vector<int> ids;
+        for (auto& entry : m_sessions)
+            ids.push_back(entry.first);
+        for (int sid : ids)
+            close_session(sid, "closed");
+        break;
+    }
+    }
+    say("ok " + line);
+}
+
+void GameServer::close_session(int id, const char* why)
+{
+    if (m_sessions.erase(id))
+        say(std::string(why) + " " + std::to_string(id));
+}
+
+} // namespace testserver
