@@ -198,3 +198,19 @@ TEST_F(LobbyPair, ClientQuitsWithinASecondWhenTheLobbyVanishes)
     EXPECT_EQ(lobby.log().find("report "), std::string::npos); // no report to a vanished lobby
     lobby.command("quit");
 }
+
+TEST_F(LobbyPair, AnOnlookerSendsNoLeaveRequestButStillClosesAndReports)
+{
+    LobbyProcess lobby({ "--client", QULI_CLIENT_HARNESS, "--user", "77", "--table", "3", "--chair", "2",
+                         "--look-on", "1", "--seats", "3", "--onlookers", "2" });
+    ASSERT_FALSE(lobby.wait_for("snapshot stored seats=3").empty()) << lobby.log();
+    EXPECT_EQ(lobby.wait_for("own "), "own chair=2 look_on=1 portraits=3") << lobby.log();
+    lobby.command("left 101 1");
+    ASSERT_FALSE(lobby.wait_for("player left 101 chair=1").empty()) << lobby.log();
+    std::string report = lobby.wait_for("report ");
+    EXPECT_EQ(report.rfind("report kind=2 v=", 0), 0u) << lobby.log();
+    EXPECT_NE(report.find(",77,3,2,0,1,0,7,0"), std::string::npos) << report;
+    EXPECT_EQ(lobby.log().find("leave request"), std::string::npos);
+    EXPECT_FALSE(lobby.wait_for("client exited 0").empty()) << lobby.log();
+    lobby.command("quit");
+}
