@@ -16,7 +16,8 @@ class FrameLobbyEndpoint
 public:
     using Handler = std::function<std::uint32_t(const platform::LobbyRecord&)>;
 
-    // `context` is a GUI-thread object whose life bounds the handler's calls.
+    // `context` is a GUI-thread object whose life bounds the handler's calls; destroy the
+    // endpoint (which joins the link's thread) before the context.
     static std::unique_ptr<FrameLobbyEndpoint> open(QObject* context, Handler handler);
     ~FrameLobbyEndpoint();
 
