@@ -1,6 +1,7 @@
 #include "TestApp.h"
 #include "UrlCatcher.h"
 #include "client/CGameApp.h"
+#include "client/CGameMsgDlg.h"
 #include "client/LobbyDataReceiver.h"
 #include "client/core/LobbyData.h"
 #include "platform/IniFile.h"
@@ -497,4 +498,50 @@ TEST_F(GameApp, PortraitsFallBackToTheIconAndSoundFoldersSortByDigit)
     m_app->ListSoundFolders(first, second);
     EXPECT_EQ(first, QStringList({ "0boy", "0man" }));
     EXPECT_EQ(second, QStringList({ "1woman" }));
+}
+
+namespace {
+
+struct FakeFrame : IGameFrame
+{
+    std::vector<std::string> chat;
+    int timer { 0 };
+    int ended { 0 };
+    std::vector<std::uint32_t> posted;
+    std::int32_t window_handle() const override { return 99; }
+    bool show_chat_text(const std::string& text) override
+    {
+        chat.push_back(text);
+        return true;
+    }
+    int game_timer_id() const override { return timer; }
+    void end_game() override { ++ended; }
+    void post_message(std::uint32_t message, std::uintptr_t, std::intptr_t) override
+    {
+        posted.push_back(message);
+    }
+};
+
+} // namespace
+
+TEST_F(GameApp, FrameOperationsGoThroughTheMainFrame)
+{
+    hand_over("5|h|2|3|4|11|6|1|0|0|第6桌");
+    EXPECT_EQ(m_app->IsGameRunning(), 0);
+    m_app->ShowChatText("<c=255>hi"); // no frame: nothing
+    FakeFrame frame;
+    m_app->SetMainFrame(&frame);
+    frame.timer = 4;
+    EXPECT_EQ(m_app->IsGameRunning(), 4);
+    m_app->ShowChatText("<c=255>hi");
+    EXPECT_EQ(frame.chat, std::vector<std::string> { "<c=255>hi" });
+    m_app->LeaveGame();
+    EXPECT_EQ(m_app->connection.leaves, (std::vector<std::pair<int, int>> { { 11, 1 } }));
+    EXPECT_EQ(frame.ended, 1);
+    EXPECT_EQ(m_app->connection.disconnects, 1);
+
+    int seconds = 1;
+    EXPECT_EQ(m_app->GameMessageBox("msg", "", "", &seconds, 0), IDOK);
+    EXPECT_EQ(seconds, 0);
+    m_app->SetMainFrame(nullptr);
 }
