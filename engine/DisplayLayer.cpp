@@ -277,6 +277,22 @@ void DisplayLayer::RemoveItem(std::uint32_t handle)
     ReleaseCapture(handle);
 }
 
+void DisplayLayer::SetItemDrawRecord(std::uint32_t handle, const EntityDrawRecord* record)
+{
+    DisplayItem* item = FindItem(handle);
+    if (!item || item->draw_record == record)
+        return;
+    const bool drawn = item->visible && item->shown;
+    if (drawn) {
+        AddDirtyRecord(item->snapshot);
+        RemoveDrawOrder(handle);
+    }
+    std::erase(m_draw_vector, item);
+    item->draw_record = record;
+    if (drawn)
+        InsertDrawOrder(*item);
+}
+
 DisplayItem* DisplayLayer::FindItem(std::uint32_t handle)
 {
     auto it = m_items.find(handle);

@@ -59,6 +59,8 @@ public:
     void UpdateItem(std::uint32_t handle, int level_hint, int shown, double alpha);
     void UpdateItemData(std::uint32_t handle, int level_hint, int shown, double alpha, EntityTransform* t);
     void RemoveItem(std::uint32_t handle);
+    // The entity replaced or dropped its draw record while registered.
+    void SetItemDrawRecord(std::uint32_t handle, const EntityDrawRecord* record);
     DisplayItem* FindItem(std::uint32_t handle);
     const DisplayItem* FindItem(std::uint32_t handle) const;
     std::uint32_t GetItem(std::uint32_t handle) const;

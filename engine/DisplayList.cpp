@@ -3,6 +3,8 @@
 #include "engine/BlitImage.h"
 #include "engine/Entity.h"
 #include "engine/EntityKinds.h"
+#include "engine/KeyFrames.h"
+#include "engine/ParticleEmitter.h"
 #include "engine/PointList.h"
 #include "engine/TextCanvas.h"
 
@@ -43,6 +45,9 @@ DisplayList::DisplayList()
                         ColourRef back) { BlitImage(target, transform, image, sx, sy, sw, sh, alpha, back); };
     m_drawers.points = [](PixelBuffer& target, Point origin, const Rect& area, const PointListData& points,
                           double alpha) { DrawPointList(target, origin, area, points.head, alpha); };
+    m_drawers.particles = [this](PixelBuffer& target, const EntityTransform&,
+                                 const ParticleEmitter& emitter) { DrawParticles(target, emitter); };
+    m_drawers.step_keyframes = [](FrameListState& state, std::uint32_t now) { StepKeyframes(state, now); };
     m_images = DefaultImageLookup();
     for (DisplayLayer& layer : m_layers)
         layer.SetImageLookup(&m_images);
@@ -253,6 +258,12 @@ void DisplayList::RemoveItem(int layer, int handle)
 {
     if (DisplayLayer* l = LayerAt(layer))
         l->RemoveItem(static_cast<std::uint32_t>(handle));
+}
+
+void DisplayList::SetItemDrawRecord(int layer, int handle, const EntityDrawRecord* record)
+{
+    if (DisplayLayer* l = LayerAt(layer))
+        l->SetItemDrawRecord(static_cast<std::uint32_t>(handle), record);
 }
 
 int DisplayList::SetItemHitTest(int layer, int handle, int on)
@@ -489,6 +500,27 @@ void DisplayList::DrawPoints(const PointListData& points, EntityTransform& trans
     }
     PixelBuffer frame = m_frame.buffer();
     m_drawers.points(frame, origin, area, points, alpha);
+}
+
+void DisplayList::DrawParticles(PixelBuffer& target, const ParticleEmitter& emitter) const
+{
+    const std::size_t texels = static_cast<std::size_t>(std::max(emitter.texture_width, 0)) *
+                               static_cast<std::size_t>(std::max(emitter.texture_height, 0));
+    if (texels == 0 || emitter.texture.size() < texels || emitter.texture_width > 0xFFFF ||
+        emitter.texture_height > 0xFFFF)
+        return;
+    ImageView texture;
+    texture.width = static_cast<std::uint16_t>(emitter.texture_width);
+    texture.height = static_cast<std::uint16_t>(emitter.texture_height);
+    texture.pixels = reinterpret_cast<const std::uint8_t*>(emitter.texture.data());
+    texture.data_size = texels * sizeof(std::uint32_t);
+    texture.flags =
+        (emitter.image_flags & image_flag::kAlpha) ? image_flag::kAlpha : image_flag::kTransparent;
+    for (const Particle& particle : emitter.particles) {
+        const Point centre =
+            WorldToScreen(emitter.layer, particle.base_x + particle.x, particle.base_y + particle.y);
+        DrawParticleImage(target, texture, centre.x, centre.y, particle.angle, particle.alpha);
+    }
 }
 
 // ---- background ----

@@ -91,6 +91,7 @@ public:
     void UpdateItem(int layer, int handle, int shown, int level_hint, double alpha);
     void UpdateItemData(int layer, int handle, int shown, int level_hint, double alpha, EntityTransform* t);
     void RemoveItem(int layer, int handle);
+    void SetItemDrawRecord(int layer, int handle, const EntityDrawRecord* record);
     int SetItemHitTest(int layer, int handle, int on);
     void CaptureItem(int handle);
     void ReleaseCapture(int handle);
@@ -134,6 +135,7 @@ private:
     void DrawStretchedTile(PixelBuffer& buffer, const BackgroundTile& tile, int width, int height);
     void DrawGrid(PixelBuffer& buffer);
     void DrawPoints(const PointListData& points, EntityTransform& transform, double alpha);
+    void DrawParticles(PixelBuffer& target, const ParticleEmitter& emitter) const;
     void Present(PixelBuffer& target);
     void CaptureTarget(const PixelBuffer& target);
     void Blit(PixelBuffer& target, EntityTransform& transform, const ImageView& image, int sx, int sy, int sw,

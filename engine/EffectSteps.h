@@ -76,7 +76,8 @@ int StepFrames(SpriteFrames& sprite, ApplyParams& p, std::uint32_t now, int fram
 // Finished once w1 ms have passed since its first step.
 int ApplyWait(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t now);
 // Posts the event {w19, w20, w21} once per step for w1 steps and finishes on the step after the
-// last post. The event data stays the Apply's: each post lends it, the Apply frees it at its end.
+// last post. The event data stays the Apply's: each post lends it, the Apply frees it at its end
+// (a step after the last post, so a queued post has been pumped before then).
 int ApplyRepeatEvent(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t now);
 
 } // namespace engine

@@ -44,7 +44,7 @@ class EngineClock
 {
 public:
     // `ticks` and `counter` are borrowed and must outlive the clock; counter is needed only for
-    // modes other than 1.
+    // modes other than 1, and without one the clock runs mode 1.
     explicit EngineClock(const Clock& ticks, int mode = kClockMode,
                          const PerformanceCounter* counter = nullptr);
 

@@ -118,16 +118,25 @@ void Entity::SetDrawRecord(std::unique_ptr<EntityDrawRecord> record)
 {
     m_draw_record = std::move(record);
     m_owns_draw_record = m_draw_record ? 1 : 0;
+    TellDisplayListOfRecord();
 }
 
 void Entity::FreeDrawRecord()
 {
     if (m_draw_record) {
+        // The display item must not keep a pointer to the record being freed.
+        std::unique_ptr<EntityDrawRecord> old = std::move(m_draw_record);
+        TellDisplayListOfRecord();
         if (m_free)
-            m_free(m_draw_record->data, m_draw_record->data_size);
-        m_draw_record.reset();
+            m_free(old->data, old->data_size);
     }
     m_owns_draw_record = 0;
+}
+
+void Entity::TellDisplayListOfRecord()
+{
+    if (m_layer != -1 && m_display_list)
+        m_display_list->SetItemDrawRecord(m_layer, m_handle, m_draw_record.get());
 }
 
 // ---- geometry ----

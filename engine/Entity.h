@@ -157,6 +157,7 @@ private:
     // Whether the link may be followed now (the 0x100 check).
     bool LinkReachable(const EntityLink& link) const;
     bool IsAncestorOrSelf(const Entity* other) const;
+    void TellDisplayListOfRecord();
     template <typename Op> void ForLinked(std::uint32_t bit, Op op);
 
     std::int32_t m_id { 0 };

@@ -23,7 +23,10 @@ public:
     // The id of the control record bound to the entity (0 = none).
     virtual std::int32_t GetEntityControl(std::int32_t id) = 0;
     virtual void SetEntityControl(std::int32_t id, std::int32_t control_id) = 0;
-    // Releases the entity and removes it from the map, with its cascade.
+    // The first child link of the entity: false when it has none.
+    virtual bool FirstChildLink(std::int32_t id, std::int32_t& child_id, std::uint32_t& flags) = 0;
+    virtual void RemoveChildLink(std::int32_t parent_id, std::int32_t child_id) = 0;
+    // Releases one entity (its children are the caller's business) and removes it from the map.
     virtual void DestroyEntityById(std::int32_t id) = 0;
 };
 

@@ -1,8 +1,14 @@
 #include "engine/GameCore.h"
 
+#include "engine/BlitImage.h"
+#include "engine/DisplayList.h"
 #include "engine/EngineClock.h"
 #include "engine/EngineLog.h"
 #include "engine/EntityDirectory.h"
+#include "engine/EntityKinds.h"
+#include "engine/EntityMap.h"
+#include "engine/KeyFrames.h"
+#include "engine/ParticleEntity.h"
 
 #include <algorithm>
 #include <utility>
@@ -28,20 +34,71 @@ bool IdCounterAlarm(std::uint32_t value)
     return value > kIdWarningLimit;
 }
 
-GameCore::GameCore(EngineClock& clock, EntityDirectory& entities) : m_clock(clock), m_entities(entities) {}
+namespace {
+
+// Draws each particle's texture centred on its world position (base + offset), on the screen of
+// the emitter's layer, with the particle's angle and alpha.
+void DrawEmitter(const DisplayList& list, PixelBuffer& target, const ParticleEmitter& emitter)
+{
+    if (emitter.texture.empty())
+        return;
+    ImageView texture;
+    texture.width = static_cast<std::uint16_t>(emitter.texture_width);
+    texture.height = static_cast<std::uint16_t>(emitter.texture_height);
+    texture.pixels = reinterpret_cast<const std::uint8_t*>(emitter.texture.data());
+    texture.data_size = emitter.texture.size() * sizeof(std::uint32_t);
+    texture.flags = emitter.image_flags & image_flag::kAlpha;
+    for (const Particle& p : emitter.particles) {
+        const Point at = list.WorldToScreen(emitter.layer, p.base_x + p.x, p.base_y + p.y);
+        DrawParticleImage(target, texture, at.x, at.y, p.angle, p.alpha);
+    }
+}
+
+} // namespace
+
+GameCore::GameCore(EngineClock& clock)
+    : m_clock(clock), m_display(std::make_unique<DisplayList>()), m_entity_map(std::make_unique<EntityMap>()),
+      m_entities(*m_entity_map)
+{
+    InstallDrawers();
+}
+
+GameCore::GameCore(EngineClock& clock, EntityDirectory& entities)
+    : m_clock(clock), m_display(std::make_unique<DisplayList>()), m_entities(entities)
+{
+    InstallDrawers();
+}
+
+// The display list advances quad animations and draws emitters through the engine's own rules.
+void GameCore::InstallDrawers()
+{
+    DisplayDrawers drawers = m_display->Drawers();
+    drawers.step_keyframes = [](FrameListState& state, std::uint32_t now) { StepKeyframes(state, now); };
+    const DisplayList* list = m_display.get();
+    drawers.particles = [list](PixelBuffer& target, const EntityTransform&, const ParticleEmitter& emitter) {
+        DrawEmitter(*list, target, emitter);
+    };
+    m_display->SetDrawers(std::move(drawers));
+}
 
 GameCore::~GameCore()
 {
-    // Records first: they point at the objects, never the other way round.
+    // Records first: they point at the objects, never the other way round. Entities leave their
+    // display layers before the display list goes.
     m_controls.clear();
     m_deferred_destroys.clear();
     m_objects.clear();
+    if (m_entity_map)
+        m_entity_map->ReleaseAll();
+    m_display->ReleaseSurfaces();
 }
 
 void GameCore::Cleanup()
 {
     ClearApplies();
     DeleteAllControls();
+    if (m_entity_map)
+        m_entity_map->ReleaseAll();
 }
 
 std::int32_t GameCore::NewEntityId()
@@ -103,6 +160,8 @@ void GameCore::DeleteEntity(std::int32_t id)
     CancelAppliesOf(id, kEntityDeleteLevel, 0);
     if (!m_entities.FindEntity(id))
         return;
+    if (Entity* entity = FindEntity(id); entity && m_display->GetCaptured() == id)
+        m_display->ReleaseCapture(entity->GetHandle());
     DestroyEntity(id);
 }
 
@@ -110,6 +169,16 @@ void GameCore::DestroyEntity(std::int32_t id)
 {
     if (!m_entities.FindEntity(id))
         return;
+    std::int32_t child = 0;
+    std::uint32_t link_flags = 0;
+    while (m_entities.FirstChildLink(id, child, link_flags)) {
+        if (link_flags & link_flag::kDeleteWithParent)
+            DeleteEntity(child); // releasing the child takes its link away
+        std::int32_t first = 0;
+        std::uint32_t ignored = 0;
+        if (m_entities.FirstChildLink(id, first, ignored) && first == child)
+            m_entities.RemoveChildLink(id, child);
+    }
     std::int32_t control_id = m_entities.GetEntityControl(id);
     if (ControlRecord* record = control_id ? FindControl(control_id) : nullptr) {
         if (record->GetFlags() & control_flag::kEntityReleases)
@@ -118,6 +187,126 @@ void GameCore::DestroyEntity(std::int32_t id)
             UnbindRecord(record);
     }
     m_entities.DestroyEntityById(id);
+}
+
+int GameCore::GetEntityCount() const
+{
+    return m_entity_map ? m_entity_map->Count() : 0;
+}
+
+namespace {
+
+// The release function of each kind the factory builds; false for a kind it does not build.
+bool FreeFunctionOfKind(int kind, DrawFreeFunction& free_function)
+{
+    switch (static_cast<EntityKind>(kind)) {
+    case EntityKind::Plane:
+    case EntityKind::Sprite:
+    case EntityKind::Clone:
+        free_function = DefaultFreeObject;
+        return true;
+    case EntityKind::QuadAnim:
+    case EntityKind::Points:
+    case EntityKind::RecordList:
+        free_function = FreeFunctionForKind(static_cast<EntityKind>(kind));
+        return true;
+    case EntityKind::Particles:
+        free_function = ParticleEntity::FreeEmitter;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Entity* GameCore::CreateEntity(int kind, const char* name, int x, int y, int width, int height, double angle,
+                               int z, int shown, double alpha)
+{
+    DrawFreeFunction free_function = nullptr;
+    if (!m_entity_map || !FreeFunctionOfKind(kind, free_function))
+        return nullptr;
+    Entity entity(static_cast<EntityKind>(kind), free_function);
+    entity.SetGeometry(name, x, y, width, height, angle, z, shown, alpha);
+    entity.SetId(NewEntityId());
+    return m_entity_map->Store(std::move(entity));
+}
+
+Entity* GameCore::FindEntity(std::int32_t id)
+{
+    return m_entity_map ? m_entity_map->FindEntity(id) : nullptr;
+}
+
+int GameCore::AddChild(std::int32_t parent_id, std::int32_t child_id, int link_flags)
+{
+    Entity* parent = FindEntity(parent_id);
+    if (!parent) {
+        WriteLogText("添加子实体错误，父体不存在");
+        return 0;
+    }
+    Entity* child = FindEntity(child_id);
+    if (!child) {
+        WriteLogText("添加子实体错误，子体不存在");
+        return 0;
+    }
+    return AddChildPtr(parent, child, link_flags);
+}
+
+int GameCore::AddChildPtr(Entity* parent, Entity* child, int link_flags)
+{
+    return static_cast<int>(parent->AddLink(child, static_cast<std::uint32_t>(link_flags)));
+}
+
+void GameCore::RemoveChild(std::int32_t parent_id, std::int32_t child_id)
+{
+    Entity* parent = FindEntity(parent_id);
+    if (!parent) {
+        WriteLogText("去除子实体错误，父体不存在");
+        return;
+    }
+    parent->RemoveLink(child_id);
+}
+
+int GameCore::Render(PixelBuffer& target)
+{
+    return m_display->Render(m_now, target);
+}
+
+Entity* GameCore::BoundOnTopLayer(ControlRecord* record)
+{
+    constexpr int kTopLayer = 4;
+    Entity* entity = record ? FindEntity(record->GetEntityId()) : nullptr;
+    return entity && entity->GetDisplayLayer() == kTopLayer ? entity : nullptr;
+}
+
+void GameCore::CaptureOn(std::int32_t control_id)
+{
+    Entity* entity = BoundOnTopLayer(FindControl(control_id));
+    if (!entity)
+        return;
+    if (std::int32_t holder = GetFocusEntity())
+        SendEvent(holder, control_event::kCaptureLost, EventData {}, post_mode::kDeliverNow);
+    m_display->CaptureItem(entity->GetHandle());
+    if (ControlRecord* record = FindControl(control_id))
+        record->SendToOwner(control_event::kCaptureGained, nullptr);
+}
+
+void GameCore::CaptureOff(std::int32_t control_id)
+{
+    Entity* entity = BoundOnTopLayer(FindControl(control_id));
+    if (!entity)
+        return;
+    m_display->ReleaseCapture(entity->GetHandle());
+    if (ControlRecord* record = FindControl(control_id))
+        record->SendToOwner(control_event::kCaptureLost, nullptr);
+    if (std::int32_t holder = GetFocusEntity())
+        SendEvent(holder, control_event::kCaptureGained, EventData {}, post_mode::kDeliverNow);
+}
+
+std::int32_t GameCore::GetFocusEntity()
+{
+    Entity* entity = FindEntity(m_display->GetCaptured());
+    return entity ? entity->GetControlId() : 0;
 }
 
 // ---- control records ----
@@ -389,12 +578,21 @@ GameEvent GameCore::PopEvent()
 
 int GameCore::DeliverToObject(ControlBase& object, const GameEvent& event)
 {
-    ++m_delivery_depth;
+    if (m_delivery_depth++ == 0 && m_entity_map)
+        m_entity_map->HoldRemovals(true);
     int handled = object.OnEvent(&event);
-    --m_delivery_depth;
-    if (m_delivery_depth == 0)
-        FlushDeferredDestroys();
+    if (--m_delivery_depth == 0)
+        EndDelivery();
     return handled;
+}
+
+void GameCore::EndDelivery()
+{
+    FlushDeferredDestroys();
+    if (m_entity_map) {
+        m_entity_map->HoldRemovals(false);
+        m_entity_map->FlushRemovals();
+    }
 }
 
 void GameCore::FlushDeferredDestroys()

@@ -12,6 +12,7 @@
 #include "engine/ControlBase.h"
 #include "engine/ControlRecord.h"
 #include "engine/GameEvent.h"
+#include "engine/PixelBuffer.h"
 
 #include <cstdint>
 #include <deque>
@@ -22,8 +23,11 @@
 
 namespace engine {
 
+class DisplayList;
 class EngineClock;
+class Entity;
 class EntityDirectory;
+class EntityMap;
 
 // Whether a new value of the Apply or event id counter earns the log warning.
 bool IdCounterAlarm(std::uint32_t value);
@@ -31,7 +35,10 @@ bool IdCounterAlarm(std::uint32_t value);
 class GameCore
 {
 public:
-    // Both are borrowed and must outlive the core.
+    // The engine's core: it owns the entity map and the display list. The clock is borrowed.
+    explicit GameCore(EngineClock& clock);
+    // A core over someone else's entities (tests of the control and effect logic); the operations
+    // that need stored entities themselves (factory, links, capture) do nothing then.
     GameCore(EngineClock& clock, EntityDirectory& entities);
     GameCore(const GameCore&) = delete;
     GameCore& operator=(const GameCore&) = delete;
@@ -60,11 +67,33 @@ public:
     int GetControlCount() const { return static_cast<int>(m_controls.size()); }
 
     EntityDirectory& Entities() { return m_entities; }
+    DisplayList& GetDisplayList() { return *m_display; }
+    int GetEntityCount() const;
 
-    // Entities: deletion cancels the entity's Applies (level <= 7, mode 0), then destroys it.
+    // Entities. The factory builds kinds 0 (plane), 1 (sprite), 16 (quad animation), 256 (point
+    // list), 512 (record list), 1024 (clone) and 0x10000 (particle emitter); any other kind gives
+    // nullptr and issues no id. The entity is not
+    // yet on a display layer.
+    Entity* CreateEntity(int kind, const char* name, int x, int y, int width, int height, double angle, int z,
+                         int shown, double alpha);
+    Entity* FindEntity(std::int32_t id);
+    // Deletion cancels the entity's Applies (level <= 7, mode 0), releases its capture, then
+    // destroys it.
     void DeleteEntity(std::int32_t id);
-    // Handles the bound control (released with flag 0x80, else unbound), then removes the entity.
+    // Children linked with bit 0 are deleted, the others unlinked; the bound control is released
+    // (flag 0x80) or unbound; then the entity is released and removed.
     void DestroyEntity(std::int32_t id);
+    int AddChild(std::int32_t parent_id, std::int32_t child_id, int link_flags);
+    int AddChildPtr(Entity* parent, Entity* child, int link_flags);
+    void RemoveChild(std::int32_t parent_id, std::int32_t child_id);
+    // One frame of the display list at the current time stamp; negative on failure.
+    int Render(PixelBuffer& target);
+
+    // Mouse capture on the top display layer (4).
+    void CaptureOn(std::int32_t control_id);
+    void CaptureOff(std::int32_t control_id);
+    // The control bound to the entity that holds the capture, 0 when none.
+    std::int32_t GetFocusEntity();
 
     // Control records.
     ControlRecord* NewControl();
@@ -157,7 +186,13 @@ private:
     void FinishLock(std::int32_t id, const SequenceLock& lock);
     void RunNextStepCommand();
 
+    void EndDelivery();
+    void InstallDrawers();
+    Entity* BoundOnTopLayer(ControlRecord* record);
+
     EngineClock& m_clock;
+    std::unique_ptr<DisplayList> m_display;
+    std::unique_ptr<EntityMap> m_entity_map; // null when the entities are someone else's
     EntityDirectory& m_entities;
     std::map<std::int32_t, ControlRecord> m_controls;
     ApplyList m_active;

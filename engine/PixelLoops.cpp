@@ -265,6 +265,36 @@ __attribute__((target("avx2"))) int OverRowAvx2(std::uint32_t* d, const std::uin
 }
 #undef VOP
 #undef VSI
+
+// Keyed pixels at full alpha: every pixel whose alpha is not 0 is copied, all four bytes.
+#define QULI_KEYED_ROW_BODY(V, LANES)                                                                        \
+    const V zero = VSI(setzero)();                                                                           \
+    int i = start;                                                                                           \
+    for (; i + (LANES) <= w; i += (LANES)) {                                                                 \
+        V sv = VSI(loadu)(reinterpret_cast<const V*>(s + static_cast<std::size_t>(i) * 4));                  \
+        V hole = VOP(cmpeq_epi32)(VOP(srli_epi32)(sv, 24), zero);                                            \
+        V dv = VSI(loadu)(reinterpret_cast<const V*>(d + i));                                                \
+        VSI(storeu)(reinterpret_cast<V*>(d + i), VSI(or)(VSI(and)(hole, dv), VSI(andnot)(hole, sv)));        \
+    }                                                                                                        \
+    return i;
+
+#define VOP(x) _mm_##x
+#define VSI(x) _mm_##x##_si128
+int KeyedRowSse2(std::uint32_t* d, const std::uint8_t* s, int start, int w)
+{
+    QULI_KEYED_ROW_BODY(__m128i, 4)
+}
+#undef VOP
+#undef VSI
+#define VOP(x) _mm256_##x
+#define VSI(x) _mm256_##x##_si256
+__attribute__((target("avx2"))) int KeyedRowAvx2(std::uint32_t* d, const std::uint8_t* s, int start, int w)
+{
+    QULI_KEYED_ROW_BODY(__m256i, 8)
+}
+#undef QULI_KEYED_ROW_BODY
+#undef VOP
+#undef VSI
 #undef QULI_ALL128
 #undef QULI_ALL256
 #undef QULI_OVER_ROW_BODY
@@ -290,6 +320,32 @@ template <bool kFull> void OverRow(std::uint32_t* d, const std::uint8_t* s, int 
     }
 }
 
+void KeyedRow(std::uint32_t* d, const std::uint8_t* s, int w)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (kHaveAvx2)
+        i = KeyedRowAvx2(d, s, 0, w);
+    i = KeyedRowSse2(d, s, i, w);
+#endif
+    for (; i < w; ++i) {
+        std::uint32_t p;
+        std::memcpy(&p, s + static_cast<std::size_t>(i) * 4, 4);
+        if (p >> 24)
+            d[i] = p;
+    }
+}
+
+void RunKeyedRows(const LoopTarget& t, const LoopSource& s)
+{
+    Clipped r = ClipUnrotated(t, s);
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    for (int j = 0; j < r.h; ++j)
+        KeyedRow(t.pixels + static_cast<std::size_t>(r.y + j) * t.stride + r.x,
+                 s.pixels + (static_cast<std::size_t>(r.sy + j) * s.stride + r.sx) * 4, r.w);
+}
+
 template <bool kFull> void RunOverRows(const LoopTarget& t, const LoopSource& s, std::uint32_t ga)
 {
     Clipped r = ClipUnrotated(t, s);
@@ -311,6 +367,23 @@ Span ClipSpan(int origin, int side, int clip_first, int clip_last)
     return Span { std::max(0, clip_first - origin), std::min(side, clip_last - origin) };
 }
 
+// The part of `within` where f(i) = f0 + k · i lies in [lo, hi), widened by one on each side.
+Span LinearSpan(std::int64_t f0, std::int64_t k, std::int64_t lo, std::int64_t hi, Span within)
+{
+    if (k == 0)
+        return (f0 >= lo && f0 < hi) ? within : Span { within.first, within.first };
+    // i where f(i) ≥ lo and f(i) < hi, as real bounds, rounded outwards.
+    double a = static_cast<double>(lo - f0) / static_cast<double>(k);
+    double b = static_cast<double>(hi - f0) / static_cast<double>(k);
+    if (k < 0)
+        std::swap(a, b);
+    double first = std::max<double>(within.first, std::floor(a) - 1);
+    double last = std::min<double>(within.last, std::ceil(b) + 1);
+    if (last <= first)
+        return Span { within.first, within.first };
+    return Span { static_cast<int>(first), static_cast<int>(last) };
+}
+
 template <class Fetch, class Rule>
 void RunRotated(const LoopTarget& t, const LoopSource& s, double angle, Fetch fetch, Rule rule)
 {
@@ -325,12 +398,20 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, double angle, Fetch fe
     Span cols = ClipSpan(t.x, side, t.clip.left, t.clip.right);
     Span rows = ClipSpan(t.y, side, t.clip.top, t.clip.bottom);
     for (int j = rows.first; j < rows.last; ++j) {
-        int dy = j - radius;
+        const int dy = j - radius;
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
-        for (int i = cols.first; i < cols.last; ++i) {
-            int dx = i - radius;
-            int smx = half_w + ((dx * c - dy * sn) >> 10);
-            int smy = half_h - ((-dx * sn - dy * c) >> 10);
+        // dx · C − dy · S and −dx · S − dy · C, stepped along the row.
+        const int x0 = -radius * c - dy * sn; // at i = 0
+        const int y0 = radius * sn - dy * c;
+        // Only the columns whose samples can land inside the source (widened by one; each
+        // sample is still tested).
+        Span inside = LinearSpan(x0, c, -half_w * 1024, (s.w - half_w) * 1024, cols);
+        inside = LinearSpan(y0, -sn, (half_h - s.h + 1) * 1024, (half_h + 1) * 1024, inside);
+        int along_x = x0 + inside.first * c;
+        int along_y = y0 - inside.first * sn;
+        for (int i = inside.first; i < inside.last; ++i, along_x += c, along_y -= sn) {
+            int smx = half_w + (along_x >> 10);
+            int smy = half_h - (along_y >> 10);
             if (static_cast<unsigned>(smx) >= static_cast<unsigned>(s.w) ||
                 static_cast<unsigned>(smy) >= static_cast<unsigned>(s.h))
                 continue;
@@ -454,7 +535,10 @@ void BlitCopy32(const LoopTarget& t, const LoopSource& s)
 
 void BlitKeyed32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
 {
-    RunFading(false, t, s, style, Fetch32 { s }, CopyRule {});
+    if (style.alpha >= 1.0)
+        RunKeyedRows(t, s); // the tiles' case, whole rows at a time
+    else
+        RunFading(false, t, s, style, Fetch32 { s }, CopyRule {});
 }
 
 void BlitKeyedRotated32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)

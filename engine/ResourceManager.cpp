@@ -1,5 +1,6 @@
 #include "engine/ResourceManager.h"
 
+#include "engine/AssetPath.h"
 #include "engine/DecodeImage.h"
 #include "engine/EngineLog.h"
 #include "engine/FilePaths.h"
@@ -322,7 +323,7 @@ int ResourceManager::LoadImage(ResEntry& entry)
     } else {
         std::string ext = GetFileExt(entry.path);
         AsciiLower(ext);
-        result = DecodeImageFile(entry.path, ext, image);
+        result = DecodeImageFile(ResolveAssetPath(entry.path), ext, image);
         if (!result)
             WriteDailyLog("图片%s加载失败!", entry.path.c_str());
     }
@@ -384,7 +385,7 @@ int ResourceManager::LoadScript(ResEntry& entry)
 std::optional<std::string> ResourceManager::ReadData(std::string_view path, std::int32_t, std::int32_t offset,
                                                      std::int32_t& size)
 {
-    std::FILE* file = std::fopen(ToFileSystemPath(path).c_str(), "rb");
+    std::FILE* file = std::fopen(ToFileSystemPath(ResolveAssetPath(path)).c_str(), "rb");
     if (!file) {
         WriteDailyLog("文件%s 打开失败!", std::string(path).c_str());
         return std::nullopt;

@@ -167,7 +167,7 @@ IniFile IniFile::parse(std::string_view bytes)
         ini.m_lines.push_back(std::move(line));
     }
     if (saw_lf && !saw_crlf)
-        ini.m_newline = "\n";
+        ini.m_newline.assign(1, '\n'); // assign(1, c): GCC 12 at -O3 misreports the literal form
     return ini;
 }
 

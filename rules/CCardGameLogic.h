@@ -105,15 +105,23 @@ public:
     virtual int FirstKindB(const std::int32_t* counts) const;
     virtual int GetCardSuit(int) const { return 0; }
     virtual int GetCardValue(int id) const { return id + 1; }
+    // Hooks a game may replace; the card layer's answers.
+    virtual int CardHookPair(int, int) { return -1; }
     virtual int IsSameIgnoringBits(int a, int b, int mask) const { return (a & ~mask) == (b & ~mask); }
+    virtual int CardHookPlayA(int, int, int) { return 1; }
     virtual int OnCardsPlayed();
     virtual int PassTurn();
+    virtual int CardHookPlayB(int, int, int) { return 1; }
+    virtual int CardHookTurn() { return 1; }
     virtual int SumCardPoints(int x, const std::int32_t* ids, int y) const;
+    virtual int CardHookPointsA(int, int, int) { return 0; }
     virtual int AddCardPoints(int a, const std::int32_t* ids, int c);
+    virtual int CardHookPointsB(int, int, int) { return 0; }
     virtual int GetCardPoints(int id) const;
     virtual int ClearResultKind(int, int, int);
     virtual int Bid(const std::int32_t* request, int* done);
     virtual int EndBidding();
+    virtual int BidHook(int) { return 1; }
     virtual int IsBidTimeOut(int x) const;
     virtual int CopyCounts(int x, const std::int32_t* src, int y, int z, std::int32_t* dst);
 

@@ -114,6 +114,7 @@ public:
     virtual int IsOnlyClaimant(int chair, int source);
     virtual int IsNotFinished() const { return !(m_status & kStatusHandOver); }
     virtual int CheckGangRequest(const MJRequest& request);
+    virtual int IsNotFinishedB() const { return !(m_status & kStatusHandOver); }
     virtual int CheckPengRequest(const MJRequest& request);
     virtual int CheckChiRequest(const MJRequest& request);
     virtual int CheckMingGangRequest(const MJRequest& request);
@@ -129,7 +130,10 @@ public:
     virtual int CheckRobBuGang(int chair, int source, int tile);
     virtual int CheckHuOnDiscard(int chair, int source, int tile);
     virtual int CheckSelfDrawnHu(int chair, int source, int tile);
+    virtual int HuHookPair(int, int) { return 0; }
+    virtual int HuHook(int) { return 0; }
     virtual int SetPendingKong(const MJRequest& request);
+    virtual int PendingKongHook(int) { return 0; }
     virtual int ExecPeng(const MJRequest& request);
     virtual int ExecChi(const MJRequest& request);
     virtual int ExecMingGang(const MJRequest& request);

@@ -174,16 +174,6 @@ int CMJGameLogic::ExecHu(const MJRequest& request)
     return 0;
 }
 
-namespace {
-
-struct Winners
-{
-    int count { 0 };
-    int first { -1 };
-};
-
-} // namespace
-
 int CMJGameLogic::HuOnDiscard(int, int source, int tile)
 {
     int count = 0;
@@ -324,8 +314,7 @@ int CMJGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode)
 {
     const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair), tile, mode, m_optionWord);
     result->flags[0] |= mode & 7;
-    using Test = int (*)(const MJTileCounts&, MJTileId, MJTileId, MJTileId, MJRuleFlags, MJHuPatternFlags,
-                         MJHuResult*, MJHuMode);
+    using Test = MJWaitTest;
     static constexpr Test kTests[] = { MJ_WaitWildPair,      MJ_WaitPair,         MJ_WaitTriplet,
                                        MJ_WaitMiddle,        MJ_WaitEdge,         MJ_WaitTwoSided,
                                        MJ_CheckHuSevenPairs, MJ_CheckHuUnrelated, MJ_CheckHuSevenHonours };

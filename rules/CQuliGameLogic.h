@@ -104,7 +104,6 @@ public:
 private:
     struct Search
     {
-        const MJTileCounts* unused { nullptr };
         MJTileKind K1 { 0 }, K2 { 0 };
         MJRuleFlags flags { 0 };
         int chair { 0 }, tile { -1 }, mode { 0 }, target { 100 };

@@ -1,12 +1,8 @@
 #pragma once
-// The debug deal file: an ini file with the usual profile semantics (sections and keys matched
-// without regard to case, a missing key reads as its default, integers read from their leading
-// digits), used only to fix or record the order of the wall while testing.
+// The debug deal file: an ini file with the usual profile semantics, used only to fix or record
+// the order of the wall while testing.
 
-#include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace rules {
 
@@ -21,13 +17,11 @@ public:
     static std::string DefaultPath();
 
     int ReadInt(const std::string& section, const std::string& key, int fallback) const;
+    // At most maxLength bytes, cut on a character boundary.
     std::string ReadText(const std::string& section, const std::string& key, std::size_t maxLength) const;
     bool Write(const std::string& section, const std::string& key, const std::string& value) const;
 
 private:
-    using Lines = std::vector<std::string>;
-    Lines Load() const;
-    std::optional<std::string> Find(const std::string& section, const std::string& key) const;
     std::string m_path;
 };
 

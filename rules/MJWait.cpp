@@ -98,8 +98,7 @@ int Answer(bool ok)
     return ok ? 8 : 0;
 }
 
-using AnyKind = int (*)(const MJTileCounts&, MJTileId, MJTileId, MJTileId, MJRuleFlags, MJHuPatternFlags,
-                        MJHuResult*, MJHuMode);
+using AnyKind = MJWaitTest;
 
 // Cases 1 and 2 of every test: the partners are taken out by `takePartners`, which answers false
 // when they are not held; then the rest is checked, and `record` appends the wait meld.
@@ -548,9 +547,6 @@ struct AnyKindHand
 
 } // namespace
 
-#define MJ_MATCH_REST(hand, a, b)                                                                            \
-    (MJ_MatchHuPatterns(hand.rest, a, b, wild1, wild2, 0, flags, patternFlags, result, mode) == 8)
-
 int MJ_WaitPairAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
                        MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode)
 {
@@ -562,7 +558,8 @@ int MJ_WaitPairAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1
         }
         otherTile = true;
         --h.rest[kind];
-        const bool ok = MJ_MATCH_REST(h, h.w1, h.w2);
+        const bool ok =
+            (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
         ++h.rest[kind];
         if (ok) {
             MJ_AddMeldKinds(result, kMeldPair, kind, -h.k, 0, 0);
@@ -588,7 +585,8 @@ int MJ_WaitTripletAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wi
             continue;
         }
         h.rest[kind] -= 2;
-        const bool ok = MJ_MATCH_REST(h, h.w1, h.w2);
+        const bool ok =
+            (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
         h.rest[kind] += 2;
         if (ok) {
             MJ_AddMeldKinds(result, kMeldTriplet, kind, kind, kind, 0);
@@ -608,7 +606,8 @@ int MJ_WaitTripletAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wi
         int spent2 = 0;
         SpendOne(t1, t2, spent1, spent2);
         --h.rest[kind];
-        const bool ok = MJ_MATCH_REST(h, t1, t2);
+        const bool ok =
+            (MJ_MatchHuPatterns(h.rest, t1, t2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
         ++h.rest[kind];
         if (ok) {
             MJ_AddMeldKinds(result, kMeldTriplet, kind, kind, -MJ_TakeWildKind(&spent1, &spent2, h.K1, h.K2),
@@ -632,7 +631,8 @@ int MJ_WaitMiddleAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wil
             }
             --h.rest[a];
             --h.rest[b];
-            const bool ok = MJ_MATCH_REST(h, h.w1, h.w2);
+            const bool ok = (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags,
+                                                result, mode) == 8);
             ++h.rest[a];
             ++h.rest[b];
             if (ok) {
@@ -660,7 +660,8 @@ int MJ_WaitEdgeAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1
         }
         --h.rest[a];
         --h.rest[a + 1];
-        const bool ok = MJ_MATCH_REST(h, h.w1, h.w2);
+        const bool ok =
+            (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
         ++h.rest[a];
         ++h.rest[a + 1];
         if (ok) {
@@ -686,7 +687,8 @@ int MJ_WaitHonourAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wil
         }
         --h.rest[pair[0]];
         --h.rest[pair[1]];
-        const bool ok = MJ_MATCH_REST(h, h.w1, h.w2);
+        const bool ok =
+            (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
         ++h.rest[pair[0]];
         ++h.rest[pair[1]];
         if (ok) {
@@ -697,14 +699,11 @@ int MJ_WaitHonourAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wil
     return 0;
 }
 
-#undef MJ_MATCH_REST
-
 int MJ_CheckHuAnyPattern(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
                          MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode,
                          int allowance)
 {
-    using Test = int (*)(const MJTileCounts&, MJTileId, MJTileId, MJTileId, MJRuleFlags, MJHuPatternFlags,
-                         MJHuResult*, MJHuMode);
+    using Test = MJWaitTest;
     static constexpr Test kTests[] = { MJ_WaitWildPair,      MJ_WaitPair,         MJ_WaitTriplet,
                                        MJ_WaitMiddle,        MJ_WaitEdge,         MJ_WaitTwoSided,
                                        MJ_CheckHuSevenPairs, MJ_CheckHuUnrelated, MJ_CheckHuSevenHonours };

@@ -15,26 +15,37 @@ constexpr int kWaitMiddle = 0x40;
 constexpr int kWaitEdge = 0x80;
 constexpr int kWaitTwoSided = 0x100;
 
-#define MJ_WAIT_ARGS                                                                                         \
-    const MJTileCounts &counts, MJTileId tile, MJTileId wild1, MJTileId wild2, MJRuleFlags flags,            \
-        MJHuPatternFlags patternFlags, MJHuResult *result, MJHuMode mode
+// Every test takes the arguments of MJ_CheckHu; the counts are the hand without the tested tile.
+using MJWaitTest = int (*)(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                           MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result,
+                           MJHuMode mode);
 
-int MJ_WaitWildPair(MJ_WAIT_ARGS);
-int MJ_WaitPair(MJ_WAIT_ARGS);
-int MJ_WaitTriplet(MJ_WAIT_ARGS);
-int MJ_WaitMiddle(MJ_WAIT_ARGS);
-int MJ_WaitEdge(MJ_WAIT_ARGS);
-int MJ_WaitTwoSided(MJ_WAIT_ARGS);
-
-int MJ_WaitPairAnyKind(MJ_WAIT_ARGS);
-int MJ_WaitTripletAnyKind(MJ_WAIT_ARGS);
-int MJ_WaitMiddleAnyKind(MJ_WAIT_ARGS);
-int MJ_WaitEdgeAnyKind(MJ_WAIT_ARGS);
-int MJ_WaitHonourAnyKind(MJ_WAIT_ARGS);
-
-int MJ_CheckHuAnyPattern(MJ_WAIT_ARGS, int allowance);
-
-#undef MJ_WAIT_ARGS
+int MJ_WaitWildPair(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                    MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_WaitPair(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2, MJRuleFlags flags,
+                MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_WaitTriplet(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                   MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_WaitMiddle(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                  MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_WaitEdge(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2, MJRuleFlags flags,
+                MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_WaitTwoSided(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                    MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_WaitPairAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                       MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_WaitTripletAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                          MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result,
+                          MJHuMode mode);
+int MJ_WaitMiddleAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                         MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_WaitEdgeAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                       MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_WaitHonourAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                         MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode);
+int MJ_CheckHuAnyPattern(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
+                         MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode,
+                         int allowance);
 
 int MJ_IsAboveWildByThree(int suit, int value, MJTileId wild1, MJTileId wild2, MJRuleFlags flags);
 int MJ_IsBelowWildByThree(int suit, int value, MJTileId wild1, MJTileId wild2, MJRuleFlags flags);

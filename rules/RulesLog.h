@@ -6,8 +6,7 @@
 
 namespace rules {
 
-// printf-style entry in the program's daily log ("Game" + date + ".log"), in the transport log's
-// line format.
+// printf-style entry in the transport log (the program's daily log file).
 void RulesLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes 30 random lower-case hex digits and a terminator into `text` when it is empty (first

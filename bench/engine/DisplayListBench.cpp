@@ -71,6 +71,11 @@ struct TableScene
         }
         Frame(); // the first frame draws everything
     }
+    ~TableScene()
+    {
+        for (auto& e : tiles)
+            e->Release();
+    }
     int Frame()
     {
         PixelBuffer buffer = target.buffer();

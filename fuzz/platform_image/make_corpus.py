@@ -61,6 +61,8 @@ def main():
     rgb.save(out("tiff", "rgb.tif"))
     rgba.save(out("tiff", "rgba_lzw.tif"), compression="tiff_lzw")
     pal.save(out("tiff", "palette.tif"))
+    rgb.convert("L").save(out("tiff", "gray.tif"), compression="tiff_lzw")
+    rgb.convert("1").save(out("tiff", "mono_g4.tif"), compression="group4")
     rgb.save(out("tiff", "pages.tif"), save_all=True, append_images=[rgb.rotate(90, expand=True)])
     rgb.save(out("tga", "rgb24.tga"))
     rgba.save(out("tga", "rgba_rle.tga"), rle=True)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string>
 
 namespace platform::image {
@@ -187,6 +188,10 @@ std::size_t picture_row(const DibHeader& h, std::size_t file_row)
 
 void unpack_indices(const DibHeader& h, std::span<const std::uint8_t> row, std::uint8_t* out)
 {
+    if (h.bits == 8) {
+        std::memcpy(out, row.data(), h.width);
+        return;
+    }
     const unsigned per_byte = 8 / h.bits;
     const unsigned value_mask = (1u << h.bits) - 1;
     for (std::uint32_t x = 0; x < h.width; ++x) {

@@ -38,16 +38,16 @@ void cover_used_indices(DecodedImage& picture)
 {
     if (picture.kind != PixelKind::Indexed8)
         return;
-    std::size_t needed = std::max<std::size_t>(picture.palette.size(), 1);
-    if (picture.transparent_index)
-        needed = std::max<std::size_t>(needed, std::size_t { *picture.transparent_index } + 1);
+    if (picture.palette.size() >= 256) {
+        picture.palette.resize(256);
+        return;
+    }
+    std::uint8_t highest = picture.transparent_index.value_or(0);
     for (const auto& frame : picture.frames) {
         for (const std::uint8_t index : frame.pixels)
-            needed = std::max<std::size_t>(needed, std::size_t { index } + 1);
+            highest = std::max(highest, index);
     }
-    needed = std::min<std::size_t>(needed, 256);
-    if (picture.palette.size() > 256)
-        picture.palette.resize(256);
+    const std::size_t needed = std::max<std::size_t>(std::size_t { highest } + 1, 1);
     if (picture.palette.size() < needed)
         picture.palette.resize(needed, PaletteEntry {});
 }

@@ -7,9 +7,11 @@
 // While a BlockingWait runs, the queue holds back every posted message and timer tick, except for
 // the targets allowed during waits (the status dialog, which must keep showing and animating).
 // Held messages are delivered afterwards in the order they came, then the held timer ticks (one
-// per timer, as a busy queue would have coalesced them). The queue also makes the blocking wait
-// this thread's way of waiting (see platform/Event.h), so a wait_any on the GUI thread keeps
-// painting instead of freezing the window.
+// per timer, as a busy queue would have coalesced them). A send from another thread is held like
+// a post, so its sender may time out. Qt's own queued calls are not held: program code talks to
+// GUI targets through platform posts. The queue also makes the blocking wait this thread's way
+// of waiting (see platform/Event.h), so a wait_any on the GUI thread keeps painting instead of
+// freezing the window.
 
 #include "platform/MessageQueue.h"
 

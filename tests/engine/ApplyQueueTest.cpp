@@ -298,6 +298,38 @@ TEST_F(ApplyQueueTest, CancelModes)
     }
 }
 
+TEST_F(ApplyQueueTest, GroupCommandsCancelAndWake)
+{
+    std::int32_t group = core.NewEventId();
+    int head = core.AddApply(0, Counting(30, 100, 1301), CountSteps, group, 0, 7, 2); // held
+    int next = core.AddApply(0, Counting(30, 100, 1302), CountSteps, group, 0, 0, 2);
+    PassAt(1030);
+    EXPECT_EQ(StepsOf(head), 0);
+    Apply wake;
+    wake.flags = apply_command::kWakeGroupHead;
+    wake.group = group;
+    core.PushCommand(wake);
+    PassAt(1060);
+    PassAt(1090);
+    EXPECT_EQ(StepsOf(head), 1);
+    EXPECT_EQ(StepsOf(next), 0);
+    Apply cancel;
+    cancel.flags = apply_command::kCancel;
+    cancel.group = group;
+    cancel.level = 2;
+    cancel.waiting = 1; // mode 1: no completion events
+    core.PushCommand(cancel);
+    PassAt(1120);
+    PassAt(1150);
+    EXPECT_EQ(core.IsGroupActive(group), 0);
+    EXPECT_TRUE(QueuedEventTypes().empty());
+    Apply unknown;
+    unknown.flags = 3;
+    core.PushCommand(unknown);
+    PassAt(1180);
+    EXPECT_EQ(core.HasWork(), 0);
+}
+
 TEST_F(ApplyQueueTest, HeldApplyStepsOnlyOnceResumed)
 {
     int id = core.AddApply(0, Counting(30, 100), CountSteps, 0, 0, 5, 2);

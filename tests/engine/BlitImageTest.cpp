@@ -560,3 +560,52 @@ TEST(BlitImage, RowLoopOfAlphaPicturesMatchesThePixelRule)
         EXPECT_EQ(s.pixels(), expected.pixels()) << alpha;
     }
 }
+
+TEST(BlitImage, RowLoopOfKeyedPicturesCopiesEveryPixelButTheHoles)
+{
+    ImageRes image = Picture32(37, 5, image_flag::kTransparent, [](int x, int y) {
+        return (x * 7 + y) % 5 == 0 ? 0x00FF00FFu : Numbered(x, y);
+    });
+    PixelSurface s(40, 8);
+    s.fill(0x11223344u);
+    PixelSurface expected = s;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x)
+            if ((x * 7 + y) % 5 != 0)
+                expected.at(x + 1, y + 2) = Numbered(x, y);
+    PixelBuffer b = s.buffer();
+    EntityTransform t = At(1 + 19, 2 + 3, 37, 5);
+    BlitImage(b, t, image.view(), 0, 0, 37, 5, 1.0, kKeyColour);
+    EXPECT_EQ(s.pixels(), expected.pixels());
+}
+
+TEST(BlitImage, RotatedScanMatchesTheNearestSampleRuleAtEveryAngle)
+{
+    // Every pixel of the rotation square against the sampling rule evaluated directly.
+    for (auto [w, h] : { std::pair { 4, 4 }, std::pair { 5, 3 }, std::pair { 1, 7 }, std::pair { 9, 2 } }) {
+        ImageRes image = Picture32(w, h, image_flag::kAlpha, Numbered);
+        for (double angle = 1.0; angle < 360.0; angle += 7.3) {
+            PixelSurface s(24, 24);
+            PixelBuffer b = s.buffer();
+            EntityTransform t = At(12, 12, w, h, angle);
+            BlitImage(b, t, image.view(), 0, 0, w, h, 1.0, kKeyColour);
+            const int radius = static_cast<int>(BoundingRadius(w, h));
+            const double theta = angle * 3.14159 / 180;
+            const int c = static_cast<int>(std::cos(theta) * 1024),
+                      sn = static_cast<int>(std::sin(theta) * 1024);
+            for (int j = 0; j < 24; ++j)
+                for (int i = 0; i < 24; ++i) {
+                    int dx = i - (12 - radius) - radius, dy = j - (12 - radius) - radius;
+                    int sx = (w + 1) / 2 + ((dx * c - dy * sn) >> 10);
+                    int sy = (h + 1) / 2 - ((-dx * sn - dy * c) >> 10);
+                    bool in_square =
+                        i >= 12 - radius && i < 12 + radius && j >= 12 - radius && j < 12 + radius;
+                    std::uint32_t expected = 0;
+                    if (in_square && sx >= 0 && sx < w && sy >= 0 && sy < h)
+                        expected = Numbered(sx, sy);
+                    ASSERT_EQ(s.at(i, j), expected)
+                        << w << "x" << h << " at " << angle << ": " << i << "," << j;
+                }
+        }
+    }
+}

@@ -62,6 +62,8 @@ public:
         if (Get(id))
             Get(id)->control = control;
     }
+    bool FirstChildLink(std::int32_t, std::int32_t&, std::uint32_t&) override { return false; }
+    void RemoveChildLink(std::int32_t, std::int32_t) override {}
     void DestroyEntityById(std::int32_t id) override
     {
         if (m_entities.erase(id))

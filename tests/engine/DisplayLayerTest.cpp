@@ -259,6 +259,7 @@ TEST(DisplayLayer, PixelExactHitTestsLookAtTheSpritesPicture)
     sprite.SetFrame(0);
     EXPECT_EQ(list.HitTest(47, 50), 5);
     EXPECT_EQ(list.HitTest(53, 50), 0);
+    e.Release();
 }
 
 TEST(PixelDepth, ConversionsTruncateAndExpand)

@@ -2,6 +2,7 @@
 #include "SceneFixtures.h"
 #include "engine/Entity.h"
 #include "engine/EntityKinds.h"
+#include "engine/ParticleEmitter.h"
 #include "engine/TextCanvas.h"
 
 #include <cstdlib>
@@ -66,6 +67,12 @@ struct Scene
     {
         list.SetImageLookup(images.Lookup());
         list.Init(w, h);
+    }
+    // The engine core releases entities before it forgets them.
+    ~Scene()
+    {
+        for (auto& e : entities)
+            e->Release();
     }
 
     Entity& Sprite(int layer, int x, int y, std::int32_t image, int frame = 0, int z = 0)
@@ -159,6 +166,37 @@ TEST(DisplayList, BackgroundModes)
     EXPECT_EQ(s.list.SetBackgroundImage(999, 0, 0, 10, 10, 0), 0);     // no such picture
 }
 
+TEST(DisplayList, WindowCopyModeStartsFromTheHostsPicture)
+{
+    ImageTable images;
+    AddScenePictures(images);
+    Scene s(images, 100, 80);
+    s.list.SetBackgroundMode(1);
+    s.Sprite(2, 50, 40, kTiles);
+    s.target.fill(0xFF445566);
+    s.list.InvalidateAll();
+    s.Render();
+    EXPECT_EQ(s.target.at(5, 5), 0xFF445566u);
+    EXPECT_EQ(s.target.at(50, 40), MakePixel(0, 0, 200, 255));
+}
+
+TEST(DisplayList, ClipToViewTurnsWorldRectanglesIntoScreenRectangles)
+{
+    DisplayList list;
+    list.Init(100, 80);
+    list.SetWorldSize(300, 200);
+    list.SetViewCentre(100, 60, 0); // view: world x 50..150, y 20..100
+    Rect r { 40, 30, 70, 60 };
+    EXPECT_EQ(list.ClipToView(2, r), 1);
+    EXPECT_EQ(r, (Rect { 0, 10, 20, 40 }));
+    Rect outside { 160, 30, 170, 40 };
+    EXPECT_EQ(list.ClipToView(2, outside), 0);
+    Rect fixed { 40, 30, 70, 60 }; // layer 4 does not scroll
+    EXPECT_EQ(list.ClipToView(4, fixed), 1);
+    EXPECT_EQ(fixed, (Rect { 40, 30, 70, 60 }));
+    EXPECT_EQ(list.WorldToScreen(2, 100, 60).x, 50);
+}
+
 TEST(DisplayList, ChangedAreaFramePresentsOnlyTheDirtyRectangles)
 {
     ImageTable images;
@@ -214,6 +252,52 @@ TEST(DisplayList, ClonesTextsAndHiddenItems)
     EXPECT_EQ(s.target.at(20, 20), 0xFF000000u);
     EXPECT_EQ(s.target.at(70, 20), MakePixel(0, 160, 0, 255)); // still drawn from the hidden item
     text->FreeDrawRecord();                                    // the canvas is owned here
+    clone->Release();
+}
+
+TEST(DisplayList, QuadAnimationsAdvanceWhenDrawnAndParticlesDrawAtTheirCentres)
+{
+    ImageTable images;
+    AddScenePictures(images);
+    Scene s(images, 100, 80);
+    Entity quad(EntityKind::QuadAnim, FreeFunctionForKind(EntityKind::QuadAnim));
+    quad.SetGeometry("", 30, 40, 20, 28, 0, 0, 1, 1.0);
+    quad.SetId(70);
+    FrameList list;
+    list.frame_width = 20;
+    list.frame_height = 28;
+    list.keys = { { kTiles, 0, 28, 1000 } }; // the second frame of the strip: a green bar
+    QuadAnimEntity(quad).SetAnimation(&list, 1.0, frame_flag::kPlaying | frame_flag::kAdvancedWhenDrawn);
+    ASSERT_NE(quad.AttachToLayer(&s.list, 2), 0);
+
+    Entity sparks(EntityKind::Particles, nullptr);
+    sparks.SetGeometry("", 70, 40, 40, 40, 0, 0, 1, 1.0);
+    sparks.SetId(71);
+    ParticleEmitter emitter;
+    emitter.texture_width = 3;
+    emitter.texture_height = 3;
+    emitter.texture.assign(9, MakePixel(0, 0, 255, 255));
+    emitter.layer = 2;
+    Particle p;
+    p.base_x = 70;
+    p.base_y = 40;
+    p.x = -10;
+    emitter.particles.push_back(p);
+    p.x = 10;
+    emitter.particles.push_back(p);
+    auto record = std::make_unique<EntityDrawRecord>();
+    record->kind = EntityKind::Particles;
+    record->data = &emitter;
+    sparks.SetDrawRecord(std::move(record));
+    ASSERT_NE(sparks.AttachToLayer(&s.list, 2), 0);
+
+    s.Render(500);
+    EXPECT_EQ(s.target.at(30, 40), MakePixel(0, 160, 0, 255));
+    EXPECT_EQ(PixelRed(s.target.at(60, 40)), 255);
+    EXPECT_EQ(PixelRed(s.target.at(80, 40)), 255);
+    EXPECT_EQ(s.target.at(70, 40), 0xFF000000u);
+    sparks.SetDrawRecord(nullptr); // the emitter is owned here
+    quad.Release();
 }
 
 // Renders the same scripted sequence into a changed-area list and a full-screen list and

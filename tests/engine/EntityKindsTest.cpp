@@ -153,6 +153,27 @@ TEST(EntityKinds, QuadAnimationTakesItsListAndFlags)
     e.Release();
 }
 
+TEST_F(KindsFixture, ReplacingTheDrawRecordOfAnAttachedEntityReachesItsItem)
+{
+    Entity quad(EntityKind::QuadAnim, FreeFunctionForKind(EntityKind::QuadAnim));
+    quad.SetGeometry("", 50, 50, 8, 6, 0, 0, 1, 1.0);
+    quad.SetId(9);
+    FrameList first;
+    first.keys = { { kStrip, 0, 0, 50 } };
+    QuadAnimEntity(quad).SetAnimation(&first, 1.0, 0);
+    int handle = quad.AttachToLayer(&list, 2);
+    ASSERT_NE(handle, 0);
+    FrameList second = first;
+    QuadAnimEntity(quad).SetAnimation(&second, 1.0, 0); // frees the first record
+    const DisplayItem* item = list.Layer(2)->FindItem(static_cast<std::uint32_t>(handle));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->draw_record, quad.GetDrawRecord());
+    PixelSurface target(100, 100);
+    PixelBuffer buffer = target.buffer();
+    EXPECT_EQ(list.Render(0, buffer), 0); // draws through the new record (ASan: no stale read)
+    quad.Release();
+}
+
 TEST(EntityKinds, ClonesRefuseClonesAndCopyTheSource)
 {
     DisplayList list;

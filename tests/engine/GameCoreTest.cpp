@@ -90,6 +90,29 @@ TEST_F(GameCoreTest, DisabledRecordGivesNoHandlerButStillReceivesDirectEvents)
     EXPECT_EQ(control->seen.back().type, control_event::kEnabled);
 }
 
+TEST_F(GameCoreTest, ResetKeepsEnabledHandlersAndOwner)
+{
+    RecordingControl* control = Register();
+    ControlRecord* record = control->GetRecord();
+    std::int32_t entity = entities.Add(12);
+    core.BindControl(record, entity, control_flag::kOwnsExtra);
+    record->SetHandler(8, 5, 0, nullptr);
+    record->SetParentId(3);
+    CountedBlock::alive = 0;
+    record->SetExtra(new CountedBlock, [](void* p) { delete static_cast<CountedBlock*>(p); });
+    record->Reset();
+    EXPECT_EQ(record->GetId(), 0);
+    EXPECT_EQ(record->GetParentId(), 0);
+    EXPECT_EQ(record->GetEntityId(), 0);
+    EXPECT_EQ(record->GetFlags(), 0u);
+    EXPECT_EQ(CountedBlock::alive, 0);
+    EXPECT_EQ(entities.Get(entity)->control, 0);
+    EXPECT_EQ(entities.Get(entity)->hit_test, 0);
+    EXPECT_EQ(record->GetEnabled(), 1);
+    EXPECT_NE(record->GetHandler(8), nullptr);
+    EXPECT_EQ(record->GetOwner(), control);
+}
+
 TEST_F(GameCoreTest, RecordWithoutOwnerChangesFlagOnly)
 {
     ControlRecord* record = core.NewControl();

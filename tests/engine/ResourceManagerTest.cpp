@@ -173,6 +173,16 @@ TEST_F(ResourceManagerTest, PicturesLoadOnFirstUse)
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(ResourceManagerTest, AssetNamesAreFoundIgnoringCase)
+{
+    // The game lower-cases names below the base folder; the files keep their own case.
+    Write("Table/TableCloth0.bmp", Bmp(2, 2, [](int, int) { return 0x00FF00u; }));
+    std::int32_t id = res.Register("Table\\TableCloth0.bmp", nullptr, ".imge", 0, 1);
+    ASSERT_NE(res.GetRes(id), nullptr);
+    EXPECT_EQ(res.GetRes(id)->width, 2);
+    EXPECT_EQ(res.FindByName("TableCloth0.imge"), id);
+}
+
 TEST_F(ResourceManagerTest, SameNameReplacesTheEntryUnderTheSameId)
 {
     std::string a = Write("skin1/button.bmp", Bmp(2, 2, [](int, int) { return 0x0000FFu; }));

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -218,10 +219,36 @@ TEST_F(LoopThread, TimersFireRepeatAndAreReplacedById)
 
 namespace {
 
-// A connected socket pair, closed at the end.
+// A connected pair of sockets, closed at the end: a Unix-domain pair, or TCP over loopback as
+// the game connection uses.
 struct SocketPair
 {
-    SocketPair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0); }
+    enum class Kind
+    {
+        Unix,
+        Tcp
+    };
+
+    explicit SocketPair(Kind kind = Kind::Unix)
+    {
+        if (kind == Kind::Unix) {
+            EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+            return;
+        }
+        int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof addr;
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(listener, 1), 0);
+        EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+        fds[1] = ::socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(::connect(fds[1], reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        fds[0] = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+        EXPECT_GE(fds[0], 0);
+        ::close(listener);
+    }
     ~SocketPair()
     {
         for (int fd : fds)
@@ -233,7 +260,44 @@ struct SocketPair
         ::close(fds[1]);
         fds[1] = -1;
     }
+    // Closes the peer with a reset instead of an orderly close.
+    void reset_peer()
+    {
+        linger hard { 1, 0 };
+        ::setsockopt(fds[1], SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        close_peer();
+    }
     int fds[2] { -1, -1 };
+};
+
+// Records a watched socket's notifications, reading all data on each read notification.
+struct CloseRecorder
+{
+    std::atomic<int> closes { 0 };
+    std::atomic<int> close_error { -1 };
+    std::vector<std::uint32_t> order;
+    std::string data;
+    platform::WatchId watch { 0 };
+    Event closed { Event::Reset::Manual };
+
+    platform::LResult on_message(platform::MessageLoop& loop, Message& m)
+    {
+        std::uint32_t event = platform::fd_event_of(m.lparam);
+        order.push_back(event);
+        if (event == platform::fd_event::read) {
+            char buf[64];
+            ssize_t n;
+            while ((n = ::recv(static_cast<int>(m.wparam), buf, sizeof buf, 0)) > 0)
+                data.append(buf, static_cast<std::size_t>(n));
+            loop.rearm(watch, platform::fd_event::read);
+        } else if (event == platform::fd_event::close) {
+            ++closes;
+            close_error = platform::fd_error_of(m.lparam);
+            loop.unwatch(watch);
+            closed.set();
+        }
+        return 0;
+    }
 };
 
 } // namespace
@@ -299,43 +363,40 @@ TEST_F(LoopThread, WritableFdNotifiesOnceUntilRearmed)
 
 TEST_F(LoopThread, ClosedPeerGivesExactlyOneClose)
 {
-    SocketPair pair;
-    std::atomic<int> closes { 0 };
-    std::atomic<int> close_error { -1 };
-    std::vector<std::uint32_t> order;
-    std::string data;
-    platform::WatchId watch = 0;
-    Event closed(Event::Reset::Manual);
-    platform::CallbackTarget target(m_loop, [&](Message& m) {
-        std::uint32_t event = platform::fd_event_of(m.lparam);
-        order.push_back(event);
-        if (event == platform::fd_event::read) {
-            char buf[64];
-            ssize_t n;
-            while ((n = ::recv(static_cast<int>(m.wparam), buf, sizeof buf, 0)) > 0)
-                data.append(buf, static_cast<std::size_t>(n));
-            m_loop.rearm(watch, platform::fd_event::read);
-        } else if (event == platform::fd_event::close) {
-            ++closes;
-            close_error = platform::fd_error_of(m.lparam);
-            m_loop.unwatch(watch);
-            closed.set();
-        }
-        return platform::LResult(0);
-    });
-    watch = m_loop.watch(pair.fds[0], target.handle(), 11025, platform::fd_event::read);
-    ASSERT_EQ(::send(pair.fds[1], "bye", 3, 0), 3);
-    pair.close_peer();
+    for (auto kind : { SocketPair::Kind::Unix, SocketPair::Kind::Tcp }) {
+        SCOPED_TRACE(kind == SocketPair::Kind::Unix ? "unix" : "tcp");
+        SocketPair pair(kind);
+        CloseRecorder rec;
+        platform::CallbackTarget target(m_loop, [&](Message& m) { return rec.on_message(m_loop, m); });
+        rec.watch = m_loop.watch(pair.fds[0], target.handle(), 11025, platform::fd_event::read);
+        ASSERT_EQ(::send(pair.fds[1], "bye", 3, 0), 3);
+        pair.close_peer();
+        auto running = start();
+        ASSERT_TRUE(rec.closed.wait(5s));
+        std::this_thread::sleep_for(50ms);
+        stop();
+        EXPECT_EQ(rec.closes, 1);
+        EXPECT_EQ(rec.close_error, 0); // an orderly close
+        EXPECT_EQ(rec.data, "bye");
+        ASSERT_FALSE(rec.order.empty());
+        EXPECT_EQ(rec.order.front(), platform::fd_event::read); // the data before the close
+        EXPECT_EQ(rec.order.back(), platform::fd_event::close);
+    }
+}
+
+TEST_F(LoopThread, ResetPeerGivesOneCloseWithTheError)
+{
+    SocketPair pair(SocketPair::Kind::Tcp);
+    CloseRecorder rec;
+    platform::CallbackTarget target(m_loop, [&](Message& m) { return rec.on_message(m_loop, m); });
+    rec.watch = m_loop.watch(pair.fds[0], target.handle(), 11025, platform::fd_event::read);
     auto running = start();
-    ASSERT_TRUE(closed.wait(5s));
+    pair.reset_peer();
+    ASSERT_TRUE(rec.closed.wait(5s));
     std::this_thread::sleep_for(50ms);
     stop();
-    EXPECT_EQ(closes, 1);
-    EXPECT_EQ(close_error, 0); // an orderly close
-    EXPECT_EQ(data, "bye");
-    ASSERT_FALSE(order.empty());
-    EXPECT_EQ(order.front(), platform::fd_event::read); // the data before the close
-    EXPECT_EQ(order.back(), platform::fd_event::close);
+    EXPECT_EQ(rec.closes, 1);
+    EXPECT_EQ(rec.close_error, ECONNRESET);
 }
 
 TEST_F(LoopThread, CloseIsReportedOnceEvenIfTheWatchStays)

@@ -16,10 +16,13 @@ class LookupTableChecker
 {
 public:
     static constexpr int kMaxJokers = 4;
+    // Hands are at most fourteen tiles; vectors beyond that are never built.
+    static constexpr int kMaxTiles = 14;
 
     LookupTableChecker() : m_suit(BuildTable(9, true)), m_honour(BuildTable(1, false)) {}
 
-    // counts: 64 slots by kind (1-9, 11-19, 21-29 suits, 31-37 honours), jokers already removed.
+    // counts: 64 slots by kind (at most fourteen tiles in all) (1-9, 11-19, 21-29 suits, 31-37 honours),
+    // jokers already removed.
     bool wins(const std::int32_t* counts, int jokers) const
     {
         if (jokers < 0 || jokers > kMaxJokers) {
@@ -159,17 +162,24 @@ private:
                 continue;
             }
             int rest = index;
+            int tiles = 0;
             for (int i = 0; i < length; ++i) {
                 digits[static_cast<std::size_t>(i)] = rest % 5;
+                tiles += rest % 5;
                 rest /= 5;
+            }
+            if (tiles > kMaxTiles - 2) {
+                continue; // no meld fits a hand of fourteen any more
             }
             for (const Meld& m : melds) {
                 int target = 0;
                 int scale = 1;
                 bool fits = true;
+                int added = 0;
                 for (int i = 0; i < length && fits; ++i) {
                     const int c = digits[static_cast<std::size_t>(i)] + m.add[static_cast<std::size_t>(i)];
-                    fits = c <= 4;
+                    added += m.add[static_cast<std::size_t>(i)];
+                    fits = c <= 4 && tiles + added <= kMaxTiles;
                     target += c * scale;
                     scale *= 5;
                 }

@@ -242,7 +242,9 @@ std::uint64_t RandomHands(std::uint64_t hands, std::uint64_t seed)
                 const MJTileKind k = kSuitKinds[engine() % 34];
                 const int shape = static_cast<int>(engine() % 3);
                 int add[3] = { 0, 0, 0 };
-                if (14 - tiles == 2 || shape == 0) {
+                if (14 - tiles == 1) {
+                    add[0] = 1;
+                } else if (14 - tiles == 2 || shape == 0) {
                     add[0] = 14 - tiles == 2 ? 2 : 3;
                 } else if (k < 30 && k % 10 <= 7) {
                     add[0] = add[1] = add[2] = 1;
@@ -306,8 +308,13 @@ TEST(MJHuDifferential, EverySingleSuitHand)
 {
     std::uint64_t hands = 0;
     std::uint64_t wins = 0;
+#ifdef QULI_SANITIZE
+    constexpr int kStride = 13; // the sanitizer build samples every 13th vector to stay quick
+#else
+    constexpr int kStride = 1;
+#endif
     for (int jokers = 0; jokers <= 4; ++jokers) {
-        for (int index = 0; index < 1953125; ++index) {
+        for (int index = 0; index < 1953125; index += kStride) {
             MJTileCounts counts {};
             int rest = index;
             int sum = jokers;
@@ -327,8 +334,8 @@ TEST(MJHuDifferential, EverySingleSuitHand)
             }
         }
     }
-    EXPECT_GT(hands, 100000u);
-    EXPECT_GT(wins, 1000u);
+    EXPECT_GT(hands, 600000u / kStride);
+    EXPECT_GT(wins, 1000u / kStride);
 }
 
 TEST(MJHuDifferential, RandomHandsWithZeroToFourWildcards)

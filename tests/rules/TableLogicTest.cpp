@@ -364,3 +364,47 @@ TEST(DealFileOff, NothingWithoutTheTestSetting)
     EXPECT_FALSE(std::filesystem::exists(dir / "test.ini"));
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// The mahjong layer with a chosen winner and claim history.
+class PayerLogic : public CMJGameLogic
+{
+public:
+    PayerLogic()
+        : CMJGameLogic(-1, -1, 1, 4, 0x80000, 0, 3, CardParams {}, MJParams {},
+                       CQuliGameLogic::GameCallbacks())
+    {
+        for (int c = 0; c < 4; ++c) {
+            auto p = std::make_unique<LogicPlayer>();
+            p->userId = 3000 + c;
+            SeatPlayer(c, std::move(p));
+        }
+    }
+    void Win(int winner, int claimsOfChair0)
+    {
+        m_huSummary.firstWinner = winner, m_pengMatrix[winner][0] = claimsOfChair0;
+    }
+};
+
+} // namespace
+
+TEST(MahjongLayer, ResponsiblePayerMovesOnlyLosses)
+{
+    PayerLogic logic;
+    std::vector<std::uint8_t> result(832, 0);
+    i32 deltas[8] = { -5, 12, -10, 3 };
+    EXPECT_EQ(logic.SettleResponsiblePayer(result.data(), 0, 0, deltas), -1) << "nobody won";
+    logic.Win(1, 2);
+    EXPECT_EQ(logic.SettleResponsiblePayer(result.data(), 0, 0, deltas), -1) << "two claims are not enough";
+    logic.Win(1, 3);
+    EXPECT_EQ(logic.SettleResponsiblePayer(result.data(), 0, 0, deltas), 0);
+    EXPECT_EQ(deltas[0], -15);
+    EXPECT_EQ(deltas[1], 12);
+    EXPECT_EQ(deltas[2], 0);
+    EXPECT_EQ(deltas[3], 3) << "a gain stays where it is";
+    EXPECT_EQ(deltas[0] + deltas[1] + deltas[2] + deltas[3], 0);
+    EXPECT_EQ(ReadInt(result, 696), 3000);
+    EXPECT_EQ(logic.DecideNextBanker(result.data(), 0), 3) << "the banker 0 did not win";
+    EXPECT_EQ(logic.GetHuReplyCode(0), 10100);
+}

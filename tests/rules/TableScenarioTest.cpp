@@ -410,3 +410,276 @@ TEST(QuliRules, OnChairPassCountsAnswers)
     EXPECT_EQ(logic.OnChairPass(3, 0), 1) << "the last chair to answer";
     EXPECT_EQ(logic.OnChairPass(9, 0), 0);
 }
+
+namespace {
+
+// The banker 0 throws its 白板; chair 3 draws and throws its draw; chair 2 draws and throws 五万.
+class DiscardScenario : public Scenario
+{
+protected:
+    void Play(const std::array<std::vector<int>, 4>& hands)
+    {
+        logic.wall = StackWall(hands, { 26, 27 }, 28);
+        int outChair = -1;
+        StartValues values;
+        values.maxScore = 100000;
+        ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
+        Discard(0, Find(0, 37));
+        const int drawn = PassAndDraw(0);
+        Discard(3, drawn);
+        PassAndDraw(3);
+        five = Find(2, 5);
+        Discard(2, five);
+    }
+    int five { -1 };
+};
+
+} // namespace
+
+TEST_F(DiscardScenario, SeveralWinnersGoInTurnOrderAfterTheDiscarder)
+{
+    Play({
+        std::vector<int> { 11, 11, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 5, 37 },
+        std::vector<int> { 1, 2, 4, 6, 8, 9, 18, 19, 24, 29, 31, 32, 34 },
+        std::vector<int> { 5, 1, 2, 4, 6, 8, 9, 18, 19, 31, 32, 34, 36 },
+        std::vector<int> { 24, 25, 26, 27, 28, 29, 33, 33, 33, 35, 35, 35, 5 },
+    });
+    EXPECT_TRUE(logic.ClaimOptions(0) & kClaimHu);
+    EXPECT_TRUE(logic.ClaimOptions(3) & kClaimHu);
+    MJRequest hu;
+    hu.v[3] = 3;
+    hu.v[4] = 2;
+    hu.v[5] = five;
+    hu.v[6] = 1;
+    ASSERT_EQ(logic.CheckHuRequest(hu), 8);
+    ASSERT_EQ(logic.ExecHu(hu), 1);
+    EXPECT_EQ(logic.FirstWinner(), 0) << "chair 1 is looked at first, then chair 0";
+    EXPECT_GT(logic.HuMarker(0), 0);
+    EXPECT_EQ(logic.HuMarker(3), 0);
+    EXPECT_EQ(logic.HuSource(), 2);
+}
+
+TEST_F(DiscardScenario, PengWaitsWhileABetterClaimMayCome)
+{
+    Play({
+        std::vector<int> { 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 37 },
+        std::vector<int> { 5, 5, 1, 2, 3, 6, 7, 8, 31, 32, 33, 34, 36 },
+        std::vector<int> { 5, 1, 2, 4, 6, 8, 9, 18, 19, 31, 32, 34, 36 },
+        std::vector<int> { 24, 25, 26, 27, 28, 29, 33, 33, 33, 35, 35, 35, 5 },
+    });
+    MJRequest peng;
+    peng.v[3] = 1;
+    peng.v[4] = 2;
+    peng.v[5] = five;
+    std::int32_t ids[64];
+    const int n = logic.ListHandCards(1, ids, 64);
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        if (MJ_GetTileKind(ids[i], 0) == 5) {
+            peng.v[6 + k++] = ids[i];
+        }
+    }
+    ASSERT_EQ(k, 2);
+    ASSERT_EQ(logic.CheckPengRequest(peng), 1);
+    ASSERT_TRUE(logic.ClaimOptions(3) & kClaimHu);
+    EXPECT_EQ(logic.IsHuClaimPending(peng), 1) << "held: chair 3 may still win";
+    EXPECT_EQ(logic.HeldPriority(1), 199);
+    EXPECT_EQ(logic.IsClaimWindowOver(1), 0);
+    EXPECT_EQ(logic.OnChairPass(3, 0), 1) << "the last chair to answer";
+    EXPECT_EQ(logic.IsHuClaimPending(peng), 0) << "chair 3 passed";
+}
+
+TEST_F(Scenario, NoWinOfferedThatTheSearchRefuses)
+{
+    // Chair 1: two four-of-a-kinds, a triplet and a pair of 西风 waiting for the third: the split
+    // reads it as a win without a pair, this game's search does not.
+    logic.wall = StackWall(
+        {
+            std::vector<int> { 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 37 },
+            std::vector<int> { 1, 1, 1, 1, 5, 5, 5, 5, 12, 12, 12, 33, 33 },
+            std::vector<int> { 33, 2, 3, 4, 6, 7, 8, 9, 26, 27, 28, 29, 36 },
+            std::vector<int> { 2, 3, 4, 6, 7, 8, 9, 26, 27, 28, 29, 31, 32 },
+        },
+        { 34, 35 }, 36);
+    int outChair = -1;
+    StartValues values;
+    values.maxScore = 100000;
+    ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
+    Discard(0, Find(0, 37));
+    Discard(3, PassAndDraw(0));
+    PassAndDraw(3);
+    const int tile = Find(2, 33);
+    Discard(2, tile);
+    MJTileCounts counts = logic.HandCounts(1);
+    MJHuResult r;
+    EXPECT_EQ(MJ_CheckHu(counts, tile, -1, -1, logic.OptionWord(), logic.HuPatternWord(), &r, kHuOnDiscard),
+              8);
+    EXPECT_EQ(logic.ClaimOptions(1) & kClaimHu, 0);
+    MJRequest hu;
+    hu.v[3] = 1;
+    hu.v[4] = 2;
+    hu.v[5] = tile;
+    hu.v[6] = 1;
+    EXPECT_EQ(logic.CheckHuRequest(hu), 0);
+    EXPECT_EQ(logic.ExecHu(hu), 0);
+    EXPECT_EQ(logic.ClaimOptions(1) & kClaimPeng, kClaimPeng) << "the peng stays on offer";
+}
+
+TEST_F(Scenario, TailDrawsOnlyWallTiles)
+{
+    logic.wall.clear();
+    int outChair = -1;
+    StartValues values;
+    values.maxScore = 100000;
+    ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
+    // The first tail place (two before the deal start) is forced into chair 2's hand.
+    const int tailId = logic.GetCardIdAt(kWallStart - 2);
+    logic.SetCardState(tailId, 1);
+    logic.SetCardOwner(tailId, 2);
+    const int drawn = logic.DrawFromTail(1);
+    EXPECT_NE(drawn, tailId);
+    EXPECT_EQ(drawn, logic.GetCardIdAt(kWallStart - 1));
+    EXPECT_EQ(logic.GetCardOwner(tailId), 2);
+    EXPECT_EQ(logic.CountChairCards(1), 14);
+}
+
+TEST_F(Scenario, TableAndBriefRecords)
+{
+    logic.wall.clear();
+    int outChair = -1;
+    StartValues values;
+    values.maxScore = 100000;
+    ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
+    std::vector<std::uint8_t> info(10716, 0xEE);
+    logic.FillTableInfo(info.data(), 10716, 0, 0);
+    EXPECT_EQ(ReadInt(info, 8), 4);
+    EXPECT_EQ(ReadInt(info, 12), static_cast<std::int32_t>(0x90082100));
+    EXPECT_EQ(ReadInt(info, 444), 136);
+    EXPECT_EQ(ReadInt(info, 536), 20) << "wait seconds";
+    EXPECT_EQ(ReadInt(info, 696), logic.Cards()[static_cast<std::size_t>(kWallStart)].id)
+        << "chair 0's first tile";
+    EXPECT_EQ(ReadInt(info, 696 + 256), -1) << "other chairs' hands stay hidden";
+    EXPECT_EQ(ReadInt(info, 3644 + 4), 54);
+    EXPECT_EQ(ReadInt(info, 5764), 10);
+    EXPECT_EQ(ReadInt(info, 5772), 0x3017);
+    EXPECT_EQ(ReadInt(info, 5788 + 12), 53) << "head count";
+    EXPECT_EQ(ReadInt(info, 10700), 0);
+    EXPECT_EQ(ReadInt(info, 6076 + 672), 0) << "no pengs yet";
+    EXPECT_EQ(ReadInt(info, 6076 + 3440), -1);
+
+    std::vector<std::uint8_t> brief(948, 0xEE);
+    logic.FillBriefInfo(brief.data(), 948, 2, 0);
+    EXPECT_EQ(ReadInt(brief, 44), 0) << "banker";
+    EXPECT_EQ(ReadInt(brief, 56), 0x101) << "hand on, banker must discard";
+    EXPECT_EQ(ReadInt(brief, 160), 2);
+    EXPECT_EQ(ReadInt(brief, 196), 14);
+    EXPECT_EQ(ReadInt(brief, 196 + 8), 13);
+    EXPECT_NE(ReadInt(brief, 212), -1);
+    EXPECT_EQ(ReadInt(brief, 212 + 13 * 4), -1);
+    EXPECT_EQ(ReadInt(brief, 340), -1);
+    EXPECT_EQ(ReadInt(brief, 916), 0);
+    for (std::size_t i = 932; i < 948; ++i) {
+        EXPECT_EQ(brief[i], 0);
+    }
+    logic.FillBriefInfo(brief.data(), 948, 2, 1);
+    EXPECT_EQ(ReadInt(brief, 212), -1);
+}
+
+TEST(CardLayer, DealWholeWallAndWallCheck)
+{
+    CCardGameLogic cards(-1, -1, 1, 4, 0, 0, 3, CardParams {});
+    EXPECT_EQ(cards.GetHandSize(), 34);
+    std::vector<std::int32_t> ids(136);
+    for (int i = 0; i < 136; ++i) {
+        ids[static_cast<std::size_t>(i)] = i;
+    }
+    cards.SetWall(ids);
+    cards.Deal();
+    for (const CardRecord& card : cards.Cards()) {
+        EXPECT_EQ(card.state, 1);
+    }
+    CQuliGameLogic quli;
+    quli.SetWall(ids);
+    EXPECT_EQ(quli.IsWallComplete(), 1);
+    ids[0] = 1;
+    CQuliGameLogic broken;
+    broken.SetWall(ids);
+    EXPECT_EQ(broken.IsWallComplete(), 0);
+    CCardGameLogic empty(-1, -1, 1, 4, 0, 0, 3, CardParams {});
+    empty.SetCurrentChair(1);
+    EXPECT_EQ(empty.PassTurn(), 1) << "nobody holds cards: one round, then the turn stays";
+}
+
+TEST_F(Scenario, AddedKongIsRobbed)
+{
+    logic.wall = StackWall(
+        {
+            std::vector<int> { 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 31, 37 },
+            std::vector<int> { 5, 5, 1, 2, 3, 7, 8, 9, 31, 32, 34, 36, 13 },
+            std::vector<int> { 5, 1, 2, 3, 7, 8, 9, 32, 34, 36, 14, 15, 16 },
+            std::vector<int> { 24, 25, 26, 27, 28, 29, 33, 33, 33, 35, 35, 4, 6 },
+        },
+        { 17, 18, 19, 21, 22, 5 }, 26);
+    int outChair = -1;
+    StartValues values;
+    values.maxScore = 100000;
+    ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
+    Discard(0, Find(0, 37));
+    Discard(3, PassAndDraw(0));
+    PassAndDraw(3);
+    const int five = Find(2, 5);
+    Discard(2, five);
+    ASSERT_TRUE(logic.ClaimOptions(3) & kClaimHu) << "chair 3 waits on 五万 in the middle";
+    ASSERT_TRUE(logic.ClaimOptions(1) & kClaimPeng);
+    logic.OnChairPass(3, 0); // chair 3 lets it go
+    Peng(1, 2, five);
+    Discard(1, Find(1, 13));
+    PassAndDraw(1);
+    Discard(0, Find(0, 11));
+    Discard(3, PassAndDraw(0));
+    PassAndDraw(3);
+    Discard(2, Find(2, 14));
+    const int drawn = PassAndDraw(2);
+    ASSERT_EQ(logic.GetCurrentChair(), 1);
+    ASSERT_EQ(MJ_GetTileKind(drawn, 0), 5);
+
+    MJRequest kong;
+    kong.v[3] = 1;
+    kong.v[4] = 1;
+    kong.v[5] = drawn;
+    for (int i = 0; i < 3; ++i) {
+        kong.v[6 + i] = logic.Pengs(1)[0].tiles[i];
+    }
+    ASSERT_EQ(logic.CheckBuGangRequest(kong), 1);
+    MJRequest pending;
+    pending.v[3] = 1;
+    pending.v[4] = 1;
+    pending.v[5] = drawn;
+    pending.v[6] = 2;
+    logic.SetPendingKong(pending);
+    EXPECT_EQ(logic.PendingKongTile(), drawn);
+    std::int32_t claimants[8] = {};
+    ASSERT_EQ(logic.ListHuClaimants(pending, claimants), 1);
+    EXPECT_EQ(claimants[4 + 3] & 8, 8);
+    MJRequest rob;
+    rob.v[3] = 3;
+    rob.v[4] = 1;
+    rob.v[5] = drawn;
+    rob.v[6] = 4;
+    rob.v[7] = 2;
+    ASSERT_EQ(logic.CheckHuRequest(rob), 8);
+    ASSERT_EQ(logic.ExecHu(rob), 1);
+    EXPECT_EQ(logic.FirstWinner(), 3);
+    EXPECT_EQ(logic.HuSource(), 1) << "the kong's owner";
+    logic.GetHuResultFlags();
+    logic.SetStatus(kStatusHandOver);
+    std::vector<std::uint8_t> result(static_cast<std::size_t>(logic.GetResultSize()), 0);
+    TitleMap titles;
+    logic.FinishGame(result.data(), 0, 0, 0, titles);
+    EXPECT_EQ(ReadInt(result, 0) & 0x4000000, 0x4000000) << "won by robbing a kong";
+    EXPECT_EQ(ReadInt(result, 56 + 4), -2);
+    EXPECT_EQ(ReadInt(result, 56 + 12), 2);
+    EXPECT_EQ(ReadInt(result, 676), 1);
+    EXPECT_EQ(ReadInt(result, 684), drawn);
+    EXPECT_EQ(ReadInt(result, 612 + 4), 0) << "the robbed kong was never made";
+}

@@ -120,7 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Png, ReferenceDecoderTest,
 INSTANTIATE_TEST_SUITE_P(Tiff, ReferenceDecoderTest,
                          ::testing::Values(ReferenceCase { "tiff_pages", Format::Tiff, B, false, 0 },
                                            ReferenceCase { "tiff_alpha", Format::Tiff, B, true, 1, true },
-                                           ReferenceCase { "tiff_palette", Format::Tiff, B, false, 0 }),
+                                           ReferenceCase { "tiff_palette", Format::Tiff, I, false, 0 },
+                                           ReferenceCase { "tiff_palette_pages", Format::Tiff, I, false, 0 },
+                                           ReferenceCase { "tiff_gray", Format::Tiff, I, false, 0 },
+                                           ReferenceCase { "tiff_mono", Format::Tiff, I, false, 0 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Tga, ReferenceDecoderTest,

@@ -263,6 +263,26 @@ def case_tiff_palette(d):
     return p, "pil"
 
 
+def case_tiff_gray(d):
+    p = os.path.join(d, "tiff_gray.tif")
+    scene("L").save(p, compression="tiff_lzw")
+    return p, "pil"
+
+
+def case_tiff_mono(d):
+    p = os.path.join(d, "tiff_mono.tif")
+    scene("L").point(lambda v: 255 if v > 110 else 0).convert("1").save(p, compression="group4")
+    return p, "pil"
+
+
+def case_tiff_palette_pages(d):
+    p = os.path.join(d, "tiff_palette_pages.tif")
+    first = palette_scene(40)
+    pages = [first] + [scene("RGB", seed=i).quantize(palette=first, dither=Image.Dither.NONE) for i in (1, 2)]
+    pages[0].save(p, save_all=True, append_images=pages[1:], compression="packbits")
+    return p, "pil"
+
+
 def tga_case(d, name, img, **options):
     p = os.path.join(d, name + ".tga")
     img.save(p, **options)

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -121,12 +122,12 @@ TEST_F(GuiTest, SendFromAWorkerGetsTheGuiHandlersResult)
 {
     platform::CallbackTarget target(m_queue, [](Message& m) { return platform::LResult(m.lparam * 2); });
     platform::SendResult result;
-    bool finished = false;
+    std::atomic<bool> finished { false };
     std::thread worker([&] {
         result = platform::send(target.handle(), 5, 0, 21, nullptr, 5s);
         finished = true;
     });
-    pump_until([&] { return finished; });
+    pump_until([&] { return finished.load(); });
     worker.join();
     EXPECT_EQ(result.status, platform::SendStatus::Done);
     EXPECT_EQ(result.value, 42);
@@ -277,4 +278,26 @@ TEST(GbkQt, ConvertsAtTheQtBoundary)
     EXPECT_EQ(gbk::from_qstring(text), "无法连接游戏服务器，请稍后再试。");
     EXPECT_EQ(gbk::from_qstring(QString::fromUtf8("\xF0\x9F\x98\x80")), "?");
     EXPECT_EQ(gbk::to_qstring("礬\\"), QString::fromUtf8(reinterpret_cast<const char*>(u8"礬\\")));
+}
+
+TEST_F(GuiTest, AWaitInsideAHandlerKeepsTheRestHeldAndInOrder)
+{
+    std::vector<std::string> order;
+    platform::CallbackTarget target(m_queue, [&](Message& m) {
+        order.push_back("begin " + std::to_string(m.id));
+        if (m.id == 1) {
+            platform::post(target.handle(), 4); // comes in during the inner wait
+            platform::BlockingWait::sleep(30ms);
+        }
+        order.push_back("end " + std::to_string(m.id));
+        return platform::LResult(0);
+    });
+    Event never(Event::Reset::Manual);
+    for (platform::MessageId id : { 1u, 2u, 3u })
+        ASSERT_TRUE(platform::post(target.handle(), id));
+    EXPECT_FALSE(platform::BlockingWait::wait(never, 20ms)); // holds 1, 2, 3
+    ASSERT_TRUE(pump_until([&] { return order.size() == 8; }));
+    const std::vector<std::string> expected = { "begin 1", "end 1", "begin 2", "end 2",
+                                                "begin 3", "end 3", "begin 4", "end 4" };
+    EXPECT_EQ(order, expected);
 }

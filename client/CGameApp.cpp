@@ -1,0 +1,441 @@
+#include "client/CGameApp.h"
+
+#include "client/CGameMsgDlg.h"
+#include "client/core/MachineId.h"
+#include "client/core/ProcessLauncher.h"
+#include "client/core/TextHelpers.h"
+#include "net/NkbLog.h"
+#include "net/NkbUtil.h"
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/qt/BlockingWait.h"
+#include "platform/qt/GbkQt.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+#include <csignal>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace client {
+
+namespace {
+
+CGameApp* g_app = nullptr;
+
+constexpr std::size_t kIniValueRoom = 260; // values of up to 259 characters
+constexpr std::size_t kRunSelfRoom = 1024; // at most 1023 characters of arguments
+
+std::string folder_text(const std::filesystem::path& folder)
+{
+    std::string text = folder.string();
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    return text;
+}
+
+bool is_web_address(const std::string& url)
+{
+    QUrl parsed(gbk::to_qstring(url), QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
+}
+
+} // namespace
+
+CGameApp* GetGameApp()
+{
+    return g_app;
+}
+
+void RestoreWaitCursor()
+{
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+CGameApp::CGameApp(std::string name, int default_port, int version_major, int version_minor)
+    : m_version_major(version_major), m_version_minor(version_minor), m_default_port(default_port),
+      m_game_name(std::move(name))
+{
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()); gui && gui->primaryScreen())
+        m_low_resolution = LowResolutionFor(gui->primaryScreen()->geometry().width());
+    m_handover.table_no = -1;
+    m_handover.chair_no = -1;
+    g_app = this;
+}
+
+CGameApp::~CGameApp()
+{
+    StopCommThread();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool CGameApp::InitInstance()
+{
+    net::Nkb_LogInit("Game", kLogFlags);
+    if (ISkinManager* skins = GetSkinManager())
+        skins->LoadSkin();
+    if (!ParseCommandLine())
+        return false;
+    if (!LoadKeys())
+        return false;
+    net::Nkb_RegisterSocketWindowClass();
+    // Socket initialisation: writes to a closed peer must fail, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        ShowPlainMessageBox("Windows通信端口初始化失败。", BoxKind::Error);
+        return false;
+    }
+    ::close(probe);
+    if (!StartCommThread()) {
+        ShowPlainMessageBox("通讯线程创建失败。", BoxKind::Error);
+        return false;
+    }
+    return Connect();
+}
+
+bool CGameApp::LoadKeys()
+{
+    auto keys = platform::KeyFile::load_default();
+    if (!keys.ok()) {
+        net::Nkb_Log("key file: %s", keys.error.c_str());
+        ShowPlainMessageBox(keys.error, BoxKind::Error);
+        return false;
+    }
+    m_lobby_key = keys.keys->lobby;
+    return true;
+}
+
+int CGameApp::ExitInstance()
+{
+    if (ISkinManager* skins = GetSkinManager())
+        skins->UnloadSkin();
+    net::Nkb_UnregisterSocketWindowClass();
+    // Every thread is joined before the log closes, so nothing writes to a closed log.
+    StopCommThread();
+    net::Nkb_LogClose();
+    return 0;
+}
+
+int CGameApp::IsGameRunning()
+{
+    return m_frame ? m_frame->game_timer_id() : 0;
+}
+
+bool CGameApp::Connect()
+{
+    if (m_standalone)
+        return true;
+    ShowStatus("正在连接游戏服务器......", 1);
+    IGameConnect* connection = GetConnect();
+    if (!connection) {
+        ReportToHall(0);
+        return false;
+    }
+    connection->ReadProxySettings(GetHallIniPath());
+    connection->InitCipher();
+    connection->SetNotifyThread(m_comm_thread ? m_comm_thread->thread_id() : 0);
+    int proxy_failed = 0;
+    if (connection->Connect("", m_handover.server_host, m_handover.server_port, proxy_failed)) {
+        std::string text;
+        if (connection->CheckVersion(text, m_required_major, m_required_minor)) {
+            ShowStatus(nullptr, 0);
+            return true;
+        }
+        ShowStatus(text.c_str(), 1);
+        WaitBlocking(3000);
+    } else {
+        std::string text = proxy_failed == 1 ? "无法连接代理服务器【" + connection->GetProxyHost() +
+                                                   "】，请检查设置是否正确。"
+                                             : std::string("无法连接游戏服务器，请稍后再试。");
+        ShowStatus(text.c_str(), 1);
+        WaitBlocking(2000);
+    }
+    ReportToHall(0);
+    return false;
+}
+
+void CGameApp::LeaveGame()
+{
+    if (IGameConnect* connection = GetConnect())
+        connection->SendLeaveGame(m_handover.user_id, m_handover.chair_no);
+    if (m_frame)
+        m_frame->end_game();
+    Disconnect();
+}
+
+void CGameApp::Disconnect()
+{
+    if (IGameConnect* connection = GetConnect())
+        connection->Disconnect();
+}
+
+void CGameApp::StartLobby()
+{
+    const std::string lobby = GetLobbyExePath();
+    if (!LaunchProgram(lobby, {}))
+        net::Nkb_Log("lobby program not started: %s", lobby.c_str());
+}
+
+bool CGameApp::RunSelf(const std::string& arguments)
+{
+    m_handover.has_table_data = 1;
+    m_handover.look_on = 0;
+    return LaunchProgram(OwnExecutablePath(), { gbk::cut(arguments, kRunSelfRoom - 1) });
+}
+
+void CGameApp::Relaunch()
+{
+    m_handover.has_table_data = 1;
+    m_handover.look_on = 0;
+    LaunchProgram(OwnExecutablePath(), { BuildRelaunchLine(m_handover) });
+}
+
+bool CGameApp::LaunchProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    SpawnResult result = SpawnProgram(program, arguments);
+    if (!result.started)
+        net::Nkb_Log("start of %s refused: %s", program.c_str(), result.error.c_str());
+    return result.started;
+}
+
+std::string CGameApp::OwnExecutablePath() const
+{
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+std::filesystem::path CGameApp::ProgramFolder() const
+{
+    return platform::program_folder();
+}
+
+std::filesystem::path CGameApp::DataFolder() const
+{
+    return platform::data_folder();
+}
+
+std::string CGameApp::GetExeDir() const
+{
+    return folder_text(ProgramFolder());
+}
+
+std::string CGameApp::GetTempDir() const
+{
+    auto folder = DataFolder() / "temp";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder_text(folder);
+}
+
+std::string CGameApp::GetIniPath() const
+{
+    return folder_text(DataFolder()) + m_game_name + ".ini";
+}
+
+std::string CGameApp::GetSkinPath() const
+{
+    return platform::profile_string(GetIniPath(), "SKIN", "Path", "", kIniValueRoom);
+}
+
+std::string CGameApp::GetHallDir() const
+{
+    return net::Nkb_SplitPath(GetLobbyExePath(), net::kPathDrive | net::kPathDir);
+}
+
+std::string CGameApp::GetHallIniPath() const
+{
+    return GetHallDir() + "ViruZida" + ".ini";
+}
+
+std::string CGameApp::GetUserDataPath() const
+{
+    return GetHallDir() + "temp/" + std::to_string(m_handover.user_id) + ".dat";
+}
+
+std::string CGameApp::GetPortraitDir() const
+{
+    return GetHallDir() + "Share/Image/portrait/";
+}
+
+std::string CGameApp::GetAdvertURL() const
+{
+    std::string url = TrimBlanks(platform::profile_string(GetIniPath(), "ADVERT", "WWW3", "", kIniValueRoom));
+    if (!url.empty())
+        return url;
+    return "http://" + m_snapshot.info.advert_host() + "/advert/window/" +
+           std::to_string(m_handover.game_id) + "/qd.htm";
+}
+
+std::string CGameApp::GetSiteAddress() const
+{
+    std::string site = TrimBlanks(platform::profile_string(GetIniPath(), "WEB", "Site", "", kIniValueRoom));
+    if (!site.empty() && site.back() != '/')
+        site += '/';
+    return site;
+}
+
+std::string CGameApp::GetRulesURL() const
+{
+    return GetSiteAddress() + "rules/" + m_game_name + ".html";
+}
+
+std::string CGameApp::GetSkinsPageURL() const
+{
+    return GetSiteAddress() + "skin/" + m_game_name + "/";
+}
+
+void CGameApp::ShowStatus(const char* text, int show)
+{
+    if (!m_comm_thread)
+        return;
+    if (show)
+        m_comm_thread->post(kStatusShowText, std::make_unique<std::string>(text ? text : ""), 0);
+    else
+        m_comm_thread->post(kStatusShowText, nullptr, 0);
+}
+
+bool CGameApp::ShowStatusTimed(const char* text, int seconds)
+{
+    if (!m_comm_thread)
+        return false;
+    return m_comm_thread->post(kStatusShowText, std::make_unique<std::string>(text ? text : ""), seconds);
+}
+
+void CGameApp::ShowChatText(const std::string& text)
+{
+    if (m_frame)
+        m_frame->show_chat_text(text);
+}
+
+bool CGameApp::OpenURL(const std::string& url)
+{
+    if (!is_web_address(url)) {
+        net::Nkb_Log("address refused, not http or https: %s", gbk::cut(url, 259).c_str());
+        return false;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string status = "正在打开" + gbk::cut(url, 32) + "...";
+    ShowStatusTimed(status.c_str(), 20);
+    // The desktop opens the browser without a shell; the frame hides the status text when told.
+    bool opened = QDesktopServices::openUrl(QUrl(gbk::to_qstring(gbk::cut(url, 259))));
+    if (m_frame)
+        m_frame->post_message(kFrameUrlOpened, 0, 0);
+    RestoreWaitCursor();
+    return opened;
+}
+
+int CGameApp::GameMessageBox(const std::string& text, const std::string& ok_caption,
+                             const std::string& cancel_caption, int* seconds, int type, int extra_height,
+                             int extra_width, int hide_cancel, int focus_ok)
+{
+    CGameMsgDlg dialog(QApplication::activeWindow());
+    dialog.m_okCaption = gbk::to_qstring(ok_caption);
+    dialog.m_cancelCaption = gbk::to_qstring(cancel_caption);
+    dialog.m_text = gbk::to_qstring(text);
+    dialog.m_countdown = seconds ? *seconds : 10;
+    dialog.m_type = type;
+    dialog.m_extraHeight = extra_height;
+    dialog.m_extraWidth = extra_width;
+    dialog.m_hideCancel = hide_cancel;
+    dialog.m_focusOk = focus_ok;
+    dialog.m_textColour = Qt::black;
+    dialog.set_caption(gbk::to_qstring(GetWindowTitle()));
+    int result = dialog.DoModal();
+    if (seconds)
+        *seconds = dialog.m_countdown < 0 ? 0 : dialog.m_countdown;
+    return result;
+}
+
+bool CGameApp::StartCommThread()
+{
+    if (m_comm_thread)
+        return true;
+    m_comm_thread = CreateCommThread();
+    return m_comm_thread != nullptr;
+}
+
+void CGameApp::StopCommThread()
+{
+    if (!m_comm_thread)
+        return;
+    m_comm_thread->stop();
+    m_comm_thread.reset();
+}
+
+void CGameApp::LoadPortrait()
+{
+    QPixmap fallback = QIcon(QString::fromStdString(GetExeDir() + "res/icon/" +
+                                                    std::to_string(kDefaultPortraitIcon) + ".png"))
+                           .pixmap(32, 32);
+    if (fallback.isNull())
+        fallback = QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(32, 32);
+    const int seats = std::clamp(GetSeatCount(), 0, kMaxSeats);
+    for (int chair = 0; chair < seats; ++chair) {
+        const std::string file =
+            GetPortraitDir() + std::to_string(m_snapshot.seats[chair].portrait()) + "_0.bmp";
+        QImage picture(QString::fromStdString(file), "BMP");
+        QPixmap large;
+        if (!picture.isNull()) {
+            picture = picture.convertToFormat(QImage::Format_ARGB32).scaled(32, 32);
+            QPixmap pixmap = QPixmap::fromImage(picture);
+            pixmap.setMask(pixmap.createMaskFromColor(QColor(0, 128, 128))); // COLORREF 0x808000
+            large = pixmap;
+        } else {
+            large = fallback;
+        }
+        m_large_images.append(large);
+        m_small_images.append(large.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+}
+
+void CGameApp::ListSoundFolders(QStringList& first, QStringList& second) const
+{
+    QDir folder(QString::fromStdString(GetExeDir() + "Sound/"));
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (name.startsWith('0'))
+            first.append(name);
+        else if (name.startsWith('1'))
+            second.append(name);
+    }
+}
+
+BoxAnswer CGameApp::ShowPlainMessageBox(const std::string& text, BoxKind kind)
+{
+    const QString title = gbk::to_qstring(GetWindowTitle());
+    switch (kind) {
+    case BoxKind::Question:
+        return QMessageBox::information(nullptr, title, gbk::to_qstring(text),
+                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+                   ? BoxAnswer::Yes
+                   : BoxAnswer::No;
+    case BoxKind::Error:
+        QMessageBox::critical(nullptr, title, gbk::to_qstring(text));
+        return BoxAnswer::Ok;
+    case BoxKind::Information:
+        break;
+    }
+    QMessageBox::information(nullptr, title, gbk::to_qstring(text));
+    return BoxAnswer::Ok;
+}
+
+void CGameApp::WaitBlocking(int milliseconds)
+{
+    platform::BlockingWait::sleep(std::chrono::milliseconds(milliseconds));
+}
+
+} // namespace client

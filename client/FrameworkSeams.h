@@ -1,0 +1,81 @@
+#pragma once
+// What the application base calls on the framework's other members — the server connection, the
+// skin manager, the status thread and the main frame — as interfaces, so that the application's
+// start-up, exit and lobby steps run now and each member is built behind its interface.
+//
+// The game layer owns the objects and hands them out through CGameApp's virtual accessors.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace client {
+
+// The server connection (CGameConnect implements it).
+class IGameConnect
+{
+public:
+    virtual ~IGameConnect() = default;
+    virtual int ReadProxySettings(const std::string& hall_ini_path) = 0;
+    virtual int InitCipher() = 0;
+    virtual void SetNotifyThread(std::uint32_t thread_id) = 0;
+    virtual int Connect(const std::string& local_name, const std::string& host, int port,
+                        int& proxy_failed) = 0;
+    virtual int CheckVersion(std::string& text, int& required_major, int& required_minor) = 0;
+    virtual std::string GetProxyHost() const = 0;
+    virtual int SendLeaveGame(int user_id, int chair) = 0;
+    virtual int Disconnect() = 0;
+};
+
+// The skin manager (CSkinManager implements it).
+class ISkinManager
+{
+public:
+    virtual ~ISkinManager() = default;
+    virtual int LoadSkin() = 0;
+    virtual void UnloadSkin() = 0;
+};
+
+// The running status thread (CGameCommThread implements it). Status texts travel as heap copies
+// that the thread frees.
+class IStatusThread
+{
+public:
+    virtual ~IStatusThread() = default;
+    virtual std::uint32_t thread_id() const = 0;
+    // Posts a thread message; `text` (may be null) passes to the thread. False when it failed.
+    virtual bool post(std::uint32_t message, std::unique_ptr<std::string> text, std::int32_t lparam) = 0;
+    // Ends and joins the thread.
+    virtual void stop() = 0;
+};
+
+// The main frame window (CGameFrameWnd implements it).
+class IGameFrame
+{
+public:
+    virtual ~IGameFrame() = default;
+    // The frame's window handle: its lobby-link endpoint number.
+    virtual std::int32_t window_handle() const = 0;
+    // Sends marked-up text to the chat view; false without one.
+    virtual bool show_chat_text(const std::string& text) = 0;
+    // The table view's game timer (non-zero while a game runs); 0 without a table view.
+    virtual int game_timer_id() const = 0;
+    // The table view's EndGame; nothing without a table view.
+    virtual void end_game() = 0;
+    // Posts a message to the frame itself.
+    virtual void post_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+};
+
+// Status-thread messages.
+constexpr std::uint32_t kStatusShowText = 0x9051;
+constexpr std::uint32_t kStatusMainWindow = 0x903D;
+// Frame messages.
+constexpr std::uint32_t kFrameUrlOpened = 0x9056;
+constexpr std::uint32_t kFrameSnapshotStored = 0x9049;
+constexpr std::uint32_t kFrameLobbyData = 0x822D;
+// Lobby messages.
+constexpr std::uint32_t kHallRegister = 0x9105;
+constexpr std::uint32_t kHallServerValue = 0x9107;
+constexpr std::uint32_t kHallPlayerClicked = 0x9108;
+
+} // namespace client

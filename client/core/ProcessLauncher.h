@@ -1,0 +1,21 @@
+#pragma once
+// Starts another program without a shell: posix_spawn with an argument vector. The program must
+// be named by an absolute path to a regular, executable file; nothing from the arguments is
+// interpreted.
+
+#include <string>
+#include <vector>
+
+namespace client {
+
+struct SpawnResult
+{
+    bool started { false };
+    int pid { 0 };
+    std::string error; // why it was refused or failed
+};
+
+// argv[0] is the program path; `arguments` follow it.
+SpawnResult SpawnProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+} // namespace client

@@ -1,0 +1,200 @@
+// The lobby and the client as a real process pair: the test lobby starts the client harness with
+// a hand-over line; both speak over the lobby link.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The test lobby with a pipe on its standard input and output.
+class LobbyProcess
+{
+public:
+    explicit LobbyProcess(const std::vector<std::string>& arguments)
+    {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(QULI_TESTLOBBY));
+            for (const auto& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(QULI_TESTLOBBY, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_stdin = in[1];
+        m_stdout = out[0];
+    }
+    ~LobbyProcess()
+    {
+        if (m_stdin >= 0)
+            ::close(m_stdin);
+        if (m_pid > 0) {
+            int status = 0;
+            for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(50ms);
+            if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+            }
+        }
+        if (m_stdout >= 0)
+            ::close(m_stdout);
+    }
+
+    void command(const std::string& line)
+    {
+        std::string text = line + "\n";
+        ASSERT_EQ(::write(m_stdin, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // The next line that starts with `prefix` (earlier lines are kept in the log), or empty after
+    // the time-out.
+    std::string wait_for(const std::string& prefix, std::chrono::milliseconds timeout = 10s)
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            for (std::size_t i = m_next; i < m_lines.size(); ++i)
+                if (m_lines[i].rfind(prefix, 0) == 0) {
+                    m_next = i + 1;
+                    return m_lines[i];
+                }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !read_more(static_cast<int>(left.count())))
+                return {};
+        }
+    }
+    std::string log() const
+    {
+        std::string all;
+        for (const auto& l : m_lines)
+            all += l + "\n";
+        return all;
+    }
+
+private:
+    bool read_more(int timeout_ms)
+    {
+        pollfd entry { m_stdout, POLLIN, 0 };
+        if (::poll(&entry, 1, timeout_ms) <= 0)
+            return false;
+        char buffer[4096];
+        ssize_t got = ::read(m_stdout, buffer, sizeof(buffer));
+        if (got <= 0)
+            return false;
+        m_partial.append(buffer, static_cast<std::size_t>(got));
+        for (auto end = m_partial.find('\n'); end != std::string::npos; end = m_partial.find('\n')) {
+            m_lines.push_back(m_partial.substr(0, end));
+            m_partial.erase(0, end + 1);
+        }
+        return true;
+    }
+
+    pid_t m_pid { -1 };
+    int m_stdin { -1 };
+    int m_stdout { -1 };
+    std::string m_partial;
+    std::vector<std::string> m_lines;
+    std::size_t m_next { 0 };
+};
+
+class LobbyPair : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("quli-pair-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir / "run");
+        std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
+        auto keys = m_dir / "keys.ini";
+        std::ofstream(keys)
+            << "[KEYS]\nGame=00112233445566778899aabbccddeeff\nLobby=0f1e2d3c4b5a69788796a5b4c3d2e1f0\n";
+        ::chmod(keys.c_str(), 0600);
+        ::setenv("QULI_KEYS", keys.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
+        ::setenv("QULI_SYSTEM_DIR", (m_dir / "system").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::filesystem::path m_dir;
+};
+
+} // namespace
+
+TEST_F(LobbyPair, ClientRegistersReceivesTheTableAndReportsWhenItCloses)
+{
+    LobbyProcess lobby({ "--client", QULI_CLIENT_HARNESS, "--user", "101", "--table", "12", "--chair", "1",
+                         "--seats", "4", "--onlookers", "1" });
+    std::string opened = lobby.wait_for("lobby ");
+    ASSERT_FALSE(opened.empty()) << lobby.log();
+    ASSERT_FALSE(lobby.wait_for("spawned ").empty()) << lobby.log();
+    std::string registered = lobby.wait_for("register frame=");
+    ASSERT_FALSE(registered.empty()) << lobby.log();
+    EXPECT_NE(registered.find("table=12"), std::string::npos);
+    const std::string frame = registered.substr(15, registered.find(' ', 15) - 15);
+
+    ASSERT_FALSE(lobby.wait_for("snapshot stored seats=4").empty()) << lobby.log();
+    EXPECT_EQ(lobby.wait_for("seat 1 "), "seat 1 user=101 display=玩家101[小101]") << lobby.log();
+    EXPECT_EQ(lobby.wait_for("own "), "own chair=1 look_on=0 portraits=4") << lobby.log();
+
+    lobby.command("onlooker 300");
+    EXPECT_FALSE(lobby.wait_for("looker joined 300").empty()) << lobby.log();
+    EXPECT_EQ(lobby.wait_for("post 0x9108"), "post 0x9108 frame=" + frame + " value=300") << lobby.log();
+    lobby.command("details 103");
+    EXPECT_EQ(lobby.wait_for("details "), "details user=103 title=总裁") << lobby.log();
+
+    lobby.command("left 102 2");
+    EXPECT_FALSE(lobby.wait_for("leave request user=102 chair=2").empty()) << lobby.log();
+    std::string report = lobby.wait_for("report ");
+    EXPECT_EQ(report, "report kind=2 v=" + frame + ",101,12,1,0,0,0,7,0") << lobby.log();
+    std::string exited = lobby.wait_for("client exited ");
+    EXPECT_EQ(exited.rfind("client exited 0", 0), 0u) << lobby.log();
+    lobby.command("quit");
+}
+
+TEST_F(LobbyPair, ClientQuitsWithinASecondWhenTheLobbyVanishes)
+{
+    LobbyProcess lobby({ "--client", QULI_CLIENT_HARNESS, "--user", "55", "--chair", "0", "--seats", "2",
+                         "--onlookers", "0" });
+    ASSERT_FALSE(lobby.wait_for("snapshot stored seats=2").empty()) << lobby.log();
+    lobby.command("vanish");
+    ASSERT_FALSE(lobby.wait_for("vanished").empty());
+    std::string exited = lobby.wait_for("client exited ", 5s);
+    ASSERT_FALSE(exited.empty()) << lobby.log();
+    int status = -1;
+    long ms = -1;
+    ASSERT_EQ(std::sscanf(exited.c_str(), "client exited %d after %ld ms", &status, &ms), 2) << exited;
+    EXPECT_EQ(status, 0);
+    EXPECT_LE(ms, 1500); // the watchdog looks once a second
+    EXPECT_FALSE(lobby.log().find("lobby gone") == std::string::npos);
+    EXPECT_EQ(lobby.log().find("report "), std::string::npos); // no report to a vanished lobby
+    lobby.command("quit");
+}
