@@ -518,6 +518,7 @@ int CNkbSocket::Request(const NkbConnBlock& options, const NkbMsgRecord& message
 int CNkbSocket::wait_for_reply(NkbConnection& connection, std::int32_t serial, NkbMsgRecord* reply,
                                int timeout_ms)
 {
+    CallCounter waiting(connection.reply_waiters);
     std::uint32_t deadline = now_ms() + static_cast<std::uint32_t>(timeout_ms > 0 ? timeout_ms : 0);
     platform::Event* events[] = { &m_stop_event, &connection.reply_event };
     for (;;) {
@@ -527,17 +528,27 @@ int CNkbSocket::wait_for_reply(NkbConnection& connection, std::int32_t serial, N
         auto which = platform::wait_any(events, milliseconds(left));
         if (!which || *which == 0)
             return 0;
-        std::lock_guard guard(connection.reply_record_lock);
-        if (connection.reply_record_serial == serial) {
-            if (reply)
-                Nkb_CopyMsgRecord(*reply, connection.reply_record);
-            Nkb_FreeMsgRecord(&connection.reply_record);
-            connection.reply_record_serial = 0;
-            connection.reply_event.reset();
-            return 1;
+        {
+            std::lock_guard guard(connection.reply_record_lock);
+            if (connection.reply_record_serial == serial) {
+                if (reply)
+                    Nkb_CopyMsgRecord(*reply, connection.reply_record);
+                Nkb_FreeMsgRecord(&connection.reply_record);
+                connection.reply_record_serial = 0;
+                connection.reply_event.reset();
+                return 1;
+            }
+            // A newer request's reply: this request's own can no longer be joined.
+            if (connection.reply_record_serial > serial)
+                return 0;
+            // An older request's late reply. Alone, drop the wake-up and keep waiting; with other
+            // waiters, leave it for the one it answers.
+            if (connection.reply_waiters.load() == 1) {
+                connection.reply_event.reset();
+                continue;
+            }
         }
-        // The stored reply answers an earlier request that gave up: not ours, keep waiting.
-        connection.reply_event.reset();
+        m_stop_event.wait(milliseconds(1));
     }
 }
 

@@ -25,6 +25,8 @@ struct NkbConnection
     std::mutex reply_record_lock;
     NkbMsgRecord reply_record;
     std::int32_t reply_record_serial { 0 };
+    // Requests waiting for a reply on this connection.
+    std::atomic<int> reply_waiters { 0 };
 
     CNkbBuffer receive_buffer;
 

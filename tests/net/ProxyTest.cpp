@@ -334,3 +334,93 @@ TEST(CProxyConnectSocket, SendAndReceiveWaitWhileNegotiating)
     s.Close();
     EXPECT_EQ(s.State(), 0);
 }
+
+namespace {
+
+// Records the bind notifications of a proxy socket driven by hand.
+class BindingSocket : public CProxySocket
+{
+public:
+    void OnTunnelBound(std::uint32_t address, std::uint16_t port) override
+    {
+        bound_address = address;
+        bound_port = port;
+        ++bound;
+    }
+    void OnAccept(int) override { ++accepted; }
+    void OnTunnelFailed(int) override { ++failed; }
+
+    // Delivers the notifications poll reports until a peer was accepted, a failure, or 3 s.
+    void drive()
+    {
+        bool connecting = true;
+        std::uint32_t start = platform::SystemClock::instance().now_ms();
+        while (!accepted && !failed && GetSocket() >= 0 &&
+               platform::SystemClock::instance().now_ms() - start < 3000) {
+            pollfd p { GetSocket(), static_cast<short>(connecting ? POLLOUT : POLLIN), 0 };
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            if (connecting) {
+                connecting = false;
+                OnConnect(0);
+            } else {
+                OnReceive(0);
+            }
+        }
+    }
+
+    std::uint32_t bound_address { 0 };
+    std::uint16_t bound_port { 0 };
+    int bound { 0 };
+    int accepted { 0 };
+    int failed { 0 };
+};
+
+} // namespace
+
+TEST(CProxySocket, BindThroughSocks4AndSocks5)
+{
+    in_addr peer {};
+    inet_pton(AF_INET, "127.0.0.1", &peer);
+    {
+        // SOCKS4: a zero bound address means the proxy's own address.
+        FakeProxy proxy({ { concat({ { 4, 2, 0, 0 }, kLoopback, { 0 } }), { 0, 90, 0x1f, 0x90, 0, 0, 0, 0 } },
+                          { {}, { 0, 90, 0, 0, 0, 0, 0, 0 } } });
+        BindingSocket s;
+        s.SetProxy(ProxyKind::Socks4, "127.0.0.1", proxy.port());
+        ASSERT_TRUE(s.Create());
+        ASSERT_EQ(s.ListenViaProxy(peer.s_addr), 1);
+        EXPECT_EQ(s.State(), 2);
+        s.drive();
+        EXPECT_EQ(s.bound, 1);
+        EXPECT_EQ(s.bound_address, peer.s_addr);
+        EXPECT_EQ(ntohs(s.bound_port), 8080);
+        EXPECT_EQ(s.accepted, 1);
+        EXPECT_EQ(s.State(), 0);
+        BindingSocket other;
+        ASSERT_EQ(s.Accept(other), 1);
+        EXPECT_EQ(s.GetSocket(), -1);
+        ASSERT_GE(other.GetSocket(), 0);
+        ASSERT_EQ(other.Send("ab", 2), 2);
+    }
+    {
+        FakeProxy proxy(
+            { { { 5, 1, 0 }, { 5, 0 } },
+              { concat({ { 5, 2, 0, 1 }, kLoopback, { 0, 0 } }), { 5, 0, 0, 1, 10, 0, 0, 9, 0x1f, 0x90 } },
+              { {}, { 5, 0, 0, 1, 0, 0, 0, 0, 0, 0 }, true } });
+        BindingSocket s;
+        s.SetProxy(ProxyKind::Socks5, "127.0.0.1", proxy.port());
+        ASSERT_TRUE(s.Create());
+        ASSERT_EQ(s.ListenViaProxy(peer.s_addr), 1);
+        s.drive();
+        EXPECT_EQ(s.bound, 1);
+        in_addr bound {};
+        bound.s_addr = s.bound_address;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &bound, text, sizeof text);
+        EXPECT_STREQ(text, "10.0.0.9");
+        EXPECT_EQ(ntohs(s.bound_port), 8080);
+        EXPECT_EQ(s.accepted, 1);
+        EXPECT_EQ(s.failed, 0);
+    }
+}

@@ -312,3 +312,26 @@ TEST(CNkbSocket, WithoutCipherAndCompressionBothStepHeadersAreStillSent)
     EXPECT_EQ(Nkb_GetLe32(chunk + 44), 201001u);   // message id at head byte 4
     EXPECT_EQ(Nkb_GetLe32(frame.data() + 12), 1u); // CRC flag
 }
+
+TEST_F(SocketWithServer, AWaitingOlderRequestDoesNotTakeTheWakeUpOfANewerOne)
+{
+    ASSERT_TRUE(server.command("noreply 201120"));
+    int first_result = -1, first_timed_out = -1;
+    std::uint32_t first_took = 0;
+    std::thread first([&] {
+        NkbMsgRecord reply;
+        std::uint32_t start = now_ms();
+        first_result = request(201120, reply, &first_timed_out, 1500);
+        first_took = now_ms() - start;
+    });
+    ASSERT_FALSE(server.wait_for("request 1 201120", 3000).empty());
+    NkbMsgRecord reply;
+    int timed_out = -1;
+    EXPECT_EQ(request(201001, reply, &timed_out, 3000), 1);
+    EXPECT_EQ(reply.length, 28u);
+    first.join();
+    // The first request can no longer get its reply; it ends by its time-out.
+    EXPECT_EQ(first_result, 0);
+    EXPECT_EQ(first_timed_out, 1);
+    EXPECT_LT(first_took, 3000u);
+}
