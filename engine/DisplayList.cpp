@@ -342,8 +342,11 @@ int DisplayList::Render(std::uint32_t now, PixelBuffer& target)
     if (!any)
         return -1;
     CollectDirty();
-    if (target.width != m_frame.width() || target.height != m_frame.height())
+    if (target.width != m_frame.width() || target.height != m_frame.height()) {
+        // New surfaces hold nothing yet: this frame redraws and presents the whole screen.
         CreateSurfaces(target.width, target.height);
+        CollectDirty();
+    }
     if (m_frame.pixels().empty())
         return 0;
     if (m_background_mode == static_cast<int>(BackgroundMode::WindowCopy))

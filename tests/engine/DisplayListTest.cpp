@@ -109,6 +109,24 @@ TEST(DisplayList, NothingDirtyDrawsNothingAndReturnsMinusOne)
     EXPECT_EQ(s.target.at(40, 30), 0x12345678u);
 }
 
+TEST(DisplayList, AHostBufferOfAnotherSizeGetsAWholeNewFrame)
+{
+    ImageTable images;
+    AddScenePictures(images);
+    Scene s(images, 80, 60);
+    s.Sprite(2, 40, 30, kTiles);
+    s.Render();
+    PixelSurface bigger(120, 90);
+    bigger.fill(0x12345678);
+    PixelBuffer buffer = bigger.buffer();
+    EXPECT_EQ(s.list.Render(1, buffer), -1); // nothing dirty: no frame, whatever the size
+    s.list.InvalidateRect(0, 0, 2, 2);
+    EXPECT_EQ(s.list.Render(2, buffer), 0);
+    EXPECT_EQ(s.list.GetView().screen_width, 120);
+    EXPECT_EQ(bigger.at(110, 80), 0xFF000000u); // presented everywhere, not only where items moved
+    EXPECT_EQ(bigger.at(40, 30), MakePixel(0, 0, 200, 255));
+}
+
 TEST(DisplayList, InitCentresTheViewAndClampsEvenSizes)
 {
     DisplayList even;
