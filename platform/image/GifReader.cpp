@@ -120,8 +120,8 @@ bool read_lines(GifFileType* gif, const Canvas& canvas, RawFrame& frame)
         for (std::uint32_t y = start; y < height; y += step) {
             if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK)
                 return false;
-            if (y >= frame.area.height)
-                continue;
+            if (y >= frame.area.height || frame.area.width == 0)
+                continue; // outside the canvas: read and dropped
             std::memcpy(frame.indices.data() + std::size_t { y } * frame.area.width, line.data(),
                         frame.area.width);
         }

@@ -227,3 +227,24 @@ TEST(EnlargedSizes, PicturesBeyondTheLimitsOrTheirBytesAreRefused)
 
 } // namespace
 } // namespace platform::image::test
+
+namespace platform::image::test {
+
+// A GIF frame placed wholly to the right of its 2×2 canvas: its lines are read and dropped, and
+// the picture comes out as the blank canvas (the fuzzer found the empty copy this used to make).
+TEST(GifFrames, AFrameOutsideTheCanvasIsReadAndDropped)
+{
+    const Bytes gif = {
+        'G',  'I', 'F',  '8',  '9',  'a',  2, 0, 2, 0,    0x00, 0, 0, // screen 2x2, no global table
+        0x2C, 5,   0,    0,    0,    1,    0, 1, 0, 0x80,             // frame at x = 5, 1x1, local table
+        0,    0,   0,    0xFF, 0xFF, 0xFF,                            // two colours
+        2,    2,   0x44, 0x01, 0,                                     // LZW: clear, 0, end
+        0x3B,
+    };
+    const auto result = decode(gif, Format::Gif);
+    ASSERT_TRUE(result) << result.reason;
+    EXPECT_EQ(result.image->width, 2u);
+    EXPECT_EQ(broken_promise(*result.image), "");
+}
+
+} // namespace platform::image::test
