@@ -246,6 +246,10 @@ protected:
     void AppendMeld(std::vector<MeldRecord>& melds, const std::int32_t* hand, int handCount, int tile,
                     int source);
     void RemoveDiscard(int source, int tile);
+    int KeepFirstHuAfter(int source, int count);
+    void RecordHuSummary(int tile, int source, int count);
+    void MeldDiscard(const MJRequest& request, int handCount, int handState, int claimedState,
+                     std::vector<MeldRecord>& melds);
     int CountMeldsOf(int chair) const;
 
     MJParams m_mj;

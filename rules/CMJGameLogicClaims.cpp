@@ -303,24 +303,33 @@ void CMJGameLogic::RemoveDiscard(int source, int tile)
     }
 }
 
-int CMJGameLogic::ExecPeng(const MJRequest& request)
+// Moves a claimed discard and `handCount` hand tiles (request words 6 on) into a new meld.
+void CMJGameLogic::MeldDiscard(const MJRequest& request, int handCount, int handState, int claimedState,
+                               std::vector<MeldRecord>& melds)
 {
     const int chair = request.chair();
     const int source = request.source();
     const int tile = request.tile();
-    m_kongMarker = 0;
     ClearClaimMarks();
     ClearChairClaimMarks();
-    for (int i = 0; i < 2; ++i) {
-        SetCardState(request.v[6 + i], kStatePengHand);
+    for (int i = 0; i < handCount; ++i) {
+        SetCardState(request.v[6 + i], handState);
     }
-    SetCardState(tile, kStatePengClaimed);
+    SetCardState(tile, claimedState);
     SetCardOwner(tile, chair);
-    AppendMeld(m_pengs[Seat(chair)], &request.v[6], 2, tile, source);
+    AppendMeld(melds, &request.v[6], handCount, tile, source);
     RemoveDiscard(source, tile);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < handCount; ++i) {
         UncountCard(chair, request.v[6 + i]);
     }
+}
+
+int CMJGameLogic::ExecPeng(const MJRequest& request)
+{
+    const int chair = request.chair();
+    const int source = request.source();
+    m_kongMarker = 0;
+    MeldDiscard(request, 2, kStatePengHand, kStatePengClaimed, m_pengs[Seat(chair)]);
     SetStatusAfterPeng(chair);
     SetTurnAfterPeng(chair);
     ++m_pengMatrix[Seat(source)][Seat(chair)];
@@ -332,20 +341,8 @@ int CMJGameLogic::ExecChi(const MJRequest& request)
 {
     const int chair = request.chair();
     const int source = request.source();
-    const int tile = request.tile();
     m_kongMarker = 0;
-    ClearClaimMarks();
-    ClearChairClaimMarks();
-    for (int i = 0; i < 2; ++i) {
-        SetCardState(request.v[6 + i], kStateChiHand);
-    }
-    SetCardState(tile, kStateChiClaimed);
-    SetCardOwner(tile, chair);
-    AppendMeld(m_chis[Seat(chair)], &request.v[6], 2, tile, source);
-    RemoveDiscard(source, tile);
-    for (int i = 0; i < 2; ++i) {
-        UncountCard(chair, request.v[6 + i]);
-    }
+    MeldDiscard(request, 2, kStateChiHand, kStateChiClaimed, m_chis[Seat(chair)]);
     SetStatusAfterChi(chair);
     SetTurnAfterChi(chair);
     ++m_chiMatrix[Seat(source)][Seat(chair)];
@@ -357,20 +354,8 @@ int CMJGameLogic::ExecMingGang(const MJRequest& request)
 {
     const int chair = request.chair();
     const int source = request.source();
-    const int tile = request.tile();
     ++m_kongMarker;
-    ClearClaimMarks();
-    ClearChairClaimMarks();
-    for (int i = 0; i < 3; ++i) {
-        SetCardState(request.v[6 + i], kStateKongHand);
-    }
-    SetCardState(tile, kStateKongClaimed);
-    SetCardOwner(tile, chair);
-    AppendMeld(m_exposedKongs[Seat(chair)], &request.v[6], 3, tile, source);
-    RemoveDiscard(source, tile);
-    for (int i = 0; i < 3; ++i) {
-        UncountCard(chair, request.v[6 + i]);
-    }
+    MeldDiscard(request, 3, kStateKongHand, kStateKongClaimed, m_exposedKongs[Seat(chair)]);
     SetStatusAfterKong(chair);
     SetTurnAfterKong(chair);
     ++m_kongMatrix[Seat(source)][Seat(chair)];

@@ -174,6 +174,44 @@ int CMJGameLogic::ExecHu(const MJRequest& request)
     return 0;
 }
 
+// Several claims on one tile: unless the rules let all of them win, only the first claimant after
+// `source` in turn order keeps the win.
+int CMJGameLogic::KeepFirstHuAfter(int source, int count)
+{
+    if (count <= 1 || (m_optionWord & 0x40000)) {
+        return count;
+    }
+    int winner = -1;
+    for (int c = GetNextChair(source); c != source; c = GetNextChair(c)) {
+        if (m_huMarkers[c] > 0) {
+            winner = c;
+            break;
+        }
+    }
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (c != winner && m_huMarkers[c] > 0) {
+            m_huMarkers[c] = 0;
+        }
+    }
+    return 1;
+}
+
+void CMJGameLogic::RecordHuSummary(int tile, int source, int count)
+{
+    if (count <= 0) {
+        return;
+    }
+    m_huSummary.tile = tile;
+    m_huSummary.source = source;
+    m_huSummary.winners = count;
+    for (int c = 0; c < m_chairCount; ++c) {
+        if (m_huMarkers[c] > 0) {
+            m_huSummary.firstWinner = c;
+            break;
+        }
+    }
+}
+
 int CMJGameLogic::HuOnDiscard(int, int source, int tile)
 {
     int count = 0;
@@ -184,32 +222,8 @@ int CMJGameLogic::HuOnDiscard(int, int source, int tile)
         m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], 1);
         count += m_huMarkers[c] > 0 ? 1 : 0;
     }
-    if (count > 1 && !(m_optionWord & 0x40000)) {
-        int winner = -1;
-        for (int c = GetNextChair(source); c != source; c = GetNextChair(c)) {
-            if (m_huMarkers[c] > 0) {
-                winner = c;
-                break;
-            }
-        }
-        for (int c = 0; c < m_chairCount; ++c) {
-            if (c != winner && m_huMarkers[c] > 0) {
-                m_huMarkers[c] = 0;
-            }
-        }
-        count = 1;
-    }
-    if (count > 0) {
-        m_huSummary.tile = tile;
-        m_huSummary.source = source;
-        m_huSummary.winners = count;
-        for (int c = 0; c < m_chairCount; ++c) {
-            if (m_huMarkers[c] > 0) {
-                m_huSummary.firstWinner = c;
-                break;
-            }
-        }
-    }
+    count = KeepFirstHuAfter(source, count);
+    RecordHuSummary(tile, source, count);
     return count;
 }
 
@@ -223,32 +237,8 @@ int CMJGameLogic::HuOnRobMingGang(int, int source, int tile)
         m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], 4);
         count += m_huMarkers[c] > 0 ? 1 : 0;
     }
-    if (count > 1 && !(m_optionWord & 0x40000)) {
-        int winner = -1;
-        for (int c = GetNextChair(source); c != source; c = GetNextChair(c)) {
-            if (m_huMarkers[c] > 0) {
-                winner = c;
-                break;
-            }
-        }
-        for (int c = 0; c < m_chairCount; ++c) {
-            if (c != winner && m_huMarkers[c] > 0) {
-                m_huMarkers[c] = 0;
-            }
-        }
-        count = 1;
-    }
-    if (count > 0) {
-        m_huSummary.tile = tile;
-        m_huSummary.source = m_pendingKongOwner;
-        m_huSummary.winners = count;
-        for (int c = 0; c < m_chairCount; ++c) {
-            if (m_huMarkers[c] > 0) {
-                m_huSummary.firstWinner = c;
-                break;
-            }
-        }
-    }
+    count = KeepFirstHuAfter(source, count);
+    RecordHuSummary(tile, m_pendingKongOwner, count);
     return count;
 }
 

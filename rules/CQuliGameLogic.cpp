@@ -296,40 +296,31 @@ int CQuliGameLogic::IsOnlyClaimant(int chair, int source)
     return (!(m_claimOptions[chair] & kClaimChi) || chair == GetNextChair(source)) ? 1 : 0;
 }
 
+// A claim from a chair that is not seated, or one outranked by a claim already held, goes no further.
+bool CQuliGameLogic::ClaimBlocked(const MJRequest& request, int claimKind)
+{
+    return !ValidSeat(request.chair()) ||
+           OutrankedByHeld(GetClaimPriority(request.chair(), request.source(), claimKind));
+}
+
 int CQuliGameLogic::CheckPengRequest(const MJRequest& request)
 {
-    if (!ValidSeat(request.chair()) ||
-        OutrankedByHeld(GetClaimPriority(request.chair(), request.source(), 1))) {
-        return 0;
-    }
-    return CMJGameLogic::CheckPengRequest(request);
+    return ClaimBlocked(request, 1) ? 0 : CMJGameLogic::CheckPengRequest(request);
 }
 
 int CQuliGameLogic::CheckChiRequest(const MJRequest& request)
 {
-    if (!ValidSeat(request.chair()) ||
-        OutrankedByHeld(GetClaimPriority(request.chair(), request.source(), 4))) {
-        return 0;
-    }
-    return CMJGameLogic::CheckChiRequest(request);
+    return ClaimBlocked(request, 4) ? 0 : CMJGameLogic::CheckChiRequest(request);
 }
 
 int CQuliGameLogic::CheckMingGangRequest(const MJRequest& request)
 {
-    if (!ValidSeat(request.chair()) ||
-        OutrankedByHeld(GetClaimPriority(request.chair(), request.source(), 2))) {
-        return 0;
-    }
-    return CMJGameLogic::CheckMingGangRequest(request);
+    return ClaimBlocked(request, 2) ? 0 : CMJGameLogic::CheckMingGangRequest(request);
 }
 
 int CQuliGameLogic::CheckBuGangRequest(const MJRequest& request)
 {
-    if (!ValidSeat(request.chair()) ||
-        OutrankedByHeld(GetClaimPriority(request.chair(), request.source(), 2))) {
-        return 0;
-    }
-    return CMJGameLogic::CheckBuGangRequest(request);
+    return ClaimBlocked(request, 2) ? 0 : CMJGameLogic::CheckBuGangRequest(request);
 }
 
 int CQuliGameLogic::HoldClaim(const MJRequest& request, int claimKind, int stored)

@@ -115,6 +115,7 @@ private:
     int SearchLeaf(int w1, int w2, Search& s, const MJHuResult& current, int havePair);
     int HoldClaim(const MJRequest& request, int claimKind, int stored);
     bool OutrankedByHeld(int priority) const;
+    bool ClaimBlocked(const MJRequest& request, int claimKind);
     void InitFans();
 
     std::array<std::int32_t, 4> m_rotation {};
