@@ -145,34 +145,41 @@ TEST(FrameCodec, LargePayloadsAreCutIntoFragments)
         { 4001, { 4000, 69 } },
         { 9000, { 4000, 4000, 1068 } },
     };
-    for (const auto& c : cases) {
-        NkbConnection connection;
-        connection.packet_counter = 10;
-        NkbFrameOptions options;
-        auto payload = nettest::random_bytes(c.payload, 3);
-        auto stream = frames_of(nettest::make_record(5, payload), options, connection);
-        auto frames = split_frames(stream);
-        ASSERT_EQ(frames.size(), c.chunks.size()) << c.payload;
-        std::vector<std::uint8_t> joined;
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            const Frame& f = frames[i];
-            EXPECT_EQ(f.chunk.size(), c.chunks[i]);
-            EXPECT_EQ(f.L, static_cast<std::int32_t>(c.chunks[i] + 56));
-            EXPECT_EQ(f.header.type, 1);
-            EXPECT_EQ(f.header.serial, 1);
-            EXPECT_EQ(f.header.fragment, static_cast<std::int32_t>(i + 1));
-            EXPECT_EQ(f.header.last, i + 1 == frames.size() ? 1 : 0);
-            EXPECT_EQ(f.header.packet_counter, static_cast<std::int32_t>(11 + i));
-            EXPECT_EQ(f.header.crc_flag, 1);
-            auto zeroed = f.bytes;
-            std::memset(zeroed.data() + 12, 0, 8);
-            EXPECT_EQ(f.header.crc, crc32(0L, zeroed.data(), static_cast<uInt>(zeroed.size())));
-            joined.insert(joined.end(), f.chunk.begin(), f.chunk.end());
+    for (bool with_crc : { true, false })
+        for (const auto& c : cases) {
+            SCOPED_TRACE(with_crc ? "with CRC" : "without CRC");
+            NkbConnection connection;
+            connection.packet_counter = 10;
+            NkbFrameOptions options;
+            options.with_crc = with_crc;
+            auto payload = nettest::random_bytes(c.payload, 3);
+            auto stream = frames_of(nettest::make_record(5, payload), options, connection);
+            auto frames = split_frames(stream);
+            ASSERT_EQ(frames.size(), c.chunks.size()) << c.payload;
+            std::vector<std::uint8_t> joined;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const Frame& f = frames[i];
+                EXPECT_EQ(f.chunk.size(), c.chunks[i]);
+                EXPECT_EQ(f.L, static_cast<std::int32_t>(c.chunks[i] + 56));
+                EXPECT_EQ(f.header.type, 1);
+                EXPECT_EQ(f.header.serial, 1);
+                EXPECT_EQ(f.header.fragment, static_cast<std::int32_t>(i + 1));
+                EXPECT_EQ(f.header.last, i + 1 == frames.size() ? 1 : 0);
+                EXPECT_EQ(f.header.packet_counter, static_cast<std::int32_t>(11 + i));
+                EXPECT_EQ(f.header.crc_flag, with_crc ? 1 : 0);
+                auto zeroed = f.bytes;
+                std::memset(zeroed.data() + 12, 0, 8);
+                EXPECT_EQ(f.header.crc,
+                          with_crc ? crc32(0L, zeroed.data(), static_cast<uInt>(zeroed.size())) : 0u);
+                // Every reserved header word is zero.
+                for (std::size_t at : { 20u, 24u, 40u, 48u, 52u })
+                    EXPECT_EQ(Nkb_GetLe32(f.bytes.data() + at), 0u) << at;
+                joined.insert(joined.end(), f.chunk.begin(), f.chunk.end());
+            }
+            // The joined chunks are the two step headers and the serialised message.
+            ASSERT_EQ(joined.size(), 68 + c.payload);
+            EXPECT_EQ(std::vector<std::uint8_t>(joined.begin() + 68, joined.end()), payload);
         }
-        // The joined chunks are the two step headers and the serialised message.
-        ASSERT_EQ(joined.size(), 68 + c.payload);
-        EXPECT_EQ(std::vector<std::uint8_t>(joined.begin() + 68, joined.end()), payload);
-    }
 }
 
 TEST(FrameCodec, ChunkingOfExactAndOneOverMaximum)
