@@ -242,6 +242,7 @@ protected:
     bool TilesInHand(int chair, const std::int32_t* ids, int count) const;
     bool IsDiscardOf(int source, int tile) const;
     bool ClaimWindowOpen(std::uint32_t stamp) const;
+    int CanOtherWinWithin(const MJRequest& request, std::uint32_t stamp);
     int WallIndex(int position) const;
     void AppendMeld(std::vector<MeldRecord>& melds, const std::int32_t* hand, int handCount, int tile,
                     int source);

@@ -234,9 +234,11 @@ int CMJGameLogic::IsAnyClaimPending(const MJRequest& request)
     return 0;
 }
 
-int CMJGameLogic::CanOtherWinOnDiscard(const MJRequest& request)
+// Whether a chair other than the requester and the source could win on the request's tile while the
+// claim window opened at `stamp` lasts.
+int CMJGameLogic::CanOtherWinWithin(const MJRequest& request, std::uint32_t stamp)
 {
-    if (!ClaimWindowOpen(m_discardStamp)) {
+    if (!ClaimWindowOpen(stamp)) {
         return 0;
     }
     for (int i = 0; i < m_chairCount; ++i) {
@@ -249,19 +251,14 @@ int CMJGameLogic::CanOtherWinOnDiscard(const MJRequest& request)
     return 0;
 }
 
+int CMJGameLogic::CanOtherWinOnDiscard(const MJRequest& request)
+{
+    return CanOtherWinWithin(request, m_discardStamp);
+}
+
 int CMJGameLogic::CanOtherWinOnKong(const MJRequest& request)
 {
-    if (!ClaimWindowOpen(m_pendingKongStamp)) {
-        return 0;
-    }
-    for (int i = 0; i < m_chairCount; ++i) {
-        MJHuResult scratch;
-        if (i != request.chair() && i != request.source() &&
-            (CheckHuAnyCounts(i, request.tile(), &scratch, 4) & 8)) {
-            return 1;
-        }
-    }
-    return 0;
+    return CanOtherWinWithin(request, m_pendingKongStamp);
 }
 
 int CMJGameLogic::SetPendingKong(const MJRequest& request)
