@@ -127,6 +127,25 @@ TEST(DisplayList, AHostBufferOfAnotherSizeGetsAWholeNewFrame)
     EXPECT_EQ(bigger.at(40, 30), MakePixel(0, 0, 200, 255));
 }
 
+TEST(DisplayList, HitTestsAskTheTopLayerFirst)
+{
+    ImageTable images;
+    AddScenePictures(images);
+    Scene s(images, 100, 80);
+    Entity& low = s.Sprite(2, 50, 40, kTiles, 0, 90);
+    Entity& high = s.Sprite(4, 55, 40, kTiles, 0, 1);
+    low.SetHitTest(1);
+    high.SetHitTest(1);
+    EXPECT_EQ(s.list.HitTest(50, 40), high.GetId()); // layer 4 wins whatever the levels
+    EXPECT_EQ(s.list.HitTest(41, 40), low.GetId());  // only layer 2 has an item there
+    high.SetHitTest(0);
+    EXPECT_EQ(s.list.HitTest(50, 40), low.GetId());
+    s.list.CaptureItem(high.GetHandle());
+    EXPECT_EQ(s.list.GetCaptured(), high.GetId());
+    s.list.ReleaseCapture(high.GetHandle());
+    EXPECT_EQ(s.list.GetCaptured(), 0);
+}
+
 TEST(DisplayList, InitCentresTheViewAndClampsEvenSizes)
 {
     DisplayList even;
