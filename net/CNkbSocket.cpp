@@ -588,7 +588,11 @@ int CNkbSocket::SendFragment(const std::uint8_t* chunk, std::uint32_t n, const N
     CNkbBuffer frame;
     Nkb_BuildFrame(chunk, n, header, crc_wanted == 1 || m_always_crc, frame);
     std::size_t total = frame.GetSize();
-    return SendAll(frame, host, port) == total ? 1 : 0;
+    // More fragments of the message follow: let the kernel send them together with this one.
+    m_more_follows = header.last == 0;
+    bool whole = SendAll(frame, host, port) == total;
+    m_more_follows = false;
+    return whole ? 1 : 0;
 }
 
 int CNkbSocket::SendRaw(const void* bytes, int length, const char* host, int port)
@@ -613,7 +617,7 @@ int CNkbSocket::Recv(int socket, void* buffer, std::size_t size, const char*, in
 
 int CNkbSocket::Send(int socket, const void* bytes, std::size_t length, const char*, int)
 {
-    return static_cast<int>(::send(socket, bytes, length, MSG_NOSIGNAL));
+    return static_cast<int>(::send(socket, bytes, length, MSG_NOSIGNAL | (m_more_follows ? MSG_MORE : 0)));
 }
 
 std::size_t CNkbSocket::ReadAvailable(ConnectionMap& touched)

@@ -155,6 +155,8 @@ private:
     std::mutex m_stop_lock;
     // Frames of one message go out together: requests from several threads never interleave.
     std::mutex m_send_lock;
+    // Set (under the send lock) while a fragment that is not the last is written.
+    bool m_more_follows { false };
 };
 
 } // namespace net

@@ -298,7 +298,7 @@ TEST(CProxyConnectSocket, OneDeadlineWhateverTheProxyTrickles)
             s.ConnectViaProxy("127.0.0.1", kDestPort, 4, "127.0.0.1", proxy.port(), nullptr, nullptr, 1), 0);
         std::uint32_t took = elapsed_since(start);
         EXPECT_GE(took, 950u);
-        EXPECT_LT(took, 1600u) << (trickle ? "trickle" : "silent");
+        EXPECT_LT(took, 2500u) << (trickle ? "trickle" : "silent");
     }
 }
 

@@ -279,7 +279,11 @@ TEST(CNkbSocket, HalfAFramePerReadStillGivesOneMessage)
     Bytes stream = nettest::contents(frames);
     std::size_t half = stream.size() / 2;
     ASSERT_TRUE(nettest::write_all(client, Bytes(stream.begin(), stream.begin() + half)));
-    ::usleep(150 * 1000);
+    // The first half is read by a notification of its own before the rest is sent.
+    std::uint32_t start = now_ms();
+    while (socket.BytesReceived() < static_cast<std::int32_t>(half) && now_ms() - start < 3000)
+        ::usleep(5 * 1000);
+    ASSERT_EQ(socket.BytesReceived(), static_cast<std::int32_t>(half));
     EXPECT_TRUE(owner.wait(1, 100).empty());
     ASSERT_TRUE(nettest::write_all(client, Bytes(stream.begin() + half, stream.end())));
     auto got = owner.wait(1, 3000);
