@@ -14,10 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 
 using namespace net;
@@ -101,7 +106,7 @@ private:
     pid_t m_pid { -1 };
 };
 
-std::string dante_config(int port)
+std::string dante_config(int port, const char* socks_method = "none")
 {
     return "logoutput: stderr\n"
            "internal: 127.0.0.1 port = " +
@@ -109,7 +114,9 @@ std::string dante_config(int port)
            "\n"
            "external: 127.0.0.1\n"
            "clientmethod: none\n"
-           "socksmethod: none\n"
+           "socksmethod: " +
+           std::string(socks_method) +
+           "\n"
            "user.privileged: root\n"
            "user.unprivileged: nobody\n"
            "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
@@ -161,6 +168,31 @@ void version_request_through(CProxyConnectSocket& tunnel, const nettest::KeyFile
 }
 
 const char* kDante = "/usr/sbin/danted";
+const char* kSocksAccount = "qulisocks";
+
+// dante checks a SOCKS5 logon against the system's accounts: a locked-down account (no home, no
+// shell) gets a fresh random password on every run. Only root can do that; otherwise nullopt.
+std::optional<std::string> socks_account_password()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    if (::getpwnam(kSocksAccount) == nullptr &&
+        std::system("useradd -M -r -s /usr/sbin/nologin qulisocks >/dev/null 2>&1") != 0)
+        return std::nullopt;
+    unsigned char random[12];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        return std::nullopt;
+    std::string password;
+    for (unsigned char b : random)
+        password += "0123456789abcdef"[b >> 4], password += "0123456789abcdef"[b & 15];
+    std::FILE* chpasswd = ::popen("chpasswd", "w");
+    if (!chpasswd)
+        return std::nullopt;
+    std::fprintf(chpasswd, "%s:%s\n", kSocksAccount, password.c_str());
+    if (::pclose(chpasswd) != 0)
+        return std::nullopt;
+    return password;
+}
 const char* kTinyproxy = "/usr/bin/tinyproxy";
 
 } // namespace
@@ -228,6 +260,45 @@ TEST(RealProxies, TinyproxyHttpConnectWithBasicAuthorization)
     ASSERT_GT(server.port(), 0);
     CProxyConnectSocket tunnel;
     ASSERT_EQ(tunnel.ConnectViaProxy("127.0.0.1", server.port(), 4, "127.0.0.1", port, "quli", "s3cret", 5),
+              1);
+    version_request_through(tunnel, keys);
+}
+
+TEST(RealProxies, DanteSocks5ChecksUserNameAndPassword)
+{
+    if (!fs::exists(kDante))
+        GTEST_SKIP() << "dante-server is not installed";
+    std::optional<std::string> password = socks_account_password();
+    if (!password)
+        GTEST_SKIP() << "a system account for the logon can only be made as root";
+    nettest::EchoServer echo;
+    int port = free_port();
+    ProxyProcess dante(kDante, "danted.conf", dante_config(port, "username"),
+                       { "-f", "@config", "-p", "/dev/null", "-N", "1" }, port);
+    ASSERT_TRUE(dante.ready()) << dante.output();
+
+    CProxyConnectSocket s;
+    ASSERT_EQ(s.ConnectViaProxy("127.0.0.1", echo.port(), 3, "127.0.0.1", port, kSocksAccount,
+                                password->c_str(), 5),
+              1)
+        << static_cast<int>(s.LastError()) << "\n"
+        << dante.output();
+    round_trip(s.Detach());
+
+    CProxyConnectSocket wrong;
+    EXPECT_EQ(
+        wrong.ConnectViaProxy("127.0.0.1", echo.port(), 3, "127.0.0.1", port, kSocksAccount, "wrong", 5), 0);
+    EXPECT_EQ(wrong.LastError(), ProxyError::Socks5AuthFailed);
+    CProxyConnectSocket none;
+    EXPECT_EQ(none.ConnectViaProxy("127.0.0.1", echo.port(), 3, "127.0.0.1", port, nullptr, nullptr, 5), 0);
+    EXPECT_NE(none.LastError(), ProxyError::None); // dante accepts none of the methods offered
+
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server(keys.path());
+    ASSERT_GT(server.port(), 0);
+    CProxyConnectSocket tunnel;
+    ASSERT_EQ(tunnel.ConnectViaProxy("127.0.0.1", server.port(), 3, "127.0.0.1", port, kSocksAccount,
+                                     password->c_str(), 5),
               1);
     version_request_through(tunnel, keys);
 }
