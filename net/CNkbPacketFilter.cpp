@@ -139,12 +139,13 @@ int CNkbPacketFilter::cipher_encode(CNkbBuffer& buffer)
     std::uint32_t flags = m_cipher_flags | kFilterEncode;
     if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), n, nullptr, m, flags))
         return 0;
+    // Step header and enciphered bytes in one piece, so the buffer takes them in one copy.
     // Zero-filled, so the extra block of a whole-block input goes out as zeros.
-    std::vector<std::uint8_t> sealed(m, 0);
-    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), n, sealed.data(), m, flags))
+    std::vector<std::uint8_t> sealed(kStepHeaderSize + m, 0);
+    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), n, sealed.data() + kStepHeaderSize, m, flags))
         return 0;
+    Nkb_WriteStepHeader({ m_cipher_flags, n, static_cast<std::uint32_t>(m) }, sealed.data());
     buffer.Assign(sealed.data(), sealed.size());
-    prepend_header(buffer, { m_cipher_flags, n, static_cast<std::uint32_t>(m) });
     return 1;
 }
 
