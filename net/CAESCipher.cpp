@@ -109,7 +109,8 @@ int key_words_for_bits(int bits)
 }
 
 // Blocks enciphered side by side in ECB: their table look-ups are independent, so the loads of
-// one block overlap the loads of the others instead of waiting on its own previous round.
+// one block overlap the loads of the others instead of waiting on its own previous round. Two is
+// the measured best on x86-64: with three or more the state words no longer fit in registers.
 constexpr std::size_t kGroupBlocks = 2;
 
 using Table = std::uint32_t[256];
