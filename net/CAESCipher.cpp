@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace net {
 
@@ -90,19 +91,6 @@ void build_tables(AesTables& t)
     }
 }
 
-std::uint32_t load_be(const std::uint8_t* p)
-{
-    return word(p[0], p[1], p[2], p[3]);
-}
-
-void store_be(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
 std::uint32_t sub_word(std::uint32_t w)
 {
     const std::uint8_t* s = g_tables.sbox;
@@ -118,6 +106,151 @@ int key_words_for_bits(int bits)
     if (bits >= 225 && bits <= 256)
         return 8;
     return 0;
+}
+
+// Blocks enciphered side by side in ECB: their table look-ups are independent, so the loads of
+// one block overlap the loads of the others instead of waiting on its own previous round. Two is
+// the measured best on x86-64: with three or more the state words no longer fit in registers.
+constexpr std::size_t kGroupBlocks = 2;
+
+using Table = std::uint32_t[256];
+
+std::uint32_t load_word(const std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap32(v);
+}
+
+void store_word(std::uint8_t* p, std::uint32_t v)
+{
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+std::uint32_t byte3(std::uint32_t v)
+{
+    return v >> 24;
+}
+std::uint32_t byte2(std::uint32_t v)
+{
+    return (v >> 16) & 0xff;
+}
+std::uint32_t byte1(std::uint32_t v)
+{
+    return (v >> 8) & 0xff;
+}
+std::uint32_t byte0(std::uint32_t v)
+{
+    return v & 0xff;
+}
+
+using State = std::uint32_t[4];
+
+// One inner round. Encryption takes the columns shifted left (a, a+1, a+2, a+3), decryption
+// shifted right (a, a+3, a+2, a+1): `step` is 1 or 3.
+template <int step>
+[[gnu::always_inline]] inline void table_round(const Table* t, const std::uint32_t* rk, State& s)
+{
+    constexpr int a = step, b = 2, c = 4 - step;
+    std::uint32_t t0 = t[0][byte3(s[0])] ^ t[1][byte2(s[a])] ^ t[2][byte1(s[b])] ^ t[3][byte0(s[c])] ^ rk[0];
+    std::uint32_t t1 = t[0][byte3(s[1])] ^ t[1][byte2(s[(1 + a) % 4])] ^ t[2][byte1(s[(1 + b) % 4])] ^
+                       t[3][byte0(s[(1 + c) % 4])] ^ rk[1];
+    std::uint32_t t2 = t[0][byte3(s[2])] ^ t[1][byte2(s[(2 + a) % 4])] ^ t[2][byte1(s[(2 + b) % 4])] ^
+                       t[3][byte0(s[(2 + c) % 4])] ^ rk[2];
+    std::uint32_t t3 = t[0][byte3(s[3])] ^ t[1][byte2(s[(3 + a) % 4])] ^ t[2][byte1(s[(3 + b) % 4])] ^
+                       t[3][byte0(s[(3 + c) % 4])] ^ rk[3];
+    s[0] = t0;
+    s[1] = t1;
+    s[2] = t2;
+    s[3] = t3;
+}
+
+// The last round: S-box only, no column mixing.
+template <int step>
+[[gnu::always_inline]] inline void last_round(const std::uint8_t* sb, const std::uint32_t* rk, const State& s,
+                                              std::uint8_t* out)
+{
+    constexpr int a = step, b = 2, c = 4 - step;
+    for (int j = 0; j < 4; ++j)
+        store_word(out + 4 * j, word(sb[byte3(s[j])], sb[byte2(s[(j + a) % 4])], sb[byte1(s[(j + b) % 4])],
+                                     sb[byte0(s[(j + c) % 4])]) ^
+                                    rk[j]);
+}
+
+// N consecutive blocks through all rounds, interleaved round by round. The round count is a
+// template argument so the rounds unroll into straight code with the key offsets fixed.
+template <int step, std::size_t N, int rounds>
+[[gnu::always_inline]] inline void run_group(const Table* t, const std::uint8_t* sb, const std::uint32_t* rk,
+                                             const std::uint8_t* in, std::uint8_t* out)
+{
+    State s[N];
+    for (std::size_t i = 0; i < N; ++i)
+        for (int j = 0; j < 4; ++j)
+            s[i][j] = load_word(in + 16 * i + 4 * j) ^ rk[j];
+    [&]<int... R>(std::integer_sequence<int, R...>)
+    {
+        (
+            [&] {
+                const std::uint32_t* round_keys = rk + 4 * (R + 1);
+                [&]<std::size_t... I>(std::index_sequence<I...>)
+                {
+                    (table_round<step>(t, round_keys, s[I]), ...);
+                }
+                (std::make_index_sequence<N> {});
+            }(),
+            ...);
+    }
+    (std::make_integer_sequence<int, rounds - 1> {});
+    for (std::size_t i = 0; i < N; ++i)
+        last_round<step>(sb, rk + 4 * rounds, s[i], out + 16 * i);
+}
+
+// One direction of the cipher: its tables, its S-box for the last round and its round keys.
+struct Direction
+{
+    const Table* t;
+    const std::uint8_t* sb;
+    const std::uint32_t* rk;
+};
+
+// ECB over n bytes: whole groups, then single blocks, then the zero-padded partial block.
+template <int step, int rounds>
+void ecb_with_rounds(const Direction& d, const std::uint8_t* input, std::size_t n, std::uint8_t* output)
+{
+    constexpr std::size_t group_bytes = 16 * kGroupBlocks;
+    std::size_t whole = n - n % 16;
+    std::size_t i = 0;
+    for (; i + group_bytes <= whole; i += group_bytes)
+        run_group<step, kGroupBlocks, rounds>(d.t, d.sb, d.rk, input + i, output + i);
+    for (; i < whole; i += 16)
+        run_group<step, 1, rounds>(d.t, d.sb, d.rk, input + i, output + i);
+    if (n % 16) {
+        std::uint8_t block[16] = {};
+        std::memcpy(block, input + whole, n % 16);
+        run_group<step, 1, rounds>(d.t, d.sb, d.rk, block, output + whole);
+    }
+}
+
+template <int step>
+void run_ecb(const Direction& d, int rounds, const std::uint8_t* input, std::size_t n, std::uint8_t* output)
+{
+    if (rounds == 10)
+        ecb_with_rounds<step, 10>(d, input, n, output);
+    else if (rounds == 12)
+        ecb_with_rounds<step, 12>(d, input, n, output);
+    else if (rounds == 14)
+        ecb_with_rounds<step, 14>(d, input, n, output);
+}
+
+Direction encryption(const std::uint32_t* rk)
+{
+    return { g_tables.te, g_tables.sbox, rk };
+}
+
+Direction decryption(const std::uint32_t* rk)
+{
+    return { g_tables.td, g_tables.inv_sbox, rk };
 }
 
 } // namespace
@@ -137,7 +270,7 @@ bool CAESCipher::SetKey(const std::uint8_t* key, int key_bits)
     int total = 4 * (m_rounds + 1);
     std::uint32_t* w = m_encrypt_keys.data();
     for (int i = 0; i < nk; ++i)
-        w[i] = load_be(key + 4 * i);
+        w[i] = load_word(key + 4 * i);
     for (int i = nk; i < total; ++i) {
         std::uint32_t temp = w[i - 1];
         if (i % nk == 0)
@@ -162,98 +295,28 @@ bool CAESCipher::SetKey(const std::uint8_t* key, int key_bits)
 
 void CAESCipher::EncryptBlock(const std::uint8_t in[16], std::uint8_t out[16]) const
 {
-    const auto& te = g_tables.te;
-    const std::uint8_t* sb = g_tables.sbox;
-    const std::uint32_t* rk = m_encrypt_keys.data();
-    std::uint32_t s0 = load_be(in) ^ rk[0];
-    std::uint32_t s1 = load_be(in + 4) ^ rk[1];
-    std::uint32_t s2 = load_be(in + 8) ^ rk[2];
-    std::uint32_t s3 = load_be(in + 12) ^ rk[3];
-    for (int round = 1; round < m_rounds; ++round) {
-        rk += 4;
-        std::uint32_t t0 =
-            te[0][s0 >> 24] ^ te[1][(s1 >> 16) & 0xff] ^ te[2][(s2 >> 8) & 0xff] ^ te[3][s3 & 0xff] ^ rk[0];
-        std::uint32_t t1 =
-            te[0][s1 >> 24] ^ te[1][(s2 >> 16) & 0xff] ^ te[2][(s3 >> 8) & 0xff] ^ te[3][s0 & 0xff] ^ rk[1];
-        std::uint32_t t2 =
-            te[0][s2 >> 24] ^ te[1][(s3 >> 16) & 0xff] ^ te[2][(s0 >> 8) & 0xff] ^ te[3][s1 & 0xff] ^ rk[2];
-        std::uint32_t t3 =
-            te[0][s3 >> 24] ^ te[1][(s0 >> 16) & 0xff] ^ te[2][(s1 >> 8) & 0xff] ^ te[3][s2 & 0xff] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
-    }
-    rk += 4;
-    store_be(out, word(sb[s0 >> 24], sb[(s1 >> 16) & 0xff], sb[(s2 >> 8) & 0xff], sb[s3 & 0xff]) ^ rk[0]);
-    store_be(out + 4, word(sb[s1 >> 24], sb[(s2 >> 16) & 0xff], sb[(s3 >> 8) & 0xff], sb[s0 & 0xff]) ^ rk[1]);
-    store_be(out + 8, word(sb[s2 >> 24], sb[(s3 >> 16) & 0xff], sb[(s0 >> 8) & 0xff], sb[s1 & 0xff]) ^ rk[2]);
-    store_be(out + 12,
-             word(sb[s3 >> 24], sb[(s0 >> 16) & 0xff], sb[(s1 >> 8) & 0xff], sb[s2 & 0xff]) ^ rk[3]);
+    run_ecb<1>(encryption(m_encrypt_keys.data()), m_rounds, in, 16, out);
 }
 
 void CAESCipher::DecryptBlock(const std::uint8_t in[16], std::uint8_t out[16]) const
 {
-    const auto& td = g_tables.td;
-    const std::uint8_t* si = g_tables.inv_sbox;
-    const std::uint32_t* rk = m_decrypt_keys.data();
-    std::uint32_t s0 = load_be(in) ^ rk[0];
-    std::uint32_t s1 = load_be(in + 4) ^ rk[1];
-    std::uint32_t s2 = load_be(in + 8) ^ rk[2];
-    std::uint32_t s3 = load_be(in + 12) ^ rk[3];
-    for (int round = 1; round < m_rounds; ++round) {
-        rk += 4;
-        std::uint32_t t0 =
-            td[0][s0 >> 24] ^ td[1][(s3 >> 16) & 0xff] ^ td[2][(s2 >> 8) & 0xff] ^ td[3][s1 & 0xff] ^ rk[0];
-        std::uint32_t t1 =
-            td[0][s1 >> 24] ^ td[1][(s0 >> 16) & 0xff] ^ td[2][(s3 >> 8) & 0xff] ^ td[3][s2 & 0xff] ^ rk[1];
-        std::uint32_t t2 =
-            td[0][s2 >> 24] ^ td[1][(s1 >> 16) & 0xff] ^ td[2][(s0 >> 8) & 0xff] ^ td[3][s3 & 0xff] ^ rk[2];
-        std::uint32_t t3 =
-            td[0][s3 >> 24] ^ td[1][(s2 >> 16) & 0xff] ^ td[2][(s1 >> 8) & 0xff] ^ td[3][s0 & 0xff] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
-    }
-    rk += 4;
-    store_be(out, word(si[s0 >> 24], si[(s3 >> 16) & 0xff], si[(s2 >> 8) & 0xff], si[s1 & 0xff]) ^ rk[0]);
-    store_be(out + 4, word(si[s1 >> 24], si[(s0 >> 16) & 0xff], si[(s3 >> 8) & 0xff], si[s2 & 0xff]) ^ rk[1]);
-    store_be(out + 8, word(si[s2 >> 24], si[(s1 >> 16) & 0xff], si[(s0 >> 8) & 0xff], si[s3 & 0xff]) ^ rk[2]);
-    store_be(out + 12,
-             word(si[s3 >> 24], si[(s2 >> 16) & 0xff], si[(s1 >> 8) & 0xff], si[s0 & 0xff]) ^ rk[3]);
+    run_ecb<3>(decryption(m_decrypt_keys.data()), m_rounds, in, 16, out);
 }
 
 void CAESCipher::EncryptECB(const std::uint8_t* input, std::size_t n, std::uint8_t* output,
                             std::size_t& output_length) const
 {
     output_length = EcbOutputLength(n);
-    if (!output)
-        return;
-    std::size_t whole = n - n % 16;
-    for (std::size_t i = 0; i < whole; i += 16)
-        EncryptBlock(input + i, output + i);
-    if (n % 16) {
-        std::uint8_t block[16] = {};
-        std::memcpy(block, input + whole, n % 16);
-        EncryptBlock(block, output + whole);
-    }
+    if (output)
+        run_ecb<1>(encryption(m_encrypt_keys.data()), m_rounds, input, n, output);
 }
 
 void CAESCipher::DecryptECB(const std::uint8_t* input, std::size_t n, std::uint8_t* output,
                             std::size_t& output_length) const
 {
     output_length = EcbOutputLength(n);
-    if (!output)
-        return;
-    std::size_t whole = n - n % 16;
-    for (std::size_t i = 0; i < whole; i += 16)
-        DecryptBlock(input + i, output + i);
-    if (n % 16) {
-        std::uint8_t block[16] = {};
-        std::memcpy(block, input + whole, n % 16);
-        DecryptBlock(block, output + whole);
-    }
+    if (output)
+        run_ecb<3>(decryption(m_decrypt_keys.data()), m_rounds, input, n, output);
 }
 
 } // namespace net

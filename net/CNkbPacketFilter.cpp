@@ -4,6 +4,7 @@
 #include "net/NkbBytes.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -139,12 +140,18 @@ int CNkbPacketFilter::cipher_encode(CNkbBuffer& buffer)
     std::uint32_t flags = m_cipher_flags | kFilterEncode;
     if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), n, nullptr, m, flags))
         return 0;
-    // Zero-filled, so the extra block of a whole-block input goes out as zeros.
-    std::vector<std::uint8_t> sealed(m, 0);
-    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), n, sealed.data(), m, flags))
+    // Step header and enciphered bytes in one piece, so the buffer takes them in one copy. The
+    // cipher writes n rounded up to a block; the extra block of a whole-block input goes out as
+    // zeros.
+    std::size_t total = kStepHeaderSize + m;
+    auto sealed = std::make_unique_for_overwrite<std::uint8_t[]>(total);
+    std::uint8_t* body = sealed.get() + kStepHeaderSize;
+    std::size_t written = (std::size_t { n } + 15) / 16 * 16;
+    std::memset(body + written, 0, m - written);
+    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), n, body, m, flags))
         return 0;
-    buffer.Assign(sealed.data(), sealed.size());
-    prepend_header(buffer, { m_cipher_flags, n, static_cast<std::uint32_t>(m) });
+    Nkb_WriteStepHeader({ m_cipher_flags, n, static_cast<std::uint32_t>(m) }, sealed.get());
+    buffer.Assign(sealed.get(), total);
     return 1;
 }
 
@@ -162,10 +169,11 @@ int CNkbPacketFilter::cipher_decode(CNkbBuffer& buffer)
     std::uint32_t flags = header.flags | kFilterDecode;
     if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), k, nullptr, m, flags) || m == 0)
         return 0;
-    std::vector<std::uint8_t> opened((k + 15) / 16 * 16, 0);
-    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), k, opened.data(), m, flags))
+    // The cipher writes every byte of k rounded up to a block, so no zero fill is needed.
+    auto opened = std::make_unique_for_overwrite<std::uint8_t[]>((k + 15) / 16 * 16);
+    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), k, opened.get(), m, flags))
         return 0;
-    buffer.Assign(opened.data(), header.input_length);
+    buffer.Assign(opened.get(), header.input_length);
     return 1;
 }
 
