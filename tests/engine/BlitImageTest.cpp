@@ -5,8 +5,10 @@
 #include "engine/PointList.h"
 #include "engine/Resample.h"
 
+#include "RecordingLog.h"
 #include <cmath>
 #include <cstring>
+
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -92,14 +94,7 @@ ImageRes PaletteTwin(const ImageRes& truecolour, bool alpha_plane, int transpare
     return image;
 }
 
-class RecordingLog final : public LogSink
-{
-public:
-    RecordingLog() { SetLogSink(this); }
-    ~RecordingLog() override { SetLogSink(nullptr); }
-    void write(std::string_view text) override { lines.emplace_back(text); }
-    std::vector<std::string> lines;
-};
+using enginetest::RecordingLog;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // fake clock, a log that records its lines, a control object that records its events, and a data
 // block that counts its live instances.
 
+#include "RecordingLog.h"
 #include "engine/ControlBase.h"
 #include "engine/EngineClock.h"
 #include "engine/EntityDirectory.h"
@@ -72,19 +73,6 @@ public:
 
 private:
     std::map<std::int32_t, FakeEntity> m_entities;
-};
-
-class RecordingLog final : public engine::LogSink
-{
-public:
-    RecordingLog() { engine::SetLogSink(this); }
-    ~RecordingLog() override { engine::SetLogSink(nullptr); }
-    void write(std::string_view text) override { lines.emplace_back(text); }
-    bool Has(const std::string& text) const
-    {
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
-    }
-    std::vector<std::string> lines;
 };
 
 // A data block that counts how many of it are alive.

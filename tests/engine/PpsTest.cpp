@@ -5,6 +5,8 @@
 #include "engine/PpsReader.h"
 #include "engine/PpsWriter.h"
 
+#include "RecordingLog.h"
+
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -12,14 +14,7 @@ using namespace engine;
 
 namespace {
 
-class RecordingLog final : public LogSink
-{
-public:
-    RecordingLog() { SetLogSink(this); }
-    ~RecordingLog() override { SetLogSink(nullptr); }
-    void write(std::string_view text) override { lines.emplace_back(text); }
-    std::vector<std::string> lines;
-};
+using enginetest::RecordingLog;
 
 void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x)
 {

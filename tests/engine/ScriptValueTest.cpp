@@ -1,8 +1,10 @@
 #include "engine/ScriptValue.h"
 #include "engine/LogSink.h"
 
+#include "RecordingLog.h"
 #include <climits>
 #include <clocale>
+
 #include <gtest/gtest.h>
 #include <map>
 
@@ -25,14 +27,7 @@ ScriptValue Typed(const char* s, ScriptType t, std::uint8_t flag = 0)
     return v;
 }
 
-class RecordingLog final : public LogSink
-{
-public:
-    RecordingLog() { SetLogSink(this); }
-    ~RecordingLog() override { SetLogSink(nullptr); }
-    void write(std::string_view text) override { lines.emplace_back(text); }
-    std::vector<std::string> lines;
-};
+using enginetest::RecordingLog;
 
 } // namespace
 

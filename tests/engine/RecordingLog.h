@@ -1,0 +1,26 @@
+#pragma once
+// A log sink for tests: installs itself as the engine's log for its lifetime and keeps each line.
+
+#include "engine/LogSink.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace enginetest {
+
+class RecordingLog final : public engine::LogSink
+{
+public:
+    RecordingLog() { engine::SetLogSink(this); }
+    ~RecordingLog() override { engine::SetLogSink(nullptr); }
+    void write(std::string_view text) override { lines.emplace_back(text); }
+    bool Has(const std::string& text) const
+    {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+    std::vector<std::string> lines;
+};
+
+} // namespace enginetest
