@@ -136,6 +136,21 @@ bool SpendOne(int& w1, int& w2, int& spent1, int& spent2)
     return true;
 }
 
+// The waited tile paired with one wildcard, the rest of the hand arranged with the wildcards left.
+bool PairWithOneWild(Wait& w, MJTileCounts& copy, MJHuResult* result)
+{
+    int w1 = 0;
+    int w2 = 0;
+    int spent1 = 0;
+    int spent2 = 0;
+    w.takeWilds(copy, w1, w2);
+    if (!SpendOne(w1, w2, spent1, spent2) || !w.matchRest(copy, w1, w2, true)) {
+        return false;
+    }
+    MJ_AddMeld(result, kMeldPair, w.k, spent1, spent2, w.K1, w.K2, 2, 0);
+    return true;
+}
+
 } // namespace
 
 int MJ_WaitPair(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2, MJRuleFlags flags,
@@ -161,15 +176,9 @@ int MJ_WaitPair(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTil
     if (((flags & 0x1000000) && !w.selfDrawn()) || ((flags & 0x4000) && (mode & kHuRobKong))) {
         return 0;
     }
-    int w1 = 0;
-    int w2 = 0;
-    int spent1 = 0;
-    int spent2 = 0;
-    w.takeWilds(copy, w1, w2);
-    if (!SpendOne(w1, w2, spent1, spent2) || !w.matchRest(copy, w1, w2, true)) {
+    if (!PairWithOneWild(w, copy, result)) {
         return 0;
     }
-    MJ_AddMeld(result, kMeldPair, w.k, spent1, spent2, w.K1, w.K2, 2, 0);
     return Answer(w.succeed(kWaitPair));
 }
 
@@ -184,15 +193,9 @@ int MJ_WaitWildPair(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, M
     }
     Wait w(counts, tile, wild1, wild2, flags, patternFlags, result, mode);
     MJTileCounts copy = counts;
-    int w1 = 0;
-    int w2 = 0;
-    int spent1 = 0;
-    int spent2 = 0;
-    w.takeWilds(copy, w1, w2);
-    if (!SpendOne(w1, w2, spent1, spent2) || !w.matchRest(copy, w1, w2, true)) {
+    if (!PairWithOneWild(w, copy, result)) {
         return 0;
     }
-    MJ_AddMeld(result, kMeldPair, w.k, spent1, spent2, w.K1, w.K2, 2, 0);
     return Answer(w.succeed(kWaitWildPair));
 }
 
