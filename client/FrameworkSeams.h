@@ -69,10 +69,22 @@ public:
 // Status-thread messages.
 constexpr std::uint32_t kStatusShowText = 0x9051;
 constexpr std::uint32_t kStatusMainWindow = 0x903D;
+constexpr std::uint32_t kStatusQuit = 0x903C;
 // Frame messages.
 constexpr std::uint32_t kFrameUrlOpened = 0x9056;
 constexpr std::uint32_t kFrameSnapshotStored = 0x9049;
+constexpr std::uint32_t kFrameEnterTable = 0x904E;
+constexpr std::uint32_t kFrameNoticeReady = 0x9054;
 constexpr std::uint32_t kFrameLobbyData = 0x822D;
+// Messages between the frame and its panes.
+constexpr std::uint32_t kPaneGameEntered = 0x8164;
+constexpr std::uint32_t kPaneClearChat = 0x816A;
+constexpr std::uint32_t kPaneSkinPath = 0x816C;
+constexpr std::uint32_t kChatAppend = 0x81C8;
+constexpr std::uint32_t kChatInputText = 0x81C9;
+constexpr std::uint32_t kChatFace = 0x81CA;
+constexpr std::uint32_t kChatLink = 0x81CB;
+constexpr std::uint32_t kLookPermission = 0x8D1E;
 // Lobby messages.
 constexpr std::uint32_t kHallRegister = 0x9105;
 constexpr std::uint32_t kHallServerValue = 0x9107;
