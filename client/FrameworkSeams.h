@@ -6,19 +6,66 @@
 //
 // The game layer owns the objects and hands them out through CGameApp's virtual accessors.
 
+#include <QIcon>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class QWidget;
+
 namespace client {
 
-// The skin manager (CSkinManager implements it).
+// The four colours of the frame's borders, in the order the skin names them.
+struct SkinFrameColors
+{
+    std::uint32_t left_in { 0 };
+    std::uint32_t left_out { 0 };
+    std::uint32_t right_in { 0 };
+    std::uint32_t right_out { 0 };
+};
+
+// The skin manager (CSkinManager implements it). Paths are file names on disk with '/'; folders
+// end in '/'; skin names are GBK. Colours are COLORREF values (0x00BBGGRR).
 class ISkinManager
 {
 public:
     virtual ~ISkinManager() = default;
+    // The stored or default skin becomes current, the skins are listed and the skin library
+    // loads the current one; its result, 0 without a skin.
     virtual int LoadSkin() = 0;
     virtual void UnloadSkin() = 0;
+    virtual void EnumSkins() = 0;
+    // The current skin path becomes `path`, also written to the game ini.
+    virtual void SetSkinPath(const std::string& path) = 0;
+    virtual int HasSkin() const = 0;
+    virtual int IsCurrentSkin(const std::string& path) const = 0;
+    virtual int FindCurrentSkinIndex() const = 0;
+    // Opens the skin menu with its right edge at the screen point (x, y) for `owner` and returns
+    // the chosen command (20000, 20001 + skin index), 0 when dismissed.
+    virtual int ShowSkinMenu(int x, int y, QWidget* owner) = 0;
+    virtual std::string GetSkinPath() const = 0;
+    virtual std::string GetSkinDir() const = 0;
+    virtual std::string GetJpgResourcePath(const std::string& key) const = 0;
+    virtual std::string GetBitmapResourcePath(const std::string& key) const = 0;
+    virtual std::string GetSkinName(const std::string& skin_ini) const = 0;
+    // The skin's "skin.ico" beside the given skin.ini; a null icon when missing.
+    virtual QIcon GetSkinIconPath(const std::string& skin_ini) const = 0;
+    virtual std::uint32_t ReadColor(const std::string& section, const std::string& key,
+                                    std::uint32_t fallback) const = 0;
+    virtual int GetDlgBarBKLeftWidth() const = 0;
+    virtual int GetAdvertLeft() const = 0;
+    virtual int GetAdvertTop() const = 0;
+    virtual int GetButtonWidth() const = 0;
+    virtual int GetButtonHeight() const = 0;
+    virtual int GetSplitterVerWidth() const = 0;
+    virtual int GetSplitterHorHeight() const = 0;
+    virtual void GetFrameColors(SkinFrameColors& out) const = 0;
+
+    // The skin the user picked in the frame's skin menu, kept until the frame applies it.
+    virtual void set_pending_skin_path(const std::string& path) = 0;
+    virtual std::string pending_skin_path() const = 0;
+    // The skin.ini path listed under `index`; empty when no skin has that index.
+    virtual std::string skin_path_at(int index) const = 0;
 };
 
 // The running status thread (CGameCommThread implements it). Status texts travel as heap copies

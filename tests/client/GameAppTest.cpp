@@ -97,6 +97,33 @@ struct Skins : ISkinManager
         return 1;
     }
     void UnloadSkin() override { calls->push_back("unload"); }
+    void EnumSkins() override {}
+    void SetSkinPath(const std::string&) override {}
+    int HasSkin() const override { return 0; }
+    int IsCurrentSkin(const std::string&) const override { return 0; }
+    int FindCurrentSkinIndex() const override { return -1; }
+    int ShowSkinMenu(int, int, QWidget*) override { return 0; }
+    std::string GetSkinPath() const override { return {}; }
+    std::string GetSkinDir() const override { return {}; }
+    std::string GetJpgResourcePath(const std::string&) const override { return {}; }
+    std::string GetBitmapResourcePath(const std::string&) const override { return {}; }
+    std::string GetSkinName(const std::string&) const override { return {}; }
+    QIcon GetSkinIconPath(const std::string&) const override { return {}; }
+    std::uint32_t ReadColor(const std::string&, const std::string&, std::uint32_t fallback) const override
+    {
+        return fallback;
+    }
+    int GetDlgBarBKLeftWidth() const override { return 0; }
+    int GetAdvertLeft() const override { return 3; }
+    int GetAdvertTop() const override { return 3; }
+    int GetButtonWidth() const override { return 0; }
+    int GetButtonHeight() const override { return 0; }
+    int GetSplitterVerWidth() const override { return 8; }
+    int GetSplitterHorHeight() const override { return 6; }
+    void GetFrameColors(SkinFrameColors&) const override {}
+    void set_pending_skin_path(const std::string&) override {}
+    std::string pending_skin_path() const override { return {}; }
+    std::string skin_path_at(int) const override { return {}; }
 };
 
 class TestApp : public CGameApp
