@@ -1,7 +1,7 @@
 #include "client/controls/CFlatButton.h"
 
 #include "client/CGameApp.h"
-#include "client/Drawing.h"
+#include "client/SystemColors.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
 #include "platform/qt/GbkQt.h"
@@ -20,30 +20,10 @@ namespace client {
 
 namespace {
 
-// The system colours the Part names, from the widget's palette at every paint.
-QColor btn_face(const QWidget& w)
+// A system colour, read at every paint.
+QColor system(SysColor which)
 {
-    return w.palette().color(QPalette::Button);
-}
-QColor btn_text(const QWidget& w)
-{
-    return w.palette().color(QPalette::ButtonText);
-}
-QColor btn_shadow(const QWidget& w)
-{
-    return w.palette().color(QPalette::Dark);
-}
-QColor btn_highlight(const QWidget& w)
-{
-    return w.palette().color(QPalette::Light);
-}
-QColor light_3d(const QWidget& w)
-{
-    return w.palette().color(QPalette::Midlight);
-}
-QColor dark_shadow_3d(const QWidget& w)
-{
-    return w.palette().color(QPalette::Shadow);
+    return to_qcolor(sys_color(which));
 }
 
 // A line from `a` to `b`, the end point excluded, as the GDI line calls draw it.
@@ -70,7 +50,7 @@ void polyline(QPainter& dc, const QColor& colour, QPoint a, QPoint b, QPoint c)
 
 // The disabled look of an image: its shape in the highlight colour one pixel right and down,
 // then in the shadow colour in place.
-void draw_embossed(QPainter& dc, QPoint at, const QPixmap& picture, const QWidget& w)
+void draw_embossed(QPainter& dc, QPoint at, const QPixmap& picture)
 {
     QImage shape = picture.toImage().convertToFormat(QImage::Format_ARGB32);
     auto tinted = [&](const QColor& colour) {
@@ -82,8 +62,8 @@ void draw_embossed(QPainter& dc, QPoint at, const QPixmap& picture, const QWidge
         }
         return out;
     };
-    dc.drawImage(at + QPoint(1, 1), tinted(btn_highlight(w)));
-    dc.drawImage(at, tinted(btn_shadow(w)));
+    dc.drawImage(at + QPoint(1, 1), tinted(system(SysColor::BtnHighlight)));
+    dc.drawImage(at, tinted(system(SysColor::BtnShadow)));
 }
 
 std::string icon_resource_path(int id)
@@ -223,8 +203,8 @@ void CFlatButton::SetCheck(int state)
 
 int CFlatButton::ResetColors(bool repaint)
 {
-    const std::uint32_t face = ColorrefFromColor(btn_face(*this));
-    const std::uint32_t text = ColorrefFromColor(btn_text(*this));
+    const std::uint32_t face = sys_color(SysColor::BtnFace);
+    const std::uint32_t text = sys_color(SysColor::BtnText);
     m_colours = { face, text, face, text, face, text };
     repaint_if(repaint);
     return kOk;
@@ -328,8 +308,6 @@ void CFlatButton::changeEvent(QEvent* event)
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && !isEnabled())
         end_hover(); // Qt has already moved the focus on to the next widget
-    if (event->type() == QEvent::PaletteChange)
-        ResetColors(true);
 }
 
 bool CFlatButton::event(QEvent* event)
@@ -403,7 +381,7 @@ void CFlatButton::DrawBackground(QPainter& dc, const QRect& rect)
         colour = m_colours[kBackIn];
     else if (hasFocus())
         colour = m_colours[kBackFocus];
-    dc.fillRect(rect, ColorFromColorref(colour));
+    dc.fillRect(rect, to_qcolor(colour));
 }
 
 int CFlatButton::DrawBorder(QPainter& /*dc*/, const QRect& /*rect*/)
@@ -422,7 +400,7 @@ void CFlatButton::DrawIcon(QPainter& dc, bool has_caption, const QRect& item, QR
     dc.save();
     dc.setClipRect(QRect(place.image, item.bottomRight()), Qt::IntersectClip);
     if (disabled)
-        draw_embossed(dc, place.image, picture, *this);
+        draw_embossed(dc, place.image, picture);
     else
         dc.drawPixmap(place.image, picture);
     dc.restore();
@@ -438,14 +416,14 @@ void CFlatButton::DrawCaption(QPainter& dc, const QString& caption, const QRect&
     measured.moveTo(caption_rect.left() + (caption_rect.width() - measured.width()) / 2,
                     caption_rect.top() + (caption_rect.height() - measured.height()) / 2);
     if (disabled) {
-        dc.setPen(btn_highlight(*this));
+        dc.setPen(system(SysColor::BtnHighlight));
         dc.drawText(measured.translated(1, 1), flags, caption);
-        dc.setPen(btn_shadow(*this));
+        dc.setPen(system(SysColor::BtnShadow));
         dc.drawText(measured, flags, caption);
         return;
     }
     const bool hot = m_mouse_over || pressed;
-    dc.setPen(ColorFromColorref(m_colours[hot ? kForeIn : kForeOut]));
+    dc.setPen(to_qcolor(m_colours[hot ? kForeIn : kForeOut]));
     dc.drawText(measured, flags, caption);
 }
 
@@ -470,17 +448,17 @@ void CFlatButton::paintEvent(QPaintEvent* /*event*/)
             if (m_draw_border)
                 DrawBorder(dc, item);
         } else {
-            dc.setPen(btn_shadow(*this));
+            dc.setPen(system(SysColor::BtnShadow));
             dc.drawRect(item.adjusted(0, 0, -1, -1));
         }
     } else if (m_flat) {
         if (m_mouse_over && m_draw_border)
             DrawBorder(dc, item);
     } else {
-        polyline(dc, btn_highlight(*this), { l, b - 1 }, { l, t }, { r, t });
-        polyline(dc, light_3d(*this), { l + 1, b - 1 }, { l + 1, t + 1 }, { r, t + 1 });
-        polyline(dc, dark_shadow_3d(*this), { l, b - 1 }, { r - 1, b - 1 }, { r - 1, t - 1 });
-        polyline(dc, btn_shadow(*this), { l + 1, b - 2 }, { r - 2, b - 2 }, { r - 2, t });
+        polyline(dc, system(SysColor::BtnHighlight), { l, b - 1 }, { l, t }, { r, t });
+        polyline(dc, system(SysColor::Light3D), { l + 1, b - 1 }, { l + 1, t + 1 }, { r, t + 1 });
+        polyline(dc, system(SysColor::DkShadow3D), { l, b - 1 }, { r - 1, b - 1 }, { r - 1, t - 1 });
+        polyline(dc, system(SysColor::BtnShadow), { l + 1, b - 2 }, { r - 2, b - 2 }, { r - 2, t });
     }
 
     const QString caption = text();
@@ -491,7 +469,7 @@ void CFlatButton::paintEvent(QPaintEvent* /*event*/)
         DrawCaption(dc, caption, item, caption_rect, pressed, disabled);
 
     if (focused && (!m_flat || m_flat_focus)) {
-        dc.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        dc.setPen(QPen(to_qcolor(sys_color(SysColor::WindowText)), 1, Qt::DotLine));
         dc.drawRect(item.adjusted(3, 3, -4, -4));
     }
 }

@@ -1,6 +1,6 @@
 #include "client/panes/CChatRichEdit.h"
 
-#include "client/Drawing.h"
+#include "client/SystemColors.h"
 #include "net/NkbLog.h"
 #include "net/NkbUtil.h"
 #include "platform/Gbk.h"
@@ -22,6 +22,12 @@ namespace {
 constexpr double kTwipsPerPoint = 20.0;
 constexpr int kSmallestTwips = 1; // a size of zero or below draws at the smallest size
 constexpr int kDefaultFontPixels = 12;
+
+// A face name as the format keeps it, with the Linux family that draws it behind.
+QStringList families_for(std::string_view gbk_face)
+{
+    return { gbk::to_qstring(gbk_face), font_family_for(gbk_face) };
+}
 
 QUrl face_resource(int n)
 {
@@ -62,10 +68,7 @@ void CChatRichEdit::SetAutoUrlDetect(int flag)
 
 void CChatRichEdit::SetDefaultFont()
 {
-    m_font = QFont(gbk::to_qstring(DefaultChatFace()));
-    m_font.setPixelSize(kDefaultFontPixels);
-    m_font.setWeight(QFont::Normal);
-    m_font.setStyleStrategy(QFont::PreferDefault);
+    m_font = windows_font(DefaultChatFace(), kDefaultFontPixels);
     m_has_font = true;
     setFont(m_font);
     document()->setDefaultFont(m_font);
@@ -76,6 +79,7 @@ QTextCharFormat CChatRichEdit::DefaultCharFormat() const
 {
     QTextCharFormat format;
     format.setFont(m_has_font ? m_font : font(), QTextCharFormat::FontPropertiesAll);
+    format.setFontFamilies(families_for(DefaultChatFace()));
     format.setFontWeight(QFont::Normal);
     format.setFontItalic(false);
     format.setFontUnderline(false);
@@ -104,8 +108,8 @@ QTextCharFormat CChatRichEdit::ParseTag(std::string_view tag)
     // Every attribute is set from the tag or its default; nothing comes from the control's font.
     QTextCharFormat format;
     format.setFontPointSize(std::max(parsed.size, kSmallestTwips) / kTwipsPerPoint);
-    format.setForeground(ColorFromColorref(parsed.colour));
-    format.setFontFamilies({ gbk::to_qstring(parsed.face) });
+    format.setForeground(to_qcolor(parsed.colour));
+    format.setFontFamilies(families_for(parsed.face));
     format.setFontUnderline(parsed.underline || parsed.link);
     format.setFontWeight(parsed.bold ? QFont::Bold : QFont::Normal);
     format.setFontItalic(parsed.italic);

@@ -1,6 +1,6 @@
 #include "client/panes/CGameTableView.h"
 
-#include "client/Drawing.h"
+#include "client/SystemColors.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -40,7 +40,7 @@ void CGameTableView::DrawBackground(QPainter& dc, const QRect& rect)
     if (m_cached_background.width() > 0)
         dc.drawPixmap(rect, m_cached_background, rect);
     else
-        dc.fillRect(rect, ColorFromColorref(m_background_colour));
+        dc.fillRect(rect, to_qcolor(m_background_colour));
 }
 
 int CGameTableView::RebuildBackground()

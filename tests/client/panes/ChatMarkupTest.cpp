@@ -1,5 +1,5 @@
 #include "PaneSupport.h"
-#include "client/Drawing.h"
+#include "client/SystemColors.h"
 #include "client/panes/CChatRichEdit.h"
 #include "platform/qt/GbkQt.h"
 
@@ -29,7 +29,7 @@ std::string describe(const QTextCharFormat& format)
         out += "s=" + std::to_string(std::lround(format.fontPointSize() * 20));
     else
         out += "px=" + std::to_string(format.intProperty(QTextFormat::FontPixelSize));
-    out += " c=" + std::to_string(client::ColorrefFromColor(format.foreground().color()));
+    out += " c=" + std::to_string(client::to_colorref(format.foreground().color()));
     const QStringList families = format.fontFamilies().toStringList();
     out += " f=" + gbk::from_qstring(families.value(0));
     if (format.fontUnderline())

@@ -1,5 +1,5 @@
 #include "PaneSupport.h"
-#include "client/Drawing.h"
+#include "client/SystemColors.h"
 #include "client/controls/CFlatButton.h"
 
 #include <QImage>
@@ -71,10 +71,13 @@ TEST_F(FlatButton, ShadeColorMovesAllChannelsByOneBoundedDelta)
         std::uint32_t expected;
     };
     const Case cases[] = {
-        { 0xFFFFFF, -255, 0, 0x000000 },  { 0x000064FA, 10, 0, 0x0569FF }, // RGB(250, 100, 0) + 10 = RGB(255,
-                                                                           // 105, 5)
+        { 0xFFFFFF, -255, 0, 0x000000 },
+        { 0x000064FA, 10, 0, 0x0569FF },  // RGB(250, 100, 0) + 10 = RGB(255,
+                                          // 105, 5)
         { 0x001EC80A, -50, 0, 0x14BE00 }, // RGB(10, 200, 30) - 50 = RGB(0, 190, 20)
-        { 0x123456, 0, 0, 0x123456 },     { 0x123456, 256, 5, 0x123456 },  { 0x123456, -256, 5, 0x123456 },
+        { 0x123456, 0, 0, 0x123456 },
+        { 0x123456, 256, 5, 0x123456 },
+        { 0x123456, -256, 5, 0x123456 },
     };
     for (const Case& c : cases) {
         m_button->SetColor(2, c.colour, false);
@@ -231,8 +234,8 @@ TEST_F(FlatButton, TipAndDisabledLook)
     m_button->setEnabled(false);
     EXPECT_FALSE(m_button->hasFocus()); // the focus moved on
     const QImage image = picture();
-    const QColor highlight = m_button->palette().color(QPalette::Light);
-    const QColor shadow = m_button->palette().color(QPalette::Dark);
+    const QColor highlight = client::to_qcolor(client::sys_color(client::SysColor::BtnHighlight));
+    const QColor shadow = client::to_qcolor(client::sys_color(client::SysColor::BtnShadow));
     EXPECT_NE(find_colour(image, highlight), QPoint(-1, -1));
     EXPECT_NE(find_colour(image, shadow), QPoint(-1, -1));
     EXPECT_EQ(find_colour(image, Qt::red), QPoint(-1, -1)); // the icon is embossed, not coloured

@@ -3,7 +3,6 @@
 // that runs the GUI thread until a condition holds.
 
 #include "../TestApp.h"
-#include "platform/qt/FontSubstitution.h"
 #include "platform/qt/GuiQueue.h"
 
 #include <QCoreApplication>
@@ -19,10 +18,8 @@ namespace panes_test {
 inline platform::GuiQueue& gui()
 {
     client_test::app();
-    static platform::GuiQueue* queue = [] {
-        platform::install_font_substitutions();
-        return platform::GuiQueue::current() ? platform::GuiQueue::current() : new platform::GuiQueue;
-    }();
+    static platform::GuiQueue* queue =
+        platform::GuiQueue::current() ? platform::GuiQueue::current() : new platform::GuiQueue;
     return *queue;
 }
 
