@@ -435,6 +435,11 @@ TEST(MessageLoop, QuitBeforeRunEndsItAtOnce)
 // With no descriptor to spare the loop cannot be woken: it says so and its run() returns.
 TEST(MessageLoop, ALoopWithoutAWakeUpDescriptorReportsItAndDoesNotRun)
 {
+    // Made first: the sanitizer's type checks need descriptors the first time they see a type.
+    platform::MessageLoop fine;
+    EXPECT_TRUE(fine.ready());
+    EXPECT_EQ(fine.wake_error(), 0);
+
     rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit none = saved;
@@ -446,8 +451,4 @@ TEST(MessageLoop, ALoopWithoutAWakeUpDescriptorReportsItAndDoesNotRun)
     EXPECT_EQ(loop->wake_error(), EMFILE);
     std::thread t([&] { loop->run(); }); // returns instead of sleeping for good
     t.join();
-
-    platform::MessageLoop fine;
-    EXPECT_TRUE(fine.ready());
-    EXPECT_EQ(fine.wake_error(), 0);
 }
