@@ -498,31 +498,27 @@ std::int64_t CIconMenu::GetMenuState(std::uint32_t item, std::uint32_t flags) co
            (mf::kStateMask | mf::kPopup | mf::kSeparator | mf::kOwnerDraw);
 }
 
-std::int64_t CIconMenu::EnableMenuItem(std::uint32_t item, std::uint32_t flags)
+std::int64_t CIconMenu::set_state(std::uint32_t item, std::uint32_t flags, std::uint32_t mask)
 {
     const Place place = find_item(item, flags);
     if (!place.level)
         return -1;
     QAction* action = place.level->action_at(place.position);
     const std::uint32_t state = system_flags_of(action);
-    constexpr std::uint32_t kEnableMask = mf::kGrayed | mf::kDisabled;
-    const std::uint32_t next = (state & ~kEnableMask) | (flags & kEnableMask);
+    const std::uint32_t next = (state & ~mask) | (flags & mask);
     place.level->attach(action, record_of(action), next,
                         action->property(kIconMenuCommandProperty).toULongLong());
-    return state & kEnableMask;
+    return state & mask;
+}
+
+std::int64_t CIconMenu::EnableMenuItem(std::uint32_t item, std::uint32_t flags)
+{
+    return set_state(item, flags, mf::kGrayed | mf::kDisabled);
 }
 
 std::int64_t CIconMenu::CheckMenuItem(std::uint32_t item, std::uint32_t flags)
 {
-    const Place place = find_item(item, flags);
-    if (!place.level)
-        return -1;
-    QAction* action = place.level->action_at(place.position);
-    const std::uint32_t state = system_flags_of(action);
-    const std::uint32_t next = (state & ~mf::kChecked) | (flags & mf::kChecked);
-    place.level->attach(action, record_of(action), next,
-                        action->property(kIconMenuCommandProperty).toULongLong());
-    return state & mf::kChecked;
+    return set_state(item, flags, mf::kChecked);
 }
 
 int CIconMenu::TrackPopupMenu(std::uint32_t flags, int x, int y, QWidget* /*owner*/)

@@ -110,6 +110,8 @@ private:
     void align_tab_columns();
     bool load_icon(IconMenuItem& record, int icon) const;
     bool remove_at(int position);
+    // Sets the bits of `mask` in the item's state to those of `flags`; the old bits, -1 without item.
+    std::int64_t set_state(std::uint32_t item, std::uint32_t flags, std::uint32_t mask);
     Place find_command(std::uintptr_t command, const std::vector<Place>& skip = {}) const;
     Place find_item(std::uint32_t item, std::uint32_t flags) const;
     QAction* action_at(int position) const;
