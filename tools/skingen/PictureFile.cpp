@@ -1,5 +1,7 @@
 #include "tools/skingen/PictureFile.h"
 
+#include "tools/skingen/ByteOut.h"
+
 #include "engine/ImageRes.h"
 #include "engine/PpsWriter.h"
 
@@ -17,17 +19,6 @@
 namespace skingen {
 
 namespace {
-
-void put16(std::string& out, unsigned v)
-{
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-void put32(std::string& out, std::uint32_t v)
-{
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
 
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
@@ -60,17 +51,17 @@ std::string bottom_up_rows(const QImage& straight, int bytes_per_pixel)
 void info_header(std::string& out, std::uint32_t size, int width, int height, int bits,
                  std::uint32_t compression, std::size_t image_bytes)
 {
-    put32(out, size);
-    put32(out, static_cast<std::uint32_t>(width));
-    put32(out, static_cast<std::uint32_t>(height));
-    put16(out, 1);
-    put16(out, static_cast<unsigned>(bits));
-    put32(out, compression);
-    put32(out, static_cast<std::uint32_t>(image_bytes));
-    put32(out, kResolution);
-    put32(out, kResolution);
-    put32(out, 0);
-    put32(out, 0);
+    Put32(out, size);
+    Put32(out, static_cast<std::uint32_t>(width));
+    Put32(out, static_cast<std::uint32_t>(height));
+    Put16(out, 1);
+    Put16(out, static_cast<unsigned>(bits));
+    Put32(out, compression);
+    Put32(out, static_cast<std::uint32_t>(image_bytes));
+    Put32(out, kResolution);
+    Put32(out, kResolution);
+    Put32(out, 0);
+    Put32(out, 0);
 }
 
 std::string bmp_bytes(const QImage& straight, int bits)
@@ -79,17 +70,17 @@ std::string bmp_bytes(const QImage& straight, int bits)
     const std::uint32_t header = bits == 32 ? kV4HeaderSize : kInfoHeaderSize;
     std::string out;
     out += "BM";
-    put32(out, kFileHeaderSize + header + static_cast<std::uint32_t>(rows.size()));
-    put32(out, 0);
-    put32(out, kFileHeaderSize + header);
+    Put32(out, kFileHeaderSize + header + static_cast<std::uint32_t>(rows.size()));
+    Put32(out, 0);
+    Put32(out, kFileHeaderSize + header);
     info_header(out, header, straight.width(), straight.height(), bits, bits == 32 ? kBitFields : 0,
                 rows.size());
     if (bits == 32) {
-        put32(out, 0x00ff0000); // red
-        put32(out, 0x0000ff00); // green
-        put32(out, 0x000000ff); // blue
-        put32(out, 0xff000000); // alpha
-        put32(out, kSrgbColourSpace);
+        Put32(out, 0x00ff0000); // red
+        Put32(out, 0x0000ff00); // green
+        Put32(out, 0x000000ff); // blue
+        Put32(out, 0xff000000); // alpha
+        Put32(out, kSrgbColourSpace);
         out.append(36 + 12, '\0'); // end points and gamma, unused with sRGB
     }
     out += rows;
@@ -224,17 +215,17 @@ void WriteIco(const QImage& image, const std::string& path)
     dib += colour_rows;
     dib += mask;
     std::string out;
-    put16(out, 0);
-    put16(out, 1); // icon
-    put16(out, 1); // one image
+    Put16(out, 0);
+    Put16(out, 1); // icon
+    Put16(out, 1); // one image
     out.push_back(static_cast<char>(w >= 256 ? 0 : w));
     out.push_back(static_cast<char>(h >= 256 ? 0 : h));
     out.push_back(0); // no palette
     out.push_back(0);
-    put16(out, 1);  // planes
-    put16(out, 32); // bits
-    put32(out, static_cast<std::uint32_t>(dib.size()));
-    put32(out, 6 + 16);
+    Put16(out, 1);  // planes
+    Put16(out, 32); // bits
+    Put32(out, static_cast<std::uint32_t>(dib.size()));
+    Put32(out, 6 + 16);
     out += dib;
     WriteBytes(path, out);
 }

@@ -25,27 +25,33 @@ QImage DialogBackground(int width, int height)
     return image;
 }
 
-QImage SplitterVertical(int width, int height)
+namespace {
+
+// Light at one side of the bar and darker across it, one step darker for each place along it: no
+// two rows and no two columns are alike.
+QImage splitter_strip(int width, int height, bool vertical_bar)
 {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            // Across the bar: light to dark; along it: a small step per row.
-            const int base = 200 - std::abs(2 * x - (width - 1)) * 14 - y * 6;
+            const int across = vertical_bar ? x : y;
+            const int along = vertical_bar ? y : x;
+            const int base = 210 - across * 12 - along * 5;
             image.setPixel(x, y, qRgb(base - 40, base - 10, base - 50));
         }
     return image;
 }
 
+} // namespace
+
+QImage SplitterVertical(int width, int height)
+{
+    return splitter_strip(width, height, true);
+}
+
 QImage SplitterHorizontal(int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int base = 200 - std::abs(2 * y - (height - 1)) * 14 - x * 6;
-            image.setPixel(x, y, qRgb(base - 40, base - 10, base - 50));
-        }
-    return image;
+    return splitter_strip(width, height, false);
 }
 
 QImage OperateBackground(int width, int height)

@@ -1,5 +1,7 @@
 #include "tools/skingen/SoundArt.h"
 
+#include "tools/skingen/ByteOut.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,17 +17,6 @@ extern char** environ;
 namespace skingen {
 
 namespace {
-
-void put16(std::string& out, unsigned v)
-{
-    out.push_back(static_cast<char>(v & 0xff));
-    out.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-void put32(std::string& out, std::uint32_t v)
-{
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
-}
 
 enum class Voice
 {
@@ -157,19 +148,19 @@ std::string WaveBytes(const std::vector<std::int16_t>& samples, int rate)
     const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
     std::string out;
     out += "RIFF";
-    put32(out, 36 + data_bytes);
+    Put32(out, 36 + data_bytes);
     out += "WAVEfmt ";
-    put32(out, 16);
-    put16(out, 1); // PCM
-    put16(out, 1); // mono
-    put32(out, static_cast<std::uint32_t>(rate));
-    put32(out, static_cast<std::uint32_t>(rate * 2));
-    put16(out, 2);
-    put16(out, 16);
+    Put32(out, 16);
+    Put16(out, 1); // PCM
+    Put16(out, 1); // mono
+    Put32(out, static_cast<std::uint32_t>(rate));
+    Put32(out, static_cast<std::uint32_t>(rate * 2));
+    Put16(out, 2);
+    Put16(out, 16);
     out += "data";
-    put32(out, data_bytes);
+    Put32(out, data_bytes);
     for (std::int16_t s : samples)
-        put16(out, static_cast<std::uint16_t>(s));
+        Put16(out, static_cast<std::uint16_t>(s));
     return out;
 }
 

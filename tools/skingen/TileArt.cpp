@@ -1,5 +1,6 @@
 #include "tools/skingen/TileArt.h"
 
+#include "tools/skingen/Drawing.h"
 #include "tools/skingen/GlyphFont.h"
 
 #include <QLinearGradient>
@@ -15,13 +16,6 @@ namespace {
 
 constexpr int kColumns = 47;
 constexpr int kBack = 46;
-
-QImage blank(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
 
 void fill_text(QPainter& p, const GlyphFont& font, std::string_view gbk, const QRectF& box,
                const QColor& colour)
@@ -446,7 +440,7 @@ void PaintTileFace(QPainter& painter, int column)
 
 QImage UprightStrip(const StyleLook& look, int width, int height)
 {
-    QImage image = blank(kColumns * width, height);
+    QImage image = Blank(kColumns * width, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     for (int column = 0; column < kColumns; ++column)
@@ -457,7 +451,7 @@ QImage UprightStrip(const StyleLook& look, int width, int height)
 QImage LyingStrip(const StyleLook& look, const LyingTile& tile)
 {
     const int height = tile.face_height + tile.edge;
-    QImage image = blank(kColumns * tile.width, height);
+    QImage image = Blank(kColumns * tile.width, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     for (int column = 0; column < kColumns; ++column)
@@ -467,7 +461,7 @@ QImage LyingStrip(const StyleLook& look, const LyingTile& tile)
 
 QImage LyingBack(const StyleLook& look, const LyingTile& tile)
 {
-    QImage image = blank(tile.width, tile.face_height + tile.edge);
+    QImage image = Blank(tile.width, tile.face_height + tile.edge);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     paint_lying(p, QRectF(0, 0, tile.width, tile.face_height + tile.edge), look, tile, kBack);
@@ -476,7 +470,7 @@ QImage LyingBack(const StyleLook& look, const LyingTile& tile)
 
 QImage StandingTile(const StyleLook& look, StandingSide side, int width, int height, int top_height)
 {
-    QImage image = blank(width, height);
+    QImage image = Blank(width, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF cell(0, 0, width, height);
@@ -512,7 +506,7 @@ QImage StandingTile(const StyleLook& look, StandingSide side, int width, int hei
 
 QImage JokerMark(int width, int height)
 {
-    QImage image = blank(width, height);
+    QImage image = Blank(width, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF cell(1.5, 1.5, width - 3, height - 3);
@@ -535,7 +529,7 @@ QImage JokerMark(int width, int height)
 
 QImage WinningMark(int width, int height)
 {
-    QImage image = blank(width, height);
+    QImage image = Blank(width, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(220, 40, 40), 3));

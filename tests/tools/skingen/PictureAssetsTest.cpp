@@ -195,3 +195,36 @@ TEST_F(PictureAssets, AutoplayBannerTextIsThePureRedPixels)
 }
 
 } // namespace
+
+namespace {
+
+// The splitter bars tile their strips from the window's origin; rows (vertical bar) and columns
+// (horizontal bar) that all differ show where a tiling starts.
+TEST_F(PictureAssets, SplitterStripsHaveNoTwoEqualRowsOrColumns)
+{
+    for (const PictureSpec& spec : assets::FrameworkSkinPictures()) {
+        if (spec.file.rfind("Splitter", 0) != 0)
+            continue;
+        SCOPED_TRACE(spec.file);
+        const engine::ImageRes* image = load_picture(m_manager, spec);
+        ASSERT_NE(image, nullptr);
+        const QImage pixels = to_qimage(*image);
+        std::set<std::vector<QRgb>> rows, columns;
+        for (int y = 0; y < pixels.height(); ++y) {
+            std::vector<QRgb> row;
+            for (int x = 0; x < pixels.width(); ++x)
+                row.push_back(pixels.pixel(x, y));
+            rows.insert(row);
+        }
+        for (int x = 0; x < pixels.width(); ++x) {
+            std::vector<QRgb> column;
+            for (int y = 0; y < pixels.height(); ++y)
+                column.push_back(pixels.pixel(x, y));
+            columns.insert(column);
+        }
+        EXPECT_EQ(rows.size(), static_cast<std::size_t>(pixels.height()));
+        EXPECT_EQ(columns.size(), static_cast<std::size_t>(pixels.width()));
+    }
+}
+
+} // namespace
