@@ -3,16 +3,15 @@
 // the plain wait of a worker thread and once on the GUI thread, where it waits through the
 // blocking wait of the GUI queue; beside a raw TCP ping-pong of the same size in the same run.
 
+#include "bench/net/RawPingPong.h"
 #include "client/CGameConnect.h"
 #include "platform/qt/GuiQueue.h"
-#include "tests/net/LoopbackPeers.h"
 #include "tests/net/NoticeOwner.h"
 #include "tests/net/TestServerProcess.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <netinet/tcp.h>
 
 namespace {
 
@@ -82,27 +81,7 @@ void BM_GameConnectRequestOnGuiThread(benchmark::State& state)
 
 void BM_RawTcpPingPong(benchmark::State& state)
 {
-    nettest::EchoServer echo;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(echo.port()));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        state.SkipWithError("echo server not reachable");
-        return;
-    }
-    nettest::Bytes ping(kBodyBytes, 0x55);
-    for (auto _ : state) {
-        nettest::write_all(fd, ping);
-        if (nettest::read_exactly(fd, ping.size()).size() != ping.size()) {
-            state.SkipWithError("echo lost");
-            break;
-        }
-    }
-    ::close(fd);
+    benchnet::run_raw_tcp_ping_pong(state, kBodyBytes);
 }
 
 } // namespace
