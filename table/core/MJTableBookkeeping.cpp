@@ -29,24 +29,29 @@ int MJTableCore::GetHandTiles(int seat, TileList& out) const
     return count;
 }
 
-int MJTableCore::CopyTilesToHand(int seat, const TileList& list)
+int MJTableCore::copy_ids(int seat, const TileList& list, int first)
 {
     if (!IsSeat(seat)) {
         return 0;
     }
     const int limit = concealed_limit(seat);
-    int count = 0;
+    int record = first;
     for (const TileId id : list) {
         if (id == kNoTile) {
             continue;
         }
-        if (count > limit) {
-            engine::WriteDailyLog("错误的游戏数据,%d号位手牌超过%d张", seat, limit + 1);
+        if (record > limit) {
+            engine::WriteDailyLog("错误的游戏数据,%d号位亮牌超过%d张", seat, limit - first + 1);
             break;
         }
-        hand(seat)[count++].nTile = id;
+        hand(seat)[record++].nTile = id;
     }
-    return count;
+    return record - first;
+}
+
+int MJTableCore::CopyTilesToHand(int seat, const TileList& list)
+{
+    return copy_ids(seat, list, 0);
 }
 
 void MJTableCore::ClearHandMarks()

@@ -269,6 +269,8 @@ protected:
     std::array<int, 4> meld_block_tops() const;
     // The highest record a copy into the seat's concealed records may write.
     int concealed_limit(int seat) const;
+    // The list's ids (not -1) into records first, first + 1, ... up to that limit; the count.
+    int copy_ids(int seat, const TileList& list, int first);
     // Rivers and flower rows: 36 records per seat, restored from per-chair id lists and counts.
     static_assert(kRiverRecords == kFlowerRecords);
     using RecordRows = std::array<std::array<MJTile, kRiverRecords>, kSeats>;

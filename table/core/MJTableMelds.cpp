@@ -348,22 +348,7 @@ void MJTableCore::SetDrawnTile(int seat, TileId tile)
 
 int MJTableCore::CopyTilesToConcealed(int seat, const TileList& list)
 {
-    if (!IsSeat(seat)) {
-        return 0;
-    }
-    const int limit = concealed_limit(seat);
-    int count = 0;
-    for (const TileId id : list) {
-        if (id == kNoTile) {
-            continue;
-        }
-        if (count + 1 > limit) {
-            engine::WriteDailyLog("错误的游戏数据,%d号位亮牌超过%d张", seat, limit);
-            break;
-        }
-        hand(seat)[++count].nTile = id;
-    }
-    return count;
+    return copy_ids(seat, list, 1);
 }
 
 void MJTableCore::ShowHandFaceUpSeat0(const TileList& list)

@@ -116,6 +116,9 @@ int MJTableCore::GetWallStart(int seat) const
             return 0;
         }
         side = three_chair_side(own, seat);
+        if (side == kEmptySide) {
+            return 0;
+        }
     }
     int start = 0;
     for (int s = 0; s < side; ++s) {
