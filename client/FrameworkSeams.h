@@ -1,7 +1,8 @@
 #pragma once
-// What the application base calls on the framework's other members — the server connection, the
-// skin manager, the status thread and the main frame — as interfaces, so that the application's
-// start-up, exit and lobby steps run now and each member is built behind its interface.
+// What the application base calls on the framework's other members — the skin manager, the
+// status thread and the main frame — as interfaces, so that the application's start-up, exit and
+// lobby steps run without them and tests can stand in for each. The server connection is the
+// class itself (client/CGameConnect.h): fakes derive from it and override what they need.
 //
 // The game layer owns the objects and hands them out through CGameApp's virtual accessors.
 
@@ -13,22 +14,6 @@
 class QWidget;
 
 namespace client {
-
-// The server connection (CGameConnect implements it).
-class IGameConnect
-{
-public:
-    virtual ~IGameConnect() = default;
-    virtual int ReadProxySettings(const std::string& hall_ini_path) = 0;
-    virtual int InitCipher() = 0;
-    virtual void SetNotifyThread(std::uint32_t thread_id) = 0;
-    virtual int Connect(const std::string& local_name, const std::string& host, int port,
-                        int& proxy_failed) = 0;
-    virtual int CheckVersion(std::string& text, int& required_major, int& required_minor) = 0;
-    virtual std::string GetProxyHost() const = 0;
-    virtual int SendLeaveGame(int user_id, int chair) = 0;
-    virtual int Disconnect() = 0;
-};
 
 // The four colours of the frame's borders, in the order the skin names them.
 struct SkinFrameColors
@@ -103,6 +88,9 @@ public:
     virtual ~IGameFrame() = default;
     // The frame's window handle: its lobby-link endpoint number.
     virtual std::int32_t window_handle() const = 0;
+    // The frame's message target on the GUI thread, to which the status thread relays the socket
+    // notifications.
+    virtual std::uint32_t message_handle() const = 0;
     // Sends marked-up text to the chat view; false without one.
     virtual bool show_chat_text(const std::string& text) = 0;
     // The table view's game timer (non-zero while a game runs); 0 without a table view.
