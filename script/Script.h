@@ -23,6 +23,8 @@ namespace script {
 using engine::ScriptType;
 using engine::ScriptValue;
 
+struct Piece;
+
 // Variables by name; names compare byte by byte.
 using VariableMap = std::map<std::string, ScriptValue, std::less<>>;
 
@@ -41,7 +43,7 @@ class Script
 {
 public:
     static constexpr int kBlockStackSize = 12;
-    // The values of the type word (默认类型 .. 字符).
+    // The values of the type word, selected by 默认类型, 整数, 句柄, 小数 and 字符.
     enum TypeWord : int
     {
         kDefaultType = 0,
@@ -145,13 +147,11 @@ private:
     int DoCloseBlock();
     int DoBreak();
     int DoParallel();
-    int DoTypeDefault();
-    int DoTypeInteger();
-    int DoTypeHandle();
-    int DoTypeReal();
-    int DoTypeText();
 
     int Fail(std::string message);
+    // Reads a piece at the read position and moves past it; false with the reader's message in
+    // the error text when it fails.
+    bool Take(Piece (*reader)(std::string_view, std::size_t), Piece& piece);
     std::string_view Rest() const;
     int BindNames(std::size_t from);
     int SkipBlock(const char* message);
@@ -159,7 +159,7 @@ private:
     std::size_t FindBlockEnd(int depth) const;
     void MovePastSemicolon(std::size_t from);
     ScriptValue TypedOperand(const ScriptValue& v) const;
-    int ReadAssignment(std::string& name, ScriptValue& value);
+    int DefineVariable(bool global);
     int Condition(const char* message, bool loop);
 
     std::uint32_t m_parallel { 0 };

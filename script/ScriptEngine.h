@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,8 +184,16 @@ private:
     bool CompileStatementInto(std::string_view text, std::string& out);
     void ReportReaderFailure(const std::string& message, const char* fallback, std::string_view rest);
 
-    // Built-in helpers.
+    // Built-ins by name.
+    using Builtin = int (ScriptEngine::*)(Script&);
+    struct BuiltinName
+    {
+        std::string_view name;
+        Builtin run;
+    };
+    int CallFromTable(std::span<const BuiltinName> table, Script& caller);
     int WaitFunction(Script& caller);
+    int ScreenSizeFunction(Script& caller);
     int ColourFunction(Script& caller);
     int RunScriptFunction(Script& caller);
     int TimeStampFunction(Script& caller);
@@ -197,6 +206,9 @@ private:
     int UnlinkEntity(Script& caller);
     int OperatePicture(Script& caller);
     engine::Entity* FindEntityOfKind(Script& caller, int index, int kind);
+    // The checks that open an entity function: at least two parameters and p0 an entity of the
+    // kind (any kind for -1). 0 when they hold, else the 13000 of the reported error.
+    int OpenEntityCall(Script& caller, int kind, engine::Entity*& entity);
     FrameRect GetFrameRectByName(std::string_view name, int frame) const;
     // The caller's parameter list becomes the one value.
     static void ReturnValue(Script& caller, const ScriptValue& value);

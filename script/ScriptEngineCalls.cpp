@@ -167,25 +167,38 @@ int ScriptEngine::CallBuiltin(Script& caller)
 
 // ---- system functions ----
 
-int ScriptEngine::CallSystemFunction(Script& caller)
+int ScriptEngine::CallFromTable(std::span<const BuiltinName> table, Script& caller)
 {
     const std::string_view name = caller.CallNameText();
-    if (name == "等待" || name == "WAIT")
-        return WaitFunction(caller);
-    if (name == "红黄绿" || name == "颜色" || name == "RGB")
-        return ColourFunction(caller);
-    if (name == "触发脚本" || name == "RUNSCRIPT")
-        return RunScriptFunction(caller);
-    if (name == "获取当前屏幕大小") {
-        const engine::ViewRecord view = m_game.GetDisplayList().GetView();
-        caller.ClearParams();
-        caller.PushParam(ScriptValue(static_cast<int>(view.screen_width), std::uint8_t { 0 }));
-        caller.PushParam(ScriptValue(static_cast<int>(view.screen_height), std::uint8_t { 0 }));
-        return result::kNext;
-    }
-    if (name == "时间戳")
-        return TimeStampFunction(caller);
+    for (const BuiltinName& entry : table)
+        if (entry.name == name)
+            return (this->*entry.run)(caller);
     return result::kNotHandled;
+}
+
+int ScriptEngine::CallSystemFunction(Script& caller)
+{
+    static const BuiltinName kSystem[] = {
+        { "等待", &ScriptEngine::WaitFunction },
+        { "WAIT", &ScriptEngine::WaitFunction },
+        { "红黄绿", &ScriptEngine::ColourFunction },
+        { "颜色", &ScriptEngine::ColourFunction },
+        { "RGB", &ScriptEngine::ColourFunction },
+        { "触发脚本", &ScriptEngine::RunScriptFunction },
+        { "RUNSCRIPT", &ScriptEngine::RunScriptFunction },
+        { "获取当前屏幕大小", &ScriptEngine::ScreenSizeFunction },
+        { "时间戳", &ScriptEngine::TimeStampFunction },
+    };
+    return CallFromTable(kSystem, caller);
+}
+
+int ScriptEngine::ScreenSizeFunction(Script& caller)
+{
+    const engine::ViewRecord view = m_game.GetDisplayList().GetView();
+    caller.ClearParams();
+    caller.PushParam(ScriptValue(static_cast<int>(view.screen_width), std::uint8_t { 0 }));
+    caller.PushParam(ScriptValue(static_cast<int>(view.screen_height), std::uint8_t { 0 }));
+    return result::kNext;
 }
 
 int ScriptEngine::WaitFunction(Script& caller)
@@ -239,12 +252,11 @@ int ScriptEngine::TimeStampFunction(Script& caller)
 
 int ScriptEngine::CallResourceFunction(Script& caller)
 {
-    const std::string_view name = caller.CallNameText();
-    if (name == "设置资源目录")
-        return SetResourceDirFunction(caller);
-    if (name == "动态加载")
-        return PreloadFunction(caller);
-    return result::kNotHandled;
+    static const BuiltinName kResource[] = {
+        { "设置资源目录", &ScriptEngine::SetResourceDirFunction },
+        { "动态加载", &ScriptEngine::PreloadFunction },
+    };
+    return CallFromTable(kResource, caller);
 }
 
 int ScriptEngine::SetResourceDirFunction(Script& caller)
@@ -307,10 +319,10 @@ FrameRect ScriptEngine::GetFrameRectByName(std::string_view name, int frame) con
 
 int ScriptEngine::CallCreateFunction(Script& caller)
 {
-    const std::string_view name = caller.CallNameText();
-    if (name == "创建图片")
-        return CreatePictureFunction(caller);
-    return result::kNotHandled;
+    static const BuiltinName kCreate[] = {
+        { "创建图片", &ScriptEngine::CreatePictureFunction },
+    };
+    return CallFromTable(kCreate, caller);
 }
 
 int ScriptEngine::CreatePictureFunction(Script& caller)

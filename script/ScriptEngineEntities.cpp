@@ -6,8 +6,8 @@
 // ±kMaxCoordinate, sizes within 0..kMaxEntitySize, angles and alphas finite.
 
 #include "engine/ApplyParams.h"
-#include "engine/Entity.h"
 #include "engine/EffectSteps.h"
+#include "engine/Entity.h"
 #include "engine/EntityEffects.h"
 #include "engine/EntityKinds.h"
 #include "engine/GameCore.h"
@@ -31,26 +31,21 @@ constexpr int kApplyLevel = 2;
 // Link flags of 绑定实体.
 constexpr std::uint32_t kStandardLink = 0x1802E;
 
+// The link bits of a word of 绑定实体, 0 for an unknown word.
 std::uint32_t LinkFlagsOf(std::string_view word)
 {
-    if (word == "位置")
-        return 0x18002;
-    if (word == "半透明")
-        return 0x8;
-    if (word == "显示")
-        return 0x4;
-    if (word == "放缩")
-        return 0x40;
-    if (word == "刷新")
-        return 0x20;
-    if (word == "删除")
-        return 0x1;
-    if (word == "全部")
-        return 0x1C06F;
-    if (word == "标准")
-        return kStandardLink;
-    if (word == "记忆显示")
-        return 0x1000;
+    static constexpr struct
+    {
+        std::string_view word;
+        std::uint32_t bits;
+    } kWords[] = {
+        { "位置", 0x18002 }, { "半透明", 0x8 },         { "显示", 0x4 },
+        { "放缩", 0x40 },    { "刷新", 0x20 },          { "删除", 0x1 },
+        { "全部", 0x1C06F }, { "标准", kStandardLink }, { "记忆显示", 0x1000 },
+    };
+    for (const auto& w : kWords)
+        if (w.word == word)
+            return w.bits;
     return 0;
 }
 
@@ -189,30 +184,30 @@ engine::Entity* ScriptEngine::FindEntityOfKind(Script& caller, int index, int ki
     return e;
 }
 
+int ScriptEngine::OpenEntityCall(Script& caller, int kind, engine::Entity*& entity)
+{
+    if (caller.ParamCount() < 2)
+        return ReportParamError(caller, 1);
+    entity = FindEntityOfKind(caller, 0, kind);
+    return entity ? 0 : ReportParamError(caller, 10);
+}
+
 int ScriptEngine::CallEntityFunction(Script& caller)
 {
-    const std::string_view name = caller.CallNameText();
-    if (name == "操作实体")
-        return OperateEntity(caller);
-    if (name == "读取实体")
-        return ReadEntity(caller);
-    if (name == "绑定实体")
-        return LinkEntity(caller);
-    if (name == "解除绑定")
-        return UnlinkEntity(caller);
-    if (name == "操作图片")
-        return OperatePicture(caller);
-    return result::kNotHandled;
+    static const BuiltinName kEntity[] = {
+        { "操作实体", &ScriptEngine::OperateEntity },  { "读取实体", &ScriptEngine::ReadEntity },
+        { "绑定实体", &ScriptEngine::LinkEntity },     { "解除绑定", &ScriptEngine::UnlinkEntity },
+        { "操作图片", &ScriptEngine::OperatePicture },
+    };
+    return CallFromTable(kEntity, caller);
 }
 
 int ScriptEngine::OperateEntity(Script& caller)
 {
+    engine::Entity* e = nullptr;
+    if (const int failed = OpenEntityCall(caller, -1, e))
+        return failed;
     const Args a(caller);
-    if (a.count() < 2)
-        return ReportParamError(caller, 1);
-    engine::Entity* e = FindEntityOfKind(caller, 0, -1);
-    if (!e)
-        return ReportParamError(caller, 10);
     for (int i = 1; i < a.count();) {
         const std::string word = a.text(i++);
         switch (OperateOne(m_game, *e, word, a, i)) {
@@ -232,12 +227,10 @@ int ScriptEngine::OperateEntity(Script& caller)
 
 int ScriptEngine::ReadEntity(Script& caller)
 {
+    engine::Entity* e = nullptr;
+    if (const int failed = OpenEntityCall(caller, -1, e))
+        return failed;
     const Args a(caller);
-    if (a.count() < 2)
-        return ReportParamError(caller, 1);
-    engine::Entity* e = FindEntityOfKind(caller, 0, -1);
-    if (!e)
-        return ReportParamError(caller, 10);
     std::string out;
     for (int i = 1; i < a.count();) {
         const std::string word = a.text(i++);
@@ -322,12 +315,10 @@ int ScriptEngine::UnlinkEntity(Script& caller)
 
 int ScriptEngine::OperatePicture(Script& caller)
 {
+    engine::Entity* e = nullptr;
+    if (const int failed = OpenEntityCall(caller, static_cast<int>(engine::EntityKind::Sprite), e))
+        return failed;
     const Args a(caller);
-    if (a.count() < 2)
-        return ReportParamError(caller, 1);
-    engine::Entity* e = FindEntityOfKind(caller, 0, static_cast<int>(engine::EntityKind::Sprite));
-    if (!e)
-        return ReportParamError(caller, 10);
     engine::SpriteEntity sprite(*e);
     const std::string_view word = a.text(1);
     if (word == "切帧" || word == "跳帧") {

@@ -30,6 +30,31 @@ std::int32_t Remainder(std::int32_t a, std::int32_t b)
     return (a == INT_MIN && b == -1) ? 0 : a % b;
 }
 
+// Calls on_brace with every "{" and "}" outside double quotes from `from` on until it answers
+// true; that brace's position, or npos at the end of the text.
+template <typename OnBrace> std::size_t ScanBraces(std::string_view text, std::size_t from, OnBrace on_brace)
+{
+    bool quoted = false;
+    for (std::size_t i = from; i < text.size(); i += CharLength(text, i)) {
+        const char c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '{' || c == '}') && on_brace(c))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The type word a statement selects, -1 for other keywords.
+int TypeWordOf(std::string_view keyword)
+{
+    static constexpr std::string_view kWords[] = { "默认类型", "整数", "句柄", "小数", "字符" };
+    for (int i = 0; i < 5; ++i)
+        if (keyword == kWords[i])
+            return i;
+    return -1;
+}
+
 bool IsIntegerKind(ScriptType t)
 {
     return t == ScriptType::Integer || t == ScriptType::Boolean || t == ScriptType::Unsigned;
@@ -65,11 +90,6 @@ Script::Statement Script::FindStatement(std::string_view keyword)
         { "}", &Script::DoCloseBlock },
         { "跳出", &Script::DoBreak },
         { "并行", &Script::DoParallel },
-        { "默认类型", &Script::DoTypeDefault },
-        { "整数", &Script::DoTypeInteger },
-        { "句柄", &Script::DoTypeHandle },
-        { "小数", &Script::DoTypeReal },
-        { "字符", &Script::DoTypeText },
         { "匹配完毕", &Script::DoNothing },
     };
     auto it = table.find(keyword);
@@ -94,10 +114,25 @@ int Script::Step()
         return result::kNext;
     }
     m_pos += keyword.used;
+    if (const int type_word = TypeWordOf(keyword.text); type_word >= 0) {
+        m_type_word = type_word;
+        return result::kNext;
+    }
     Statement statement = FindStatement(keyword.text);
     if (!statement)
         return Fail(FillMessage("脚本调用了一个无法识别的符号:%s!", { keyword.text }));
     return (this->*statement)();
+}
+
+bool Script::Take(Piece (*reader)(std::string_view, std::size_t), Piece& piece)
+{
+    piece = reader(Source(), m_pos);
+    if (piece.failed()) {
+        m_error.AssignString(piece.message);
+        return false;
+    }
+    m_pos += piece.used;
+    return true;
 }
 
 int Script::Fail(std::string message)
@@ -120,43 +155,35 @@ void Script::MovePastSemicolon(std::size_t from)
 }
 
 // 变量 and 全局变量: the name up to "=" or ";", then the text up to the next ";" (without "=",
-// the next statement is the text).
-int Script::ReadAssignment(std::string& name, ScriptValue& value)
+// the next statement is the text), kept unevaluated.
+int Script::DefineVariable(bool global)
 {
-    const std::string_view text = Source();
-    Piece prefix = ReadPrefix(text, m_pos);
-    if (prefix.failed())
-        return Fail(prefix.message);
-    m_pos += prefix.used;
-    Piece suffix = ReadSuffix(text, m_pos);
-    if (suffix.failed())
-        return Fail(suffix.message);
-    m_pos += suffix.used;
-    name.assign(prefix.text);
+    Piece prefix;
+    if (!Take(ReadPrefix, prefix))
+        return result::kError;
+    Piece suffix;
+    if (!Take(ReadSuffix, suffix))
+        return result::kError;
+    ScriptValue value;
     value.AssignString(suffix.text);
+    if (!global) {
+        SetLocal(prefix.text, value);
+        return result::kNext;
+    }
+    if (!m_globals || m_globals->find(prefix.text) != m_globals->end())
+        return Fail(FillMessage("脚本%s全局变量%s重复定义!", { m_name.text(), prefix.text }));
+    m_globals->emplace(std::string(prefix.text), std::move(value));
     return result::kNext;
 }
 
 int Script::DoVariable()
 {
-    std::string name;
-    ScriptValue value;
-    if (ReadAssignment(name, value) == result::kError)
-        return result::kError;
-    SetLocal(name, value);
-    return result::kNext;
+    return DefineVariable(false);
 }
 
 int Script::DoGlobal()
 {
-    std::string name;
-    ScriptValue value;
-    if (ReadAssignment(name, value) == result::kError)
-        return result::kError;
-    if (!m_globals || m_globals->count(name) != 0)
-        return Fail(FillMessage("脚本%s全局变量%s重复定义!", { m_name.text(), name }));
-    m_globals->emplace(std::move(name), std::move(value));
-    return result::kNext;
+    return DefineVariable(true);
 }
 
 // Binds parameter k to the k-th name of a list that ends at ")" or ";"; used by 传入 and by the
@@ -232,10 +259,9 @@ int Script::DoPush()
 
 int Script::DoCall()
 {
-    Piece name = ReadPrefix(Source(), m_pos);
-    if (name.failed())
-        return Fail(name.message);
-    m_pos += name.used;
+    Piece name;
+    if (!Take(ReadPrefix, name))
+        return result::kError;
     if (!name.text.empty() && name.text.front() == '@') {
         m_call_name = LookupVariable(name.text.substr(1));
     } else {
@@ -248,10 +274,9 @@ int Script::DoCall()
 int Script::DoJump()
 {
     const std::string_view text = Source();
-    Piece label = ReadPrefix(text, m_pos);
-    if (label.failed())
-        return Fail(label.message);
-    m_pos += label.used;
+    Piece label;
+    if (!Take(ReadPrefix, label))
+        return result::kError;
     const ScriptValue* target = FindLocal(label.text);
     if (!target)
         return result::kNext;
@@ -265,10 +290,9 @@ int Script::DoJump()
 
 int Script::DoLabel()
 {
-    Piece label = ReadPrefix(Source(), m_pos);
-    if (label.failed())
-        return Fail(label.message);
-    m_pos += label.used;
+    Piece label;
+    if (!Take(ReadPrefix, label))
+        return result::kError;
     SetLocal(label.text, ScriptValue(static_cast<unsigned>(m_pos), std::uint8_t { 0 }));
     return result::kNext;
 }
@@ -300,10 +324,9 @@ int Script::DoOperate()
 {
     if (ParamCount() < 2)
         return Fail(FillMessage("运算传入参数不能小于2,%s", { Rest() }));
-    Piece op = ReadSuffix(Source(), m_pos);
-    if (op.failed())
-        return Fail(op.message);
-    m_pos += op.used;
+    Piece op;
+    if (!Take(ReadSuffix, op))
+        return result::kError;
     const ScriptValue l = TypedOperand(m_params[0]);
     const ScriptValue r = TypedOperand(m_params[1]);
     ClearParams();
@@ -369,10 +392,9 @@ int Script::DoEnd()
 
 int Script::DoVersion()
 {
-    Piece version = ReadPrefix(Source(), m_pos);
-    if (version.failed())
-        return Fail(version.message);
-    m_pos += version.used;
+    Piece version;
+    if (!Take(ReadPrefix, version))
+        return result::kError;
     const double v = ScriptValue::ParseReal(version.text);
     if (v > 1.0)
         return Fail("脚本版本号过高,请换用更高级的脚本解释器!");
@@ -407,10 +429,9 @@ int Script::DoMatch()
 // The value of a condition variable; false skips the block or leaves the loop.
 int Script::Condition(const char* message, bool loop)
 {
-    Piece name = ReadPrefix(Source(), m_pos);
-    if (name.failed())
-        return Fail(name.message);
-    m_pos += name.used;
+    Piece name;
+    if (!Take(ReadPrefix, name))
+        return result::kError;
     if (LookupVariable(name.text).ToBool() != 0)
         return result::kNext;
     return loop ? SkipLoop(message) : SkipBlock(message);
@@ -433,23 +454,13 @@ int Script::DoElse()
 // The "}" that ends the block the scan is in when it starts at `depth` (quotes skipped), or npos.
 std::size_t Script::FindBlockEnd(int depth) const
 {
-    const std::string_view text = Source();
-    bool quoted = false;
-    for (std::size_t i = m_pos; i < text.size(); i += CharLength(text, i)) {
-        const char c = text[i];
-        if (c == '"')
-            quoted = !quoted;
-        if (quoted)
-            continue;
-        if (c == '{') {
+    return ScanBraces(Source(), m_pos, [&](char brace) {
+        if (brace == '{') {
             ++depth;
-        } else if (c == '}') {
-            if (depth == 1)
-                return i;
-            --depth;
+            return false;
         }
-    }
-    return std::string_view::npos;
+        return depth-- == 1;
+    });
 }
 
 int Script::SkipBlock(const char* message)
@@ -533,63 +544,35 @@ int Script::DoBreak()
 {
     if (m_depth == 0)
         return result::kNext;
-    const std::string_view text = Source();
     int depth = m_depth;
     int n = 0;
-    bool quoted = false;
-    for (std::size_t i = m_pos; i < text.size(); i += CharLength(text, i)) {
-        const char c = text[i];
-        if (c == '"')
-            quoted = !quoted;
-        if (quoted)
-            continue;
-        if (c == '{') {
+    bool left = false; // the scan met a "}" with no block left to close
+    const std::size_t close = ScanBraces(Source(), m_pos, [&](char brace) {
+        if (brace == '{') {
             ++n;
-        } else if (c == '}' && --n < 0) {
-            // This "}" closes the innermost open block: a loop ends the scan, a plain block is left.
-            if (depth == 0)
-                break;
-            if (m_blocks[depth - 1] != 0) {
-                m_depth = static_cast<std::uint8_t>(depth - 1);
-                m_pos = i + 1;
-                return result::kNext;
-            }
-            --depth;
-            n = 0;
+            return false;
         }
-    }
-    return Fail(FillMessage("跳出失败!%s", { "" }));
+        if (--n >= 0)
+            return false;
+        // This "}" closes the innermost open block: a loop ends the scan, a plain block is left.
+        if (depth == 0)
+            return left = true;
+        if (m_blocks[depth - 1] != 0)
+            return true;
+        --depth;
+        n = 0;
+        return false;
+    });
+    if (close == std::string_view::npos || left)
+        return Fail(FillMessage("跳出失败!%s", { "" }));
+    m_depth = static_cast<std::uint8_t>(depth - 1);
+    m_pos = close + 1;
+    return result::kNext;
 }
 
 int Script::DoParallel()
 {
     ++m_parallel;
-    return result::kNext;
-}
-
-int Script::DoTypeDefault()
-{
-    m_type_word = kDefaultType;
-    return result::kNext;
-}
-int Script::DoTypeInteger()
-{
-    m_type_word = kIntegerType;
-    return result::kNext;
-}
-int Script::DoTypeHandle()
-{
-    m_type_word = kHandleType;
-    return result::kNext;
-}
-int Script::DoTypeReal()
-{
-    m_type_word = kRealType;
-    return result::kNext;
-}
-int Script::DoTypeText()
-{
-    m_type_word = kTextType;
     return result::kNext;
 }
 
