@@ -1,5 +1,6 @@
 #include "client/CGameApp.h"
 
+#include "client/CGameConnect.h"
 #include "client/CGameMsgDlg.h"
 #include "client/core/MachineId.h"
 #include "client/core/ProcessLauncher.h"
@@ -116,6 +117,7 @@ bool CGameApp::LoadKeys()
         return false;
     }
     m_lobby_key = keys.keys->lobby;
+    m_game_key = keys.keys->game;
     return true;
 }
 
@@ -140,7 +142,7 @@ bool CGameApp::Connect()
     if (m_standalone)
         return true;
     ShowStatus("正在连接游戏服务器......", 1);
-    IGameConnect* connection = GetConnect();
+    CGameConnect* connection = GetConnect();
     if (!connection) {
         ReportToHall(0);
         return false;
@@ -170,7 +172,7 @@ bool CGameApp::Connect()
 
 void CGameApp::LeaveGame()
 {
-    if (IGameConnect* connection = GetConnect())
+    if (CGameConnect* connection = GetConnect())
         connection->SendLeaveGame(m_handover.user_id, m_handover.chair_no);
     if (m_frame)
         m_frame->end_game();
@@ -179,7 +181,7 @@ void CGameApp::LeaveGame()
 
 void CGameApp::Disconnect()
 {
-    if (IGameConnect* connection = GetConnect())
+    if (CGameConnect* connection = GetConnect())
         connection->Disconnect();
 }
 

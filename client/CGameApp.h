@@ -26,6 +26,7 @@
 
 namespace client {
 
+class CGameConnect;
 class CGameNotify;
 
 // Answers of the plain message box.
@@ -64,9 +65,11 @@ public:
     virtual int IsGameRunning();
     virtual CGameNotify* GetNotify() { return nullptr; }
     virtual ISkinManager* GetSkinManager() { return nullptr; }
-    virtual IGameConnect* GetConnect() { return nullptr; }
+    virtual CGameConnect* GetConnect() { return nullptr; }
     virtual int IsQuickCatch() { return 0; }
-    virtual std::uint8_t* GetTableConfigData() { return nullptr; }
+    // The game layer's table data block, into which game data from the server are copied; empty
+    // when there is none.
+    virtual std::span<std::uint8_t> GetTableConfigData() { return {}; }
     virtual void PlaySound(int /*resource_id*/, std::uint32_t /*flags*/) {}
     virtual int IsSilent() { return 0; }
     virtual void Relaunch();
@@ -100,6 +103,9 @@ public:
     // The lobby hand-over key, read from the key file at start-up.
     const std::optional<platform::CipherKey>& LobbyKey() const { return m_lobby_key; }
     void SetLobbyKey(const platform::CipherKey& key) { m_lobby_key = key; }
+    // The game connection's key, read from the key file at start-up.
+    const std::optional<platform::CipherKey>& GameKey() const { return m_game_key; }
+    void SetGameKey(const platform::CipherKey& key) { m_game_key = key; }
     // The low-resolution rule: a screen at most 800 pixels wide.
     static int LowResolutionFor(int screen_width) { return screen_width <= 800 ? 1 : 0; }
 
@@ -214,6 +220,7 @@ private:
 
     std::string m_command_line;
     std::optional<platform::CipherKey> m_lobby_key;
+    std::optional<platform::CipherKey> m_game_key;
     std::unique_ptr<IStatusThread> m_comm_thread;
     IGameFrame* m_frame { nullptr };
 };

@@ -76,8 +76,10 @@ bool CGameApp::StoreLooker(const PlayerInfo& record)
 
 void CGameApp::RegisterMainWnd(std::int32_t frame_wnd)
 {
+    // The status thread relays the socket's notifications to the frame's message target.
     if (m_comm_thread)
-        m_comm_thread->post(kStatusMainWindow, nullptr, frame_wnd);
+        m_comm_thread->post(kStatusMainWindow, nullptr,
+                            m_frame ? static_cast<std::int32_t>(m_frame->message_handle()) : 0);
     if (m_standalone || !IsHallAlive())
         return;
     platform::LobbyRecord record { kHallRegister,

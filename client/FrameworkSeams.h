@@ -1,39 +1,71 @@
 #pragma once
-// What the application base calls on the framework's other members — the server connection, the
-// skin manager, the status thread and the main frame — as interfaces, so that the application's
-// start-up, exit and lobby steps run now and each member is built behind its interface.
+// What the application base calls on the framework's other members — the skin manager, the
+// status thread and the main frame — as interfaces, so that the application's start-up, exit and
+// lobby steps run without them and tests can stand in for each. The server connection is the
+// class itself (client/CGameConnect.h): fakes derive from it and override what they need.
 //
 // The game layer owns the objects and hands them out through CGameApp's virtual accessors.
 
+#include <QIcon>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class QWidget;
+
 namespace client {
 
-// The server connection (CGameConnect implements it).
-class IGameConnect
+// The four colours of the frame's borders, in the order the skin names them.
+struct SkinFrameColors
 {
-public:
-    virtual ~IGameConnect() = default;
-    virtual int ReadProxySettings(const std::string& hall_ini_path) = 0;
-    virtual int InitCipher() = 0;
-    virtual void SetNotifyThread(std::uint32_t thread_id) = 0;
-    virtual int Connect(const std::string& local_name, const std::string& host, int port,
-                        int& proxy_failed) = 0;
-    virtual int CheckVersion(std::string& text, int& required_major, int& required_minor) = 0;
-    virtual std::string GetProxyHost() const = 0;
-    virtual int SendLeaveGame(int user_id, int chair) = 0;
-    virtual int Disconnect() = 0;
+    std::uint32_t left_in { 0 };
+    std::uint32_t left_out { 0 };
+    std::uint32_t right_in { 0 };
+    std::uint32_t right_out { 0 };
 };
 
-// The skin manager (CSkinManager implements it).
+// The skin manager (CSkinManager implements it). Paths are file names on disk with '/'; folders
+// end in '/'; skin names are GBK. Colours are COLORREF values (0x00BBGGRR).
 class ISkinManager
 {
 public:
     virtual ~ISkinManager() = default;
+    // The stored or default skin becomes current, the skins are listed and the skin library
+    // loads the current one; its result, 0 without a skin.
     virtual int LoadSkin() = 0;
     virtual void UnloadSkin() = 0;
+    virtual void EnumSkins() = 0;
+    // The current skin path becomes `path`, also written to the game ini.
+    virtual void SetSkinPath(const std::string& path) = 0;
+    virtual int HasSkin() const = 0;
+    virtual int IsCurrentSkin(const std::string& path) const = 0;
+    virtual int FindCurrentSkinIndex() const = 0;
+    // Opens the skin menu with its right edge at the screen point (x, y) for `owner` and returns
+    // the chosen command (20000, 20001 + skin index), 0 when dismissed.
+    virtual int ShowSkinMenu(int x, int y, QWidget* owner) = 0;
+    virtual std::string GetSkinPath() const = 0;
+    virtual std::string GetSkinDir() const = 0;
+    virtual std::string GetJpgResourcePath(const std::string& key) const = 0;
+    virtual std::string GetBitmapResourcePath(const std::string& key) const = 0;
+    virtual std::string GetSkinName(const std::string& skin_ini) const = 0;
+    // The skin's "skin.ico" beside the given skin.ini; a null icon when missing.
+    virtual QIcon GetSkinIconPath(const std::string& skin_ini) const = 0;
+    virtual std::uint32_t ReadColor(const std::string& section, const std::string& key,
+                                    std::uint32_t fallback) const = 0;
+    virtual int GetDlgBarBKLeftWidth() const = 0;
+    virtual int GetAdvertLeft() const = 0;
+    virtual int GetAdvertTop() const = 0;
+    virtual int GetButtonWidth() const = 0;
+    virtual int GetButtonHeight() const = 0;
+    virtual int GetSplitterVerWidth() const = 0;
+    virtual int GetSplitterHorHeight() const = 0;
+    virtual void GetFrameColors(SkinFrameColors& out) const = 0;
+
+    // The skin the user picked in the frame's skin menu, kept until the frame applies it.
+    virtual void set_pending_skin_path(const std::string& path) = 0;
+    virtual std::string pending_skin_path() const = 0;
+    // The skin.ini path listed under `index`; empty when no skin has that index.
+    virtual std::string skin_path_at(int index) const = 0;
 };
 
 // The running status thread (CGameCommThread implements it). Status texts travel as heap copies
@@ -56,6 +88,9 @@ public:
     virtual ~IGameFrame() = default;
     // The frame's window handle: its lobby-link endpoint number.
     virtual std::int32_t window_handle() const = 0;
+    // The frame's message target on the GUI thread, to which the status thread relays the socket
+    // notifications.
+    virtual std::uint32_t message_handle() const = 0;
     // Sends marked-up text to the chat view; false without one.
     virtual bool show_chat_text(const std::string& text) = 0;
     // The table view's game timer (non-zero while a game runs); 0 without a table view.

@@ -1,6 +1,7 @@
 #include "client/LobbyDataReceiver.h"
 
 #include "client/CGameApp.h"
+#include "client/CGameConnect.h"
 #include "net/NkbLog.h"
 
 namespace client {
@@ -74,7 +75,7 @@ void LobbyDataReceiver::OnPlayerLeftNotice(std::span<const std::uint8_t> buffer)
         return;
     }
     if (!m_app.IsLookOn())
-        if (IGameConnect* connection = m_app.GetConnect())
+        if (CGameConnect* connection = m_app.GetConnect())
             connection->SendLeaveGame(notice->user_id, notice->chair);
     m_frame.end_game();
     m_frame.player_left(*notice);

@@ -6,11 +6,14 @@
 #include "engine/GameEvent.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace engine {
 
 class GameCore;
 class ControlRecord;
+class MouseControl;
+struct MouseState;
 
 class ControlBase
 {
@@ -43,9 +46,18 @@ public:
     // Deletes the object through its core: with its record when it owns one. An object never
     // attached to a core is left alone.
     virtual void Destroy();
+    // The engine's cursor, through its mouse control: a system shape by id, or the cursor kept
+    // under a resource name. Nothing happens without a mouse control.
+    virtual void SetCursor(std::int32_t system_cursor_id);
+    virtual void SetCursorRes(std::string_view name);
 
     // The own record's id, 0 without a record.
     std::int32_t GetControlId() const;
+    // The engine's mouse control (the owner of the record whose id the core keeps as the
+    // mouse-control id); null without a core or a mouse control.
+    MouseControl* FindMouseControl() const;
+    // The mouse control's state, null without a mouse control.
+    const MouseState* GetMouseState() const;
 };
 
 } // namespace engine

@@ -500,9 +500,17 @@ std::uint32_t DisplayLayer::HitTest(int x, int y) const
     Point p = ScreenToWorld(x, y);
     std::uint32_t result = 0;
     std::uint32_t minimum = static_cast<std::uint32_t>(m_capture_level);
+    // Both maps are ordered by handle: walk them side by side instead of searching per item.
+    auto next_item = m_items.begin();
     for (const auto& [handle, entity_id] : m_hit_test) {
-        const DisplayItem* item = FindItem(handle);
-        if (!item || !item->shown || !item->visible)
+        while (next_item != m_items.end() && next_item->first < handle)
+            ++next_item;
+        if (next_item == m_items.end())
+            break;
+        if (next_item->first != handle)
+            continue;
+        const DisplayItem* item = &next_item->second;
+        if (!item->shown || !item->visible)
             continue;
         const EntityTransform& t = *item->transform;
         double px = p.x;

@@ -3,17 +3,12 @@
 #include "engine/DisplayList.h"
 
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
-void DefaultFreeObject(DrawData& object, std::int32_t object_size)
+void DefaultFreeObject(DrawData& object)
 {
-    if (object_size != 0) {
-        if (auto* sprite = std::get_if<SpriteData*>(&object))
-            delete *sprite;
-        else if (auto* clone = std::get_if<CloneData*>(&object))
-            delete *clone;
-    }
     object = std::monostate {};
 }
 
@@ -42,12 +37,11 @@ void Entity::SetGeometry(const char*, int x, int y, int width, int height, doubl
     m_shown = shown;
     m_alpha = alpha;
     m_draw_record.reset();
-    m_owns_draw_record = 0;
 }
 
 int Entity::AttachToLayer(DisplayList* list, int layer)
 {
-    if (!m_owns_draw_record && m_kind != EntityKind::Plane)
+    if (!m_draw_record && m_kind != EntityKind::Plane)
         return 0;
     if (!list)
         return 0;
@@ -109,28 +103,22 @@ void Entity::Release()
         m_parent->RemoveLink(m_id);
         m_parent = nullptr;
     }
-    if (m_owns_draw_record)
-        FreeDrawRecord();
+    FreeDrawRecord();
     DetachFromLayer();
 }
 
 void Entity::SetDrawRecord(std::unique_ptr<EntityDrawRecord> record)
 {
-    m_draw_record = std::move(record);
-    m_owns_draw_record = m_draw_record ? 1 : 0;
+    // The display item must not keep a pointer to the record being replaced.
+    std::unique_ptr<EntityDrawRecord> old = std::exchange(m_draw_record, std::move(record));
     TellDisplayListOfRecord();
+    if (old && m_free)
+        m_free(old->data);
 }
 
 void Entity::FreeDrawRecord()
 {
-    if (m_draw_record) {
-        // The display item must not keep a pointer to the record being freed.
-        std::unique_ptr<EntityDrawRecord> old = std::move(m_draw_record);
-        TellDisplayListOfRecord();
-        if (m_free)
-            m_free(old->data, old->data_size);
-    }
-    m_owns_draw_record = 0;
+    SetDrawRecord(nullptr);
 }
 
 void Entity::TellDisplayListOfRecord()

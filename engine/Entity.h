@@ -53,12 +53,13 @@ struct EntityLink
     Entity* child { nullptr };
 };
 
-// Releases the object of a draw record; `object_size` is the record's data size.
-using DrawFreeFunction = void (*)(DrawData& object, std::int32_t object_size);
+// Releases the object of a draw record before the record goes. The record owns its data, so
+// dropping the record frees it in any case; a kind's release function is where anything beyond
+// the memory would be undone.
+using DrawFreeFunction = void (*)(DrawData& object);
 
-// The release function of planes, sprites and clones: deletes sprite or clone data when the size
-// is not 0.
-void DefaultFreeObject(DrawData& object, std::int32_t object_size);
+// The release function of every kind the engine builds: frees the object and everything it owns.
+void DefaultFreeObject(DrawData& object);
 
 // trunc(sqrt(((w+1)/2)² + ((h+1)/2)²) + 0.5) with integer halves; 0 unless both sizes are positive.
 std::int32_t EntityRadius(std::int32_t width, std::int32_t height);
@@ -74,7 +75,7 @@ public:
     ~Entity() = default; // frees nothing: `Release` does
 
     // Zeroes the transform, then sets the geometry, the radius, shown and alpha; drops the draw
-    // record pointer. The name is not kept.
+    // record. The name is not kept.
     void SetGeometry(const char* name, int x, int y, int width, int height, double angle, int z, int shown,
                      double alpha);
     void SetId(std::int32_t id) { m_id = id; }
@@ -145,10 +146,10 @@ public:
     EntityTransform& Transform() { return m_transform; }
     const EntityTransform& Transform() const { return m_transform; }
     EntityDrawRecord* GetDrawRecord() const { return m_draw_record.get(); }
-    bool OwnsDrawRecord() const { return m_owns_draw_record != 0; }
+    bool OwnsDrawRecord() const { return m_draw_record != nullptr; }
     // Installs a draw record made by a kind's set-up (owned from then on).
     void SetDrawRecord(std::unique_ptr<EntityDrawRecord> record);
-    // Frees the draw record and its object through the free function.
+    // Frees the draw record and its object (the free function sees the object first).
     void FreeDrawRecord();
     DrawFreeFunction GetFreeFunction() const { return m_free; }
     void MarkDirty() { m_dirty = 1; }
@@ -168,7 +169,6 @@ private:
     Entity* m_parent { nullptr };
     std::vector<EntityLink> m_links;
     DisplayList* m_display_list { nullptr };
-    int m_owns_draw_record { 0 };
     EntityKind m_kind { EntityKind::Plane };
     EntityTransform m_transform {};
     int m_shown { 0 };

@@ -1,22 +1,22 @@
 #pragma once
 // The draw record of an entity: what the renderer draws for it. Its kind selects the drawing and
-// the data it points to. The entity owns the record and its data (the entity's release function
-// frees them); the record itself only points.
+// the data it holds. The entity owns the record and the record owns its data: dropping the record
+// frees the data with everything the data itself owns. Pointers the data keeps to pictures or
+// lists that live elsewhere are borrowed and named so.
 
 #include "engine/Colour.h"
 #include "engine/EntityKind.h"
+#include "engine/EntityListData.h"
+#include "engine/FrameList.h"
+#include "engine/ImageRes.h"
+#include "engine/ParticleEmitter.h"
+#include "engine/TextCanvas.h"
 
 #include <cstdint>
+#include <memory>
 #include <variant>
 
 namespace engine {
-
-struct ImageRes;
-struct FrameListState;
-struct PointListData;
-struct RecordListData;
-struct TextCanvas;
-struct ParticleEmitter;
 
 // Sprite data: a frame of an image. Frames lie one below the other (frame n at source y =
 // n × image height).
@@ -29,7 +29,7 @@ struct SpriteData
     std::int32_t frame_height { 0 };
     ColourRef back_colour { kKeyColour }; // blend colour for the blitter, kKeyColour = none
     std::uint16_t frame { 0 };
-    const ImageRes* bound { nullptr }; // null when the id is 0
+    const ImageRes* bound { nullptr }; // borrowed from the resource manager; null when the id is 0
 };
 
 // Clone data: the display item whose draw record the clone draws with its own transform.
@@ -39,8 +39,10 @@ struct CloneData
     std::int32_t layer { 0 };
 };
 
-using DrawData = std::variant<std::monostate, SpriteData*, FrameListState*, PointListData*, RecordListData*,
-                              CloneData*, TextCanvas*, ParticleEmitter*>;
+using DrawData =
+    std::variant<std::monostate, std::unique_ptr<SpriteData>, std::unique_ptr<FrameListState>,
+                 std::unique_ptr<PointListData>, std::unique_ptr<RecordListData>, std::unique_ptr<CloneData>,
+                 std::unique_ptr<TextCanvas>, std::unique_ptr<ParticleEmitter>>;
 
 struct EntityDrawRecord
 {
@@ -52,11 +54,11 @@ struct EntityDrawRecord
     DrawData data {};
     std::int32_t extra { 0 }; // sprite: back colour; points, records, particles: 2
 
-    // The data pointer of type T*, or null when the record holds another kind of data.
+    // The data of type T, or null when the record holds another kind of data (or none).
     template <typename T> T* data_as() const
     {
-        T* const* p = std::get_if<T*>(&data);
-        return p ? *p : nullptr;
+        const std::unique_ptr<T>* p = std::get_if<std::unique_ptr<T>>(&data);
+        return p ? p->get() : nullptr;
     }
 };
 

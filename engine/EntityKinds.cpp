@@ -14,6 +14,19 @@ template <typename T> T* OwnData(const Entity& entity)
     return record ? record->data_as<T>() : nullptr;
 }
 
+// A list handed over with kOwnsLists is held by the state and freed with it, or when another list
+// replaces it; a list passed without the bit stays its caller's.
+void AdoptList(FrameListState& state, FrameList* list, std::uint32_t flags)
+{
+    const bool owns = list && (flags & frame_flag::kOwnsLists);
+    if (state.owned_list.get() == list) {
+        if (!owns)
+            (void)state.owned_list.release(); // taken back by the caller
+        return;
+    }
+    state.owned_list.reset(owns ? list : nullptr);
+}
+
 } // namespace
 
 ImageLookup DefaultImageLookup()
@@ -26,49 +39,16 @@ DrawFreeFunction FreeFunctionForKind(EntityKind kind)
     switch (kind) {
     case EntityKind::Plane:
     case EntityKind::Sprite:
-    case EntityKind::Clone:
-        return DefaultFreeObject;
     case EntityKind::QuadAnim:
-        return FreeQuadAnimation;
     case EntityKind::Points:
-        return FreePointList;
     case EntityKind::RecordList:
-        return FreeRecordList;
+    case EntityKind::Clone:
+    case EntityKind::Text:
+    case EntityKind::Particles:
+        return DefaultFreeObject;
     default:
         return nullptr;
     }
-}
-
-void FreeQuadAnimation(DrawData& object, std::int32_t object_size)
-{
-    if (auto* p = std::get_if<FrameListState*>(&object)) {
-        FrameListState* state = *p;
-        if (state && (state->flags & frame_flag::kOwnsLists))
-            delete state->list;
-        if (object_size > 0)
-            delete state;
-    }
-    object = std::monostate {};
-}
-
-void FreePointList(DrawData& object, std::int32_t object_size)
-{
-    if (auto* p = std::get_if<PointListData*>(&object); p && object_size != 0)
-        delete *p;
-    object = std::monostate {};
-}
-
-void FreeRecordList(DrawData& object, std::int32_t)
-{
-    if (auto* p = std::get_if<RecordListData*>(&object)) {
-        if (RecordListData* list = *p) {
-            for (Kind512Record& record : list->records)
-                if (record.release)
-                    record.release(record.data);
-            delete list;
-        }
-    }
-    object = std::monostate {};
 }
 
 // ---- sprite ----
@@ -93,10 +73,11 @@ void SpriteEntity::SetImage(std::int32_t image, int sx, int sy, int frame_width,
                             ColourRef back)
 {
     SpriteData* data = Data();
-    if (!data || !m_entity.OwnsDrawRecord()) {
+    if (!data) {
         auto record = std::make_unique<EntityDrawRecord>();
-        data = new SpriteData {};
-        record->data = data;
+        auto owned = std::make_unique<SpriteData>();
+        data = owned.get();
+        record->data = std::move(owned);
         m_entity.SetDrawRecord(std::move(record));
     }
     *data = SpriteData {};
@@ -243,12 +224,11 @@ FrameListState* QuadAnimEntity::State() const
 
 int QuadAnimEntity::SetAnimation(FrameList* list, double speed, std::uint32_t flags)
 {
-    if (m_entity.OwnsDrawRecord())
-        m_entity.FreeDrawRecord();
+    m_entity.FreeDrawRecord();
     auto record = std::make_unique<EntityDrawRecord>();
     record->kind = EntityKind::QuadAnim;
     record->data_size = kDataSize;
-    record->data = new FrameListState {};
+    record->data = std::make_unique<FrameListState>();
     if (list && !list->keys.empty())
         record->image = list->keys.front().image;
     m_entity.SetDrawRecord(std::move(record));
@@ -269,6 +249,7 @@ int QuadAnimEntity::SetAnimationRecord(FrameList* list, double speed, std::uint3
         record->image = list->keys.front().image;
     record->width = list->frame_width;
     record->height = list->frame_height;
+    AdoptList(*state, list, flags);
     state->list = list;
     state->speed = speed;
     state->flags = flags;
@@ -309,15 +290,14 @@ PointListData* PointsEntity::Data() const
 
 void PointsEntity::Setup()
 {
-    if (m_entity.OwnsDrawRecord())
-        m_entity.FreeDrawRecord();
-    auto data = new PointListData {};
+    m_entity.FreeDrawRecord();
+    auto data = std::make_unique<PointListData>();
     data->pool =
         std::make_unique<BlockPool>(4 * static_cast<std::int32_t>(sizeof(std::int32_t)), kItemsPerBlock);
     auto record = std::make_unique<EntityDrawRecord>();
     record->kind = EntityKind::Points;
     record->data_size = kDataSize;
-    record->data = data;
+    record->data = std::move(data);
     record->extra = kListExtra;
     m_entity.SetDrawRecord(std::move(record));
 }
@@ -331,13 +311,12 @@ RecordListData* Kind512Entity::Data() const
 
 void Kind512Entity::Setup(std::span<const Kind512Record> records)
 {
-    if (m_entity.OwnsDrawRecord())
-        m_entity.FreeDrawRecord();
-    auto data = new RecordListData { std::vector<Kind512Record>(records.begin(), records.end()) };
+    m_entity.FreeDrawRecord();
     auto record = std::make_unique<EntityDrawRecord>();
     record->kind = EntityKind::RecordList;
     record->data_size = kDataSize;
-    record->data = data;
+    record->data =
+        std::make_unique<RecordListData>(std::vector<Kind512Record>(records.begin(), records.end()));
     record->extra = kListExtra;
     m_entity.SetDrawRecord(std::move(record));
 }
@@ -354,12 +333,13 @@ int CloneEntity::SetSource(Entity* source, int copy)
     if (!source || source->GetKind() == EntityKind::Clone || source == &m_entity)
         return 0;
     CloneData* data = Data();
-    if (!data || !m_entity.OwnsDrawRecord()) {
+    if (!data) {
         auto record = std::make_unique<EntityDrawRecord>();
         record->kind = EntityKind::Clone;
         record->data_size = kDataSize;
-        data = new CloneData {};
-        record->data = data;
+        auto owned = std::make_unique<CloneData>();
+        data = owned.get();
+        record->data = std::move(owned);
         m_entity.SetDrawRecord(std::move(record));
     }
     data->handle = source->GetHandle();

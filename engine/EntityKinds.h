@@ -9,6 +9,7 @@
 #include "engine/BlockPool.h"
 #include "engine/DisplayList.h"
 #include "engine/Entity.h"
+#include "engine/EntityListData.h"
 #include "engine/FrameList.h"
 #include "engine/PointList.h"
 
@@ -22,32 +23,8 @@ namespace engine {
 // The resource manager's pictures by id.
 ImageLookup DefaultImageLookup();
 
-// Point-list data: the points' pool (items of four ints, 32 per block) and the head of the list.
-struct PointListData
-{
-    std::unique_ptr<BlockPool> pool;
-    PointItem* head { nullptr };
-};
-
-// One record of a record list; releasing the list calls `release` with `data`.
-struct Kind512Record
-{
-    std::int32_t word0 { 0 };
-    void* data { nullptr };
-    std::int32_t word2 { 0 };
-    void (*release)(void* data) { nullptr };
-};
-
-struct RecordListData
-{
-    std::vector<Kind512Record> records;
-};
-
-// The release function of each kind (text and particle kinds bring their own).
+// The release function of each kind the engine builds; null for a kind it does not know.
 DrawFreeFunction FreeFunctionForKind(EntityKind kind);
-void FreeQuadAnimation(DrawData& object, std::int32_t object_size);
-void FreePointList(DrawData& object, std::int32_t object_size);
-void FreeRecordList(DrawData& object, std::int32_t object_size);
 
 class SpriteEntity
 {

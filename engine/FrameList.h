@@ -1,9 +1,11 @@
 #pragma once
 // The key-frame timeline of quad animations: a FrameList is one strip of keys of one frame size;
 // lists can be chained through `next`. A FrameListState is the data of a quad animation entity,
-// advanced with the clock by `StepKeyframes`.
+// advanced with the clock by `StepKeyframes`. The state borrows the lists it plays; a list handed
+// over with kOwnsLists is also held in `owned_list` and freed with the state.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -39,9 +41,9 @@ inline constexpr std::uint32_t kRewindAtEnd = 0x40;
 
 struct FrameListState
 {
-    std::int32_t current { 0 }; // 1 while a key is current
-    FrameList* list { nullptr };
-    std::uint32_t start { 0 }; // start of the current pass in ms, 0 = not started
+    std::int32_t current { 0 };  // 1 while a key is current
+    FrameList* list { nullptr }; // the list playing now (borrowed: it moves along `next`)
+    std::uint32_t start { 0 };   // start of the current pass in ms, 0 = not started
     std::int32_t key_index { 0 };
     std::int32_t offset { 0 };  // sum of the durations of the keys before key_index
     std::int32_t repeats { 0 }; // extra passes of the current list still to play
@@ -54,6 +56,7 @@ struct FrameListState
     double speed { 1.0 };      // time factor
     std::uint32_t flags { 0 }; // frame_flag bits
     std::int32_t spare2 { 0 };
+    std::unique_ptr<FrameList> owned_list; // the list handed over with kOwnsLists, if any
 };
 
 } // namespace engine

@@ -203,15 +203,11 @@ bool FreeFunctionOfKind(int kind, DrawFreeFunction& free_function)
     case EntityKind::Plane:
     case EntityKind::Sprite:
     case EntityKind::Clone:
-        free_function = DefaultFreeObject;
-        return true;
     case EntityKind::QuadAnim:
     case EntityKind::Points:
     case EntityKind::RecordList:
-        free_function = FreeFunctionForKind(static_cast<EntityKind>(kind));
-        return true;
     case EntityKind::Particles:
-        free_function = ParticleEntity::FreeEmitter;
+        free_function = FreeFunctionForKind(static_cast<EntityKind>(kind));
         return true;
     default:
         return false;

@@ -117,6 +117,9 @@ public:
     int SetFocus(std::int32_t control_id);
     std::int32_t GetFocus() const { return m_focus; }
     std::int32_t GetDefaultTarget() const { return m_default_target; }
+    // The record id of the engine's mouse control (set when the engine registers it), 0 = none.
+    void SetMouseControlId(std::int32_t id) { m_mouse_control_id = id; }
+    std::int32_t GetMouseControlId() const { return m_mouse_control_id; }
 
     // Events. Owned data is freed whenever the event is dropped or delivered; borrowed data never.
     int PostEvent(GameEvent event, int mode);
@@ -212,6 +215,7 @@ private:
     std::int32_t m_outer_lock { 0 };
     std::int32_t m_current_lock { 0 };
     std::int32_t m_default_target { 0 };
+    std::int32_t m_mouse_control_id { 0 };
     int m_delivery_depth { 0 };
     bool m_in_pass { false };
 };

@@ -4,13 +4,6 @@
 
 namespace engine {
 
-void ParticleEntity::FreeEmitter(DrawData& object, std::int32_t)
-{
-    if (auto* emitter = std::get_if<ParticleEmitter*>(&object))
-        delete *emitter;
-    object = std::monostate {};
-}
-
 ParticleEmitter* ParticleEntity::Emitter() const
 {
     EntityDrawRecord* record = m_entity.GetDrawRecord();
@@ -40,7 +33,7 @@ bool ParticleEntity::SetTexture(const ImageLookup& images, std::int32_t image, i
     record->data_size = kDataSize;
     record->width = emitter->texture_width;
     record->height = emitter->texture_height;
-    record->data = emitter.release();
+    record->data = std::move(emitter);
     record->extra = 2;
     m_entity.SetDrawRecord(std::move(record));
     return true;

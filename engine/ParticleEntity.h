@@ -18,9 +18,6 @@ public:
 
     explicit ParticleEntity(Entity& entity) : m_entity(entity) {}
 
-    // The release function of the kind: frees the emitter with everything it holds.
-    static void FreeEmitter(DrawData& object, std::int32_t object_size);
-
     // Replaces any emitter by a new one whose texture is the rectangle of the picture (found
     // through `images`), cut to the picture. False when the picture is missing.
     bool SetTexture(const ImageLookup& images, std::int32_t image, int x, int y, int width, int height);

@@ -4,6 +4,7 @@
 #include "net/CNkbPacketFilter.h"
 #include "net/NkbBytes.h"
 #include "net/NkbLimits.h"
+#include "net/NkbLog.h"
 #include "net/NkbMessageCodec.h"
 #include "net/NkbReassembly.h"
 #include "net/NkbSocketNotice.h"
@@ -14,6 +15,7 @@
 #include "platform/Messages.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -30,6 +32,8 @@ constexpr int kReadChunk = 4096;
 constexpr std::size_t kMaxReadPerPass = 1024 * 1024;
 constexpr int kWriteWaitMs = 1000;
 constexpr int kThreadStartWaitMs = 5000;
+// How long Stop lets calls in progress take to leave before it frees the connection records.
+constexpr std::chrono::milliseconds kCallerLeaveWait { 3000 };
 
 using std::chrono::milliseconds;
 
@@ -44,7 +48,8 @@ bool set_non_blocking(int fd)
 void set_no_delay(int fd)
 {
     int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+        Nkb_Log("TCP_NODELAY not set (%s): frames may wait for acknowledgements", std::strerror(errno));
 }
 
 // Counts a call in progress for the life of the scope.
@@ -123,6 +128,11 @@ int CNkbSocket::Start(int socket, platform::Handle owner_window, platform::Handl
         return 0;
     }
     m_loop = std::make_unique<platform::MessageLoop>();
+    if (!m_loop->ready()) {
+        Nkb_Log("socket thread not started: no wake-up descriptor (%s)", std::strerror(m_loop->wake_error()));
+        Stop();
+        return 0;
+    }
     m_thread = std::thread([this] { ThreadMain(); });
     if (!WaitThreadStarted()) {
         Stop();
@@ -154,8 +164,9 @@ void CNkbSocket::Stop()
     }
     SetConnId(0);
     MarkConnectionsBusy();
-    for (int i = 0; i < 30 && m_calls_in_progress.load() > 0; ++i)
-        ::usleep(100 * 1000);
+    // The stop event has woken every waiting call; the connection records go once they left.
+    if (!m_calls_in_progress.wait_idle(kCallerLeaveWait))
+        Nkb_Log("socket stop: %d calls still in progress", m_calls_in_progress.count());
     m_bytes_received = 0;
     m_read_notifications = 0;
     FreeConnections();
@@ -289,7 +300,8 @@ int CNkbSocket::ConnectWithTimeout(const char* host, int port, int timeout_s, in
             return 0;
         int error = 0;
         socklen_t length = sizeof error;
-        ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            return 0;
         return error == 0 ? 1 : 0;
     }
 }
@@ -489,7 +501,7 @@ int CNkbSocket::Request(const NkbConnBlock& options, const NkbMsgRecord& message
                         int* timed_out, int timeout_ms, std::uint32_t cipher_flags,
                         std::uint32_t compression_flags, int crc_wanted, const char* host, int port)
 {
-    CallCounter counting(m_calls_in_progress);
+    NkbCallCount::Scope counting(m_calls_in_progress);
     ConnectionRef connection = find_or_first(host, port);
     if (!connection || connection->closing_mark.load() > 0)
         return 0;

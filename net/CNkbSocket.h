@@ -11,6 +11,7 @@
 // until the last request that still holds it returns. Stop wakes and joins the socket thread;
 // Stop twice and Start after Stop are fine.
 
+#include "net/NkbCallCount.h"
 #include "net/NkbConnection.h"
 #include "net/NkbFrame.h"
 #include "net/NkbMsgRecord.h"
@@ -146,7 +147,7 @@ private:
     std::atomic<std::int32_t> m_read_notifications { 0 };
     std::mutex m_map_lock;
     ConnectionMap m_connections;
-    std::atomic<int> m_calls_in_progress { 0 };
+    NkbCallCount m_calls_in_progress;
 
     // The socket thread's loop and target, and the fd watch; the stop lock serialises Stop.
     std::unique_ptr<platform::MessageLoop> m_loop;

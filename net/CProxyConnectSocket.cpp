@@ -58,7 +58,8 @@ int CProxyConnectSocket::drive_until(std::uint32_t deadline_ms)
         if (m_connecting) {
             int error = 0;
             socklen_t length = sizeof error;
-            ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                error = errno;
             m_connecting = false;
             OnConnect(error);
             if (error) {

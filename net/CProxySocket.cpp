@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,17 +29,29 @@ bool would_block(int e)
     return e == EWOULDBLOCK || e == EAGAIN || e == EINPROGRESS;
 }
 
+// Appends bytes by growing first and copying after: GCC 12 at -O3 misjudges the bounds of
+// vector::insert on these short vectors and fails the build with false array-bounds errors.
+void push_bytes(std::vector<std::uint8_t>& out, const void* bytes, std::size_t n)
+{
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    if (n)
+        std::memcpy(out.data() + at, bytes, n);
+}
+
+void push_text(std::vector<std::uint8_t>& out, std::string_view text)
+{
+    push_bytes(out, text.data(), text.size());
+}
+
 void push_port(std::vector<std::uint8_t>& out, std::uint16_t port_network_order)
 {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&port_network_order);
-    out.push_back(p[0]);
-    out.push_back(p[1]);
+    push_bytes(out, &port_network_order, sizeof port_network_order);
 }
 
 void push_address(std::vector<std::uint8_t>& out, std::uint32_t address_network_order)
 {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&address_network_order);
-    out.insert(out.end(), p, p + 4);
+    push_bytes(out, &address_network_order, sizeof address_network_order);
 }
 
 // A host that would change the meaning of a request line or a zero-terminated field.
@@ -311,8 +324,9 @@ std::vector<std::uint8_t> CProxySocket::socks4_request() const
         out.push_back(0);
         return out;
     }
-    out.insert(out.end(), { 0, 0, 0, 1, 0 });
-    out.insert(out.end(), m_destination_name.begin(), m_destination_name.end());
+    constexpr std::uint8_t kSocks4aAddress[] = { 0, 0, 0, 1, 0 }; // 0.0.0.1 and an empty user
+    push_bytes(out, kSocks4aAddress, sizeof kSocks4aAddress);
+    push_text(out, m_destination_name);
     out.push_back(0);
     return out;
 }
@@ -333,7 +347,7 @@ std::vector<std::uint8_t> CProxySocket::socks5_request() const
     } else {
         out.push_back(kAtypName);
         out.push_back(static_cast<std::uint8_t>(m_destination_name.size()));
-        out.insert(out.end(), m_destination_name.begin(), m_destination_name.end());
+        push_text(out, m_destination_name);
     }
     push_port(out, m_destination_port);
     return out;
@@ -342,9 +356,9 @@ std::vector<std::uint8_t> CProxySocket::socks5_request() const
 std::vector<std::uint8_t> CProxySocket::socks5_logon() const
 {
     std::vector<std::uint8_t> out { 1, static_cast<std::uint8_t>(m_user.size()) };
-    out.insert(out.end(), m_user.begin(), m_user.end());
+    push_text(out, m_user);
     out.push_back(static_cast<std::uint8_t>(m_password.size()));
-    out.insert(out.end(), m_password.begin(), m_password.end());
+    push_text(out, m_password);
     return out;
 }
 

@@ -32,7 +32,11 @@ int pending_error(int fd, short revents)
 
 } // namespace
 
-MessageLoop::MessageLoop() : m_wake_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+MessageLoop::MessageLoop() : m_wake_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (m_wake_fd < 0)
+        m_wake_error = errno;
+}
 
 MessageLoop::~MessageLoop()
 {
@@ -47,6 +51,8 @@ MessageLoop::~MessageLoop()
 
 void MessageLoop::wake()
 {
+    if (m_wake_fd < 0)
+        return;
     std::uint64_t one = 1;
     while (::write(m_wake_fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
@@ -141,6 +147,8 @@ void MessageLoop::unwatch(WatchId watch)
 
 void MessageLoop::run()
 {
+    if (!ready())
+        return;
     m_owner = std::this_thread::get_id();
     while (!m_quit) {
         deliver_posted();

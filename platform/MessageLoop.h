@@ -48,10 +48,15 @@ using WatchId = std::uint64_t;
 class MessageLoop final : public MessageQueue
 {
 public:
+    // Makes the loop's wake-up descriptor; when the system refuses one, ready() is false and
+    // wake_error() holds the errno: such a loop could never be woken, so run() returns at once.
     MessageLoop();
     ~MessageLoop() override; // targets of this loop become unreachable; queued messages are freed
     MessageLoop(const MessageLoop&) = delete;
     MessageLoop& operator=(const MessageLoop&) = delete;
+
+    bool ready() const { return m_wake_fd >= 0; }
+    int wake_error() const { return m_wake_error; }
 
     // Delivers until quit(); the calling thread becomes the loop's thread. A quit() that came
     // before run() ends it at once. May run again after it returned.
@@ -120,6 +125,7 @@ private:
     void collect(WatchId id, Watch& watch, short revents, std::vector<Notification>& out);
 
     int m_wake_fd { -1 };
+    int m_wake_error { 0 };
     std::atomic<bool> m_quit { false };
     std::atomic<std::thread::id> m_owner {};
 

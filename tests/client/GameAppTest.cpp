@@ -1,6 +1,7 @@
 #include "TestApp.h"
 #include "UrlCatcher.h"
 #include "client/CGameApp.h"
+#include "client/CGameConnect.h"
 #include "client/CGameMsgDlg.h"
 #include "client/LobbyDataReceiver.h"
 #include "client/core/LobbyData.h"
@@ -35,8 +36,9 @@ std::filesystem::path unique_dir(const char* what)
     return dir;
 }
 
-struct FakeConnect : IGameConnect
+struct FakeConnect : CGameConnect
 {
+    FakeConnect() : CGameConnect(nullptr, 0, 0, 0) {}
     int connect_result { 1 };
     int version_result { 1 };
     int proxy_failed { 0 };
@@ -95,6 +97,33 @@ struct Skins : ISkinManager
         return 1;
     }
     void UnloadSkin() override { calls->push_back("unload"); }
+    void EnumSkins() override {}
+    void SetSkinPath(const std::string&) override {}
+    int HasSkin() const override { return 0; }
+    int IsCurrentSkin(const std::string&) const override { return 0; }
+    int FindCurrentSkinIndex() const override { return -1; }
+    int ShowSkinMenu(int, int, QWidget*) override { return 0; }
+    std::string GetSkinPath() const override { return {}; }
+    std::string GetSkinDir() const override { return {}; }
+    std::string GetJpgResourcePath(const std::string&) const override { return {}; }
+    std::string GetBitmapResourcePath(const std::string&) const override { return {}; }
+    std::string GetSkinName(const std::string&) const override { return {}; }
+    QIcon GetSkinIconPath(const std::string&) const override { return {}; }
+    std::uint32_t ReadColor(const std::string&, const std::string&, std::uint32_t fallback) const override
+    {
+        return fallback;
+    }
+    int GetDlgBarBKLeftWidth() const override { return 0; }
+    int GetAdvertLeft() const override { return 3; }
+    int GetAdvertTop() const override { return 3; }
+    int GetButtonWidth() const override { return 0; }
+    int GetButtonHeight() const override { return 0; }
+    int GetSplitterVerWidth() const override { return 8; }
+    int GetSplitterHorHeight() const override { return 6; }
+    void GetFrameColors(SkinFrameColors&) const override {}
+    void set_pending_skin_path(const std::string&) override {}
+    std::string pending_skin_path() const override { return {}; }
+    std::string skin_path_at(int) const override { return {}; }
 };
 
 class TestApp : public CGameApp
@@ -134,7 +163,7 @@ public:
         return true;
     }
     std::string OwnExecutablePath() const override { return "/opt/quli/quli"; }
-    IGameConnect* GetConnect() override { return with_connection ? &connection : nullptr; }
+    CGameConnect* GetConnect() override { return with_connection ? &connection : nullptr; }
     ISkinManager* GetSkinManager() override { return &skins; }
     std::filesystem::path ProgramFolder() const override { return program; }
     std::filesystem::path DataFolder() const override { return data; }
@@ -357,7 +386,7 @@ TEST_F(GameApp, RegisterAndReportGoToTheLobbyWindow)
     EXPECT_EQ(records[1].bytes[28], 7);
     ASSERT_TRUE(m_app->status);
     EXPECT_EQ(std::get<0>(m_app->status->posts.at(0)), kStatusMainWindow);
-    EXPECT_EQ(std::get<3>(m_app->status->posts.at(0)), 4321);
+    EXPECT_EQ(std::get<3>(m_app->status->posts.at(0)), 0); // no frame target yet
 
     // A vanished lobby receives nothing and nothing blocks.
     lobby.endpoint->close();
@@ -509,6 +538,7 @@ struct FakeFrame : IGameFrame
     int ended { 0 };
     std::vector<std::uint32_t> posted;
     std::int32_t window_handle() const override { return 99; }
+    std::uint32_t message_handle() const override { return 98; }
     bool show_chat_text(const std::string& text) override
     {
         chat.push_back(text);
@@ -539,6 +569,12 @@ TEST_F(GameApp, FrameOperationsGoThroughTheMainFrame)
     EXPECT_EQ(m_app->connection.leaves, (std::vector<std::pair<int, int>> { { 11, 1 } }));
     EXPECT_EQ(frame.ended, 1);
     EXPECT_EQ(m_app->connection.disconnects, 1);
+    // The status thread learns the frame's message target, the lobby its window.
+    m_app->StartCommThread();
+    m_app->RegisterMainWnd(frame.window_handle());
+    ASSERT_TRUE(m_app->status);
+    EXPECT_EQ(std::get<0>(m_app->status->posts.at(0)), kStatusMainWindow);
+    EXPECT_EQ(std::get<3>(m_app->status->posts.at(0)), 98);
 
     int seconds = 1;
     EXPECT_EQ(m_app->GameMessageBox("msg", "", "", &seconds, 0), IDOK);

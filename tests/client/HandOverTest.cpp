@@ -59,8 +59,10 @@ TEST(HandOverLine, LongTextsAreCutAndExtraFieldsIgnored)
     std::string host(40, 'x');
     std::string title(200, 'y');
     std::string line = "1|" + host + "|2|3|4|5|6|7|0|0|" + title + "|99";
-    for (int i = 12; i < 35; ++i)
-        line += "|" + std::to_string(i);
+    for (int i = 12; i < 35; ++i) {
+        line += '|';
+        line += std::to_string(i);
+    }
     auto values = ParseHandOverLine(line, 21296);
     ASSERT_TRUE(values);
     EXPECT_EQ(values->server_host, std::string(31, 'x'));

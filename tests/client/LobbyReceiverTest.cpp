@@ -1,5 +1,6 @@
 #include "TestApp.h"
 #include "client/CGameApp.h"
+#include "client/CGameConnect.h"
 #include "client/LobbyDataReceiver.h"
 
 #include <gtest/gtest.h>
@@ -12,28 +13,22 @@ namespace {
 
 const platform::CipherKey kKey { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6 };
 
-struct Connection : IGameConnect
+struct Connection : CGameConnect
 {
+    Connection() : CGameConnect(nullptr, 0, 0, 0) {}
     std::vector<std::pair<int, int>> leaves;
-    int ReadProxySettings(const std::string&) override { return 1; }
-    int InitCipher() override { return 1; }
-    void SetNotifyThread(std::uint32_t) override {}
-    int Connect(const std::string&, const std::string&, int, int&) override { return 1; }
-    int CheckVersion(std::string&, int&, int&) override { return 1; }
-    std::string GetProxyHost() const override { return {}; }
     int SendLeaveGame(int user, int chair) override
     {
         leaves.emplace_back(user, chair);
         return 1;
     }
-    int Disconnect() override { return 1; }
 };
 
 struct App : CGameApp
 {
     App() : CGameApp("Quli", 21296, 2, 0) {}
     Connection connection;
-    IGameConnect* GetConnect() override { return &connection; }
+    CGameConnect* GetConnect() override { return &connection; }
 };
 
 struct Frame : LobbyFrameHooks

@@ -273,7 +273,7 @@ TEST(DisplayList, ClonesTextsAndHiddenItems)
     canvas->pixels.assign(8, MakePixel(9, 8, 7, 255));
     auto record = std::make_unique<EntityDrawRecord>();
     record->kind = EntityKind::Text;
-    record->data = canvas.get();
+    record->data = std::move(canvas);
     text->SetDrawRecord(std::move(record));
     text->AttachToLayer(&s.list, 4);
 
@@ -288,7 +288,7 @@ TEST(DisplayList, ClonesTextsAndHiddenItems)
     s.Render();
     EXPECT_EQ(s.target.at(20, 20), 0xFF000000u);
     EXPECT_EQ(s.target.at(70, 20), MakePixel(0, 160, 0, 255)); // still drawn from the hidden item
-    text->FreeDrawRecord();                                    // the canvas is owned here
+    text->FreeDrawRecord();                                    // frees the canvas
     clone->Release();
 }
 
@@ -310,21 +310,21 @@ TEST(DisplayList, QuadAnimationsAdvanceWhenDrawnAndParticlesDrawAtTheirCentres)
     Entity sparks(EntityKind::Particles, nullptr);
     sparks.SetGeometry("", 70, 40, 40, 40, 0, 0, 1, 1.0);
     sparks.SetId(71);
-    ParticleEmitter emitter;
-    emitter.texture_width = 3;
-    emitter.texture_height = 3;
-    emitter.texture.assign(9, MakePixel(0, 0, 255, 255));
-    emitter.layer = 2;
+    auto emitter = std::make_unique<ParticleEmitter>();
+    emitter->texture_width = 3;
+    emitter->texture_height = 3;
+    emitter->texture.assign(9, MakePixel(0, 0, 255, 255));
+    emitter->layer = 2;
     Particle p;
     p.base_x = 70;
     p.base_y = 40;
     p.x = -10;
-    emitter.particles.push_back(p);
+    emitter->particles.push_back(p);
     p.x = 10;
-    emitter.particles.push_back(p);
+    emitter->particles.push_back(p);
     auto record = std::make_unique<EntityDrawRecord>();
     record->kind = EntityKind::Particles;
-    record->data = &emitter;
+    record->data = std::move(emitter);
     sparks.SetDrawRecord(std::move(record));
     ASSERT_NE(sparks.AttachToLayer(&s.list, 2), 0);
 
@@ -333,7 +333,7 @@ TEST(DisplayList, QuadAnimationsAdvanceWhenDrawnAndParticlesDrawAtTheirCentres)
     EXPECT_EQ(PixelRed(s.target.at(60, 40)), 255);
     EXPECT_EQ(PixelRed(s.target.at(80, 40)), 255);
     EXPECT_EQ(s.target.at(70, 40), 0xFF000000u);
-    sparks.SetDrawRecord(nullptr); // the emitter is owned here
+    sparks.SetDrawRecord(nullptr); // frees the emitter
     quad.Release();
 }
 

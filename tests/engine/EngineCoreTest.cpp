@@ -253,7 +253,8 @@ TEST_F(EngineCoreTest, RenderedFrameShowsTheParticles)
     picture.width = 2;
     picture.height = 2;
     for (int i = 0; i < 4; ++i)
-        picture.pixels.insert(picture.pixels.end(), { 0x10, 0x20, 0x30, 0xFF });
+        for (std::uint8_t byte : { 0x10, 0x20, 0x30, 0xFF })
+            picture.pixels.push_back(byte);
     Entity* e = core.CreateEntity(0x10000, "", 60, 40, 2, 2, 0, 1, 1, 1.0);
     ParticleEntity particles(*e);
     ASSERT_TRUE(particles.SetTexture([&](std::int32_t) { return &picture; }, 3, 0, 0, 2, 2));

@@ -1,6 +1,7 @@
 #include "engine/EntityKinds.h"
 #include "SceneFixtures.h"
 #include "engine/DisplayList.h"
+#include "engine/KeyFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,32 @@ TEST(EntityKinds, QuadAnimationTakesItsListAndFlags)
     // An owned list goes with the animation (ASan would report a leak or a double free).
     auto* owned = new FrameList(list);
     quad.SetAnimation(owned, 1.0, frame_flag::kOwnsLists);
+    e.Release();
+}
+
+// The animation frees the list it was handed, not the list it has moved on to along `next`
+// (that one is its caller's), and frees an owned list that another list replaces. ASan reports a
+// leak or a bad free when either goes wrong.
+TEST(EntityKinds, QuadAnimationFreesOnlyTheListHandedOver)
+{
+    Entity e(EntityKind::QuadAnim, FreeFunctionForKind(EntityKind::QuadAnim));
+    QuadAnimEntity quad(e);
+    FrameList chained;
+    chained.keys = { { 7, 0, 0, 50 } };
+    SumKeyDurations(chained);
+    auto* owned = new FrameList;
+    owned->keys = { { 7, 0, 0, 40 } };
+    owned->next = &chained;
+    quad.SetAnimation(owned, 1.0, frame_flag::kPlaying | frame_flag::kOwnsLists);
+    FrameListState* state = quad.State();
+    ASSERT_EQ(StepKeyframes(*state, 1000), keyframe_result::kKey);
+    ASSERT_EQ(StepKeyframes(*state, 1045), keyframe_result::kKey);
+    ASSERT_EQ(state->list, &chained); // playing the caller's list now
+    EXPECT_EQ(state->owned_list.get(), owned);
+
+    quad.SetAnimationRecord(new FrameList(chained), 1.0, frame_flag::kOwnsLists); // frees `owned`
+    quad.SetAnimationRecord(&chained, 1.0, 0);                                    // frees the copy
+    EXPECT_EQ(state->owned_list, nullptr);
     e.Release();
 }
 

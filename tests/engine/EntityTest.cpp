@@ -260,10 +260,10 @@ TEST(Entity, KindsOtherThanPlaneNeedADrawRecordToAttach)
     EXPECT_EQ(sprite.IsAttached(), 0);
     auto record = std::make_unique<EntityDrawRecord>();
     record->kind = EntityKind::Sprite;
-    record->data = new SpriteData {};
+    record->data = std::make_unique<SpriteData>();
     record->data_size = 32;
     sprite.SetDrawRecord(std::move(record));
     EXPECT_NE(sprite.AttachToLayer(&list, 2), 0);
-    sprite.Release(); // frees the sprite data through the free function
+    sprite.Release(); // frees the sprite data with the record
     EXPECT_EQ(sprite.GetDrawRecord(), nullptr);
 }

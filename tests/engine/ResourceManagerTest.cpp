@@ -241,7 +241,9 @@ TEST_F(ResourceManagerTest, CollidingNamesTakeTheNextRotation)
     std::unordered_map<std::int32_t, std::string> seen;
     std::string first, second;
     for (int i = 0; i < 400000 && second.empty(); ++i) {
-        std::string name = "n" + std::to_string(i) + ".unkown";
+        std::string name = "n";
+        name += std::to_string(i);
+        name += ".unkown";
         auto [it, fresh] = seen.emplace(HashRS(name), name);
         if (!fresh) {
             first = it->second;

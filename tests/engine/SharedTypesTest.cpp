@@ -87,11 +87,12 @@ TEST(SharedTypes, ImageViewFollowsTheOwningRecord)
 
 TEST(SharedTypes, DrawRecordHandsOutOnlyItsOwnKindOfData)
 {
-    SpriteData sprite;
-    EntityDrawRecord record {
-        EntityKind::Sprite, 5, 32, 10, 10, &sprite, static_cast<std::int32_t>(kKeyColour)
-    };
-    EXPECT_EQ(record.data_as<SpriteData>(), &sprite);
+    auto owned = std::make_unique<SpriteData>();
+    SpriteData* sprite = owned.get();
+    EntityDrawRecord record;
+    record.kind = EntityKind::Sprite;
+    record.data = std::move(owned);
+    EXPECT_EQ(record.data_as<SpriteData>(), sprite);
     EXPECT_EQ(record.data_as<CloneData>(), nullptr);
     EntityDrawRecord empty;
     EXPECT_EQ(empty.data_as<SpriteData>(), nullptr);

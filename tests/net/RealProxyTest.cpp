@@ -6,6 +6,7 @@
 #include "LoopbackPeers.h"
 #include "NetTestSupport.h"
 #include "NoticeOwner.h"
+#include "RealProxyPeers.h"
 #include "TestServerProcess.h"
 #include "net/CNkbSocket.h"
 #include "net/CProxyConnectSocket.h"
@@ -31,109 +32,6 @@ namespace fs = std::filesystem;
 extern char** environ;
 
 namespace {
-
-int free_port()
-{
-    int port = 0;
-    int fd = nettest::listen_loopback(port);
-    ::close(fd);
-    return port;
-}
-
-bool accepts_connections(int port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A proxy program running in the foreground for the life of the object.
-class ProxyProcess
-{
-public:
-    ProxyProcess(const std::string& program, const std::string& config_name, const std::string& config_text,
-                 std::vector<std::string> args, int port)
-        : m_port(port)
-    {
-        m_dir = fs::temp_directory_path() /
-                ("quli-proxy-" + std::to_string(::getpid()) + "-" + std::to_string(port));
-        fs::create_directories(m_dir);
-        std::string config = (m_dir / config_name).string();
-        std::ofstream(config) << config_text;
-        std::vector<std::string> argv_text { program };
-        for (auto& a : args)
-            argv_text.push_back(a == "@config" ? config : a);
-        std::vector<char*> argv;
-        for (auto& a : argv_text)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string log = (m_dir / "output.log").string();
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 100 && m_pid > 0 && !accepts_connections(port); ++i)
-            ::usleep(50 * 1000);
-    }
-    ~ProxyProcess()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-    bool ready() const { return m_pid > 0 && accepts_connections(m_port); }
-    std::string output() const
-    {
-        std::ifstream in(m_dir / "output.log");
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-private:
-    int m_port;
-    fs::path m_dir;
-    pid_t m_pid { -1 };
-};
-
-std::string dante_config(int port, const char* socks_method = "none")
-{
-    return "logoutput: stderr\n"
-           "internal: 127.0.0.1 port = " +
-           std::to_string(port) +
-           "\n"
-           "external: 127.0.0.1\n"
-           "clientmethod: none\n"
-           "socksmethod: " +
-           std::string(socks_method) +
-           "\n"
-           "user.privileged: root\n"
-           "user.unprivileged: nobody\n"
-           "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
-           "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  command: connect\n  protocol: tcp\n}\n";
-}
-
-std::string tinyproxy_config(int port)
-{
-    return "Port " + std::to_string(port) +
-           "\n"
-           "Listen 127.0.0.1\n"
-           "Timeout 30\n"
-           "MaxClients 8\n"
-           "Allow 127.0.0.1\n"
-           "BasicAuth quli s3cret\n"
-           "LogLevel Info\n";
-}
 
 void round_trip(int fd)
 {
@@ -167,7 +65,6 @@ void version_request_through(CProxyConnectSocket& tunnel, const nettest::KeyFile
     socket.Stop();
 }
 
-const char* kDante = "/usr/sbin/danted";
 const char* kSocksAccount = "qulisocks";
 
 // dante checks a SOCKS5 logon against the system's accounts: a locked-down account (no home, no
@@ -193,18 +90,17 @@ std::optional<std::string> socks_account_password()
         return std::nullopt;
     return password;
 }
-const char* kTinyproxy = "/usr/bin/tinyproxy";
 
 } // namespace
 
 TEST(RealProxies, DanteSocks4AndSocks5)
 {
-    if (!fs::exists(kDante))
+    if (!fs::exists(nettest::kDante))
         GTEST_SKIP() << "dante-server is not installed";
     nettest::EchoServer echo;
-    int port = free_port();
-    ProxyProcess dante(kDante, "danted.conf", dante_config(port),
-                       { "-f", "@config", "-p", "/dev/null", "-N", "1" }, port);
+    int port = nettest::free_port();
+    nettest::ProxyProcess dante(nettest::kDante, "danted.conf", nettest::dante_config(port),
+                                { "-f", "@config", "-p", "/dev/null", "-N", "1" }, port);
     ASSERT_TRUE(dante.ready()) << dante.output();
     for (int kind : { 1, 3 }) {
         CProxyConnectSocket s;
@@ -235,12 +131,12 @@ TEST(RealProxies, DanteSocks4AndSocks5)
 
 TEST(RealProxies, TinyproxyHttpConnectWithBasicAuthorization)
 {
-    if (!fs::exists(kTinyproxy))
+    if (!fs::exists(nettest::kTinyproxy))
         GTEST_SKIP() << "tinyproxy is not installed";
     nettest::EchoServer echo;
-    int port = free_port();
-    ProxyProcess tinyproxy(kTinyproxy, "tinyproxy.conf", tinyproxy_config(port), { "-d", "-c", "@config" },
-                           port);
+    int port = nettest::free_port();
+    nettest::ProxyProcess tinyproxy(nettest::kTinyproxy, "tinyproxy.conf", nettest::tinyproxy_config(port),
+                                    { "-d", "-c", "@config" }, port);
     ASSERT_TRUE(tinyproxy.ready()) << tinyproxy.output();
 
     CProxyConnectSocket s;
@@ -266,15 +162,15 @@ TEST(RealProxies, TinyproxyHttpConnectWithBasicAuthorization)
 
 TEST(RealProxies, DanteSocks5ChecksUserNameAndPassword)
 {
-    if (!fs::exists(kDante))
+    if (!fs::exists(nettest::kDante))
         GTEST_SKIP() << "dante-server is not installed";
     std::optional<std::string> password = socks_account_password();
     if (!password)
         GTEST_SKIP() << "a system account for the logon can only be made as root";
     nettest::EchoServer echo;
-    int port = free_port();
-    ProxyProcess dante(kDante, "danted.conf", dante_config(port, "username"),
-                       { "-f", "@config", "-p", "/dev/null", "-N", "1" }, port);
+    int port = nettest::free_port();
+    nettest::ProxyProcess dante(nettest::kDante, "danted.conf", nettest::dante_config(port, "username"),
+                                { "-f", "@config", "-p", "/dev/null", "-N", "1" }, port);
     ASSERT_TRUE(dante.ready()) << dante.output();
 
     CProxyConnectSocket s;

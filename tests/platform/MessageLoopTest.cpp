@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -428,4 +430,25 @@ TEST(MessageLoop, QuitBeforeRunEndsItAtOnce)
     platform::MessageLoop other;
     platform::CallbackTarget elsewhere(other, [](Message&) { return platform::LResult(0); });
     EXPECT_EQ(loop.watch(0, elsewhere.handle(), 1, 0), 0u); // a target of another loop
+}
+
+// With no descriptor to spare the loop cannot be woken: it says so and its run() returns.
+TEST(MessageLoop, ALoopWithoutAWakeUpDescriptorReportsItAndDoesNotRun)
+{
+    // Made first: the sanitizer's type checks need descriptors the first time they see a type.
+    platform::MessageLoop fine;
+    EXPECT_TRUE(fine.ready());
+    EXPECT_EQ(fine.wake_error(), 0);
+
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    auto loop = std::make_unique<platform::MessageLoop>();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_FALSE(loop->ready());
+    EXPECT_EQ(loop->wake_error(), EMFILE);
+    std::thread t([&] { loop->run(); }); // returns instead of sleeping for good
+    t.join();
 }

@@ -247,3 +247,35 @@ TEST_F(TestServer, RefusesBadCommandsAndBadArguments)
         EXPECT_EQ(WEXITSTATUS(status), 2);
     }
 }
+
+TEST(TestServerStart, ABusyPortIsReportedWithTheCallThatFailed)
+{
+    int port = 0;
+    int busy = nettest::listen_loopback(port);
+    ASSERT_GE(busy, 0);
+    int err_pipe[2];
+    ASSERT_EQ(::pipe(err_pipe), 0);
+    std::string binary = nettest::server_binary();
+    std::string listen = "127.0.0.1:" + std::to_string(port);
+    std::string flag = "--listen";
+    std::vector<char*> argv { binary.data(), flag.data(), listen.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err_pipe[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(err_pipe[0], chunk, sizeof chunk)) > 0;)
+        said.append(chunk, static_cast<std::size_t>(got));
+    ::close(err_pipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(busy);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(said.find("cannot listen on " + listen + ": bind: "), std::string::npos) << said;
+}

@@ -175,8 +175,11 @@ std::uint32_t TestLobby::on_record(const platform::LobbyRecord& record)
             return 0;
         }
         std::string line = "report kind=" + std::to_string(record.wparam) + " v=";
-        for (std::size_t i = 0; i < 9; ++i)
-            line += (i ? "," : "") + std::to_string(get32(record.bytes, 4 * i));
+        for (std::size_t i = 0; i < 9; ++i) {
+            if (i)
+                line += ',';
+            line += std::to_string(get32(record.bytes, 4 * i));
+        }
         say(line);
         return 1;
     }

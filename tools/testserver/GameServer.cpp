@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -50,16 +51,24 @@ bool GameServer::Start(std::string& error)
         error = "cannot resolve " + m_options.host;
         return false;
     }
-    m_listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(m_listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(m_listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listen_fd, 64) != 0) {
-        error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port);
+    const std::string where = m_options.host + ":" + std::to_string(m_options.port);
+    auto failed = [&](const char* step) {
+        error = "cannot listen on " + where + ": " + step + ": " + std::strerror(errno);
         return false;
-    }
+    };
+    m_listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listen_fd < 0)
+        return failed("socket");
+    int one = 1;
+    if (::setsockopt(m_listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+        return failed("SO_REUSEADDR");
+    if (::bind(m_listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return failed("bind");
+    if (::listen(m_listen_fd, 64) != 0)
+        return failed("listen");
     socklen_t length = sizeof address;
-    ::getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    if (::getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return failed("getsockname");
     m_port = ntohs(address.sin_port);
     return true;
 }
@@ -120,7 +129,8 @@ void GameServer::accept_clients()
         if (fd < 0)
             return;
         int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+            std::fprintf(stderr, "TCP_NODELAY not set: %s\n", std::strerror(errno));
         int id = m_next_session++;
         m_sessions[id] = std::make_unique<ClientSession>(fd, id, m_filter);
         say("connected " + std::to_string(id));

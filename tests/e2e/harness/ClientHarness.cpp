@@ -9,6 +9,7 @@
 //   lobby gone                    the watchdog found no lobby window: the process ends at once
 // The server connection is not part of this pair: it always succeeds here.
 #include "client/CGameApp.h"
+#include "client/CGameConnect.h"
 #include "client/FrameLobbyEndpoint.h"
 #include "client/LobbyDataReceiver.h"
 #include "client/core/WealthTitle.h"
@@ -29,9 +30,10 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
-class AlwaysConnected : public IGameConnect
+class AlwaysConnected : public CGameConnect
 {
 public:
+    AlwaysConnected() : CGameConnect(nullptr, 0, 0, 0) {}
     int ReadProxySettings(const std::string&) override { return 1; }
     int InitCipher() override { return 1; }
     void SetNotifyThread(std::uint32_t) override {}
@@ -63,7 +65,7 @@ class HarnessApp : public CGameApp
 {
 public:
     HarnessApp() : CGameApp("Quli", 21296, 2, 0) {}
-    IGameConnect* GetConnect() override { return &m_connection; }
+    CGameConnect* GetConnect() override { return &m_connection; }
     std::unique_ptr<IStatusThread> CreateCommThread() override { return std::make_unique<QuietStatus>(); }
 
 private:
@@ -79,6 +81,7 @@ public:
     LobbyDataReceiver& receiver() { return m_receiver; }
 
     std::int32_t window_handle() const override { return m_handle; }
+    std::uint32_t message_handle() const override { return 0; }
     bool show_chat_text(const std::string&) override { return false; }
     int game_timer_id() const override { return 0; }
     void end_game() override {}

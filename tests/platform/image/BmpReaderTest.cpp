@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::image {
@@ -41,8 +42,10 @@ Bytes bitmap(std::int32_t width, std::int32_t height, std::uint16_t bits, std::u
     put16(b, 28, bits);
     put32(b, 30, compression);
     put32(b, 46, colours_used);
-    b.insert(b.end(), palette.begin(), palette.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
+    // Grown first and copied after: GCC 12 at -O3 misjudges vector::insert here.
+    b.resize(54 + palette.size() + pixels.size());
+    std::copy(palette.begin(), palette.end(), b.begin() + 54);
+    std::copy(pixels.begin(), pixels.end(), b.begin() + 54 + static_cast<std::ptrdiff_t>(palette.size()));
     put32(b, 2, static_cast<std::uint32_t>(b.size()));
     return b;
 }

@@ -1,0 +1,127 @@
+#pragma once
+// Proxy programs installed from Debian, as test peers: dante (SOCKS4 and SOCKS5) and tinyproxy
+// (HTTP CONNECT with Basic authorization), each run in the foreground on a free loopback port
+// with a generated configuration in a temporary folder. Tests skip when a program is missing.
+
+#include "LoopbackPeers.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace nettest {
+
+inline constexpr char kDante[] = "/usr/sbin/danted";
+inline constexpr char kTinyproxy[] = "/usr/bin/tinyproxy";
+
+inline int free_port()
+{
+    int port = 0;
+    int fd = listen_loopback(port);
+    ::close(fd);
+    return port;
+}
+
+inline bool accepts_connections(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A proxy program running in the foreground for the life of the object.
+class ProxyProcess
+{
+public:
+    ProxyProcess(const std::string& program, const std::string& config_name, const std::string& config_text,
+                 std::vector<std::string> args, int port)
+        : m_port(port)
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("quli-proxy-" + std::to_string(::getpid()) + "-" + std::to_string(port));
+        std::filesystem::create_directories(m_dir);
+        std::string config = (m_dir / config_name).string();
+        std::ofstream(config) << config_text;
+        std::vector<std::string> argv_text { program };
+        for (auto& a : args)
+            argv_text.push_back(a == "@config" ? config : a);
+        std::vector<char*> argv;
+        for (auto& a : argv_text)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        std::string log = (m_dir / "output.log").string();
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 100 && m_pid > 0 && !accepts_connections(port); ++i)
+            ::usleep(50 * 1000);
+    }
+    ~ProxyProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    bool ready() const { return m_pid > 0 && accepts_connections(m_port); }
+    std::string output() const
+    {
+        std::ifstream in(m_dir / "output.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    int m_port;
+    std::filesystem::path m_dir;
+    pid_t m_pid { -1 };
+};
+
+inline std::string dante_config(int port, const char* socks_method = "none")
+{
+    return "logoutput: stderr\n"
+           "internal: 127.0.0.1 port = " +
+           std::to_string(port) +
+           "\n"
+           "external: 127.0.0.1\n"
+           "clientmethod: none\n"
+           "socksmethod: " +
+           std::string(socks_method) +
+           "\n"
+           "user.privileged: root\n"
+           "user.unprivileged: nobody\n"
+           "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
+           "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  command: connect\n  protocol: tcp\n}\n";
+}
+
+inline std::string tinyproxy_config(int port)
+{
+    return "Port " + std::to_string(port) +
+           "\n"
+           "Listen 127.0.0.1\n"
+           "Timeout 30\n"
+           "MaxClients 8\n"
+           "Allow 127.0.0.1\n"
+           "BasicAuth quli s3cret\n"
+           "LogLevel Info\n";
+}
+
+} // namespace nettest
