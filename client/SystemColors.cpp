@@ -78,7 +78,10 @@ QFont windows_font(std::string_view gbk_face, int pixel_height, bool bold)
 
 QFont menu_font()
 {
-    return windows_font("宋体", 12);
+    // Menu text is drawn in whole pixels of its colour, like the small bitmap face it stands for.
+    QFont font = windows_font("宋体", 12);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
 }
 
 } // namespace client

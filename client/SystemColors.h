@@ -72,7 +72,7 @@ constexpr int kMenuLineHeight = 19;
 QString font_family_for(std::string_view gbk_face);
 // A font of that face, `pixel_height` pixels high (a negative height of a Windows font record).
 QFont windows_font(std::string_view gbk_face, int pixel_height, bool bold = false);
-// The menu font: 宋体 of 12 pixels, normal weight.
+// The menu font: 宋体 of 12 pixels, normal weight, drawn without smoothing.
 QFont menu_font();
 
 } // namespace client

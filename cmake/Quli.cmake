@@ -35,7 +35,7 @@ if(NOT QULI_FUZZ)
   include(GoogleTest)
   find_package(GTest REQUIRED)
   find_package(benchmark REQUIRED)
-  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
   find_package(OpenSSL REQUIRED)
 endif()
 

@@ -1,4 +1,5 @@
 #include "platform/qt/GuiQueue.h"
+#include "QtTestApp.h"
 #include "platform/MessageTarget.h"
 #include "platform/Messages.h"
 #include "platform/qt/BlockingWait.h"
@@ -20,15 +21,7 @@ using platform::Message;
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_platform_qt";
-    static char* argv[] = { name, nullptr };
-    // Never destroyed: Qt must not be torn down among the static destructors at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using platform_test::application;
 
 class GuiTest : public ::testing::Test
 {

@@ -1,0 +1,102 @@
+#include "client/panes/CGameTableView.h"
+
+#include "client/SystemColors.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace client {
+
+CGameTableView::CGameTableView(int template_id, QWidget* parent) : CGameFormView(template_id, parent)
+{
+    setMouseTracking(true); // the cursor is chosen on every move, as the set-cursor message did
+}
+
+CGameTableView::~CGameTableView()
+{
+    StopGameTimer();
+}
+
+platform::TimerId CGameTableView::StartGameTimer()
+{
+    StopGameTimer();
+    set_timer(kGameTimerId, std::chrono::milliseconds(kGameTimerPeriodMs));
+    m_game_timer = kGameTimerId;
+    return m_game_timer;
+}
+
+void CGameTableView::StopGameTimer()
+{
+    if (m_game_timer == 0)
+        return;
+    kill_timer(m_game_timer);
+    m_game_timer = 0;
+}
+
+void CGameTableView::OnDrawBackground(QPainter& /*dc*/, const QRect& /*rect*/) {}
+
+void CGameTableView::DrawBackground(QPainter& dc, const QRect& rect)
+{
+    if (m_cached_background.width() > 0)
+        dc.drawPixmap(rect, m_cached_background, rect);
+    else
+        dc.fillRect(rect, to_qcolor(m_background_colour));
+}
+
+int CGameTableView::RebuildBackground()
+{
+    if (m_background_picture.isNull())
+        return 0;
+    m_cached_background = QPixmap();
+    if (GetViewWidth() <= 0 || GetViewHeight() <= 0)
+        return 1;
+    // One stretch per size; painting only copies from the cache.
+    m_cached_background = QPixmap::fromImage(m_background_picture.scaled(
+        GetViewWidth(), GetViewHeight(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    return 1;
+}
+
+bool CGameTableView::OnSetCursor()
+{
+    switch (m_cursor_mode) {
+    case kCursorArrow:
+        setCursor(m_arrow_cursor);
+        break;
+    case kCursorHand:
+        setCursor(m_hand_cursor);
+        break;
+    case kCursorMove:
+        setCursor(m_move_cursor);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+int CGameTableView::OnSize(int type, int cx, int cy)
+{
+    if (!CGameFormView::OnSize(type, cx, cy))
+        return 0;
+    update(0, 0, cx, cy);
+    RebuildBackground();
+    return 1;
+}
+
+platform::LResult CGameTableView::on_message(platform::Message& message)
+{
+    if (message.id == platform::timer_message) {
+        OnTimer(message.wparam);
+        return 0;
+    }
+    return CGameFormView::on_message(message);
+}
+
+bool CGameTableView::event(QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
+        OnSetCursor();
+    return CGameFormView::event(event);
+}
+
+} // namespace client

@@ -1,0 +1,82 @@
+#pragma once
+// CGameTableView: what every table view shares. A cursor chosen by mode, a background picture
+// stretched once per client size into a cached copy, and the one-second game timer: while it runs
+// the application reports a game in progress (CGameApp::IsGameRunning reads its id through the
+// frame). Timer ticks arrive as platform timer messages, so a blocking wait holds them like every
+// other timer. The table client derives its views from this class.
+
+#include "client/panes/CGameFormView.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
+#include <cstdint>
+
+class QPainter;
+
+namespace client {
+
+class CGameTableView : public CGameFormView
+{
+    Q_OBJECT
+public:
+    // Cursor modes; other values leave the cursor as it is.
+    static constexpr int kCursorArrow = 0;
+    static constexpr int kCursorHand = 1;
+    static constexpr int kCursorMove = 2;
+    static constexpr platform::TimerId kGameTimerId = 1000;
+    static constexpr int kGameTimerPeriodMs = 1000;
+
+    explicit CGameTableView(int template_id, QWidget* parent = nullptr);
+    ~CGameTableView() override;
+
+    // Replaces a running game timer by a new one; returns its id.
+    virtual platform::TimerId StartGameTimer();
+    virtual void StopGameTimer();
+    // The table closed or the player left; nothing in the base.
+    virtual void EndGame() {}
+    // Table views that paint their background call DrawBackground from here; nothing in the base.
+    virtual void OnDrawBackground(QPainter& dc, const QRect& rect);
+
+    // Copies `rect` of the cached background onto the same rectangle, or fills it with the
+    // background colour when nothing is cached.
+    void DrawBackground(QPainter& dc, const QRect& rect);
+    // Stretches the background picture to the cached size; 0 (cache kept) without a picture.
+    int RebuildBackground();
+
+    int GetViewWidth() const { return CachedWidth(); }
+    int GetViewHeight() const { return CachedHeight(); }
+    platform::TimerId GameTimer() const { return m_game_timer; }
+
+    int CursorMode() const { return m_cursor_mode; }
+    void SetCursorMode(int mode) { m_cursor_mode = mode; }
+    // The fill colour without a cached background (COLORREF).
+    void SetBackgroundColour(std::uint32_t colour) { m_background_colour = colour; }
+    // The picture to stretch; call RebuildBackground afterwards.
+    void SetBackgroundPicture(QImage picture) { m_background_picture = std::move(picture); }
+    const QPixmap& CachedBackground() const { return m_cached_background; }
+
+    // Sets the cursor of the current mode; handled whatever the mode.
+    bool OnSetCursor();
+
+    int OnSize(int type, int cx, int cy) override;
+    platform::LResult on_message(platform::Message& message) override;
+
+protected:
+    // A timer tick of this view (the game timer included); nothing in the base.
+    virtual void OnTimer(platform::TimerId /*id*/) {}
+
+    bool event(QEvent* event) override;
+
+private:
+    int m_cursor_mode { kCursorArrow };
+    std::uint32_t m_background_colour { 0 };
+    QImage m_background_picture;
+    QPixmap m_cached_background;
+    QCursor m_hand_cursor { Qt::PointingHandCursor };
+    QCursor m_arrow_cursor { Qt::ArrowCursor };
+    QCursor m_move_cursor { Qt::SizeAllCursor };
+    platform::TimerId m_game_timer { 0 };
+};
+
+} // namespace client
