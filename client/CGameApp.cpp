@@ -1,5 +1,6 @@
 #include "client/CGameApp.h"
 
+#include "client/CGameCommThread.h"
 #include "client/CGameConnect.h"
 #include "client/CGameMsgDlg.h"
 #include "client/core/MachineId.h"
@@ -361,6 +362,11 @@ int CGameApp::GameMessageBox(const std::string& text, const std::string& ok_capt
     if (seconds)
         *seconds = dialog.m_countdown < 0 ? 0 : dialog.m_countdown;
     return result;
+}
+
+std::unique_ptr<IStatusThread> CGameApp::CreateCommThread()
+{
+    return CGameCommThread::Start();
 }
 
 bool CGameApp::StartCommThread()

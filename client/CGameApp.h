@@ -188,7 +188,8 @@ public:
     // connection steps, the status thread's maker and the program to relaunch.
     virtual BoxAnswer ShowPlainMessageBox(const std::string& text, BoxKind kind);
     virtual void WaitBlocking(int milliseconds);
-    virtual std::unique_ptr<IStatusThread> CreateCommThread() { return nullptr; }
+    // The status thread with its dialog (CGameCommThread); null when it cannot start.
+    virtual std::unique_ptr<IStatusThread> CreateCommThread();
     virtual std::string OwnExecutablePath() const;
     // The program folder and the folder of writable files (platform/Paths.h).
     virtual std::filesystem::path ProgramFolder() const;

@@ -1,14 +1,12 @@
 // The message socket on loopback: request/reply round trips against a raw TCP ping-pong of the
 // same sizes, and notification throughput from the test game server to a client.
 
+#include "bench/net/RawPingPong.h"
 #include "net/CNkbSocket.h"
-#include "tests/net/LoopbackPeers.h"
 #include "tests/net/NoticeOwner.h"
 #include "tests/net/TestServerProcess.h"
 
 #include <benchmark/benchmark.h>
-
-#include <netinet/tcp.h>
 
 using namespace net;
 
@@ -65,28 +63,7 @@ void BM_RequestRoundTrip(benchmark::State& state)
 // The same sizes as a plain TCP ping-pong against an echo server.
 void BM_RawTcpPingPong(benchmark::State& state)
 {
-    auto n = static_cast<std::size_t>(state.range(0));
-    nettest::EchoServer echo;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(echo.port()));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        state.SkipWithError("echo server not reachable");
-        return;
-    }
-    nettest::Bytes ping(n ? n : 1, 0x55);
-    for (auto _ : state) {
-        nettest::write_all(fd, ping);
-        if (nettest::read_exactly(fd, ping.size()).size() != ping.size()) {
-            state.SkipWithError("echo lost");
-            break;
-        }
-    }
-    ::close(fd);
+    benchnet::run_raw_tcp_ping_pong(state, static_cast<std::size_t>(state.range(0)));
 }
 
 // COUNT notifications of range(0) bytes pushed by the server, until the owner has them all.
