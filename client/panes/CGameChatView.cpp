@@ -47,6 +47,14 @@ std::string field_text(std::span<const std::uint8_t> bytes, std::size_t at, std:
     return std::string(text);
 }
 
+bool long_enough(std::span<const std::uint8_t> body, std::size_t minimum, const char* what)
+{
+    if (body.size() >= minimum)
+        return true;
+    net::Nkb_Log("%s notification of %u bytes dropped", what, static_cast<unsigned>(body.size()));
+    return false;
+}
+
 std::string colour_tag(std::uint32_t colour)
 {
     return "<c=" + std::to_string(colour) + ">";
@@ -190,10 +198,10 @@ bool CGameChatView::guard_holds() const
     return m_last_send_time != 0 && m_clock->now_ms() - m_last_send_time < kSendGuardMs;
 }
 
-std::string CGameChatView::own_prefix() const
+std::string CGameChatView::prefix_for(int user_id)
 {
     CGameApp* app = client::GetGameApp();
-    if (app && app->IsPlayerFlagBit12(app->GetUserID()))
+    if (app && app->IsPlayerFlagBit12(user_id))
         return "<c=255,e=b,s=300>";
     return colour_tag(kChatColour);
 }
@@ -221,7 +229,7 @@ void CGameChatView::SendChat()
         return;
     if (!send_to_server(text))
         return; // the line stays in the box for another try
-    append(" 我说: " + own_prefix() + text + "<>\r\n");
+    append(" 我说: " + prefix_for(GetGameApp() ? GetGameApp()->GetUserID() : 0) + text + "<>\r\n");
     // Into the history first: the first item of an empty list would become the edit text.
     m_input->addItem(gbk::to_qstring(text));
     m_input->setEditText(QString());
@@ -250,44 +258,36 @@ void CGameChatView::AddSystemText(const std::string& text)
 
 void CGameChatView::OnLookerJoined(const PlayerInfo& player)
 {
-    CGameApp* app = GetGameApp();
-    if (!app || app->IsPlayerFlagBit12(player.user_id()))
-        return;
-    append(" " + colour_tag(kLookerColour) + app->GetPlayerDisplayName(player.user_id()) + "进入旁观 \n");
+    append_looker_line(player, "进入旁观");
 }
 
 void CGameChatView::OnLookerLeft(const PlayerInfo& player)
 {
+    append_looker_line(player, "退出旁观");
+}
+
+void CGameChatView::append_looker_line(const PlayerInfo& player, const char* what)
+{
     CGameApp* app = GetGameApp();
     if (!app || app->IsPlayerFlagBit12(player.user_id()))
-        return;
-    append(" " + colour_tag(kLookerColour) + app->GetPlayerDisplayName(player.user_id()) + "退出旁观 \n");
+        return; // privileged users come and go without a line
+    append(" " + colour_tag(kLookerColour) + app->GetPlayerDisplayName(player.user_id()) + what + " \n");
 }
 
 void CGameChatView::OnChatMessage(std::span<const std::uint8_t> body)
 {
-    if (body.size() < kChatTextAt) {
-        net::Nkb_Log("chat notification of %u bytes dropped", static_cast<unsigned>(body.size()));
-        return;
-    }
     CGameApp* app = GetGameApp();
-    if (!app)
+    if (!app || !long_enough(body, kChatTextAt, "chat"))
         return;
     const std::int32_t sender = read_i32(body, 0);
-    const std::string prefix =
-        app->IsPlayerFlagBit12(sender) ? std::string("<c=255,e=b,s=300>") : colour_tag(kChatColour);
-    append(" " + app->GetPlayerDisplayName(sender) + "说: " + prefix +
+    append(" " + app->GetPlayerDisplayName(sender) + "说: " + prefix_for(sender) +
            field_text(body, kChatTextAt, kChatRoom) + "\n");
 }
 
 void CGameChatView::OnCallPlayer(std::span<const std::uint8_t> body)
 {
-    if (body.size() < kCallMinimum) {
-        net::Nkb_Log("call notification of %u bytes dropped", static_cast<unsigned>(body.size()));
-        return;
-    }
     CGameApp* app = GetGameApp();
-    if (!app)
+    if (!app || !long_enough(body, kCallMinimum, "call"))
         return;
     append(" " + app->GetPlayerDisplayName(read_i32(body, 0)) + "呼叫 " + colour_tag(kCallColour) +
            app->GetPlayerDisplayName(read_i32(body, kCallTargetAt)) + "\n");

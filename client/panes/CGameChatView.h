@@ -107,7 +107,9 @@ private:
     bool guard_holds() const;
     // Sends through the application's connection; false after showing why it failed.
     bool send_to_server(const std::string& text);
-    std::string own_prefix() const;
+    // The colour prefix of a user's lines: red bold for a privileged user.
+    static std::string prefix_for(int user_id);
+    void append_looker_line(const PlayerInfo& player, const char* what);
     void lay_out(int cx, int cy);
 
     std::uint32_t m_last_send_time { 0 };
