@@ -4,10 +4,14 @@
 
 #include "platform/IniFile.h"
 #include "platform/SkinCatalog.h"
+#include "platform/qt/SkinLibrary.h"
 #include "tests/tools/skingen/AssetTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -35,6 +39,30 @@ TEST(AssetTree, FrameworkSkinServesEveryBitmapByName)
     for (const char* role :
          { "Window", "WindowText", "Base", "Text", "Button", "ButtonText", "Highlight", "HighlightText" })
         EXPECT_TRUE(skin.palette_colour(role).has_value()) << role;
+}
+
+// The skin library hands the bitmaps to the panes and the drawn table as Qt pixmaps: Qt's own
+// reader decodes every one at the size the catalog gives.
+TEST(AssetTree, SkinLibraryDecodesEveryFrameworkBitmap)
+{
+    int argc = 0;
+    QApplication app(argc, nullptr); // the library sets the application palette
+    platform::SkinLibrary library;
+    const auto ini = on_disk(share_dir(), std::string(assets::kFrameworkSkinFolder) + "/skin.ini");
+    ASSERT_NE(library.load_skin(ini.string(), 1), 0);
+    std::map<std::string, const assets::PictureSpec*> by_file;
+    const auto pictures = assets::FrameworkSkinPictures();
+    for (const assets::PictureSpec& spec : pictures)
+        by_file[spec.file] = &spec;
+    for (const assets::SkinBitmap& bitmap : assets::FrameworkSkinBitmaps()) {
+        const QPixmap pixmap = library.skinppGetBitmapRes(bitmap.name);
+        ASSERT_FALSE(pixmap.isNull()) << bitmap.name;
+        ASSERT_TRUE(by_file.count(bitmap.file)) << bitmap.file;
+        const assets::PictureSpec& spec = *by_file[bitmap.file];
+        if (spec.size_rule == assets::SizeRule::Exact) {
+            EXPECT_EQ(pixmap.size(), QSize(spec.width, spec.height)) << bitmap.name;
+        }
+    }
 }
 
 TEST(AssetTree, FrameworkSkinIniHoldsItsSizesAndColours)
