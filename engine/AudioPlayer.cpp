@@ -159,15 +159,7 @@ void AudioPlayer::PlaySoundFile(std::string_view path)
 
 void AudioPlayer::PlaySoundInDir(std::string_view name)
 {
-    if (m_mute)
-        return;
-    const std::string path = Joined(m_sound_dir, name);
-    if (m_bass_on) {
-        if (SampleHandle sample = GetSample(path))
-            PlaySample(sample);
-        return;
-    }
-    PlaySystemFile(path);
+    PlaySoundFile(Joined(m_sound_dir, name));
 }
 
 void AudioPlayer::PlaySoundRes(std::int32_t id, std::string_view type)
