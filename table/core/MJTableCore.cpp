@@ -16,9 +16,9 @@ MJTableCore::MJTableCore(ITableHost& host)
 
 MJTableCore::~MJTableCore() = default;
 
-const CMJTableConfig& MJTableCore::GetTableConfig() const
+CMJTableConfig& MJTableCore::GetTableConfig()
 {
-    const CMJTableConfig* config = Host().GetTableConfig();
+    CMJTableConfig* config = Host().GetTableConfig();
     return config ? *config : *m_empty_config;
 }
 

@@ -56,7 +56,8 @@ public:
 
     // ---- Configuration and the variant's answers.
     // The application's configuration; an empty one (all zero) while the host has none.
-    virtual const CMJTableConfig& GetTableConfig() const;
+    virtual CMJTableConfig& GetTableConfig();
+    const CMJTableConfig& GetTableConfig() const { return const_cast<MJTableCore&>(*this).GetTableConfig(); }
     virtual std::uint32_t GetRuleFlags() const { return 0; }
     virtual int GetTileTotal() const { return 152; }
     virtual int GetFlowerSlots() const { return 0; }
