@@ -133,7 +133,7 @@ inline TableDescription four_seats()
                     { 102, 2, 0, "西家" },
                     { 103, 3, 0, "北家" } };
     table.lookers = { { 300, 2, 1, "旁观" } };
-    table.options = 0x4004;
+    table.options = 0x0104;
     table.table_values[0] = 292;
     table.table_values[1] = 296;
     table.table_values[2] = 304;

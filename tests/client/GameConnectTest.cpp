@@ -80,7 +80,7 @@ TEST_F(ConnectBodies, EnterGameBodyCarriesTheOwnRecordAndTheTableValues)
     EXPECT_EQ(le_at(b, 64), 20000);
     EXPECT_EQ(le_at(b, 68), 4);
     EXPECT_EQ(le_at(b, 72), 1);
-    EXPECT_EQ(le_at(b, 76), 0x4004);
+    EXPECT_EQ(le_at(b, 76), 0x0104);
     const int expected_values[] = { 296, 292, 304, 308, 312, 316 };
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(le_at(b, 80 + 4 * i), expected_values[i]) << i;
