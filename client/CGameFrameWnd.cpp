@@ -409,8 +409,8 @@ void CGameFrameWnd::closeEvent(QCloseEvent* event)
     stop_timer(kWatchdogTimer);
     stop_timer(kNoticeTimer);
     stop_timer(kCloseTimer);
+    // With the frame gone and the status dialog destroyed, no window is left: the application ends.
     event->accept();
-    QCoreApplication::exit(0);
 }
 
 void CGameFrameWnd::OnOpenUrlDone()
@@ -500,7 +500,8 @@ int CGameFrameWnd::OnSkinButton(const QRect& button_rect)
         screen_width = screen->geometry().width();
     const QRect frame = frameGeometry();
     const int x = std::min(screen_width, frame.left() + frame.width());
-    const int y = frame.top() + button_rect.bottom();
+    const int y =
+        frame.top() + button_rect.top() + button_rect.height(); // the rectangle's (exclusive) bottom
     QWidget* owner = GetDialogBar() ? GetDialogBar() : this;
     const int command = skins->ShowSkinMenu(x, y, owner);
     if (command > 0)

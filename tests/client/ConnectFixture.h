@@ -87,6 +87,7 @@ public:
     int quick_catch { 0 };
     std::filesystem::path program, data;
 
+    using CGameApp::SetStandalone;
     client::CGameConnect* GetConnect() override { return connection; }
     std::span<std::uint8_t> GetTableConfigData() override { return table_data; }
     int IsQuickCatch() override { return quick_catch; }

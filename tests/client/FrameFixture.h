@@ -107,6 +107,8 @@ protected:
         m_app.connection = &m_connect;
         m_app.notify = &m_notify;
         ASSERT_TRUE(seat_app(m_app, m_table));
+        // No lobby here: the watchdog must not end the test's event loops.
+        m_app.SetStandalone(1);
         m_connect.SetConnId(42);
         m_frame = std::make_unique<TestFrame>(m_app);
         ASSERT_TRUE(m_frame->OnCreate());
@@ -121,7 +123,9 @@ protected:
     void reseat(const TableDescription& table)
     {
         m_table = table;
+        m_app.SetStandalone(0);
         ASSERT_TRUE(seat_app(m_app, m_table));
+        m_app.SetStandalone(1);
     }
 
     void notify(std::int32_t connection, std::int32_t id, std::vector<std::uint8_t> payload = {})

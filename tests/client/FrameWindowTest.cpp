@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
 
 using namespace client;
 using namespace client_test;
@@ -223,7 +225,16 @@ TEST_F(FrameWindow, SkinCommandsSwitchToAnotherSkinLater)
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "skin.ini") << "[SKIN]\r\nName=" << name << "\r\n";
     }
-    CSkinManager skins;
+    struct MenuSkins : CSkinManager
+    {
+        QPoint asked_at;
+        int answer { 0 };
+        int ShowSkinMenu(int x, int y, QWidget*) override
+        {
+            asked_at = QPoint(x, y);
+            return answer;
+        }
+    } skins;
     m_app.skins = &skins;
     skins.EnumSkins();
     const std::string a = skins.skin_path_at(0);
@@ -246,6 +257,16 @@ TEST_F(FrameWindow, SkinCommandsSwitchToAnotherSkinLater)
     ASSERT_TRUE(wait_until([&] { return skins.GetSkinPath() == b; }));
     EXPECT_EQ(platform::profile_string(m_app.GetIniPath(), "SKIN", "Path", "", 260), b);
     EXPECT_FALSE(m_frame->isMinimized());
+
+    // The skin button's menu opens below the button, right-aligned at the frame's right edge; the
+    // choice comes back as a skin command.
+    skins.answer = 20001;
+    const QRect frame = m_frame->frameGeometry();
+    EXPECT_EQ(m_frame->OnSkinButton(QRect(900, 4, 60, 20)), 1);
+    EXPECT_EQ(skins.asked_at.y(), frame.top() + 24);
+    EXPECT_EQ(skins.asked_at.x(),
+              std::min(QGuiApplication::primaryScreen()->geometry().width(), frame.left() + frame.width()));
+    ASSERT_TRUE(wait_until([&] { return skins.GetSkinPath() == a; }));
 
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("http", &catcher, "open");

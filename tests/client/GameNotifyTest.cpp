@@ -165,6 +165,7 @@ TEST_F(GameNotify, TheLobbyHearsTheServersValueAndOtherIdsDoNothing)
         return 1u;
     });
     ASSERT_TRUE(lobby);
+    m_app.SetStandalone(0);
     m_app.SetCommandLine(hand_over_line(m_table, static_cast<int>(lobby->handle())));
     ASSERT_TRUE(m_app.ParseCommandLine());
     m_dispatcher.Dispatch(211025, le_ints({ 8080 }));
