@@ -99,6 +99,9 @@ public:
     virtual void end_game() = 0;
     // Posts a message to the frame itself.
     virtual void post_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+    // Starts the notice download; the chat view asks for it when the game is entered. A frame
+    // without notices has nothing to start.
+    virtual void StartNotifyDownload() {}
 };
 
 // Status-thread messages.

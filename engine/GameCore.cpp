@@ -206,6 +206,7 @@ bool FreeFunctionOfKind(int kind, DrawFreeFunction& free_function)
     case EntityKind::QuadAnim:
     case EntityKind::Points:
     case EntityKind::RecordList:
+    case EntityKind::Text:
     case EntityKind::Particles:
         free_function = FreeFunctionForKind(static_cast<EntityKind>(kind));
         return true;

@@ -71,9 +71,8 @@ public:
     int GetEntityCount() const;
 
     // Entities. The factory builds kinds 0 (plane), 1 (sprite), 16 (quad animation), 256 (point
-    // list), 512 (record list), 1024 (clone) and 0x10000 (particle emitter); any other kind gives
-    // nullptr and issues no id. The entity is not
-    // yet on a display layer.
+    // list), 512 (record list), 1024 (clone), 4096 (text) and 0x10000 (particle emitter); any other
+    // kind gives nullptr and issues no id. The entity is not yet on a display layer.
     Entity* CreateEntity(int kind, const char* name, int x, int y, int width, int height, double angle, int z,
                          int shown, double alpha);
     Entity* FindEntity(std::int32_t id);

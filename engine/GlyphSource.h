@@ -5,6 +5,8 @@
 // map; tests use a box-glyph fake.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -39,5 +41,12 @@ public:
     // trail); a character the font lacks gives its fallback glyph.
     virtual void render(std::uint16_t code, int advance, GlyphCoverage& out) = 0;
 };
+
+// Where renderers get their glyph source: the program installs the platform's font system once
+// at start-up (tests install their own). Without a factory, or when it gives none, a renderer
+// has nothing to draw with.
+using GlyphSourceFactory = std::function<std::unique_ptr<GlyphSource>()>;
+void SetGlyphSourceFactory(GlyphSourceFactory factory);
+std::unique_ptr<GlyphSource> MakeGlyphSource();
 
 } // namespace engine

@@ -93,7 +93,8 @@ public:
     // Cursors: a system shape by id, or the value the resource manager keeps under a name (a name
     // without a value leaves the cursor as it is). ApplyCursor shows the chosen one.
     void SetCursorName(std::int32_t system_cursor_id);
-    void SetCursorRes(std::string_view name);
+    // Every control object's SetCursorRes ends here; on the mouse control it is its own.
+    void SetCursorRes(std::string_view name) override;
     void ApplyCursor() const;
     const Cursor& GetCursor() const { return m_cursor; }
 

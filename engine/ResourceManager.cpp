@@ -79,6 +79,15 @@ ResourceManager& ResourceManager::Instance()
     return instance;
 }
 
+RichTextRenderer* ResourceManager::GetRichText()
+{
+    if (!m_rich_text_created) {
+        m_rich_text_created = true;
+        m_rich_text.Create();
+    }
+    return &m_rich_text;
+}
+
 void ResourceManager::SetBasePath(std::string_view dir)
 {
     m_base_path = gbk::cut(dir, kBasePathBytes - 1);

@@ -10,6 +10,7 @@
 
 #include "engine/ImageRes.h"
 #include "engine/Palette.h"
+#include "engine/RichTextRenderer.h"
 #include "engine/ScriptValue.h"
 
 #include <cstdint>
@@ -80,6 +81,9 @@ public:
     void SetBasePath(std::string_view dir);
     const std::string& GetBasePath() const { return m_base_path; }
     int GetFlags() const { return m_library_flags; }
+    // The shared text renderer, given to text entities; made on first use with the font system
+    // the program installed.
+    RichTextRenderer* GetRichText();
 
     // Registration and look-up. Register returns the id, 0 when the file name is refused.
     std::int32_t Register(std::string_view file, const char* title, std::string_view kind, int load_now,
@@ -157,6 +161,8 @@ private:
     std::map<std::string, Palette> m_palettes;
     std::map<std::string, std::int32_t> m_named_values;
     std::vector<std::uint32_t> m_issued_ids;
+    RichTextRenderer m_rich_text;
+    bool m_rich_text_created { false };
     std::string m_base_path;
     ScriptTextTarget* m_scripts { nullptr };
     int m_references { 0 };

@@ -210,6 +210,11 @@ int CCardGameLogic::Deal()
 
 int CCardGameLogic::IsWallComplete() const
 {
+    return HasEveryKindBelow(m_cards.kindRange, m_cards.kindStride);
+}
+
+int CCardGameLogic::HasEveryKindBelow(int kindEnd, int stride) const
+{
     std::array<int, kChairKinds> counts {};
     for (const CardRecord& card : m_cardArray) {
         const int kind = KindIndex(card);
@@ -218,8 +223,8 @@ int CCardGameLogic::IsWallComplete() const
         }
         ++counts[kind];
     }
-    for (int kind = 0; kind < m_cards.kindRange; ++kind) {
-        if (kind % m_cards.kindStride != 0 && counts[kind] != m_cards.copiesPerKind) {
+    for (int kind = 0; kind < kindEnd && kind < kChairKinds; ++kind) {
+        if (stride > 0 && kind % stride != 0 && counts[kind] != m_cards.copiesPerKind) {
             return 0;
         }
     }
@@ -365,7 +370,7 @@ int CCardGameLogic::PassCard(int id, int chair)
 
 std::int64_t CCardGameLogic::RemoveHandTiles(int chairWord, const std::int32_t* ids)
 {
-    const int chair = chairWord & 0xffffff;
+    const int chair = chairWord & kChairOfWord;
     // A discard must name cards the chair holds; anything else changes nothing.
     if (!ValidChair(chair) || !AreCardsInHand(chair, ids, 64)) {
         return -1;
@@ -527,7 +532,7 @@ int CCardGameLogic::FirstKindB(const std::int32_t* counts) const
 
 int CCardGameLogic::OnCardsPlayed()
 {
-    return static_cast<int>(SetStatus(0x100));
+    return static_cast<int>(SetStatus(kStatusCardsPlayed));
 }
 
 int CCardGameLogic::PassTurn()
@@ -590,13 +595,13 @@ int CCardGameLogic::Bid(const std::int32_t* request, int* done)
     const int value = request[5];
     m_bids[static_cast<std::size_t>(m_bidCount)] = { chair, pass, value, 0, 0, 0, 0 };
     ++m_bidCount;
-    const bool lowestWins = m_optionWord & 0x200000;
+    const bool lowestWins = m_optionWord & kOptionLowestBidWins;
     const bool ends = lowestWins ? (!pass && value <= m_cards.minBid) : (!pass && value >= m_cards.maxBid);
     if (ends) {
         m_currentBid = value;
         m_banker = chair;
         *done = 1;
-    } else if ((m_optionWord & 0x100000) && m_bidCount >= m_chairCount) {
+    } else if ((m_optionWord & kOptionBidsEndAfterRound) && m_bidCount >= m_chairCount) {
         *done = 1;
         bool anyBid = false;
         for (int i = 0; i < m_chairCount; ++i) {
@@ -623,7 +628,7 @@ int CCardGameLogic::Bid(const std::int32_t* request, int* done)
 
 int CCardGameLogic::EndBidding()
 {
-    ClearStatus(2);
+    ClearStatus(kStatusBidding);
     m_currentChair = m_banker;
     AssignBankerTeams();
     return 1;

@@ -34,6 +34,18 @@ struct CardParams
 constexpr int kMaxBids = 32;
 constexpr int kChairKinds = 64;
 
+// A chair word: the chair in the low 24 bits.
+constexpr int kChairOfWord = 0xffffff;
+
+// Status word bits of the card layer.
+constexpr std::uint32_t kStatusBidding = 0x2; // cleared when the bidding ends
+constexpr std::uint32_t kStatusCardsPlayed = 0x100;
+constexpr std::uint32_t kStatus200 = 0x200;
+
+// Option word bits of the bidding round.
+constexpr std::uint32_t kOptionBidsEndAfterRound = 0x100000; // once every chair has bid
+constexpr std::uint32_t kOptionLowestBidWins = 0x200000;
+
 class CCardGameLogic : public CGameLogic
 {
 public:
@@ -59,7 +71,7 @@ public:
     virtual int PickFirstPlayChair() { return m_banker; }
     virtual int PickNextFirstDealChair(const std::uint8_t*, int) { return UT_Random(m_chairCount); }
     virtual int PickNextFirstPlayChair(const std::uint8_t*, int) { return m_banker; }
-    virtual int IsNotStatus200() const { return !(m_status & 0x200); }
+    virtual int IsNotStatus200() const { return !(m_status & kStatus200); }
     virtual int FindNextChairWithCards(int chair) const;
     virtual int ShuffleWall();
     virtual int SetWall(const std::vector<std::int32_t>& ids);
@@ -139,6 +151,8 @@ public:
     void SetDealFileFolder(std::string folder) { m_dealFolder = std::move(folder); }
 
 protected:
+    // 1 when every kind below kindEnd that is not a multiple of stride has copies-per-kind cards.
+    int HasEveryKindBelow(int kindEnd, int stride) const;
     CardRecord* RecordOf(int id);
     const CardRecord* RecordOf(int id) const;
     int KindIndex(const CardRecord& card) const { return card.suit * m_cards.kindStride + card.value; }

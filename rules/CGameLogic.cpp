@@ -202,7 +202,7 @@ int CGameLogic::StartGame(int* outChair, const StartValues& values, int givenBas
     m_allFlag2 = UT_AllHaveFlag2(flags, m_chairCount);
     int silverBase = 0;
     int failure = 0;
-    if (depositGame && !(m_optionWord & 0x400000)) {
+    if (depositGame && !(m_optionWord & kOptionNoDepositCheck)) {
         silverBase = CalcSilverBase(values.startValue);
         for (int c = 0; c < m_chairCount && !failure; ++c) {
             if (m_chairPlayers[c]->deposit < values.minDeposit) {
@@ -233,7 +233,7 @@ int CGameLogic::StartGame(int* outChair, const StartValues& values, int givenBas
     m_baseScore = CalcBaseScore(givenBaseScore);
     m_depositGame = depositGame;
     m_allFlag4000 = UT_AllHaveFlag4000(flags, m_chairCount);
-    if (depositGame && !(m_optionWord & 0x400000)) {
+    if (depositGame && !(m_optionWord & kOptionNoDepositCheck)) {
         m_silverBase = silverBase;
     }
     RollDice();
@@ -517,10 +517,10 @@ int CGameLogic::IsOnWinningSide(const std::uint8_t*, int, int chair)
     if (!ValidChair(chair) || !ValidChair(m_banker)) {
         return 0;
     }
-    if (m_resultKind & 1) {
+    if (m_resultKind & kResultBankerSide) {
         return m_teams[m_banker] == m_teams[chair] ? 1 : 0;
     }
-    if (m_resultKind & (4 | 8)) {
+    if (m_resultKind & (kResultFinished | kResultFinishedFlagged)) {
         return m_teams[m_banker] != m_teams[chair] ? 1 : 0;
     }
     return 0;
@@ -537,13 +537,13 @@ int CGameLogic::IncChairCounter(int chair)
 
 int CGameLogic::SetResultKindFinished(int, int flag)
 {
-    m_resultKind = flag ? 8 : 4;
+    m_resultKind = flag ? kResultFinishedFlagged : kResultFinished;
     return m_resultKind;
 }
 
 int CGameLogic::SetResultKindDraw(int)
 {
-    m_resultKind = 2;
+    m_resultKind = kResultDraw;
     return m_resultKind;
 }
 
@@ -556,14 +556,14 @@ int CGameLogic::AnyPlayerFlag(std::uint32_t bit) const
 
 int CGameLogic::HasAnyPlayerFlag100000() const
 {
-    return ((m_optionWord & 0x1000000) || AnyPlayerFlag(0x100000)) ? 1 : 0;
+    return ((m_optionWord & kOptionFlag100000Always) || AnyPlayerFlag(kPlayerFlag100000)) ? 1 : 0;
 }
 
 int CGameLogic::IsNotDepositGame() const
 {
     i32 flags[kMaxChairs] = {};
     SeatedFlags(flags);
-    return UT_AllHaveFlags(flags, m_chairCount, 4) ? 0 : 1;
+    return UT_AllHaveFlags(flags, m_chairCount, kPlayerFlagDeposit) ? 0 : 1;
 }
 
 int CGameLogic::HasAnyPlayerMark1() const

@@ -38,6 +38,26 @@ struct LogicPlayer
     std::int32_t seedB { 0 };
 };
 
+// Status word bits of the table (the mahjong layer adds its own).
+constexpr std::uint32_t kStatusPlaying = 0x1;
+constexpr std::uint32_t kStatusBit12 = 0x1000;
+
+// Option word bits this layer reads; the mahjong layer reads the same word as its rule word.
+constexpr std::uint32_t kOptionNoDepositCheck = 0x400000;
+constexpr std::uint32_t kOptionFlag100000Always = 0x1000000; // HasAnyPlayerFlag100000 answers 1
+constexpr std::uint32_t kOptionSilverThreshold = 0x2000000;
+constexpr std::uint32_t kOptionOwnDepositLimit = 0x4000000; // a loser pays at most his own deposit
+
+// Player flag bits.
+constexpr std::uint32_t kPlayerFlagDeposit = 0x4; // a deposit player: silver is settled
+constexpr std::uint32_t kPlayerFlag100000 = 0x100000;
+
+// Result kinds; the mahjong layer adds its win bits.
+constexpr int kResultBankerSide = 0x1;
+constexpr int kResultDraw = 0x2;
+constexpr int kResultFinished = 0x4;
+constexpr int kResultFinishedFlagged = 0x8;
+
 // Start failure codes.
 constexpr int kStartChairEmpty = -10010;
 constexpr int kStartDepositLow = -10001;
@@ -106,7 +126,7 @@ public:
     virtual int FillResult(std::uint8_t* out, int x, int y);
     virtual int CheckResultFlagsA(const std::uint8_t*, int) { return 0; }
     virtual int CheckResultFlagsB(const std::uint8_t*, int) { return 0; }
-    virtual int IsIdle() const { return !(m_status & 1); }
+    virtual int IsIdle() const { return !(m_status & kStatusPlaying); }
     virtual int CountTeams() const;
     virtual int GetTeamSize(int team) const;
     virtual int CountOpponents(int team) const;
@@ -132,8 +152,8 @@ public:
     virtual std::uint32_t AssignStatus(std::uint32_t word);
     virtual std::uint32_t SetPlaying() { return SetStatus(1); }
     virtual std::uint32_t TouchStatus() { return SetStatus(0); }
-    virtual std::uint32_t SetStatusBit12() { return SetStatus(0x1000); }
-    virtual std::uint32_t ClearStatusBit12() { return ClearStatus(0x1000); }
+    virtual std::uint32_t SetStatusBit12() { return SetStatus(kStatusBit12); }
+    virtual std::uint32_t ClearStatusBit12() { return ClearStatus(kStatusBit12); }
     virtual int SettleScores(std::uint8_t* result, int x, int y, i32* deltas);
     virtual int IsOnWinningSide(const std::uint8_t* result, int x, int chair);
     virtual int CanStartHook() { return 1; }
@@ -161,7 +181,7 @@ public:
     virtual int ScaleScoreChanges(std::uint8_t*, int, i32*, i32*) { return 0; }
     virtual int AddBonusChanges(const i32* scoreBonus, const i32* silverBonus, i32* scoreChanges,
                                 i32* silverChanges);
-    virtual int IsPlaying() const { return (m_status & 1) ? 1 : 0; }
+    virtual int IsPlaying() const { return (m_status & kStatusPlaying) ? 1 : 0; }
     virtual int IsInGracePeriod(int chair, int seconds) const;
     virtual int GetExpectedChair(int chair, int seconds) const;
     virtual int CompareTeams(int i, int j, int amount) const;

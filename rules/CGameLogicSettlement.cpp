@@ -103,7 +103,7 @@ int CGameLogic::LimitLossesToDeposit(const i32* deposits, i32* changes)
         if (changes[i] >= 0) {
             continue;
         }
-        const int holding = (m_optionWord & 0x4000000) ? deposits[i] : smallest;
+        const int holding = (m_optionWord & kOptionOwnDepositLimit) ? deposits[i] : smallest;
         const int shortfall = -(changes[i] + holding);
         if (shortfall <= 0) {
             continue;
@@ -310,7 +310,7 @@ int CGameLogic::FillAllPlayers(i32* out, const TitleMap& titleMap)
 
 int CGameLogic::IsSilverThresholdReached(const std::uint8_t* result, int) const
 {
-    if (!(m_optionWord & 0x2000000) || m_start.silverThreshold == 0) {
+    if (!(m_optionWord & kOptionSilverThreshold) || m_start.silverThreshold == 0) {
         return 0;
     }
     const auto& r = *reinterpret_cast<const GameResultRecord*>(result);

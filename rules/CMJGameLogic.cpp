@@ -69,7 +69,7 @@ int CMJGameLogic::CalcDrawStart()
 int CMJGameLogic::RollDice()
 {
     UT_RollDice(&m_dice[0], &m_dice[1], 0);
-    if (m_optionWord & 0x10000000) {
+    if (m_optionWord & kRuleSecondDice) {
         UT_RollDice(&m_dice[2], &m_dice[3], 1);
     } else {
         m_dice[2] = m_dice[3] = 0;
@@ -126,7 +126,7 @@ int CMJGameLogic::GetWallStartPos()
 
 int CMJGameLogic::GetIndicatorPos()
 {
-    if (!(m_optionWord & 0x1) || m_cards.totalCards <= 0) {
+    if (!(m_optionWord & kRuleWilds) || m_cards.totalCards <= 0) {
         return -1;
     }
     const int total = m_cards.totalCards;
@@ -135,14 +135,14 @@ int CMJGameLogic::GetIndicatorPos()
 
 int CMJGameLogic::GetWildCard()
 {
-    if (!(m_optionWord & 0x1) || m_indicatorPos < 0) {
+    if (!(m_optionWord & kRuleWilds) || m_indicatorPos < 0) {
         return -1;
     }
     const int indicator = GetCardIdAt(m_indicatorPos);
     if (indicator < 0) {
         return -1;
     }
-    return (m_optionWord & 0x2) ? GetNextTile(indicator) : indicator;
+    return (m_optionWord & kRuleWildAfterIndicator) ? GetNextTile(indicator) : indicator;
 }
 
 int CMJGameLogic::WallIndex(int position) const
@@ -201,7 +201,7 @@ bool CMJGameLogic::IsDiscardValid(int chair, const std::int32_t* ids) const
 
 std::int64_t CMJGameLogic::RemoveHandTiles(int chairWord, const std::int32_t* ids)
 {
-    const int chair = chairWord & 0xffffff;
+    const int chair = chairWord & kChairOfWord;
     // A discard of a tile the player does not hold is refused before anything changes.
     if (!IsDiscardValid(chair, ids)) {
         return -1;
@@ -216,13 +216,16 @@ std::int64_t CMJGameLogic::RemoveHandTiles(int chairWord, const std::int32_t* id
     } else {
         OnOtherDiscarded(chair, tile);
     }
+    // Chi only for the next chair.
+    constexpr int kEveryClaim = kClaimPeng | kClaimKong | kClaimChi | kClaimHu;
     for (int i = 0; i < m_chairCount; ++i) {
         MJHuResult scratch;
-        m_claimOptions[i] = GetClaimOptions(i, tile, &scratch, i == GetNextChair(chair) ? (7 | 8) : (3 | 8));
+        m_claimOptions[i] = GetClaimOptions(
+            i, tile, &scratch, i == GetNextChair(chair) ? kEveryClaim : kEveryClaim & ~kClaimChi);
     }
     for (int i = 0; i < m_chairCount; ++i) {
         if (IsOnlyClaimant(i, chair)) {
-            m_onlyClaimantMarks[i] |= 0x20;
+            m_onlyClaimantMarks[i] |= kOnlyClaimantMark;
         }
     }
     return stamp;
@@ -427,7 +430,7 @@ int CMJGameLogic::DrawFromTail(int chair)
 int CMJGameLogic::OnWildDiscarded(int chair, int)
 {
     ++m_wildDiscards[Seat(chair)];
-    if (m_optionWord & 0x20000) {
+    if (m_optionWord & kRuleWildDiscardTracking) {
         if (m_wildDiscarder == -1) {
             m_wildDiscarder = chair;
             m_wildDiscardRun = 1;
@@ -440,7 +443,7 @@ int CMJGameLogic::OnWildDiscarded(int chair, int)
 
 int CMJGameLogic::OnOtherDiscarded(int chair, int)
 {
-    if ((m_optionWord & 0x20000) && chair == m_wildDiscarder) {
+    if ((m_optionWord & kRuleWildDiscardTracking) && chair == m_wildDiscarder) {
         m_wildDiscarder = -1;
         m_wildDiscardRun = 0;
     }
@@ -472,10 +475,10 @@ int CMJGameLogic::FillStateSummary(std::uint8_t* out, int)
         s.dice[i] = m_dice[i];
     }
     s.anyChairMark1 = m_anyChairMark1;
-    s.chiAllowed = (m_optionWord & 0x100) ? 0 : 1;
-    s.rule20000000 = (m_optionWord & 0x20000000) ? 1 : 0;
-    s.rule40000000 = (m_optionWord & 0x40000000) ? 1 : 0;
-    s.rule80000000 = (m_optionWord & 0x80000000) ? 1 : 0;
+    s.chiAllowed = (m_optionWord & kRuleNoChi) ? 0 : 1;
+    s.rule20000000 = (m_optionWord & kRuleTableBit29) ? 1 : 0;
+    s.rule40000000 = (m_optionWord & kRuleTableBit30) ? 1 : 0;
+    s.rule80000000 = (m_optionWord & kRuleTableBit31) ? 1 : 0;
     s.wallStart = m_wallStart;
     s.indicatorPos = m_indicatorPos;
     s.wildCard = m_wildCard;

@@ -32,6 +32,50 @@ constexpr std::uint32_t kStatusClaimsOpen = 0x400;
 constexpr std::uint32_t kStatusHandOver = 0x1000000;
 constexpr std::uint32_t kStatusRobMingGang = 0x2000000;
 constexpr std::uint32_t kStatusRobBuGang = 0x4000000;
+constexpr std::uint32_t kStatusClaimMark = 0x8000000; // cleared with the two above
+
+// Kong kinds: of a kong request's flags, a pending kong, a hu request's int 7 and CanGangCounts.
+constexpr int kKongExposed = 1;
+constexpr int kKongAdded = 2;
+constexpr int kKongConcealed = 4;
+
+// Per chair: that chair alone may claim the last discard.
+constexpr int kOnlyClaimantMark = 0x20;
+
+// Result kind bits of a won hand (with the draw bit of the table layer).
+constexpr int kResultHuOnDiscard = 0x1000000;
+constexpr int kResultSelfDrawn = 0x2000000;
+constexpr int kResultRobKong = 0x4000000;
+constexpr int kResultSeveralWinners = 0x10000000;
+
+// Bonus bits of MJHuResult word 0, each enabled by the same bit of the table's pattern word.
+constexpr std::uint32_t kBonusHeavenly = 0x100;
+constexpr std::uint32_t kBonusEarthly = 0x200;
+constexpr std::uint32_t kBonusBanker = 0x800;
+constexpr std::uint32_t kBonusAllTriplets = 0x1000;
+constexpr std::uint32_t kBonusPureSuit = 0x2000;
+constexpr std::uint32_t kBonusSuitWithHonours = 0x4000;
+constexpr std::uint32_t kBonusAllHonours = 0x8000;
+constexpr std::uint32_t kBonusNoWild = 0x10000;
+constexpr std::uint32_t kBonusWildsNatural = 0x20000;
+constexpr std::uint32_t kBonusThreeWilds = 0x40000;
+constexpr std::uint32_t kBonusFourWilds = 0x80000;
+constexpr std::uint32_t kBonusAfterKong = 0x100000;
+constexpr std::uint32_t kBonusLastTileHand = 0x200000;
+constexpr std::uint32_t kBonusLastWallTile = 0x400000;
+constexpr std::uint32_t kBonusConcealedHand = 0x10000000;
+constexpr std::uint32_t kBonusAllExposed = 0x20000000;
+// The mode bits (MJHuMode) that word 0 carries as well.
+constexpr int kHuModeBits = 0x7;
+
+// The wild-discarder bonus: both bits in the bonus option word, word 1 bit 0x1 arms it and the
+// bonus sets word 1 bit 0x2.
+constexpr std::uint32_t kBonusOptionWildDiscarder = 0x3;
+constexpr std::int32_t kWildDiscarderArmed = 0x1;
+constexpr std::int32_t kWildDiscarderBonus = 0x2;
+
+// GetMeldPatternState when the melds are neither all honours nor all 2-5-8.
+constexpr int kMeldsNeitherPattern = 0x10000000;
 
 // Tile states in a card record.
 constexpr int kStateHand = 1;
@@ -71,7 +115,7 @@ public:
     int FillResult(std::uint8_t* out, int x, int y) override;
     int PickFirstBanker() override;
     int PickNextBanker(const std::uint8_t* result, int x) override;
-    std::uint32_t SetPlaying() override { return SetStatus(0x101); }
+    std::uint32_t SetPlaying() override { return SetStatus(kStatusPlaying | kStatusMustDiscard); }
     int SettleScores(std::uint8_t* result, int x, int y, i32* deltas) override;
     int IsOnWinningSide(const std::uint8_t* result, int x, int chair) override;
     int ScaleScoreChanges(std::uint8_t* result, int x, i32* scoreChanges, i32* silverChanges) override;
@@ -81,7 +125,7 @@ public:
     int GetIndicatorPos() override;
     int GetWildCard() override;
     int PickFirstDealChair() override { return m_banker; }
-    int GetHandSize() const override { return (m_optionWord & 0x10) ? 16 : 13; }
+    int GetHandSize() const override { return (m_optionWord & kRuleSixteenTiles) ? 16 : 13; }
     int Deal() override;
     std::int64_t RemoveHandTiles(int chair, const std::int32_t* ids) override;
     int IsWildCard(int id) const override;
@@ -233,6 +277,8 @@ public:
     int PengMatrix(int source, int claimer) const { return m_pengMatrix[Seat(source)][Seat(claimer)]; }
     std::uint32_t HuPatternWord() const { return m_mj.huPatternWord; }
     MJTileCounts HandCounts(int chair) const;
+    // The chair's counts as they were before a self-drawn tile (mode kHuSelfDrawn) came in.
+    MJTileCounts HandCountsBeforeDraw(int chair, int tile, int mode) const;
     int PendingKongTile() const { return m_pendingKongTile; }
 
 protected:
@@ -241,6 +287,8 @@ protected:
     bool ValidSeat(int chair) const { return chair >= 0 && chair < m_chairCount && chair < 4; }
     bool TilesInHand(int chair, const std::int32_t* ids, int count) const;
     bool IsDiscardOf(int source, int tile) const;
+    // A hu request is looked at while the hand runs, when its chairs and its tile are in range.
+    bool AcceptsHuRequest(const MJRequest& request) const;
     bool ClaimWindowOpen(std::uint32_t stamp) const;
     int CanOtherWinWithin(const MJRequest& request, std::uint32_t stamp);
     int WallIndex(int position) const;

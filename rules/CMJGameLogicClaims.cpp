@@ -96,13 +96,13 @@ int CMJGameLogic::CheckGangRequest(const MJRequest& request)
         return 0;
     }
     const int flags = request.v[9];
-    if (flags & 1) {
+    if (flags & kKongExposed) {
         return ((m_status & kStatusClaimsOpen) && TilesInHand(request.chair(), &request.v[6], 3) &&
                 IsDiscardOf(request.source(), request.tile()))
                    ? 1
                    : 0;
     }
-    if (flags & 2) {
+    if (flags & kKongAdded) {
         return ((m_status & kStatusMustDiscard) && HasPengMeld(request.chair(), &request.v[6], 3) &&
                 IsCardInHand(request.source(), request.tile()))
                    ? 1
@@ -120,7 +120,7 @@ int CMJGameLogic::CheckPengRequest(const MJRequest& request)
         chair == source || !TilesInHand(chair, &request.v[6], 2) || !IsDiscardOf(source, tile)) {
         return 0;
     }
-    if ((m_optionWord & 0x20000) && m_wildDiscarder != -1 && m_wildDiscardRun) {
+    if ((m_optionWord & kRuleWildDiscardTracking) && m_wildDiscarder != -1 && m_wildDiscardRun) {
         return 0;
     }
     std::int32_t out[2];
@@ -140,7 +140,7 @@ int CMJGameLogic::CheckChiRequest(const MJRequest& request)
         !TilesInHand(chair, &request.v[6], 2) || !IsDiscardOf(source, tile)) {
         return 0;
     }
-    if ((m_optionWord & 0x20000) && m_wildDiscarder != -1 && m_wildDiscardRun) {
+    if ((m_optionWord & kRuleWildDiscardTracking) && m_wildDiscarder != -1 && m_wildDiscardRun) {
         return 0;
     }
     std::int32_t out[2];
@@ -159,11 +159,11 @@ int CMJGameLogic::CheckMingGangRequest(const MJRequest& request)
         chair == source || !TilesInHand(chair, &request.v[6], 3) || !IsDiscardOf(source, tile)) {
         return 0;
     }
-    if ((m_optionWord & 0x20000) && m_wildDiscarder != -1 && m_wildDiscardRun) {
+    if ((m_optionWord & kRuleWildDiscardTracking) && m_wildDiscarder != -1 && m_wildDiscardRun) {
         return 0;
     }
     std::int32_t out[3];
-    return (CanGangCounts(chair, tile, 1) &&
+    return (CanGangCounts(chair, tile, kKongExposed) &&
             MJ_CanMingGang(&request.v[6], 3, tile, m_wildCard, m_secondWildCard, m_optionWord, out))
                ? 1
                : 0;
@@ -182,7 +182,7 @@ int CMJGameLogic::CheckAnGangRequest(const MJRequest& request)
         return 0;
     }
     std::int32_t out[4];
-    return (CanGangCounts(chair, tile, 4) &&
+    return (CanGangCounts(chair, tile, kKongConcealed) &&
             MJ_CanAnGang(four, 4, -1, m_wildCard, m_secondWildCard, m_optionWord, out))
                ? 1
                : 0;
@@ -199,7 +199,7 @@ int CMJGameLogic::CheckBuGangRequest(const MJRequest& request)
     if (!HasPengMeld(chair, &request.v[6], 3) || !IsCardInHand(chair, tile)) {
         return 0;
     }
-    return CanGangCounts(chair, tile, 2) ? 1 : 0;
+    return CanGangCounts(chair, tile, kKongAdded) ? 1 : 0;
 }
 
 int CMJGameLogic::CheckFlowerRequest(const MJRequest& request)
@@ -244,7 +244,7 @@ int CMJGameLogic::CanOtherWinWithin(const MJRequest& request, std::uint32_t stam
     for (int i = 0; i < m_chairCount; ++i) {
         MJHuResult scratch;
         if (i != request.chair() && i != request.source() &&
-            (CheckHuAnyCounts(i, request.tile(), &scratch, 4) & 8)) {
+            (CheckHuAnyCounts(i, request.tile(), &scratch, kHuRobKong) & kHuFound)) {
             return 1;
         }
     }
@@ -264,12 +264,12 @@ int CMJGameLogic::CanOtherWinOnKong(const MJRequest& request)
 int CMJGameLogic::SetPendingKong(const MJRequest& request)
 {
     const int mode = request.v[6];
-    if (mode & 1) {
+    if (mode & kKongExposed) {
         m_status |= kStatusRobMingGang;
         m_pendingKongTile = request.tile();
         m_pendingKongSource = request.source();
         m_pendingKongOwner = request.chair();
-    } else if (mode & 2) {
+    } else if (mode & kKongAdded) {
         m_status |= kStatusRobBuGang;
         m_pendingKongTile = request.tile();
         m_pendingKongSource = request.chair();
@@ -444,37 +444,37 @@ int CMJGameLogic::ReplaceFlower(int chair, int flower)
 int CMJGameLogic::GetClaimOptions(int chair, int tile, MJHuResult* huResult, int mode)
 {
     int options = 0;
-    if (mode & 1) {
+    if (mode & kClaimPeng) {
         options |= CanPengCounts(chair, tile);
     }
-    if (mode & 2) {
-        options |= CanGangCounts(chair, tile, 1);
+    if (mode & kClaimKong) {
+        options |= CanGangCounts(chair, tile, kKongExposed);
     }
-    if ((mode & 4) && !(m_optionWord & 0x100)) {
+    if ((mode & kClaimChi) && !(m_optionWord & kRuleNoChi)) {
         options |= CanChiCounts(chair, tile);
     }
-    if ((mode & 8) && !(m_optionWord & 0x200)) {
-        options |= CheckHuCounts(chair, tile, huResult, 1) ? kClaimHu : 0;
+    if ((mode & kClaimHu) && !(m_optionWord & kRuleNoHuOnDiscard)) {
+        options |= CheckHuCounts(chair, tile, huResult, kHuOnDiscard) ? kClaimHu : 0;
     }
     return options;
 }
 
 int CMJGameLogic::CanPengCounts(int chair, int tile)
 {
-    return MJ_TestPeng(HandCounts(chair & 0xffffff), tile, m_wildCard, m_secondWildCard, m_optionWord);
+    return MJ_TestPeng(HandCounts(chair & kChairOfWord), tile, m_wildCard, m_secondWildCard, m_optionWord);
 }
 
 int CMJGameLogic::CanGangCounts(int chair, int tile, int kind)
 {
-    const MJTileCounts counts = HandCounts(chair & 0xffffff);
-    if (kind & 1) {
+    const MJTileCounts counts = HandCounts(chair & kChairOfWord);
+    if (kind & kKongExposed) {
         return MJ_TestMingGang(counts, tile, m_wildCard, m_secondWildCard, m_optionWord);
     }
-    if (kind & 4) {
+    if (kind & kKongConcealed) {
         MJTileKind found = 0;
         return MJ_TestAnGang(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, &found);
     }
-    if (kind & 2) {
+    if (kind & kKongAdded) {
         return CanBuGangMelds(chair, tile);
     }
     return 0;
@@ -482,7 +482,7 @@ int CMJGameLogic::CanGangCounts(int chair, int tile, int kind)
 
 int CMJGameLogic::CanBuGangMelds(int chair, int tile)
 {
-    for (const MeldRecord& peng : m_pengs[Seat(chair & 0xffffff)]) {
+    for (const MeldRecord& peng : m_pengs[Seat(chair & kChairOfWord)]) {
         if (IsSameKind(peng.tiles[0], tile)) {
             return kClaimKong;
         }
@@ -492,17 +492,17 @@ int CMJGameLogic::CanBuGangMelds(int chair, int tile)
 
 int CMJGameLogic::CanChiCounts(int chair, int tile)
 {
-    return MJ_TestChi(HandCounts(chair & 0xffffff), tile, m_wildCard, m_secondWildCard, m_optionWord);
+    return MJ_TestChi(HandCounts(chair & kChairOfWord), tile, m_wildCard, m_secondWildCard, m_optionWord);
 }
 
 int CMJGameLogic::CanFlowerCounts(int chair, int tile)
 {
-    return MJ_TestFlower(HandCounts(chair & 0xffffff), tile, m_wildCard, m_secondWildCard, m_optionWord);
+    return MJ_TestFlower(HandCounts(chair & kChairOfWord), tile, m_wildCard, m_secondWildCard, m_optionWord);
 }
 
 int CMJGameLogic::ClearClaimMarks()
 {
-    m_status &= ~(kStatusRobMingGang | kStatusRobBuGang | 0x8000000u);
+    m_status &= ~(kStatusRobMingGang | kStatusRobBuGang | kStatusClaimMark);
     m_pendingKongStamp = 0;
     m_pendingKongTile = m_pendingKongOwner = m_pendingKongSource = -1;
     return 1;

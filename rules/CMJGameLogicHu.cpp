@@ -31,9 +31,9 @@ int CMJGameLogic::FillResult(std::uint8_t* out, int x, int y)
 
 int CMJGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
 {
-    if (!(m_resultKind & 2) && m_huSummary.firstWinner >= 0) {
+    if (!(m_resultKind & kResultDraw) && m_huSummary.firstWinner >= 0) {
         SettleHu(result, x, y, deltas);
-        if (m_optionWord & 0x80000) {
+        if (m_optionWord & kRuleResponsiblePayer) {
             SettleResponsiblePayer(result, x, y, deltas);
         }
     }
@@ -43,7 +43,7 @@ int CMJGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
 
 int CMJGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
 {
-    return (!(m_resultKind & 2) && m_huSummary.firstWinner >= 0 && ValidSeat(m_banker) &&
+    return (!(m_resultKind & kResultDraw) && m_huSummary.firstWinner >= 0 && ValidSeat(m_banker) &&
             m_huMarkers[m_banker] > 0)
                ? 1
                : 0;
@@ -63,7 +63,7 @@ int CMJGameLogic::ScaleScoreChanges(std::uint8_t* result, int, i32* scoreChanges
 
 int CMJGameLogic::DecideNextBanker(const std::uint8_t*, int)
 {
-    if (m_resultKind & 2) {
+    if (m_resultKind & kResultDraw) {
         return GetNextChair(m_banker);
     }
     if (m_huSummary.firstWinner < 0) {
@@ -72,32 +72,35 @@ int CMJGameLogic::DecideNextBanker(const std::uint8_t*, int)
     return m_huMarkers[Seat(m_banker)] > 0 ? m_banker : GetNextChair(m_banker);
 }
 
+bool CMJGameLogic::AcceptsHuRequest(const MJRequest& request) const
+{
+    return !(m_status & kStatusHandOver) && ValidSeat(request.chair()) && ValidSeat(request.source()) &&
+           ValidTile(request.tile());
+}
+
 int CMJGameLogic::CheckHuRequest(MJRequest& request)
 {
-    if (m_status & kStatusHandOver) {
+    if (!AcceptsHuRequest(request)) {
         return 0;
     }
     const int chair = request.chair();
     const int source = request.source();
     const int tile = request.tile();
-    if (!ValidSeat(chair) || !ValidSeat(source) || !ValidTile(tile)) {
-        return 0;
-    }
     const int mode = request.v[6];
-    if (mode & 4) {
+    if (mode & kHuRobKong) {
         switch (request.v[7]) {
-        case 1:
+        case kKongExposed:
             return CheckRobMingGang(chair, source, tile);
-        case 2:
+        case kKongAdded:
             return CheckRobBuGang(chair, source, tile);
         default:
             return 0;
         }
     }
-    if (mode & 1) {
+    if (mode & kHuOnDiscard) {
         return CheckHuOnDiscard(chair, source, tile);
     }
-    if (mode & 2) {
+    if (mode & kHuSelfDrawn) {
         return CheckSelfDrawnHu(chair, source, tile);
     }
     return 0;
@@ -105,24 +108,24 @@ int CMJGameLogic::CheckHuRequest(MJRequest& request)
 
 int CMJGameLogic::CheckRobMingGang(int chair, int source, int tile)
 {
-    if (!(m_optionWord & 0x1000) || !(m_status & kStatusClaimsOpen) || !(m_status & kStatusRobMingGang) ||
-        !IsDiscardOf(source, tile) || tile != m_pendingKongTile || source != m_pendingKongSource ||
-        chair == m_pendingKongOwner) {
+    if (!(m_optionWord & kRuleRobExposedKong) || !(m_status & kStatusClaimsOpen) ||
+        !(m_status & kStatusRobMingGang) || !IsDiscardOf(source, tile) || tile != m_pendingKongTile ||
+        source != m_pendingKongSource || chair == m_pendingKongOwner) {
         return 0;
     }
     MJHuResult scratch;
-    return CheckHuCounts(chair, tile, &scratch, 4);
+    return CheckHuCounts(chair, tile, &scratch, kHuRobKong);
 }
 
 int CMJGameLogic::CheckRobBuGang(int chair, int source, int tile)
 {
-    if (!(m_optionWord & 0x2000) || !(m_status & kStatusMustDiscard) || !(m_status & kStatusRobBuGang) ||
-        !IsCardInHand(source, tile) || tile != m_pendingKongTile || source != m_pendingKongSource ||
-        chair == m_pendingKongOwner) {
+    if (!(m_optionWord & kRuleRobAddedKong) || !(m_status & kStatusMustDiscard) ||
+        !(m_status & kStatusRobBuGang) || !IsCardInHand(source, tile) || tile != m_pendingKongTile ||
+        source != m_pendingKongSource || chair == m_pendingKongOwner) {
         return 0;
     }
     MJHuResult scratch;
-    return CheckHuCounts(chair, tile, &scratch, 4);
+    return CheckHuCounts(chair, tile, &scratch, kHuRobKong);
 }
 
 int CMJGameLogic::CheckHuOnDiscard(int chair, int source, int tile)
@@ -131,7 +134,7 @@ int CMJGameLogic::CheckHuOnDiscard(int chair, int source, int tile)
         return 0;
     }
     MJHuResult scratch;
-    return CheckHuCounts(chair, tile, &scratch, 1);
+    return CheckHuCounts(chair, tile, &scratch, kHuOnDiscard);
 }
 
 int CMJGameLogic::CheckSelfDrawnHu(int chair, int source, int tile)
@@ -141,7 +144,7 @@ int CMJGameLogic::CheckSelfDrawnHu(int chair, int source, int tile)
         return 0;
     }
     MJHuResult scratch;
-    return CheckHuCounts(chair, tile, &scratch, 2);
+    return CheckHuCounts(chair, tile, &scratch, kHuSelfDrawn);
 }
 
 int CMJGameLogic::ExecHu(const MJRequest& request)
@@ -155,12 +158,13 @@ int CMJGameLogic::ExecHu(const MJRequest& request)
     const int tile = request.tile();
     const int mode = request.v[6];
     int answer = 0;
-    if (mode & 4) {
-        answer = request.v[7] == 1 ? HuOnRobMingGang(chair, source, tile)
-                                   : (request.v[7] == 2 ? HuOnRobBuGang(chair, source, tile) : 0);
-    } else if (mode & 1) {
+    if (mode & kHuRobKong) {
+        answer = request.v[7] == kKongExposed
+                     ? HuOnRobMingGang(chair, source, tile)
+                     : (request.v[7] == kKongAdded ? HuOnRobBuGang(chair, source, tile) : 0);
+    } else if (mode & kHuOnDiscard) {
         answer = HuOnDiscard(chair, source, tile);
-    } else if (mode & 2) {
+    } else if (mode & kHuSelfDrawn) {
         answer = HuSelfDrawn(chair, source, tile);
     }
     if (answer > 0) {
@@ -178,7 +182,7 @@ int CMJGameLogic::ExecHu(const MJRequest& request)
 // `source` in turn order keeps the win.
 int CMJGameLogic::KeepFirstHuAfter(int source, int count)
 {
-    if (count <= 1 || (m_optionWord & 0x40000)) {
+    if (count <= 1 || (m_optionWord & kRuleSeveralWinners)) {
         return count;
     }
     int winner = -1;
@@ -219,7 +223,7 @@ int CMJGameLogic::HuOnDiscard(int, int source, int tile)
         if (c == source) {
             continue;
         }
-        m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], 1);
+        m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], kHuOnDiscard);
         count += m_huMarkers[c] > 0 ? 1 : 0;
     }
     count = KeepFirstHuAfter(source, count);
@@ -234,7 +238,7 @@ int CMJGameLogic::HuOnRobMingGang(int, int source, int tile)
         if (c == source || c == m_pendingKongOwner) {
             continue;
         }
-        m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], 4);
+        m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], kHuRobKong);
         count += m_huMarkers[c] > 0 ? 1 : 0;
     }
     count = KeepFirstHuAfter(source, count);
@@ -252,7 +256,7 @@ int CMJGameLogic::HuSelfDrawn(int chair, int, int tile)
     if (!ValidSeat(chair)) {
         return 0;
     }
-    m_huMarkers[chair] = EvaluateHu(chair, tile, &m_huResults[chair], 2);
+    m_huMarkers[chair] = EvaluateHu(chair, tile, &m_huResults[chair], kHuSelfDrawn);
     if (m_huMarkers[chair] > 0) {
         m_huSummary.firstWinner = chair;
         m_huSummary.winners = 1;
@@ -268,15 +272,14 @@ int CMJGameLogic::CanSelfDrawHu(int chair, int tile)
         return 0;
     }
     MJHuResult scratch;
-    return CheckHuCounts(chair, tile, &scratch, 2);
+    return CheckHuCounts(chair, tile, &scratch, kHuSelfDrawn);
 }
 
-namespace {
-
-MJTileCounts WithoutDrawnTile(MJTileCounts counts, int tile, int mode, MJRuleFlags flags)
+MJTileCounts CMJGameLogic::HandCountsBeforeDraw(int chair, int tile, int mode) const
 {
+    MJTileCounts counts = HandCounts(chair);
     if (mode & kHuSelfDrawn) {
-        const MJTileKind kind = MJ_GetTileKind(tile, flags);
+        const MJTileKind kind = MJ_GetTileKind(tile, m_optionWord);
         if (MJ_IsCountKind(kind) && counts[kind] > 0) {
             --counts[kind];
         }
@@ -284,26 +287,25 @@ MJTileCounts WithoutDrawnTile(MJTileCounts counts, int tile, int mode, MJRuleFla
     return counts;
 }
 
-} // namespace
-
 int CMJGameLogic::CheckHuCounts(int chair, int tile, MJHuResult* result, int mode)
 {
-    const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair & 0xffffff), tile, mode, m_optionWord);
+    const MJTileCounts counts = HandCountsBeforeDraw(chair & kChairOfWord, tile, mode);
     return MJ_CheckHu(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord, result,
                       static_cast<MJHuMode>(mode));
 }
 
 int CMJGameLogic::CheckHuAnyCounts(int chair, int tile, MJHuResult* result, int mode)
 {
-    const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair & 0xffffff), tile, mode, m_optionWord);
+    const MJTileCounts counts = HandCountsBeforeDraw(chair & kChairOfWord, tile, mode);
     return MJ_CheckHuAnyPattern(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord,
-                                result, static_cast<MJHuMode>(mode), GetMeldPatternState(chair & 0xffffff));
+                                result, static_cast<MJHuMode>(mode),
+                                GetMeldPatternState(chair & kChairOfWord));
 }
 
 int CMJGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode)
 {
-    const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair), tile, mode, m_optionWord);
-    result->flags[0] |= mode & 7;
+    const MJTileCounts counts = HandCountsBeforeDraw(chair, tile, mode);
+    result->flags[0] |= mode & kHuModeBits;
     using Test = MJWaitTest;
     static constexpr Test kTests[] = { MJ_WaitWildPair,      MJ_WaitPair,         MJ_WaitTriplet,
                                        MJ_WaitMiddle,        MJ_WaitEdge,         MJ_WaitTwoSided,
@@ -360,21 +362,30 @@ int CMJGameLogic::CheckBonuses(int chair, int tile, MJHuResult* result, int mode
         Check check;
     };
     static const Entry kChecks[] = {
-        { 0x100, &CMJGameLogic::CheckHeavenlyWin },        { 0x200, &CMJGameLogic::CheckEarthlyWin },
-        { 0x800, &CMJGameLogic::CheckBankerWin },          { 0x1000, &CMJGameLogic::CheckAllTriplets },
-        { 0x2000, &CMJGameLogic::CheckPureSuit },          { 0x4000, &CMJGameLogic::CheckSuitWithHonours },
-        { 0x8000, &CMJGameLogic::CheckAllHonours },        { 0x10000, &CMJGameLogic::CheckNoWild },
-        { 0x20000, &CMJGameLogic::CheckWildsNatural },     { 0x40000, &CMJGameLogic::CheckThreeWilds },
-        { 0x80000, &CMJGameLogic::CheckFourWilds },        { 0x100000, &CMJGameLogic::CheckWinAfterKong },
-        { 0x200000, &CMJGameLogic::CheckLastTileHand },    { 0x400000, &CMJGameLogic::CheckLastWallTile },
-        { 0x10000000, &CMJGameLogic::CheckConcealedHand }, { 0x20000000, &CMJGameLogic::CheckAllExposedWin },
+        { kBonusHeavenly, &CMJGameLogic::CheckHeavenlyWin },
+        { kBonusEarthly, &CMJGameLogic::CheckEarthlyWin },
+        { kBonusBanker, &CMJGameLogic::CheckBankerWin },
+        { kBonusAllTriplets, &CMJGameLogic::CheckAllTriplets },
+        { kBonusPureSuit, &CMJGameLogic::CheckPureSuit },
+        { kBonusSuitWithHonours, &CMJGameLogic::CheckSuitWithHonours },
+        { kBonusAllHonours, &CMJGameLogic::CheckAllHonours },
+        { kBonusNoWild, &CMJGameLogic::CheckNoWild },
+        { kBonusWildsNatural, &CMJGameLogic::CheckWildsNatural },
+        { kBonusThreeWilds, &CMJGameLogic::CheckThreeWilds },
+        { kBonusFourWilds, &CMJGameLogic::CheckFourWilds },
+        { kBonusAfterKong, &CMJGameLogic::CheckWinAfterKong },
+        { kBonusLastTileHand, &CMJGameLogic::CheckLastTileHand },
+        { kBonusLastWallTile, &CMJGameLogic::CheckLastWallTile },
+        { kBonusConcealedHand, &CMJGameLogic::CheckConcealedHand },
+        { kBonusAllExposed, &CMJGameLogic::CheckAllExposedWin },
     };
     for (const Entry& e : kChecks) {
         if (m_mj.huPatternWord & e.bit) {
             (this->*e.check)(chair, tile, result, mode);
         }
     }
-    if ((m_mj.bonusOptionWord & 0x3) == 0x3 && (result->flags[1] & 0x1)) {
+    if ((m_mj.bonusOptionWord & kBonusOptionWildDiscarder) == kBonusOptionWildDiscarder &&
+        (result->flags[1] & kWildDiscarderArmed)) {
         CheckWildDiscarderBonus(chair, tile, result, mode);
     }
     return 0;
@@ -393,10 +404,10 @@ int CMJGameLogic::GetHuResultFlags()
     }
     if (last >= 0) {
         const int word = m_huResults[last].flags[0];
-        m_resultKind |= (word & 1) ? 0x1000000 : 0;
-        m_resultKind |= (word & 2) ? 0x2000000 : 0;
-        m_resultKind |= (word & 4) ? 0x4000000 : 0;
-        m_resultKind |= count > 1 ? 0x10000000 : 0;
+        m_resultKind |= (word & kHuOnDiscard) ? kResultHuOnDiscard : 0;
+        m_resultKind |= (word & kHuSelfDrawn) ? kResultSelfDrawn : 0;
+        m_resultKind |= (word & kHuRobKong) ? kResultRobKong : 0;
+        m_resultKind |= count > 1 ? kResultSeveralWinners : 0;
     }
     return m_resultKind;
 }
@@ -445,8 +456,8 @@ int CMJGameLogic::ListHuClaimants(const MJRequest& request, std::int32_t* out)
             continue;
         }
         MJHuResult scratch;
-        const int r = CheckHuAnyCounts(c, request.tile(), &scratch, 4);
-        if (r & 8) {
+        const int r = CheckHuAnyCounts(c, request.tile(), &scratch, kHuRobKong);
+        if (r & kHuFound) {
             out[4 + c] = r;
             ++count;
         }
@@ -469,7 +480,7 @@ int CMJGameLogic::CountNonZero5(const std::int32_t* values) const
 
 int CMJGameLogic::GetKindSuit(int kind, int useSubstitute) const
 {
-    if (useSubstitute && (m_optionWord & 0x4) &&
+    if (useSubstitute && (m_optionWord & kRuleSubstituteNatural) &&
         kind == MJ_GetSubstituteKind(m_wildCard, m_secondWildCard, m_optionWord)) {
         MJTileKind k1 = 0;
         MJTileKind k2 = 0;
@@ -559,15 +570,15 @@ int CMJGameLogic::GetMeldPatternState(int chair) const
     const bool honoursOnly = CountNonZero5(counts) == 1 && counts[3] != 0;
     const bool all258 = AreMeldsAll258(chair) != 0;
     if (honoursOnly && all258) {
-        return 3;
+        return kAllowanceHonours | kAllowance258;
     }
     if (honoursOnly) {
-        return 1;
+        return kAllowanceHonours;
     }
     if (all258) {
-        return 2;
+        return kAllowance258;
     }
-    return 0x10000000;
+    return kMeldsNeitherPattern;
 }
 
 namespace {
@@ -582,10 +593,10 @@ bool HasSpecialFirstMeld(const MJHuResult* result)
            type == kMeldAll258;
 }
 
-int Mark(MJHuResult* result, int bit)
+int Mark(MJHuResult* result, std::uint32_t bit)
 {
-    result->flags[0] |= bit;
-    return bit;
+    result->flags[0] |= static_cast<std::int32_t>(bit);
+    return static_cast<int>(bit);
 }
 
 } // namespace
@@ -597,7 +608,7 @@ int CMJGameLogic::CheckHeavenlyWin(int chair, int, MJHuResult* result, int)
             return 0;
         }
     }
-    return (chair == m_banker && m_flowers[Seat(m_banker)].empty()) ? Mark(result, 0x100) : 0;
+    return (chair == m_banker && m_flowers[Seat(m_banker)].empty()) ? Mark(result, kBonusHeavenly) : 0;
 }
 
 int CMJGameLogic::CheckEarthlyWin(int chair, int, MJHuResult* result, int)
@@ -606,14 +617,14 @@ int CMJGameLogic::CheckEarthlyWin(int chair, int, MJHuResult* result, int)
     if (chair == m_banker || CountMeldsOf(c) || !m_flowers[c].empty() || !m_discards[c].empty()) {
         return 0;
     }
-    const bool early =
-        (m_drawCounts[c] == 0 && (result->flags[0] & 1)) || (m_drawCounts[c] == 1 && (result->flags[0] & 2));
-    return early ? Mark(result, 0x200) : 0;
+    const bool early = (m_drawCounts[c] == 0 && (result->flags[0] & kHuOnDiscard)) ||
+                       (m_drawCounts[c] == 1 && (result->flags[0] & kHuSelfDrawn));
+    return early ? Mark(result, kBonusEarthly) : 0;
 }
 
 int CMJGameLogic::CheckBankerWin(int chair, int, MJHuResult* result, int)
 {
-    return chair == m_banker ? Mark(result, 0x800) : 0;
+    return chair == m_banker ? Mark(result, kBonusBanker) : 0;
 }
 
 int CMJGameLogic::CheckAllTriplets(int chair, int, MJHuResult* result, int)
@@ -630,7 +641,7 @@ int CMJGameLogic::CheckAllTriplets(int chair, int, MJHuResult* result, int)
             return 0;
         }
     }
-    return pairs <= 1 ? Mark(result, 0x1000) : 0;
+    return pairs <= 1 ? Mark(result, kBonusAllTriplets) : 0;
 }
 
 int CMJGameLogic::CheckPureSuit(int chair, int tile, MJHuResult* result, int)
@@ -641,7 +652,8 @@ int CMJGameLogic::CheckPureSuit(int chair, int tile, MJHuResult* result, int)
     std::int32_t counts[5] = {};
     CountHuSuits(chair, tile, result, 0, 1, counts);
     CountMeldSuits(chair, 1, counts);
-    return (CountNonZero5(counts) == 1 && counts[3] == 0 && counts[4] == 0) ? Mark(result, 0x2000) : 0;
+    return (CountNonZero5(counts) == 1 && counts[3] == 0 && counts[4] == 0) ? Mark(result, kBonusPureSuit)
+                                                                            : 0;
 }
 
 int CMJGameLogic::CheckSuitWithHonours(int chair, int tile, MJHuResult* result, int)
@@ -652,7 +664,7 @@ int CMJGameLogic::CheckSuitWithHonours(int chair, int tile, MJHuResult* result, 
     std::int32_t counts[5] = {};
     CountHuSuits(chair, tile, result, 0, 0, counts);
     CountMeldSuits(chair, 0, counts);
-    return (CountNonZero5(counts) == 2 && counts[3] != 0) ? Mark(result, 0x4000) : 0;
+    return (CountNonZero5(counts) == 2 && counts[3] != 0) ? Mark(result, kBonusSuitWithHonours) : 0;
 }
 
 int CMJGameLogic::CheckAllHonours(int chair, int tile, MJHuResult* result, int)
@@ -663,26 +675,26 @@ int CMJGameLogic::CheckAllHonours(int chair, int tile, MJHuResult* result, int)
     std::int32_t counts[5] = {};
     CountHuSuits(chair, tile, result, 0, 0, counts);
     CountMeldSuits(chair, 0, counts);
-    return (CountNonZero5(counts) == 1 && counts[3] != 0) ? Mark(result, 0x8000) : 0;
+    return (CountNonZero5(counts) == 1 && counts[3] != 0) ? Mark(result, kBonusAllHonours) : 0;
 }
 
 int CMJGameLogic::CheckNoWild(int chair, int tile, MJHuResult* result, int mode)
 {
-    if (!(m_optionWord & 0x1)) {
+    if (!(m_optionWord & kRuleWilds)) {
         return 0;
     }
-    const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair), tile, mode, m_optionWord);
+    const MJTileCounts counts = HandCountsBeforeDraw(chair, tile, mode);
     int extra = 0;
     const int wilds = MJ_CountWildInCounts(counts, m_wildCard, m_secondWildCard, m_optionWord, &extra);
     if (wilds + extra > 0 || MJ_IsWildTile(tile, m_wildCard, m_secondWildCard, m_optionWord)) {
         return 0;
     }
-    return Mark(result, 0x10000);
+    return Mark(result, kBonusNoWild);
 }
 
 int CMJGameLogic::CheckWildsNatural(int chair, int tile, MJHuResult* result, int mode)
 {
-    if (!(m_optionWord & 0x1)) {
+    if (!(m_optionWord & kRuleWilds)) {
         return 0;
     }
     MJHuResult probe;
@@ -696,28 +708,28 @@ int CMJGameLogic::CheckWildsNatural(int chair, int tile, MJHuResult* result, int
                                       : first == kMeldSevenHonours ? kPatternSevenHonours
                                       : first == kMeldAllHonours   ? kPatternAllHonours
                                                                    : kPatternAll258;
-        const MJTileCounts counts = WithoutDrawnTile(HandCounts(chair), tile, mode, m_optionWord);
+        const MJTileCounts counts = HandCountsBeforeDraw(chair, tile, mode);
         MJHuResult scratch;
         return MJ_CheckHuWildsNatural(counts, tile, m_wildCard, m_secondWildCard, m_optionWord,
                                       m_mj.huPatternWord, &scratch, static_cast<MJHuMode>(mode) | pattern)
-                   ? Mark(result, 0x20000)
+                   ? Mark(result, kBonusWildsNatural)
                    : 0;
     }
     if (MJ_CountWildPositions(result) == 0 ||
         MJ_CountNaturalWildMelds(result, m_wildCard, m_secondWildCard, m_optionWord) > 0) {
-        return Mark(result, 0x20000);
+        return Mark(result, kBonusWildsNatural);
     }
     return 0;
 }
 
 int CMJGameLogic::CheckThreeWilds(int chair, int, MJHuResult* result, int)
 {
-    return ((m_optionWord & 0x1) && CountWildsInHand(chair) == 3) ? Mark(result, 0x40000) : 0;
+    return ((m_optionWord & kRuleWilds) && CountWildsInHand(chair) == 3) ? Mark(result, kBonusThreeWilds) : 0;
 }
 
 int CMJGameLogic::CheckFourWilds(int chair, int, MJHuResult* result, int)
 {
-    return ((m_optionWord & 0x1) && CountWildsInHand(chair) == 4) ? Mark(result, 0x80000) : 0;
+    return ((m_optionWord & kRuleWilds) && CountWildsInHand(chair) == 4) ? Mark(result, kBonusFourWilds) : 0;
 }
 
 int CMJGameLogic::CheckWinAfterKong(int chair, int, MJHuResult* result, int)
@@ -725,25 +737,25 @@ int CMJGameLogic::CheckWinAfterKong(int chair, int, MJHuResult* result, int)
     const int c = Seat(chair);
     const bool kongOrFlower = !m_flowers[c].empty() || !m_exposedKongs[c].empty() ||
                               !m_concealedKongs[c].empty() || !m_addedKongs[c].empty();
-    return (kongOrFlower && m_kongMarker) ? Mark(result, 0x100000) : 0;
+    return (kongOrFlower && m_kongMarker) ? Mark(result, kBonusAfterKong) : 0;
 }
 
 int CMJGameLogic::CheckLastTileHand(int chair, int, MJHuResult* result, int mode)
 {
     const int held = CountChairCards(chair);
-    return held == ((mode & kHuSelfDrawn) ? 2 : 1) ? Mark(result, 0x200000) : 0;
+    return held == ((mode & kHuSelfDrawn) ? 2 : 1) ? Mark(result, kBonusLastTileHand) : 0;
 }
 
 int CMJGameLogic::CheckLastWallTile(int, int, MJHuResult* result, int mode)
 {
-    return ((mode & kHuSelfDrawn) && IsWallEmpty()) ? Mark(result, 0x400000) : 0;
+    return ((mode & kHuSelfDrawn) && IsWallEmpty()) ? Mark(result, kBonusLastWallTile) : 0;
 }
 
 int CMJGameLogic::CheckWildDiscarderBonus(int chair, int, MJHuResult* result, int)
 {
-    if ((m_optionWord & 0x20000) && chair == m_wildDiscarder && m_wildDiscardRun) {
-        result->flags[1] |= 2;
-        return 2;
+    if ((m_optionWord & kRuleWildDiscardTracking) && chair == m_wildDiscarder && m_wildDiscardRun) {
+        result->flags[1] |= kWildDiscarderBonus;
+        return kWildDiscarderBonus;
     }
     return 0;
 }
@@ -751,15 +763,16 @@ int CMJGameLogic::CheckWildDiscarderBonus(int chair, int, MJHuResult* result, in
 int CMJGameLogic::CheckConcealedHand(int chair, int, MJHuResult* result, int)
 {
     const int c = Seat(chair);
-    return (m_pengs[c].empty() && m_chis[c].empty() && m_exposedKongs[c].empty()) ? Mark(result, 0x10000000)
-                                                                                  : 0;
+    return (m_pengs[c].empty() && m_chis[c].empty() && m_exposedKongs[c].empty())
+               ? Mark(result, kBonusConcealedHand)
+               : 0;
 }
 
 int CMJGameLogic::CheckAllExposedWin(int chair, int, MJHuResult* result, int)
 {
     const int c = Seat(chair);
-    return ((result->flags[0] & 1) && CountChairCards(chair) == 1 && m_concealedKongs[c].empty())
-               ? Mark(result, 0x20000000)
+    return ((result->flags[0] & kHuOnDiscard) && CountChairCards(chair) == 1 && m_concealedKongs[c].empty())
+               ? Mark(result, kBonusAllExposed)
                : 0;
 }
 

@@ -163,35 +163,20 @@ int CQuliGameLogic::PickNextFirstDealChair(const std::uint8_t* result, int)
 
 int CQuliGameLogic::ShuffleWall()
 {
-    std::vector<std::int32_t> ids;
-    const LogicPlayer* first = ChairPlayer(0);
-    const int k = first ? first->seedA + 10 * first->seedB : 0;
-    UT_RandomPermutation(ids, m_cards.totalCards, k);
-    LoadOrSaveTestWall(ids);
-    return SetWall(ids);
+    return CCardGameLogic::ShuffleWall(); // this game keeps the card layer's permutation
 }
 
 int CQuliGameLogic::IsWallComplete() const
 {
-    std::array<int, kChairKinds> counts {};
-    for (const CardRecord& card : m_cardArray) {
-        const int kind = KindIndex(card);
-        if (!ValidCountKind(kind)) {
-            return 0;
-        }
-        ++counts[kind];
-    }
-    for (int kind = 1; kind <= 37; ++kind) {
-        if (kind % 10 != 0 && counts[kind] != m_cards.copiesPerKind) {
-            return 0;
-        }
-    }
-    return 1;
+    // The suits and the honours (kinds 1..37 with a value digit); this game has no flowers.
+    constexpr int kKindEnd = 38;
+    constexpr int kValueDigits = 10;
+    return HasEveryKindBelow(kKindEnd, kValueDigits);
 }
 
 std::int64_t CQuliGameLogic::RemoveHandTiles(int chairWord, const std::int32_t* ids)
 {
-    const int chair = chairWord & 0xffffff;
+    const int chair = chairWord & kChairOfWord;
     if (!IsDiscardValid(chair, ids)) {
         return -1;
     }
@@ -209,7 +194,7 @@ std::int64_t CQuliGameLogic::RemoveHandTiles(int chairWord, const std::int32_t* 
 
 int CQuliGameLogic::DecideNextBanker(const std::uint8_t*, int)
 {
-    if (m_resultKind & 2) {
+    if (m_resultKind & kResultDraw) {
         return GetNextChair(m_banker);
     }
     return m_huSummary.firstWinner == m_banker ? m_banker : GetNextChair(m_banker);
@@ -217,7 +202,7 @@ int CQuliGameLogic::DecideNextBanker(const std::uint8_t*, int)
 
 int CQuliGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
 {
-    if (m_resultKind & 2) {
+    if (m_resultKind & kResultDraw) {
         return 1;
     }
     return (m_huSummary.firstWinner >= 0 && m_huMarkers[Seat(m_banker)] > 0) ? 1 : 0;
@@ -251,7 +236,7 @@ int CQuliGameLogic::GetClaimPriority(int chair, int source, int claimBits) const
         offset = -2;
     }
     if (claimBits & kClaimHu) {
-        return (m_optionWord & 0x40000) ? 400 : 400 + offset;
+        return (m_optionWord & kRuleSeveralWinners) ? 400 : 400 + offset;
     }
     if (claimBits & kClaimKong) {
         return 300 + offset;
@@ -305,22 +290,22 @@ bool CQuliGameLogic::ClaimBlocked(const MJRequest& request, int claimKind)
 
 int CQuliGameLogic::CheckPengRequest(const MJRequest& request)
 {
-    return ClaimBlocked(request, 1) ? 0 : CMJGameLogic::CheckPengRequest(request);
+    return ClaimBlocked(request, kClaimPeng) ? 0 : CMJGameLogic::CheckPengRequest(request);
 }
 
 int CQuliGameLogic::CheckChiRequest(const MJRequest& request)
 {
-    return ClaimBlocked(request, 4) ? 0 : CMJGameLogic::CheckChiRequest(request);
+    return ClaimBlocked(request, kClaimChi) ? 0 : CMJGameLogic::CheckChiRequest(request);
 }
 
 int CQuliGameLogic::CheckMingGangRequest(const MJRequest& request)
 {
-    return ClaimBlocked(request, 2) ? 0 : CMJGameLogic::CheckMingGangRequest(request);
+    return ClaimBlocked(request, kClaimKong) ? 0 : CMJGameLogic::CheckMingGangRequest(request);
 }
 
 int CQuliGameLogic::CheckBuGangRequest(const MJRequest& request)
 {
-    return ClaimBlocked(request, 2) ? 0 : CMJGameLogic::CheckBuGangRequest(request);
+    return ClaimBlocked(request, kClaimKong) ? 0 : CMJGameLogic::CheckBuGangRequest(request);
 }
 
 int CQuliGameLogic::HoldClaim(const MJRequest& request, int claimKind, int stored)
@@ -335,35 +320,40 @@ int CQuliGameLogic::HoldClaim(const MJRequest& request, int claimKind, int store
         if (i == requester || i == source || GetClaimPriority(i, source, m_claimOptions[i]) <= p) {
             continue;
         }
-        m_heldPriorities[requester] = stored ? stored : p;
-        m_answered[requester] = 1;
-        if (ClaimWindowOpen(m_discardStamp)) {
-            return 1;
-        }
-        m_heldPriorities[requester] = 0;
-        return 0;
+        return HoldUntilWindowCloses(requester, stored ? stored : p, m_discardStamp);
     }
+    return 0;
+}
+
+int CQuliGameLogic::HoldUntilWindowCloses(int requester, int priority, std::uint32_t stamp)
+{
+    m_heldPriorities[requester] = priority;
+    m_answered[requester] = 1;
+    if (ClaimWindowOpen(stamp)) {
+        return 1;
+    }
+    m_heldPriorities[requester] = 0;
     return 0;
 }
 
 int CQuliGameLogic::IsHuClaimPending(const MJRequest& request)
 {
-    return HoldClaim(request, 1, 0);
+    return HoldClaim(request, kClaimPeng, 0);
 }
 int CQuliGameLogic::IsAnyClaimPending(const MJRequest& request)
 {
-    return HoldClaim(request, 4, 1);
+    return HoldClaim(request, kClaimChi, 1);
 }
 int CQuliGameLogic::CanOtherWinOnDiscard(const MJRequest& request)
 {
-    return HoldClaim(request, 2, 0);
+    return HoldClaim(request, kClaimKong, 0);
 }
 
 int CQuliGameLogic::CanOtherWinOnKong(const MJRequest& request)
 {
     const int requester = request.chair();
     const int source = request.source();
-    if (!(m_optionWord & 0x2000) || !ValidSeat(requester) || !ValidSeat(source)) {
+    if (!(m_optionWord & kRuleRobAddedKong) || !ValidSeat(requester) || !ValidSeat(source)) {
         return 0;
     }
     for (int i = 0; i < m_chairCount; ++i) {
@@ -371,16 +361,11 @@ int CQuliGameLogic::CanOtherWinOnKong(const MJRequest& request)
             continue;
         }
         MJHuResult scratch;
-        if (!(CheckHuAnyCounts(i, request.tile(), &scratch, 4) & 8)) {
+        if (!(CheckHuAnyCounts(i, request.tile(), &scratch, kHuRobKong) & kHuFound)) {
             continue;
         }
-        m_heldPriorities[requester] = GetClaimPriority(requester, source, 2);
-        m_answered[requester] = 1;
-        if (ClaimWindowOpen(m_pendingKongStamp)) {
-            return 1;
-        }
-        m_heldPriorities[requester] = 0;
-        return 0;
+        return HoldUntilWindowCloses(requester, GetClaimPriority(requester, source, kClaimKong),
+                                     m_pendingKongStamp);
     }
     return 0;
 }
@@ -389,55 +374,43 @@ int CQuliGameLogic::HoldHuClaim(const MJRequest& request)
 {
     const int requester = request.chair();
     const int source = request.source();
-    if ((m_status & kStatusHandOver) || (request.v[6] & 2) || !(m_optionWord & 0x40000) ||
-        !ValidSeat(requester) || !ValidSeat(source)) {
+    if ((m_status & kStatusHandOver) || (request.v[6] & kHuSelfDrawn) ||
+        !(m_optionWord & kRuleSeveralWinners) || !ValidSeat(requester) || !ValidSeat(source)) {
         return 0;
     }
     for (int i = 0; i < m_chairCount; ++i) {
         if (i == source || i == requester || !(m_claimOptions[i] & kClaimHu) || m_answered[i]) {
             continue;
         }
-        m_heldPriorities[requester] = GetClaimPriority(requester, source, 8);
-        m_answered[requester] = 1;
-        if (ClaimWindowOpen(m_discardStamp)) {
-            return 1;
-        }
-        m_heldPriorities[requester] = 0;
-        return 0;
+        return HoldUntilWindowCloses(requester, GetClaimPriority(requester, source, kClaimHu),
+                                     m_discardStamp);
     }
     return 0;
 }
 
 int CQuliGameLogic::CheckHuRequest(MJRequest& request)
 {
-    if (m_status & kStatusHandOver) {
-        return 0;
+    // Only the robbing of a kong differs from the mahjong layer.
+    if (!(request.v[6] & kHuRobKong) || !AcceptsHuRequest(request)) {
+        return CMJGameLogic::CheckHuRequest(request);
     }
     const int chair = request.chair();
     const int source = request.source();
     const int tile = request.tile();
-    if (!ValidSeat(chair) || !ValidSeat(source) || !ValidTile(tile)) {
-        return 0;
-    }
-    const int mode = request.v[6];
-    if (!(mode & 4)) {
-        if (mode & 1) {
-            return CheckHuOnDiscard(chair, source, tile);
-        }
-        return (mode & 2) ? CheckSelfDrawnHu(chair, source, tile) : 0;
-    }
     const int kongKind = request.v[7];
-    if (kongKind & 1) {
+    if (kongKind & kKongExposed) {
+        // A win on an exposed kong's tile is taken as a win on the discard, never while the kong
+        // itself may be robbed.
         if (CheckRobMingGang(chair, source, tile)) {
             return 0;
         }
         const int r = CheckHuOnDiscard(chair, source, tile);
         if (r) {
-            request.v[6] = 1;
+            request.v[6] = kHuOnDiscard;
         }
         return r;
     }
-    return (kongKind & 2) ? CheckRobBuGang(chair, source, tile) : 0;
+    return (kongKind & kKongAdded) ? CheckRobBuGang(chair, source, tile) : 0;
 }
 
 int CQuliGameLogic::OnChairPass(int chair, int)
@@ -491,15 +464,16 @@ int CQuliGameLogic::ListHuClaimants(const MJRequest& request, std::int32_t* out)
     const int requester = request.chair();
     const int source = request.source();
     int count = 0;
-    const bool allowed = requester == source ? (m_optionWord & 0x2000) != 0 : (m_optionWord & 0x1000) != 0;
+    const bool allowed = requester == source ? (m_optionWord & kRuleRobAddedKong) != 0
+                                             : (m_optionWord & kRuleRobExposedKong) != 0;
     if (allowed) {
         for (int c = 0; c < m_chairCount; ++c) {
             if (c == requester || c == source) {
                 continue;
             }
             MJHuResult scratch;
-            const int r = CheckHuAnyCounts(c, request.tile(), &scratch, 4);
-            if (r & 8) {
+            const int r = CheckHuAnyCounts(c, request.tile(), &scratch, kHuRobKong);
+            if (r & kHuFound) {
                 out[4 + c] = r;
                 m_answered[c] = 0;
                 ++count;

@@ -9,6 +9,11 @@
 
 namespace rules {
 
+// The meld groups that CountHandAndMelds and AppendExposedMelds take.
+constexpr int kMeldGroupPengs = 0x1;
+constexpr int kMeldGroupKongs = 0x2;
+constexpr int kMeldGroupChis = 0x4;
+
 struct FanSlot
 {
     char name[16] {};
@@ -109,11 +114,12 @@ private:
         int chair { 0 }, tile { -1 }, mode { 0 }, target { 100 };
         int best { 0 };
         MJHuResult bestResult;
-        int depth { 0 };
     };
-    int SearchHu(MJTileCounts& counts, int w1, int w2, Search& s, const MJHuResult& current, int havePair);
-    int SearchLeaf(int w1, int w2, Search& s, const MJHuResult& current, int havePair);
+    int SearchHu(MJTileCounts& counts, int w1, int w2, Search& s);
     int HoldClaim(const MJRequest& request, int claimKind, int stored);
+    // Holds the requester's claim at `priority` while the claim window of `stamp` is open: 1 while
+    // it is, 0 (and nothing held) once it closed.
+    int HoldUntilWindowCloses(int requester, int priority, std::uint32_t stamp);
     bool OutrankedByHeld(int priority) const;
     bool ClaimBlocked(const MJRequest& request, int claimKind);
     void InitFans();

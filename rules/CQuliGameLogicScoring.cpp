@@ -3,46 +3,13 @@
 
 #include "platform/Gbk.h"
 #include "rules/MJClaim.h"
+#include "rules/MJMeldSearch.h"
 #include "rules/RulesLog.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace rules {
-
-namespace {
-
-constexpr int kMaxSearchDepth = 10000;
-
-MJTileCounts WithoutDrawn(MJTileCounts counts, int tile, int mode, MJRuleFlags flags)
-{
-    if (mode & kHuSelfDrawn) {
-        const MJTileKind kind = MJ_GetTileKind(tile, flags);
-        if (MJ_IsCountKind(kind) && counts[kind] > 0) {
-            --counts[kind];
-        }
-    }
-    return counts;
-}
-
-struct HonourRun
-{
-    MJTileKind kinds[3];
-    int n;
-    MJTileKind start;
-    int wildPos;
-    int gap;
-};
-
-constexpr HonourRun kRuns[] = {
-    { { 31, 32, 33 }, 3, 31, 2, 0 }, { { 31, 32, 34 }, 3, 31, 2, 2 }, { { 32, 33, 34 }, 3, 32, 2, 0 },
-    { { 31, 33, 34 }, 3, 31, 2, 1 }, { { 35, 36, 37 }, 3, 35, 2, 0 }, { { 31, 32 }, 2, 31, 2, 0 },
-    { { 31, 33 }, 2, 31, 1, 0 },     { { 31, 34 }, 2, 31, 1, 2 },     { { 32, 33 }, 2, 32, 2, 0 },
-    { { 32, 34 }, 2, 32, 1, 0 },     { { 33, 34 }, 2, 33, 0, 0 },     { { 35, 36 }, 2, 35, 2, 0 },
-    { { 35, 37 }, 2, 35, 1, 0 },     { { 36, 37 }, 2, 36, 0, 0 },
-};
-
-} // namespace
 
 int CQuliGameLogic::CheckHuCounts(int chair, int tile, MJHuResult* result, int mode)
 {
@@ -51,22 +18,23 @@ int CQuliGameLogic::CheckHuCounts(int chair, int tile, MJHuResult* result, int m
 
 int CQuliGameLogic::CheckHuAnyCounts(int chair, int tile, MJHuResult* result, int mode)
 {
-    const int c = chair & 0xffffff;
-    const MJTileCounts counts = WithoutDrawn(HandCounts(c), tile, mode, m_optionWord);
+    const int c = chair & kChairOfWord;
+    const MJTileCounts counts = HandCountsBeforeDraw(c, tile, mode);
     if (MJ_CheckHuSevenPairs(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord,
                              result, static_cast<MJHuMode>(mode))) {
-        return 8;
+        return kHuFound;
     }
     return CheckHuBest(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord, result,
                        mode, c)
-               ? 8
+               ? kHuFound
                : 0;
 }
 
 int CQuliGameLogic::CheckHuBest(const MJTileCounts& counts, int tile, int wild1, int wild2, MJRuleFlags flags,
                                 MJHuPatternFlags, MJHuResult* result, int mode, int chair)
 {
-    if (((flags & 0x200) && (mode & 1)) || ((flags & 0x400) && (mode & 4))) {
+    if (((flags & kRuleNoHuOnDiscard) && (mode & kHuOnDiscard)) ||
+        ((flags & kRuleNoHuRobKong) && (mode & kHuRobKong))) {
         return 0;
     }
     MJTileCounts copy = counts;
@@ -83,180 +51,39 @@ int CQuliGameLogic::CheckHuBest(const MJTileCounts& counts, int tile, int wild1,
     s.tile = tile;
     s.mode = mode;
     s.target = m_targetScore;
-    const MJHuResult working {};
-    const int reached = SearchHu(copy, w1, w2, s, working, 0);
+    const int reached = SearchHu(copy, w1, w2, s);
     if (s.best > 0) {
         *result = s.bestResult;
         std::fill(std::begin(result->counters), std::end(result->counters), 0);
     }
-    return reached == 8 ? 8 : s.best;
+    return reached == kHuFound ? kHuFound : s.best;
 }
 
-int CQuliGameLogic::SearchLeaf(int w1, int w2, Search& s, const MJHuResult& current, int havePair)
+// Every arrangement that uses all tiles and makes a pair is scored; the best one is kept, and the
+// search ends as soon as one reaches the target score. The melds stand in the order chosen.
+int CQuliGameLogic::SearchHu(MJTileCounts& counts, int w1, int w2, Search& s)
 {
-    const int wilds = MJ_AddCounts(w1, w2);
-    if (wilds == 0) {
+    MeldSearch search;
+    search.K1 = s.K1;
+    search.K2 = s.K2;
+    search.flags = s.flags;
+    search.wildsAsNatural = true;
+    search.complete = [&](std::span<const MeldStep> path, bool havePair) {
         if (!havePair) {
-            return 0;
+            return false;
         }
-        MJHuResult scored = current;
+        MJHuResult scored;
+        for (const MeldStep& step : path) {
+            AppendMeldStep(&scored, step, s.K1, s.K2);
+        }
         const int score = CheckBonuses(s.chair, s.tile, &scored, s.mode);
         if (score > s.best) {
             s.best = score;
             s.bestResult = scored;
         }
-        return score >= s.target ? 8 : 0;
-    }
-    MJTileCounts none {};
-    if (wilds >= 3) {
-        int t1 = w1;
-        int t2 = w2;
-        int o1 = 0;
-        int o2 = 0;
-        MJ_SpendWilds(&o1, &o2, &t1, &t2, 3);
-        MJHuResult next = current;
-        MJ_AddWildMeld(&next, kMeldTriplet, o1 - t1, o2 - t2, s.K1, s.K2);
-        if (SearchHu(none, t1, t2, s, next, havePair) == 8) {
-            return 8;
-        }
-    }
-    if (!havePair && wilds >= 2) {
-        int t1 = w1;
-        int t2 = w2;
-        int o1 = 0;
-        int o2 = 0;
-        MJ_SpendWilds(&o1, &o2, &t1, &t2, 2);
-        MJHuResult next = current;
-        MJ_AddWildMeld(&next, kMeldPair, o1 - t1, o2 - t2, s.K1, s.K2);
-        if (SearchHu(none, t1, t2, s, next, 1) == 8) {
-            return 8;
-        }
-    }
-    return 0;
-}
-
-int CQuliGameLogic::SearchHu(MJTileCounts& counts, int w1, int w2, Search& s, const MJHuResult& current,
-                             int havePair)
-{
-    if (++s.depth > kMaxSearchDepth) {
-        --s.depth;
-        return 0;
-    }
-    auto fail = [&] {
-        --s.depth;
-        return 0;
+        return score >= s.target;
     };
-    MJTileKind w = 1;
-    while (w < kCountSlots && counts[w] == 0) {
-        ++w;
-    }
-    if (w >= kCountSlots) {
-        return SearchLeaf(w1, w2, s, current, havePair) == 8 ? 8 : fail();
-    }
-    // A wildcard read as its natural tile.
-    if (w1 > 0 && MJ_IsCountKind(s.K1)) {
-        ++counts[s.K1];
-        const int r = SearchHu(counts, w1 - 1, w2, s, current, havePair);
-        --counts[s.K1];
-        if (r == 8) {
-            return 8;
-        }
-    }
-    if (w2 > 0 && MJ_IsCountKind(s.K2)) {
-        ++counts[s.K2];
-        const int r = SearchHu(counts, w1, w2 - 1, s, current, havePair);
-        --counts[s.K2];
-        if (r == 8) {
-            return 8;
-        }
-    }
-    const int c = counts[w];
-    const int wilds = MJ_AddCounts(w1, w2);
-    // Takes `kinds` once each (or `take` of w) and `spend` wildcards, records the meld, recurses.
-    auto attempt = [&](const MJTileKind* kinds, int n, int take, int spend, int type, MJTileKind start,
-                       int pos, int gap, int pair) {
-        int t1 = w1;
-        int t2 = w2;
-        int o1 = 0;
-        int o2 = 0;
-        if (MJ_SpendWilds(&o1, &o2, &t1, &t2, spend) != spend) {
-            return false;
-        }
-        if (n == 0) {
-            counts[w] -= take;
-        }
-        for (int i = 0; i < n; ++i) {
-            --counts[kinds[i]];
-        }
-        MJHuResult next = current;
-        MJ_AddMeld(&next, type, start, o1 - t1, o2 - t2, s.K1, s.K2, pos, gap);
-        const int r = SearchHu(counts, t1, t2, s, next, pair);
-        if (n == 0) {
-            counts[w] += take;
-        }
-        for (int i = 0; i < n; ++i) {
-            ++counts[kinds[i]];
-        }
-        return r == 8;
-    };
-    if (c >= 3 && attempt(nullptr, 0, 3, 0, kMeldTriplet, w, 2, 0, havePair)) {
-        return 8;
-    }
-    if (c >= 2 && wilds >= 1 && attempt(nullptr, 0, 2, 1, kMeldTriplet, w, 2, 0, havePair)) {
-        return 8;
-    }
-    if (c >= 1 && wilds >= 2 && attempt(nullptr, 0, 1, 2, kMeldTriplet, w, 2, 0, havePair)) {
-        return 8;
-    }
-    if (!havePair) {
-        if (c >= 2 && attempt(nullptr, 0, 2, 0, kMeldPair, w, 2, 0, 1)) {
-            return 8;
-        }
-        if (c >= 1 && wilds >= 1 && attempt(nullptr, 0, 1, 1, kMeldPair, w, 2, 0, 1)) {
-            return 8;
-        }
-    }
-    auto held = [&](MJTileKind k) { return MJ_CountOf(counts, k) > 0; };
-    if (w >= 30) {
-        if (!(s.flags & 0x20)) {
-            return fail();
-        }
-        for (const HonourRun& run : kRuns) {
-            const int spend = 3 - run.n;
-            if (spend > wilds) {
-                continue;
-            }
-            bool all = true;
-            for (int i = 0; i < run.n; ++i) {
-                all = all && held(run.kinds[i]);
-            }
-            if (all && attempt(run.kinds, run.n, 0, spend, kMeldSequence, run.start, run.wildPos, run.gap,
-                               havePair)) {
-                return 8;
-            }
-        }
-        return fail();
-    }
-    const int v = w % 10;
-    if (v <= 7 && held(w + 1) && held(w + 2)) {
-        const MJTileKind run[3] = { w, w + 1, w + 2 };
-        if (attempt(run, 3, 0, 0, kMeldSequence, w, 2, 0, havePair)) {
-            return 8;
-        }
-    }
-    if (wilds >= 1 && v != 9 && held(w + 1)) {
-        const MJTileKind run[2] = { w, w + 1 };
-        if (attempt(run, 2, 0, 1, kMeldSequence, w, 2, 0, havePair)) {
-            return 8;
-        }
-    }
-    if (wilds >= 1 && v <= 7 && held(w + 2)) {
-        const MJTileKind run[2] = { w, w + 2 };
-        if (attempt(run, 2, 0, 1, kMeldSequence, w, 1, 0, havePair)) {
-            return 8;
-        }
-    }
-    return fail();
+    return SearchMelds(counts, w1, w2, false, search) ? kHuFound : 0;
 }
 
 int CQuliGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode)
@@ -264,8 +91,8 @@ int CQuliGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode
     if (!ValidSeat(chair)) {
         return 0;
     }
-    const MJTileCounts counts = WithoutDrawn(HandCounts(chair), tile, mode, m_optionWord);
-    result->flags[0] = mode & 7;
+    const MJTileCounts counts = HandCountsBeforeDraw(chair, tile, mode);
+    result->flags[0] = mode & kHuModeBits;
     int best = 0;
     MJHuResult kept;
     for (int trial = 0; trial < 2; ++trial) {
@@ -369,9 +196,9 @@ int CQuliGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas
 {
     SettleExtra(result, x, y, deltas);
     const int winner = m_huSummary.firstWinner;
-    if (!(m_resultKind & 2) && ValidSeat(winner)) {
+    if (!(m_resultKind & kResultDraw) && ValidSeat(winner)) {
         const int t = SumFanCounters(m_huResults[winner], kHuCounters);
-        if (m_resultKind & 0x2000000) {
+        if (m_resultKind & kResultSelfDrawn) {
             for (int c = 0; c < m_chairCount; ++c) {
                 if (c != winner) {
                     deltas[c] -= t;
@@ -382,7 +209,7 @@ int CQuliGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas
             deltas[winner] += t;
             deltas[m_huSummary.source] -= t;
         }
-        if ((m_optionWord & 0x80000) && m_huResults[winner].counters[2] != 0) {
+        if ((m_optionWord & kRuleResponsiblePayer) && m_huResults[winner].counters[2] != 0) {
             SettleResponsiblePayer(result, x, y, deltas);
         }
     }
@@ -570,8 +397,8 @@ int CQuliGameLogic::CheckConcealedHand(int chair, int, MJHuResult* result, int m
 {
     const int c = Seat(chair);
     if ((mode & kHuSelfDrawn) && m_pengs[c].empty() && m_chis[c].empty() && m_exposedKongs[c].empty()) {
-        result->flags[0] |= 0x10000000;
-        return 0x10000000;
+        result->flags[0] |= static_cast<std::int32_t>(kBonusConcealedHand);
+        return static_cast<int>(kBonusConcealedHand);
     }
     return 0;
 }
@@ -579,8 +406,8 @@ int CQuliGameLogic::CheckConcealedHand(int chair, int, MJHuResult* result, int m
 int CQuliGameLogic::CheckAllExposedWin(int chair, int, MJHuResult* result, int mode)
 {
     if ((mode & kHuOnDiscard) && CountChairCards(chair) == 1 && m_concealedKongs[Seat(chair)].empty()) {
-        result->flags[0] |= 0x20000000;
-        return 0x20000000;
+        result->flags[0] |= static_cast<std::int32_t>(kBonusAllExposed);
+        return static_cast<int>(kBonusAllExposed);
     }
     return 0;
 }
@@ -614,7 +441,7 @@ int CQuliGameLogic::CountHandAndMelds(int chair, MJTileCounts& counts, int flags
             ++counts[kind];
         }
     };
-    if (flags & 1) {
+    if (flags & kMeldGroupPengs) {
         for (const MeldRecord& peng : m_pengs[c]) {
             for (int i = 0; i < 3; ++i) {
                 const int state = GetCardState(peng.tiles[i]);
@@ -624,7 +451,7 @@ int CQuliGameLogic::CountHandAndMelds(int chair, MJTileCounts& counts, int flags
             }
         }
     }
-    if (flags & 2) {
+    if (flags & kMeldGroupKongs) {
         for (const auto* kongs : { &m_exposedKongs[c], &m_concealedKongs[c], &m_addedKongs[c] }) {
             for (const MeldRecord& kong : *kongs) {
                 for (int id : kong.tiles) {
@@ -633,7 +460,7 @@ int CQuliGameLogic::CountHandAndMelds(int chair, MJTileCounts& counts, int flags
             }
         }
     }
-    if (flags & 4) {
+    if (flags & kMeldGroupChis) {
         for (const MeldRecord& chi : m_chis[c]) {
             for (int i = 0; i < 3; ++i) {
                 add(chi.tiles[i]);
@@ -647,7 +474,7 @@ int CQuliGameLogic::AppendExposedMelds(int chair, MJHuResult* result, int flags)
 {
     const int c = Seat(chair);
     auto kindOf = [&](int id) { return id >= 0 ? GetCardKind(id) : 0; };
-    if (flags & 2) {
+    if (flags & kMeldGroupKongs) {
         for (const auto* kongs : { &m_concealedKongs[c], &m_exposedKongs[c], &m_addedKongs[c] }) {
             for (const MeldRecord& kong : *kongs) {
                 MJ_AddMeldKinds(result, kMeldTriplet, kindOf(kong.tiles[0]), kindOf(kong.tiles[1]),
@@ -655,7 +482,7 @@ int CQuliGameLogic::AppendExposedMelds(int chair, MJHuResult* result, int flags)
             }
         }
     }
-    if (flags & 1) {
+    if (flags & kMeldGroupPengs) {
         for (const MeldRecord& peng : m_pengs[c]) {
             const int state = GetCardState(peng.tiles[0]);
             if (state == kStatePengHand || state == kStatePengClaimed) {
@@ -664,7 +491,7 @@ int CQuliGameLogic::AppendExposedMelds(int chair, MJHuResult* result, int flags)
             }
         }
     }
-    if (flags & 4) {
+    if (flags & kMeldGroupChis) {
         for (const MeldRecord& chi : m_chis[c]) {
             std::int32_t kinds[3] = { kindOf(chi.tiles[0]), kindOf(chi.tiles[1]), kindOf(chi.tiles[2]) };
             SortInts(kinds, 3);
@@ -708,7 +535,7 @@ int CQuliGameLogic::FindBestHuAnyTile(int chair, MJHuResult* out)
         }
         seenKinds[kind] = 1;
         MJHuResult scratch;
-        const int score = FindBestHu(chair, id, &scratch, 1);
+        const int score = FindBestHu(chair, id, &scratch, kHuOnDiscard);
         if (score > best) {
             best = score;
             *out = scratch;

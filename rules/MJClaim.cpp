@@ -6,10 +6,10 @@ namespace rules {
 
 namespace {
 
-// A discarded wildcard can only be claimed under 0x8.
+// A discarded wildcard can only be claimed under kRuleWildClaimable.
 bool IsUnclaimableWild(MJTileId tile, MJTileId wild1, MJTileId wild2, MJRuleFlags flags)
 {
-    return (flags & 0x1) && MJ_IsWildTile(tile, wild1, wild2, flags) && !(flags & 0x8);
+    return (flags & kRuleWilds) && MJ_IsWildTile(tile, wild1, wild2, flags) && !(flags & kRuleWildClaimable);
 }
 
 bool Held(const MJTileCounts& counts, MJTileKind kind)
@@ -51,7 +51,8 @@ int MJ_TestAnGang(const MJTileCounts& counts, MJTileId, MJTileId wild1, MJTileId
         if (counts[k] != 4) {
             continue;
         }
-        if (!(flags & 0x1) || (flags & 0x8) || !MJ_RuleCallbacks().IsWildKind(k, wild1, wild2, flags)) {
+        if (!(flags & kRuleWilds) || (flags & kRuleWildClaimable) ||
+            !MJ_RuleCallbacks().IsWildKind(k, wild1, wild2, flags)) {
             *kind = k;
             return kClaimKong;
         }
@@ -70,14 +71,15 @@ int MJ_TestFlower(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJT
 
 int MJ_TestChi(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2, MJRuleFlags flags)
 {
-    if (flags & 0x100) {
+    if (flags & kRuleNoChi) {
         return 0;
     }
     if (IsUnclaimableWild(tile, wild1, wild2, flags)) {
         return 0;
     }
-    const bool wilds = flags & 0x1;
-    if (((flags & 0x4) && !wilds) || ((flags & 0x8) && !wilds) || ((flags & 0x20) && (flags & 0x4))) {
+    const bool wilds = flags & kRuleWilds;
+    if (((flags & kRuleSubstituteNatural) && !wilds) || ((flags & kRuleWildClaimable) && !wilds) ||
+        ((flags & kRuleHonourSequences) && (flags & kRuleSubstituteNatural))) {
         return 0;
     }
     MJTileCounts copy = counts;
@@ -167,11 +169,11 @@ int MJ_PrepareCounts(MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTile
         }
     }
     *extra = 0;
-    if (!(flags & 0x1)) {
+    if (!(flags & kRuleWilds)) {
         return 0;
     }
     int taken = 0;
-    if (!((flags & 0x8) && claimMode)) {
+    if (!((flags & kRuleWildClaimable) && claimMode)) {
         if (wild1 >= 0 && MJ_IsCountKind(k1)) {
             taken = counts[k1];
             counts[k1] = 0;
@@ -181,7 +183,7 @@ int MJ_PrepareCounts(MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTile
             counts[k2] = 0;
         }
     }
-    if (flags & 0x4) {
+    if (flags & kRuleSubstituteNatural) {
         const MJTileKind s = MJ_GetSubstituteKind(wild1, wild2, flags);
         if (MJ_IsCountKind(k1) && MJ_IsCountKind(s)) {
             counts[k1] = counts[s];
@@ -194,14 +196,14 @@ int MJ_PrepareCounts(MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTile
 int MJ_CanMakeSequence(const MJTileCounts& counts, MJTileKind kind, MJTileId wild1, MJTileId wild2,
                        MJRuleFlags flags)
 {
-    if ((flags & 0x4) && kind == MJ_GetSubstituteKind(wild1, wild2, flags)) {
+    if ((flags & kRuleSubstituteNatural) && kind == MJ_GetSubstituteKind(wild1, wild2, flags)) {
         const auto& rules = MJ_RuleCallbacks();
         kind = MJ_MakeKind(rules.TileSuit(wild1, flags), rules.TileValue(wild1, flags));
     }
     if (!MJ_RuleCallbacks().IsHonourKind(kind, wild1, wild2, flags)) {
         return MJ_HasSuitSequence(counts, kind);
     }
-    if (flags & 0x20) {
+    if (flags & kRuleHonourSequences) {
         return MJ_HasHonourSequence(counts, kind, wild1, wild2, flags);
     }
     return 0;
@@ -231,7 +233,7 @@ int MJ_HasSuitSequence(const MJTileCounts& counts, MJTileKind k)
 
 int MJ_HasHonourSequence(const MJTileCounts& counts, MJTileKind kind, MJTileId, MJTileId, MJRuleFlags flags)
 {
-    if (!(flags & 0x20)) {
+    if (!(flags & kRuleHonourSequences)) {
         return 0;
     }
     const bool wind = kind >= 31 && kind <= 34;

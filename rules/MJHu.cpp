@@ -1,8 +1,11 @@
 #include "rules/MJHu.h"
 
 #include "rules/MJClaim.h"
+#include "rules/MJMeldSearch.h"
 
 namespace rules {
+
+static_assert(kHuFound == kClaimHu);
 
 namespace {
 
@@ -31,197 +34,6 @@ MJMeld* NextMeld(MJHuResult* result)
     return meld;
 }
 
-int SplitFrom(MJTileCounts& counts, int& w1, int& w2, MJTileKind K1, MJTileKind K2, MJRuleFlags flags,
-              MJHuResult* result, int havePair, int from);
-
-// Removes `take` tiles of w and spends `wilds` wildcards; recurses; on success records the meld.
-bool TrySame(MJTileCounts& counts, int& w1, int& w2, MJTileKind K1, MJTileKind K2, MJRuleFlags flags,
-             MJHuResult* result, int havePair, MJTileKind w, int take, int wilds, int type)
-{
-    int old1 = 0;
-    int old2 = 0;
-    MJ_SpendWilds(&old1, &old2, &w1, &w2, wilds);
-    counts[w] -= take;
-    const int nextPair = type == kMeldPair ? 1 : havePair;
-    if (SplitFrom(counts, w1, w2, K1, K2, flags, result, nextPair, w)) {
-        counts[w] += take;
-        const int spent1 = old1 - w1;
-        const int spent2 = old2 - w2;
-        w1 = old1;
-        w2 = old2;
-        // The counters are restored for the caller; the recorded meld names the wildcards spent.
-        MJ_AddMeld(result, type, w, spent1, spent2, K1, K2, 2, 0);
-        return true;
-    }
-    counts[w] += take;
-    w1 = old1;
-    w2 = old2;
-    return false;
-}
-
-// A sequence of the given kinds (each removed once) plus `wilds` wildcards.
-bool TrySequence(MJTileCounts& counts, int& w1, int& w2, MJTileKind K1, MJTileKind K2, MJRuleFlags flags,
-                 MJHuResult* result, int havePair, MJTileKind from, const MJTileKind* kinds, int n, int wilds,
-                 MJTileKind start, int wildPos, int gap)
-{
-    for (int i = 0; i < n; ++i) {
-        if (MJ_CountOf(counts, kinds[i]) <= 0) {
-            return false;
-        }
-    }
-    if (wilds > 0 && MJ_AddCounts(w1, w2) < wilds) {
-        return false;
-    }
-    int old1 = 0;
-    int old2 = 0;
-    MJ_SpendWilds(&old1, &old2, &w1, &w2, wilds);
-    for (int i = 0; i < n; ++i) {
-        --counts[kinds[i]];
-    }
-    const bool ok = SplitFrom(counts, w1, w2, K1, K2, flags, result, havePair, from) != 0;
-    for (int i = 0; i < n; ++i) {
-        ++counts[kinds[i]];
-    }
-    const int spent1 = old1 - w1;
-    const int spent2 = old2 - w2;
-    w1 = old1;
-    w2 = old2;
-    if (ok) {
-        MJ_AddMeld(result, kMeldSequence, start, spent1, spent2, K1, K2, wildPos, gap);
-    }
-    return ok;
-}
-
-struct HonourRun
-{
-    MJTileKind kinds[3];
-    int n;
-    MJTileKind start;
-    int wildPos;
-    int gap;
-};
-
-constexpr HonourRun kHonourRuns[] = {
-    { { 31, 32, 33 }, 3, 31, 2, 0 }, { { 31, 32, 34 }, 3, 31, 2, 2 }, { { 32, 33, 34 }, 3, 32, 2, 0 },
-    { { 31, 33, 34 }, 3, 31, 2, 1 }, { { 35, 36, 37 }, 3, 35, 2, 0 },
-};
-constexpr HonourRun kHonourWildRuns[] = {
-    { { 31, 32 }, 2, 31, 2, 0 }, { { 31, 33 }, 2, 31, 1, 0 }, { { 31, 34 }, 2, 31, 1, 2 },
-    { { 32, 33 }, 2, 32, 2, 0 }, { { 32, 34 }, 2, 32, 1, 0 }, { { 33, 34 }, 2, 33, 0, 0 },
-    { { 35, 36 }, 2, 35, 2, 0 }, { { 35, 37 }, 2, 35, 1, 0 }, { { 36, 37 }, 2, 36, 0, 0 },
-};
-
-int SplitUsedUp(MJTileCounts& counts, int& w1, int& w2, MJTileKind K1, MJTileKind K2, MJRuleFlags flags,
-                MJHuResult* result, int havePair)
-{
-    const int left = MJ_AddCounts(w1, w2);
-    if (left == 0) {
-        return 8;
-    }
-    int old1 = 0;
-    int old2 = 0;
-    if (left >= 3) {
-        MJ_SpendWilds(&old1, &old2, &w1, &w2, 3);
-        if (SplitFrom(counts, w1, w2, K1, K2, flags, result, havePair, kCountSlots)) {
-            MJ_AddWildMeld(result, kMeldTriplet, old1 - w1, old2 - w2, K1, K2);
-            MJ_StorePair(old1, old2, &w1, &w2);
-            return 8;
-        }
-        MJ_StorePair(old1, old2, &w1, &w2);
-    }
-    if (havePair || left < 2) {
-        return 0;
-    }
-    MJ_SpendWilds(&old1, &old2, &w1, &w2, 2);
-    if (SplitFrom(counts, w1, w2, K1, K2, flags, result, 1, kCountSlots)) {
-        MJ_AddWildMeld(result, kMeldPair, old1 - w1, old2 - w2, K1, K2);
-        MJ_StorePair(old1, old2, &w1, &w2);
-        return 8;
-    }
-    MJ_StorePair(old1, old2, &w1, &w2);
-    return 0;
-}
-
-int SplitFrom(MJTileCounts& counts, int& w1, int& w2, MJTileKind K1, MJTileKind K2, MJRuleFlags flags,
-              MJHuResult* result, int havePair, int from)
-{
-    MJTileKind w = from < 1 ? 1 : from;
-    while (w < kCountSlots && counts[w] == 0) {
-        ++w;
-    }
-    if (w >= kCountSlots) {
-        return SplitUsedUp(counts, w1, w2, K1, K2, flags, result, havePair);
-    }
-    const int c = counts[w];
-    const int wilds = MJ_AddCounts(w1, w2);
-    if (c < 0) {
-        return 0;
-    }
-    if (c == 4 && TrySame(counts, w1, w2, K1, K2, flags, result, havePair, w, 4, 0, kMeldFour)) {
-        return 8;
-    }
-    if (c >= 3 && TrySame(counts, w1, w2, K1, K2, flags, result, havePair, w, 3, 0, kMeldTriplet)) {
-        return 8;
-    }
-    if (c >= 2 && wilds >= 1 &&
-        TrySame(counts, w1, w2, K1, K2, flags, result, havePair, w, 2, 1, kMeldTriplet)) {
-        return 8;
-    }
-    if (c >= 1 && wilds >= 2 &&
-        TrySame(counts, w1, w2, K1, K2, flags, result, havePair, w, 1, 2, kMeldTriplet)) {
-        return 8;
-    }
-    if (!havePair) {
-        if (c >= 2 && TrySame(counts, w1, w2, K1, K2, flags, result, havePair, w, 2, 0, kMeldPair)) {
-            return 8;
-        }
-        if (c >= 1 && wilds >= 1 &&
-            TrySame(counts, w1, w2, K1, K2, flags, result, havePair, w, 1, 1, kMeldPair)) {
-            return 8;
-        }
-    }
-    if (w >= 30) {
-        if (!(flags & 0x20)) {
-            return 0;
-        }
-        for (const HonourRun& run : kHonourRuns) {
-            if (TrySequence(counts, w1, w2, K1, K2, flags, result, havePair, w, run.kinds, run.n, 0,
-                            run.start, run.wildPos, run.gap)) {
-                return 8;
-            }
-        }
-        if (wilds >= 1) {
-            for (const HonourRun& run : kHonourWildRuns) {
-                if (TrySequence(counts, w1, w2, K1, K2, flags, result, havePair, w, run.kinds, run.n, 1,
-                                run.start, run.wildPos, run.gap)) {
-                    return 8;
-                }
-            }
-        }
-        return 0;
-    }
-    const int v = w % 10;
-    if (v != 8 && v != 9) {
-        const MJTileKind run[3] = { w, w + 1, w + 2 };
-        if (TrySequence(counts, w1, w2, K1, K2, flags, result, havePair, w, run, 3, 0, w, 2, 0)) {
-            return 8;
-        }
-    }
-    if (wilds >= 1 && v != 9) {
-        const MJTileKind run[2] = { w, w + 1 };
-        if (TrySequence(counts, w1, w2, K1, K2, flags, result, havePair, w, run, 2, 1, w, 2, 0)) {
-            return 8;
-        }
-    }
-    if (wilds >= 1 && v != 8 && v != 9) {
-        const MJTileKind run[2] = { w, w + 2 };
-        if (TrySequence(counts, w1, w2, K1, K2, flags, result, havePair, w, run, 2, 1, w, 1, 0)) {
-            return 8;
-        }
-    }
-    return 0;
-}
-
 using PatternCore = int (*)(const MJTileCounts&, int, int, MJTileKind, MJTileKind, MJTileKind, MJRuleFlags,
                             MJHuPatternFlags, MJHuResult*);
 
@@ -233,9 +45,9 @@ int TryWithSubstitute(PatternCore core, const MJTileCounts& counts, int w1, int 
 {
     MJTileCounts copy = counts;
     if (core(copy, w1, w2, K1, K2, tileKind, flags, patternFlags, result)) {
-        return 8;
+        return kHuFound;
     }
-    if (!(flags & 0x4) || MJ_CountOf(counts, K1) != 1) {
+    if (!(flags & kRuleSubstituteNatural) || MJ_CountOf(counts, K1) != 1) {
         return 0;
     }
     const MJTileKind s = MJ_RuleCallbacks().WildSubstituteKind(K1, K2, flags);
@@ -256,7 +68,7 @@ int ForcedPattern(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJT
         return 0;
     }
     result->flags[0] |= static_cast<std::int32_t>(bit);
-    return 8;
+    return kHuFound;
 }
 
 } // namespace
@@ -285,11 +97,12 @@ int MJ_CheckHuWithWilds(const MJTileCounts& counts, MJTileId tile, MJTileId wild
 int MJ_CheckHu(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2, MJRuleFlags flags,
                MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode)
 {
-    if (((flags & 0x200) && (mode & kHuOnDiscard)) || ((flags & 0x400) && (mode & kHuRobKong))) {
+    if (((flags & kRuleNoHuOnDiscard) && (mode & kHuOnDiscard)) ||
+        ((flags & kRuleNoHuRobKong) && (mode & kHuRobKong))) {
         return 0;
     }
-    const bool W = flags & 0x1;
-    const bool C = flags & 0x8;
+    const bool W = flags & kRuleWilds;
+    const bool C = flags & kRuleWildClaimable;
     const bool Z = mode & (kHuOnDiscard | kHuRobKong);
     if (!W) {
         MJTileCounts copy = counts;
@@ -303,7 +116,7 @@ int MJ_CheckHu(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTile
     const int N1 = MJ_CountWildInCounts(counts, wild1, wild2, flags, &N2);
     if (IW) {
         if (C && MJ_CheckHuWildsNatural(counts, tile, wild1, wild2, flags, patternFlags, result, mode)) {
-            return 8;
+            return kHuFound;
         }
         if (Z) {
             return 0;
@@ -312,7 +125,7 @@ int MJ_CheckHu(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTile
     }
     if (C && N1 + N2 > 0 &&
         MJ_CheckHuWildsNatural(counts, tile, wild1, wild2, flags, patternFlags, result, mode)) {
-        return 8;
+        return kHuFound;
     }
     return MJ_CheckHuWithWilds(counts, tile, wild1, wild2, flags, patternFlags, result, mode);
 }
@@ -340,7 +153,7 @@ int MJ_CheckHuAllHonours(const MJTileCounts& counts, MJTileId tile, MJTileId wil
                          MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode,
                          int allowance)
 {
-    if (allowance != 0 && !(allowance & 0x1)) {
+    if (allowance != 0 && !(allowance & kAllowanceHonours)) {
         return 0;
     }
     return ForcedPattern(counts, tile, wild1, wild2, flags, patternFlags, result, mode, kPatternAllHonours);
@@ -350,7 +163,7 @@ int MJ_CheckHuAll258(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, 
                      MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode,
                      int allowance)
 {
-    if (allowance != 0 && !(allowance & 0x2)) {
+    if (allowance != 0 && !(allowance & kAllowance258)) {
         return 0;
     }
     return ForcedPattern(counts, tile, wild1, wild2, flags, patternFlags, result, mode, kPatternAll258);
@@ -392,7 +205,7 @@ int MJ_MatchHuPatterns(const MJTileCounts& counts, int wild1Count, int wild2Coun
             MJ_TrySevenHonours(copy, w1, w2, K1, K2, tileKind, flags, patternFlags, result) ||
             MJ_TryAllHonours(copy, w1, w2, K1, K2, tileKind, flags, patternFlags, result) ||
             MJ_MatchAll258(copy, w1, w2, K1, K2, tileKind, flags, patternFlags, result)) {
-            return 8;
+            return kHuFound;
         }
     }
     int s1 = w1;
@@ -403,7 +216,19 @@ int MJ_MatchHuPatterns(const MJTileCounts& counts, int wild1Count, int wild2Coun
 int MJ_SplitStandardHand(MJTileCounts& counts, int& wild1Count, int& wild2Count, MJTileKind K1, MJTileKind K2,
                          MJTileKind, MJRuleFlags flags, MJHuPatternFlags, MJHuResult* result, int havePair)
 {
-    return SplitFrom(counts, wild1Count, wild2Count, K1, K2, flags, result, havePair, 1);
+    // The first arrangement wins; its melds are recorded deepest first.
+    MeldSearch search;
+    search.K1 = K1;
+    search.K2 = K2;
+    search.flags = flags;
+    search.fours = true;
+    search.complete = [&](std::span<const MeldStep> path, bool) {
+        for (auto step = path.rbegin(); step != path.rend(); ++step) {
+            AppendMeldStep(result, *step, K1, K2);
+        }
+        return true;
+    };
+    return SearchMelds(counts, wild1Count, wild2Count, havePair != 0, search) ? kHuFound : 0;
 }
 
 int MJ_MatchSevenPairs(const MJTileCounts& counts, int w1, int w2, MJTileKind K1, MJTileKind K2, MJTileKind,
@@ -448,7 +273,7 @@ int MJ_MatchSevenPairs(const MJTileCounts& counts, int w1, int w2, MJTileKind K1
             break;
         }
     }
-    return 8;
+    return kHuFound;
 }
 
 int MJ_MatchUnrelated(const MJTileCounts& counts, int w1, int w2, MJTileKind K1, MJTileKind K2, MJTileKind,
@@ -471,7 +296,7 @@ int MJ_MatchUnrelated(const MJTileCounts& counts, int w1, int w2, MJTileKind K1,
         }
     }
     MJ_AddMeldKinds(result, kMeldUnrelated, 0, 0, 0, 0);
-    return 8;
+    return kHuFound;
 }
 
 int MJ_TryUnrelated(const MJTileCounts& counts, int w1, int w2, MJTileKind K1, MJTileKind K2,
@@ -491,7 +316,7 @@ int MJ_MatchSevenHonours(const MJTileCounts& counts, int w1, int w2, MJTileKind,
         if (counts[k] > 0) {
             continue;
         }
-        if (MJ_AddCounts(w1, w2) <= 0 || (flags & 0x400000)) {
+        if (MJ_AddCounts(w1, w2) <= 0 || (flags & kRuleNoWildSevenHonours)) {
             return 0;
         }
         int old1 = 0;
@@ -499,7 +324,7 @@ int MJ_MatchSevenHonours(const MJTileCounts& counts, int w1, int w2, MJTileKind,
         MJ_SpendWilds(&old1, &old2, &w1, &w2, 1);
     }
     MJ_AddMeldKinds(result, kMeldSevenHonours, 0, 0, 0, 0);
-    return 8;
+    return kHuFound;
 }
 
 int MJ_TrySevenHonours(const MJTileCounts& counts, int w1, int w2, MJTileKind K1, MJTileKind K2,
@@ -522,7 +347,7 @@ int MJ_MatchAllHonours(const MJTileCounts& counts, int w1, int w2, MJTileKind K1
         }
     }
     MJ_AddMeldKinds(result, kMeldAllHonours, 0, 0, 0, 0);
-    return 8;
+    return kHuFound;
 }
 
 int MJ_TryAllHonours(const MJTileCounts& counts, int w1, int w2, MJTileKind K1, MJTileKind K2,
@@ -545,7 +370,7 @@ int MJ_MatchAll258(const MJTileCounts& counts, int w1, int w2, MJTileKind K1, MJ
         }
     }
     MJ_AddMeldKinds(result, kMeldAll258, 0, 0, 0, 0);
-    return 8;
+    return kHuFound;
 }
 
 int MJ_AddMeld(MJHuResult* result, int type, MJTileKind kind, int spent1, int spent2, MJTileKind K1,
@@ -557,34 +382,23 @@ int MJ_AddMeld(MJHuResult* result, int type, MJTileKind kind, int spent1, int sp
     }
     const int n = spent1 + spent2;
     auto wild = [&]() { return -MJ_TakeWildKind(&spent1, &spent2, K1, K2); };
+    // The first `places - wilds` places hold the kind, the rest the wildcards in spending order.
+    auto same = [&](int places, int wilds) {
+        for (int i = 0; i < places; ++i) {
+            meld->kinds[i] = i < places - wilds ? kind : wild();
+        }
+    };
     meld->type = type;
     switch (type) {
     case kMeldFour:
-        meld->kinds[0] = meld->kinds[1] = meld->kinds[2] = kind;
-        meld->kinds[3] = n == 0 ? kind : (n == 1 ? wild() : 0);
+        // A four takes one wildcard at most; with more its fourth place stays empty.
+        same(n <= 1 ? 4 : 3, n <= 1 ? n : 0);
         break;
     case kMeldTriplet:
-        meld->kinds[0] = kind;
-        if (n == 0) {
-            meld->kinds[1] = meld->kinds[2] = kind;
-        } else if (n == 1) {
-            meld->kinds[1] = kind;
-            meld->kinds[2] = wild();
-        } else {
-            meld->kinds[1] = wild();
-            meld->kinds[2] = wild();
-        }
+        same(3, n < 2 ? n : 2);
         break;
     case kMeldPair:
-        if (n == 0) {
-            meld->kinds[0] = meld->kinds[1] = kind;
-        } else if (n == 1) {
-            meld->kinds[0] = kind;
-            meld->kinds[1] = wild();
-        } else {
-            meld->kinds[0] = wild();
-            meld->kinds[1] = wild();
-        }
+        same(2, n < 2 ? n : 2);
         break;
     case kMeldSequence:
         if (n == 0) {

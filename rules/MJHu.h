@@ -13,6 +13,9 @@ namespace rules {
 using MJHuPatternFlags = std::uint32_t;
 using MJHuMode = std::uint32_t;
 
+// The answer of the win tests when the hand wins (the MJClaimBits hu bit); 0 otherwise.
+constexpr int kHuFound = 8;
+
 // MJHuMode bits
 constexpr MJHuMode kHuOnDiscard = 0x1;
 constexpr MJHuMode kHuSelfDrawn = 0x2;
@@ -23,6 +26,10 @@ constexpr std::uint32_t kPatternUnrelated = 0x20;
 constexpr std::uint32_t kPatternSevenHonours = 0x40;
 constexpr std::uint32_t kPatternAllHonours = 0x80;
 constexpr std::uint32_t kPatternAll258 = 0x1000000;
+
+// The meld allowance word of the all-honours and all-2-5-8 tests (0: no exposed melds).
+constexpr int kAllowanceHonours = 0x1; // the exposed melds are all honours
+constexpr int kAllowance258 = 0x2;     // the exposed melds are all 2-5-8 tiles
 
 // MJMeld types
 constexpr int kMeldSequence = 1;

@@ -79,7 +79,7 @@ int MJ_DefaultIsHonourKind(MJTileKind kind, MJTileId, MJTileId, MJRuleFlags)
 
 int MJ_DefaultIsWildKind(MJTileKind kind, MJTileId wild1, MJTileId wild2, MJRuleFlags flags)
 {
-    if (kind <= 0 || !(flags & 0x1) || wild1 == -1) {
+    if (kind <= 0 || !(flags & kRuleWilds) || wild1 == -1) {
         return 0;
     }
     auto matches = [&](MJTileId wild) {
@@ -183,7 +183,7 @@ int MJ_GetWildKinds(MJTileId wild1, MJTileId wild2, MJRuleFlags flags, MJTileKin
 int MJ_CountWildInCounts(const MJTileCounts& counts, MJTileId wild1, MJTileId wild2, MJRuleFlags flags,
                          int* extra)
 {
-    if (!(flags & 0x1) || wild1 == -1) {
+    if (!(flags & kRuleWilds) || wild1 == -1) {
         return 0;
     }
     const int suit2 = SuitOf(wild2, flags);

@@ -13,6 +13,34 @@ using MJTileId = std::int32_t;   // 0..151, -1 an empty slot
 using MJTileKind = std::int32_t; // suit * 10 + value, 0 none
 using MJRuleFlags = std::uint32_t;
 
+// MJRuleFlags bits: the table's rule word as the rules functions and the mahjong layer read it.
+// The lower layers of the table logic give some of the same bits meanings of their own.
+constexpr MJRuleFlags kRuleWilds = 0x1;              // wildcards are in play
+constexpr MJRuleFlags kRuleWildAfterIndicator = 0x2; // the wildcard is the tile after the indicator
+constexpr MJRuleFlags kRuleSubstituteNatural = 0x4;  // the substitute tile plays the wildcard's natural tile
+constexpr MJRuleFlags kRuleWildClaimable = 0x8; // a wildcard may be claimed and count as its natural tile
+constexpr MJRuleFlags kRuleSixteenTiles = 0x10;
+constexpr MJRuleFlags kRuleHonourSequences = 0x20; // three different winds, or the three dragons, form a run
+constexpr MJRuleFlags kRuleNoChi = 0x100;
+constexpr MJRuleFlags kRuleNoHuOnDiscard = 0x200;
+constexpr MJRuleFlags kRuleNoHuRobKong = 0x400;
+constexpr MJRuleFlags kRuleRobExposedKong = 0x1000;
+constexpr MJRuleFlags kRuleRobAddedKong = 0x2000;
+constexpr MJRuleFlags kRuleNoWildPairRobKong = 0x4000; // a pair wait completed by a wildcard
+constexpr MJRuleFlags kRuleWildDiscardTracking = 0x20000;
+constexpr MJRuleFlags kRuleSeveralWinners = 0x40000; // several players may win on one tile
+constexpr MJRuleFlags kRuleResponsiblePayer = 0x80000;
+constexpr MJRuleFlags kRuleNoWildSevenHonours = 0x400000;
+// Waits completed by wildcards that count only when self-drawn.
+constexpr MJRuleFlags kRuleWildPairSelfDrawnOnly = 0x1000000;
+constexpr MJRuleFlags kRuleWildTripletSelfDrawnOnly = 0x2000000;
+constexpr MJRuleFlags kRuleWildMiddleSelfDrawnOnly = 0x4000000;
+constexpr MJRuleFlags kRuleSecondDice = 0x10000000;
+// Handed to the client in the table record as they stand; no rule here reads them.
+constexpr MJRuleFlags kRuleTableBit29 = 0x20000000;
+constexpr MJRuleFlags kRuleTableBit30 = 0x40000000;
+constexpr MJRuleFlags kRuleTableBit31 = 0x80000000;
+
 constexpr int kCountSlots = 64;
 using MJTileCounts = std::array<std::int32_t, kCountSlots>;
 

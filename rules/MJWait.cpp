@@ -41,18 +41,18 @@ struct Wait
 
     bool wins() const
     {
-        return MJ_CheckHu(counts, tile, wild1, wild2, flags, patternFlags, result, mode) == 8;
+        return MJ_CheckHu(counts, tile, wild1, wild2, flags, patternFlags, result, mode) == kHuFound;
     }
-    bool wildsInPlay() const { return flags & 0x1; }
+    bool wildsInPlay() const { return flags & kRuleWilds; }
     bool tileIsWild() const { return MJ_IsWildTile(tile, wild1, wild2, flags) != 0; }
     bool selfDrawn() const { return mode & kHuSelfDrawn; }
     bool honour() const { return MJ_RuleCallbacks().IsHonourKind(k, wild1, wild2, flags) != 0; }
     bool flower() const { return MJ_RuleCallbacks().IsFlowerKind(k, wild1, wild2, flags) != 0; }
 
-    // Under 0x4 a substitute tile plays the wildcard's natural tile.
+    // Under kRuleSubstituteNatural a substitute tile plays the wildcard's natural tile.
     void substituteReading()
     {
-        if ((flags & 0x4) && MJ_IsWildSubstituteTile(tile, wild1, wild2, flags)) {
+        if ((flags & kRuleSubstituteNatural) && MJ_IsWildSubstituteTile(tile, wild1, wild2, flags)) {
             readTile(wild1);
         }
     }
@@ -60,11 +60,11 @@ struct Wait
     bool matchRest(const MJTileCounts& rest, int w1 = 0, int w2 = 0, bool withWilds = false) const
     {
         return MJ_MatchHuPatterns(rest, w1, w2, withWilds ? wild1 : -1, withWilds ? wild2 : -1, 0, flags,
-                                  patternFlags, result, mode) == 8;
+                                  patternFlags, result, mode) == kHuFound;
     }
     bool restWins(const MJTileCounts& rest) const
     {
-        return MJ_CheckHu(rest, -1, wild1, wild2, flags, patternFlags, result, mode) == 8;
+        return MJ_CheckHu(rest, -1, wild1, wild2, flags, patternFlags, result, mode) == kHuFound;
     }
     // Takes the wildcards out of `copy`; returns their counts.
     void takeWilds(MJTileCounts& copy, int& w1, int& w2) const
@@ -95,7 +95,7 @@ bool TakeOut(MJTileCounts& counts, MJTileKind kind, int n = 1)
 
 int Answer(bool ok)
 {
-    return ok ? 8 : 0;
+    return ok ? kHuFound : 0;
 }
 
 using AnyKind = MJWaitTest;
@@ -114,7 +114,7 @@ int NaturalCases(Wait& w, AnyKind anyKind, int bit, TakePartners takePartners, R
         return Answer(w.succeed(bit));
     }
     // The tested tile is a wildcard.
-    if ((w.flags & 0x8) && takePartners(copy) && w.restWins(copy)) {
+    if ((w.flags & kRuleWildClaimable) && takePartners(copy) && w.restWins(copy)) {
         record();
         return Answer(w.succeed(bit));
     }
@@ -173,7 +173,8 @@ int MJ_WaitPair(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTil
         record();
         return Answer(w.succeed(kWaitPair));
     }
-    if (((flags & 0x1000000) && !w.selfDrawn()) || ((flags & 0x4000) && (mode & kHuRobKong))) {
+    if (((flags & kRuleWildPairSelfDrawnOnly) && !w.selfDrawn()) ||
+        ((flags & kRuleNoWildPairRobKong) && (mode & kHuRobKong))) {
         return 0;
     }
     if (!PairWithOneWild(w, copy, result)) {
@@ -188,7 +189,7 @@ int MJ_WaitWildPair(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, M
     if (!MJ_WaitPair(counts, tile, wild1, wild2, flags, patternFlags, result, mode)) {
         return 0;
     }
-    if (!(flags & 0x1) || (mode & (kHuOnDiscard | kHuRobKong))) {
+    if (!(flags & kRuleWilds) || (mode & (kHuOnDiscard | kHuRobKong))) {
         return 0;
     }
     Wait w(counts, tile, wild1, wild2, flags, patternFlags, result, mode);
@@ -223,7 +224,7 @@ int MJ_WaitTriplet(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJ
     int needed = 2;
     if (TakeOut(copy, w.k)) {
         needed = 1;
-    } else if ((flags & 0x2000000) && !w.selfDrawn()) {
+    } else if ((flags & kRuleWildTripletSelfDrawnOnly) && !w.selfDrawn()) {
         return 0;
     }
     int w1 = 0;
@@ -283,7 +284,7 @@ int MJ_WaitMiddle(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJT
     if (!low && !high) {
         return 0;
     }
-    if ((flags & 0x4000000) && !w.selfDrawn()) {
+    if ((flags & kRuleWildMiddleSelfDrawnOnly) && !w.selfDrawn()) {
         return 0;
     }
     int spent1 = 0;
@@ -470,7 +471,7 @@ int MJ_WaitTwoSided(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, M
                 w.honour() ? TryHonourPairs(w, copy, 0, 0, false) : TrySuitedEnds(w, copy, 0, 0, false);
             return ok ? Answer(w.succeed(kWaitTwoSided)) : 0;
         }
-        if (w.flags & 0x8) {
+        if (w.flags & kRuleWildClaimable) {
             MJTileCounts natural = counts;
             const bool ok =
                 w.honour() ? TryHonourPairs(w, natural, 0, 0, false) : TrySuitedEnds(w, natural, 0, 0, false);
@@ -561,12 +562,12 @@ int MJ_WaitPairAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1
         }
         otherTile = true;
         --h.rest[kind];
-        const bool ok =
-            (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
+        const bool ok = (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result,
+                                            mode) == kHuFound);
         ++h.rest[kind];
         if (ok) {
             MJ_AddMeldKinds(result, kMeldPair, kind, -h.k, 0, 0);
-            return 8;
+            return kHuFound;
         }
     }
     if (!otherTile && MJ_AddCounts(h.w1, h.w2) == 1) {
@@ -574,7 +575,7 @@ int MJ_WaitPairAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1
         int spent1 = h.w1;
         int spent2 = h.w2;
         MJ_AddMeldKinds(result, kMeldPair, 0, -MJ_TakeWildKind(&spent1, &spent2, h.K1, h.K2), 0, 0);
-        return 8;
+        return kHuFound;
     }
     return 0;
 }
@@ -588,12 +589,12 @@ int MJ_WaitTripletAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wi
             continue;
         }
         h.rest[kind] -= 2;
-        const bool ok =
-            (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
+        const bool ok = (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result,
+                                            mode) == kHuFound);
         h.rest[kind] += 2;
         if (ok) {
             MJ_AddMeldKinds(result, kMeldTriplet, kind, kind, kind, 0);
-            return 8;
+            return kHuFound;
         }
     }
     if (MJ_AddCounts(h.w1, h.w2) < 1) {
@@ -609,13 +610,13 @@ int MJ_WaitTripletAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wi
         int spent2 = 0;
         SpendOne(t1, t2, spent1, spent2);
         --h.rest[kind];
-        const bool ok =
-            (MJ_MatchHuPatterns(h.rest, t1, t2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
+        const bool ok = (MJ_MatchHuPatterns(h.rest, t1, t2, wild1, wild2, 0, flags, patternFlags, result,
+                                            mode) == kHuFound);
         ++h.rest[kind];
         if (ok) {
             MJ_AddMeldKinds(result, kMeldTriplet, kind, kind, -MJ_TakeWildKind(&spent1, &spent2, h.K1, h.K2),
                             0);
-            return 8;
+            return kHuFound;
         }
     }
     return 0;
@@ -635,12 +636,12 @@ int MJ_WaitMiddleAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wil
             --h.rest[a];
             --h.rest[b];
             const bool ok = (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags,
-                                                result, mode) == 8);
+                                                result, mode) == kHuFound);
             ++h.rest[a];
             ++h.rest[b];
             if (ok) {
                 MJ_AddMeldKinds(result, kMeldSequence, a, a + 1, b, 0);
-                return 8;
+                return kHuFound;
             }
         }
     }
@@ -663,13 +664,13 @@ int MJ_WaitEdgeAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1
         }
         --h.rest[a];
         --h.rest[a + 1];
-        const bool ok =
-            (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
+        const bool ok = (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result,
+                                            mode) == kHuFound);
         ++h.rest[a];
         ++h.rest[a + 1];
         if (ok) {
             MJ_AddMeldKinds(result, kMeldSequence, low, low + 1, low + 2, 0);
-            return 8;
+            return kHuFound;
         }
     }
     return 0;
@@ -678,7 +679,7 @@ int MJ_WaitEdgeAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1
 int MJ_WaitHonourAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTileId wild2,
                          MJRuleFlags flags, MJHuPatternFlags patternFlags, MJHuResult* result, MJHuMode mode)
 {
-    if (!(flags & 0x20)) {
+    if (!(flags & kRuleHonourSequences)) {
         return 0;
     }
     static constexpr MJTileKind kPairs[][2] = { { 31, 32 }, { 31, 33 }, { 31, 34 }, { 32, 33 }, { 32, 34 },
@@ -690,13 +691,13 @@ int MJ_WaitHonourAnyKind(const MJTileCounts& counts, MJTileId tile, MJTileId wil
         }
         --h.rest[pair[0]];
         --h.rest[pair[1]];
-        const bool ok =
-            (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result, mode) == 8);
+        const bool ok = (MJ_MatchHuPatterns(h.rest, h.w1, h.w2, wild1, wild2, 0, flags, patternFlags, result,
+                                            mode) == kHuFound);
         ++h.rest[pair[0]];
         ++h.rest[pair[1]];
         if (ok) {
             MJ_AddMeldKinds(result, kMeldSequence, pair[0], pair[1], h.k, 0);
-            return 8;
+            return kHuFound;
         }
     }
     return 0;
@@ -712,19 +713,19 @@ int MJ_CheckHuAnyPattern(const MJTileCounts& counts, MJTileId tile, MJTileId wil
                                        MJ_CheckHuSevenPairs, MJ_CheckHuUnrelated, MJ_CheckHuSevenHonours };
     for (Test test : kTests) {
         if (test(counts, tile, wild1, wild2, flags, patternFlags, result, mode)) {
-            return 8;
+            return kHuFound;
         }
     }
     if (MJ_CheckHuAllHonours(counts, tile, wild1, wild2, flags, patternFlags, result, mode, allowance) ||
         MJ_CheckHuAll258(counts, tile, wild1, wild2, flags, patternFlags, result, mode, allowance)) {
-        return 8;
+        return kHuFound;
     }
     return 0;
 }
 
 int MJ_IsAboveWildByThree(int suit, int value, MJTileId wild1, MJTileId wild2, MJRuleFlags flags)
 {
-    if (!(flags & 0x1) || (flags & 0x4)) {
+    if (!(flags & kRuleWilds) || (flags & kRuleSubstituteNatural)) {
         return 0;
     }
     const auto& rules = MJ_RuleCallbacks();
@@ -736,7 +737,7 @@ int MJ_IsAboveWildByThree(int suit, int value, MJTileId wild1, MJTileId wild2, M
 
 int MJ_IsBelowWildByThree(int suit, int value, MJTileId wild1, MJTileId wild2, MJRuleFlags flags)
 {
-    if (!(flags & 0x1) || (flags & 0x4)) {
+    if (!(flags & kRuleWilds) || (flags & kRuleSubstituteNatural)) {
         return 0;
     }
     const auto& rules = MJ_RuleCallbacks();
@@ -749,7 +750,7 @@ int MJ_IsBelowWildByThree(int suit, int value, MJTileId wild1, MJTileId wild2, M
 int MJ_MarkHonourPartners(const MJTileCounts& counts, MJTileKind kind, int allowance, MJRuleFlags flags,
                           int* marks, int* first, int* last)
 {
-    if (!(flags & 0x20)) {
+    if (!(flags & kRuleHonourSequences)) {
         return 0;
     }
     const bool wind = kind >= 31 && kind <= 34;

@@ -2,6 +2,7 @@
 
 #include "client/CGameApp.h"
 #include "platform/qt/GuiQueue.h"
+#include "platform/qt/SkinLibrary.h"
 
 #include <QEvent>
 #include <QResizeEvent>
@@ -50,7 +51,10 @@ int CGameFormView::ShowPane(QWidget* window, int show_command)
     return was_visible;
 }
 
-void CGameFormView::SkinBeforeHide(QWidget* /*window*/) {}
+void CGameFormView::SkinBeforeHide(QWidget* window)
+{
+    platform::SkinLibrary::process().before_hide(window);
+}
 
 void CGameFormView::Redraw()
 {

@@ -65,8 +65,7 @@ public:
     platform::LResult on_message(platform::Message& message) override;
 
 protected:
-    // The skin library's look at a window that is about to hide. Our skin layer skins no native
-    // windows, so the base has nothing to do; a pane that must react overrides it.
+    // Hands a window that is about to hide to the skin library (its entry 39).
     virtual void SkinBeforeHide(QWidget* window);
 
     bool event(QEvent* event) override;

@@ -60,13 +60,12 @@ TEST_F(EngineCoreTest, FactoryBuildsKnownKindsOnly)
     EXPECT_EQ(plane->GetX(), 5);
     EXPECT_EQ(plane->GetWidth(), 7);
     EXPECT_EQ(plane->IsAttached(), 0);
-    EXPECT_EQ(core.CreateEntity(4096, "", 0, 0, 1, 1, 0, 1, 0, 1.0), nullptr); // no text kind here
-    for (int kind : { 1, 16, 256, 512, 1024, 0x10000 }) {
+    for (int kind : { 1, 16, 256, 512, 1024, 4096, 0x10000 }) {
         Entity* e = core.CreateEntity(kind, "", 0, 0, 1, 1, 0, 1, 0, 1.0);
         ASSERT_NE(e, nullptr) << kind;
         EXPECT_EQ(static_cast<int>(e->GetKind()), kind);
     }
-    EXPECT_EQ(core.GetEntityCount(), 7);
+    EXPECT_EQ(core.GetEntityCount(), 8);
     EXPECT_EQ(core.FindEntity(plane->GetId()), plane);
 }
 

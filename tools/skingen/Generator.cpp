@@ -228,6 +228,17 @@ void write_skin_ini(const GeneratorOptions& options)
         "WaitBarfg=46 70 26",
         "WaitBarbg=115 148 66",
         "TableColor=0 64 0",
+        "",
+        // The colours the skin library gives the windows.
+        "[Palette]",
+        "Window=232 240 226",
+        "WindowText=20 40 20",
+        "Base=250 252 246",
+        "Text=16 30 16",
+        "Button=206 222 198",
+        "ButtonText=20 40 20",
+        "Highlight=46 110 60",
+        "HighlightText=255 255 255",
     };
     lines.insert(lines.end(), rest.begin(), rest.end());
     write_text(options, std::string(assets::kFrameworkSkinFolder) + "/skin.ini", lines);

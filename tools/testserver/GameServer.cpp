@@ -24,6 +24,17 @@ std::uint32_t now_ms()
     return platform::SystemClock::instance().now_ms();
 }
 
+std::string hex_text(const std::vector<std::uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return bytes.empty() ? "-" : out;
+}
+
 } // namespace
 
 GameServer::GameServer(ServerOptions options) : m_options(std::move(options)) {}
@@ -167,6 +178,9 @@ void GameServer::handle_request(ClientSession& session, const ClientRequest& req
 {
     say("request " + std::to_string(session.id()) + " " + std::to_string(request.id) + " " +
         std::to_string(request.serial) + " " + std::to_string(request.payload.size()));
+    if (m_script.Recorded(request.id))
+        say("body " + std::to_string(session.id()) + " " + std::to_string(request.id) + " " +
+            hex_text(request.payload));
     if (!request.reply_wanted)
         return;
     ReplyRule rule = m_script.RuleFor(request.id);
@@ -298,6 +312,9 @@ void GameServer::Execute(const std::string& line)
         }
         break;
     }
+    case CommandKind::Record:
+        m_script.Record(command->id);
+        break;
     case CommandKind::Close: {
         std::vector<int> ids;
         for (auto& entry : m_sessions)

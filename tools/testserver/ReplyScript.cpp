@@ -105,11 +105,24 @@ std::optional<Command> ParseCommand(const std::string& line, std::string& error)
         c.kind = CommandKind::HugeLength;
     } else if (verb == "close") {
         c.kind = CommandKind::Close;
+    } else if (verb == "record") {
+        if (!need(2) || !parse_int(words[1], a))
+            return fail("record ID");
+        c.kind = CommandKind::Record;
+        c.id = static_cast<std::int32_t>(a);
     } else {
         error = "unknown command " + verb;
         return std::nullopt;
     }
     return c;
+}
+
+bool ReplyScript::Recorded(std::int32_t id) const
+{
+    for (std::int32_t recorded : m_recorded)
+        if (recorded == id)
+            return true;
+    return false;
 }
 
 ReplyRule ReplyScript::RuleFor(std::int32_t id) const

@@ -12,6 +12,7 @@
 //   late MS                             the next reply comes MS later than it would
 //   zerolen | hugelen                   send a frame whose length field is 0 | 0x7fffffff
 //   close                               close every client connection
+//   record ID                           print each later request ID's body: "body SESSION ID HEX"
 
 #include <cstdint>
 #include <map>
@@ -41,7 +42,8 @@ enum class CommandKind
     Late,
     ZeroLength,
     HugeLength,
-    Close
+    Close,
+    Record
 };
 
 struct Command
@@ -69,6 +71,10 @@ public:
     void SetRule(std::int32_t id, ReplyRule rule) { m_rules[id] = std::move(rule); }
     void ResetRule(std::int32_t id) { m_rules.erase(id); }
 
+    // Requests whose bodies are printed.
+    void Record(std::int32_t id) { m_recorded.push_back(id); }
+    bool Recorded(std::int32_t id) const;
+
     // One-shot faults of the next reply.
     bool bad_crc_next { false };
     bool wrong_serial_next { false };
@@ -76,6 +82,7 @@ public:
 
 private:
     std::map<std::int32_t, ReplyRule> m_rules;
+    std::vector<std::int32_t> m_recorded;
 };
 
 } // namespace testserver

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace assettest {
@@ -23,6 +24,19 @@ inline std::filesystem::path share_dir()
 inline std::filesystem::path on_disk(const std::filesystem::path& root, const std::string& gbk_relative)
 {
     return root / gbk::to_utf8(gbk_relative);
+}
+
+// The bytes of a file (empty when it cannot be read).
+inline std::string read_all(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!in || error)
+        return {};
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    return in ? bytes : std::string {};
 }
 
 struct FatalExit

@@ -7,20 +7,12 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
 using namespace assettest;
 
 namespace {
-
-std::string read_all(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class SoundAssets : public ::testing::Test
 {

@@ -3,15 +3,17 @@
 // the program folder sees the generated tree, and the generator makes the same bytes every run.
 
 #include "platform/IniFile.h"
+#include "platform/SkinCatalog.h"
+#include "platform/qt/SkinLibrary.h"
 #include "tests/tools/skingen/AssetTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <fstream>
-#include <iterator>
 
 extern char** environ;
 
@@ -27,15 +29,45 @@ platform::IniFile load_ini(const std::string& gbk_relative)
     return ini.value_or(platform::IniFile {});
 }
 
-TEST(AssetTree, FrameworkSkinIniNamesItsBitmapsAndSizes)
+TEST(AssetTree, FrameworkSkinServesEveryBitmapByName)
+{
+    // The skin library's own catalog answers the names the panes and the drawn table ask for.
+    platform::SkinCatalog skin;
+    ASSERT_TRUE(skin.load(on_disk(share_dir(), std::string(assets::kFrameworkSkinFolder) + "/skin.ini")));
+    for (const assets::SkinBitmap& bitmap : assets::FrameworkSkinBitmaps())
+        EXPECT_EQ(skin.bitmap_file(bitmap.name).lookup, platform::SkinCatalog::Lookup::Found) << bitmap.name;
+    for (const char* role :
+         { "Window", "WindowText", "Base", "Text", "Button", "ButtonText", "Highlight", "HighlightText" })
+        EXPECT_TRUE(skin.palette_colour(role).has_value()) << role;
+}
+
+// The skin library hands the bitmaps to the panes and the drawn table as Qt pixmaps: Qt's own
+// reader decodes every one at the size the catalog gives.
+TEST(AssetTree, SkinLibraryDecodesEveryFrameworkBitmap)
+{
+    int argc = 0;
+    QApplication app(argc, nullptr); // the library sets the application palette
+    platform::SkinLibrary library;
+    const auto ini = on_disk(share_dir(), std::string(assets::kFrameworkSkinFolder) + "/skin.ini");
+    ASSERT_NE(library.load_skin(ini.string(), 1), 0);
+    std::map<std::string, const assets::PictureSpec*> by_file;
+    const auto pictures = assets::FrameworkSkinPictures();
+    for (const assets::PictureSpec& spec : pictures)
+        by_file[spec.file] = &spec;
+    for (const assets::SkinBitmap& bitmap : assets::FrameworkSkinBitmaps()) {
+        const QPixmap pixmap = library.skinppGetBitmapRes(bitmap.name);
+        ASSERT_FALSE(pixmap.isNull()) << bitmap.name;
+        ASSERT_TRUE(by_file.count(bitmap.file)) << bitmap.file;
+        const assets::PictureSpec& spec = *by_file[bitmap.file];
+        if (spec.size_rule == assets::SizeRule::Exact) {
+            EXPECT_EQ(pixmap.size(), QSize(spec.width, spec.height)) << bitmap.name;
+        }
+    }
+}
+
+TEST(AssetTree, FrameworkSkinIniHoldsItsSizesAndColours)
 {
     const platform::IniFile ini = load_ini(std::string(assets::kFrameworkSkinFolder) + "/skin.ini");
-    for (const assets::SkinBitmap& bitmap : assets::FrameworkSkinBitmaps()) {
-        const std::string file = ini.get_string("BitmapResource", bitmap.name, "");
-        ASSERT_FALSE(file.empty()) << bitmap.name;
-        EXPECT_TRUE(fs::exists(on_disk(share_dir(), std::string(assets::kFrameworkSkinFolder) + "/" + file)))
-            << bitmap.name;
-    }
     EXPECT_EQ(ini.get_int("SPLITTER", "VerWidth", 0), 8);
     EXPECT_EQ(ini.get_int("SPLITTER", "HorHeight", 0), 6);
     EXPECT_GT(ini.get_int("DLGBAR", "BTNWidth", 0), 0);
@@ -87,7 +119,8 @@ TEST(AssetTree, ProgramFolderSeesTheGeneratedTree)
 
 // ---- determinism ----
 
-int run(const std::vector<std::string>& arguments)
+// Starts a program; its process id, or -1.
+pid_t start(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> all = arguments;
     std::vector<char*> argv;
@@ -95,29 +128,28 @@ int run(const std::vector<std::string>& arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
 }
 
-std::string read_all(const fs::path& path)
+int exit_code(pid_t pid)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(AssetTree, GeneratorWritesTheSameBytesAgain)
 {
     const fs::path again = fs::temp_directory_path() / ("quli-skingen-" + std::to_string(getpid()));
     fs::remove_all(again);
+    // The parts side by side, as the build runs them.
+    std::vector<std::pair<std::string, pid_t>> parts;
     for (const char* part : { "pictures", "sounds", "music", "voice:0" })
-        ASSERT_EQ(run({ QULI_SKINGEN, "--out", again.string(), "--part", part, "--espeak", QULI_ESPEAK,
-                        "--lame", QULI_LAME }),
-                  0)
-            << part;
+        parts.emplace_back(part, start({ QULI_SKINGEN, "--out", again.string(), "--part", part, "--espeak",
+                                         QULI_ESPEAK, "--lame", QULI_LAME }));
+    for (const auto& [part, pid] : parts)
+        EXPECT_EQ(exit_code(pid), 0) << part;
     const std::string first_voices = "sound/" + assets::VoiceFolders().front().name + "/";
     int compared = 0;
     for (const std::string& path : assets::AllFilePaths()) {

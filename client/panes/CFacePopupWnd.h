@@ -1,0 +1,64 @@
+#pragma once
+// CFacePopupWnd: the face picker, a pop-up grid of ten face buttons a row (24 × 24 pixels each,
+// the 20 × 20 picture on white, on black while hovered). The faces are the numbered ".bmp"
+// pictures of the face folder in name order, with tooltips from section "Remark" of its
+// "face.ini". Read-only files, names that are not a positive number and pictures that do not
+// load are left out; at most kMaxFaces fit. Choosing face n hides the picker and sends the notify
+// target kChatFace with n (faces above kMaxFaces are shown but do nothing). A click outside
+// closes it. GUI thread only.
+
+#include "platform/Message.h"
+
+#include <QSize>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace client {
+
+class CFlatButton;
+
+class CFacePopupWnd : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxFaces = 256;
+    static constexpr int kFacesPerRow = 10;
+    static constexpr int kCell = 24;
+    static constexpr int kFaceSize = 20;
+    static constexpr std::size_t kTipRoom = 254; // tooltips keep at most 253 bytes
+
+    explicit CFacePopupWnd(QWidget* parent = nullptr);
+    ~CFacePopupWnd() override;
+
+    void SetNotifyWindow(platform::Handle window) { m_notify = window; }
+    // The folder of the pictures and of face.ini, ending in '/' (GBK).
+    void SetFaceFolder(const std::string& path) { m_face_folder = path; }
+
+    // The window's creation: loads the faces; returns the count.
+    int OnCreate();
+    int LoadFaces();
+    // 240 wide and 24 high for every started row of ten.
+    QSize GetPopupSize() const;
+    int FaceCount() const { return m_face_count; }
+    // The face number of button `index` in load order, 0 when there is none.
+    int FaceAt(int index) const;
+    CFlatButton* ButtonAt(int index) const;
+    // A face button was clicked.
+    void OnFaceCommand(int id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void AddFace(int index, int n, const QPixmap& picture);
+
+    platform::Handle m_notify { 0 };
+    std::string m_face_folder;
+    int m_face_count { 0 };
+    std::vector<CFlatButton*> m_buttons; // children of this window
+    std::vector<int> m_numbers;
+};
+
+} // namespace client

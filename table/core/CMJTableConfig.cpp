@@ -1,0 +1,278 @@
+#include "table/core/CMJTableConfig.h"
+
+#include "table/core/ChatMarkup.h"
+#include "table/core/TableHost.h"
+#include "table/core/TextFormat.h"
+
+#include <algorithm>
+
+namespace table {
+
+bool CMJTableConfig::SetTableInfo(std::span<const std::uint8_t>)
+{
+    return false;
+}
+
+bool CMJTableConfig::SetResult(std::span<const std::uint8_t>)
+{
+    return false;
+}
+
+std::size_t CMJTableConfig::StoreGameData(std::span<const std::uint8_t>)
+{
+    return 0;
+}
+
+const rules::StateSummary* CMJTableConfig::Summary() const
+{
+    const rules::SeatInfoRecord* info = GetTableInfo();
+    return info ? &info->summary : nullptr;
+}
+
+std::int32_t CMJTableConfig::SummaryValue(std::int32_t rules::StateSummary::*field) const
+{
+    const rules::StateSummary* summary = Summary();
+    return summary ? summary->*field : 0;
+}
+
+std::string CMJTableConfig::ChairName(int chair) const
+{
+    return IsChair(chair) ? EscapeMarkupText(Host().GetSeatName(chair)) : std::string {};
+}
+
+bool CMJTableConfig::IsChowAllowed() const
+{
+    return SummaryValue(&rules::StateSummary::chiAllowed) != 0;
+}
+bool CMJTableConfig::HasIndicatorTile() const
+{
+    return Summary() && Summary()->indicatorTile != -1;
+}
+bool CMJTableConfig::IsDiscardDue() const
+{
+    return (GetStateWord() & kStateDiscardDue) != 0;
+}
+bool CMJTableConfig::IsHandRunning() const
+{
+    return (GetStateWord() & kStateHandRunning) != 0;
+}
+int CMJTableConfig::GetDiscardFlag() const
+{
+    return SummaryValue(&rules::StateSummary::anyChairMark1);
+}
+bool CMJTableConfig::IsKongFourthFaceUp() const
+{
+    return SummaryValue(&rules::StateSummary::rule20000000) != 0;
+}
+bool CMJTableConfig::IsMoneyGame() const
+{
+    return SummaryValue(&rules::StateSummary::depositGame) != 0;
+}
+bool CMJTableConfig::IsWildSorted() const
+{
+    return SummaryValue(&rules::StateSummary::rule40000000) != 0;
+}
+bool CMJTableConfig::IsSubstituteOwnKind() const
+{
+    return SummaryValue(&rules::StateSummary::rule80000000) != 0;
+}
+int CMJTableConfig::GetInfoWord88() const
+{
+    return SummaryValue(&rules::StateSummary::allFlag4000);
+}
+std::uint32_t CMJTableConfig::GetStateWord() const
+{
+    return static_cast<std::uint32_t>(SummaryValue(&rules::StateSummary::status));
+}
+void CMJTableConfig::SetStateWord(std::uint32_t value)
+{
+    if (rules::StateSummary* summary = MutableSummary()) {
+        summary->status = static_cast<std::int32_t>(value);
+    }
+}
+int CMJTableConfig::GetDealerChair() const
+{
+    return Summary() ? Summary()->banker : -1;
+}
+int CMJTableConfig::GetDealerStreak() const
+{
+    return SummaryValue(&rules::StateSummary::bankerStreak);
+}
+int CMJTableConfig::GetTurnChair() const
+{
+    return Summary() ? Summary()->currentChair : -1;
+}
+int CMJTableConfig::GetWallHead() const
+{
+    return SummaryValue(&rules::StateSummary::nextDrawPos);
+}
+int CMJTableConfig::GetDealStartPosition() const
+{
+    return SummaryValue(&rules::StateSummary::wallStart);
+}
+int CMJTableConfig::GetTailDrawCount() const
+{
+    return SummaryValue(&rules::StateSummary::tailCounter);
+}
+std::array<int, 4> CMJTableConfig::GetDice() const
+{
+    std::array<int, 4> dice {};
+    if (const rules::StateSummary* summary = Summary()) {
+        std::copy(std::begin(summary->dice), std::end(summary->dice), dice.begin());
+    }
+    return dice;
+}
+int CMJTableConfig::GetScoreStake() const
+{
+    return SummaryValue(&rules::StateSummary::baseScore);
+}
+int CMJTableConfig::GetSilverStake() const
+{
+    return SummaryValue(&rules::StateSummary::silverBase);
+}
+int CMJTableConfig::GetRoundNumber() const
+{
+    return SummaryValue(&rules::StateSummary::gamesPlayed);
+}
+int CMJTableConfig::GetIndicatorTile() const
+{
+    return Summary() ? Summary()->indicatorTile : -1;
+}
+int CMJTableConfig::GetIndicatorPosition() const
+{
+    return Summary() ? Summary()->indicatorPos : -1;
+}
+int CMJTableConfig::GetWildValue1() const
+{
+    return Summary() ? Summary()->wildCard : -1;
+}
+int CMJTableConfig::GetWildValue2() const
+{
+    return Summary() ? Summary()->secondWildCard : -1;
+}
+std::uint32_t CMJTableConfig::GetWinRuleWord() const
+{
+    return static_cast<std::uint32_t>(SummaryValue(&rules::StateSummary::bankerCanWin));
+}
+int CMJTableConfig::GetInfoWord76() const
+{
+    return SummaryValue(&rules::StateSummary::cardParam9);
+}
+int CMJTableConfig::GetDiscardSeconds() const
+{
+    return SummaryValue(&rules::StateSummary::waitSeconds);
+}
+int CMJTableConfig::GetClaimSeconds() const
+{
+    return SummaryValue(&rules::StateSummary::turnSeconds);
+}
+int CMJTableConfig::GetAutoActionSeconds() const
+{
+    return SummaryValue(&rules::StateSummary::constantTwo);
+}
+
+namespace {
+
+std::uint32_t result_flags(const rules::QuliResultRecord* result)
+{
+    return result ? static_cast<std::uint32_t>(result->mj.card.base.kind) : 0;
+}
+
+// Copies 32 ids and answers how many come before the first -1.
+int copy_tile_list(const std::int32_t (&ids)[kTileListSize], TileList& out)
+{
+    std::copy(std::begin(ids), std::end(ids), out.begin());
+    const auto end = std::find(out.begin(), out.end(), kNoTile);
+    return static_cast<int>(end - out.begin());
+}
+
+} // namespace
+
+bool CMJTableConfig::IsDrawnHand() const
+{
+    return (result_flags(GetResult()) & kResultDrawnHand) != 0;
+}
+bool CMJTableConfig::IsResultTileShown() const
+{
+    return (result_flags(GetResult()) & kResultTileShown) != 0;
+}
+bool CMJTableConfig::IsResultBit24() const
+{
+    return (result_flags(GetResult()) & kResultBit24) != 0;
+}
+bool CMJTableConfig::IsResultBit26() const
+{
+    return (result_flags(GetResult()) & kResultBit26) != 0;
+}
+int CMJTableConfig::GetWinnerChair() const
+{
+    const rules::QuliResultRecord* result = GetResult();
+    return result ? result->mj.firstWinner : -1;
+}
+
+int CMJTableConfig::GetOwnTiles(TileList& out) const
+{
+    out = EmptyTileList();
+    const rules::SeatInfoRecord* info = GetTableInfo();
+    return info ? copy_tile_list(info->handIds, out) : 0;
+}
+
+int CMJTableConfig::GetResultTiles(int chair, TileList& out) const
+{
+    out = EmptyTileList();
+    const rules::QuliResultRecord* result = GetResult();
+    if (!result || chair < 0 || chair >= kMaxChairs) {
+        return 0;
+    }
+    return copy_tile_list(result->handIds[chair], out);
+}
+
+int CMJTableConfig::GetChairTileCount(int chair) const
+{
+    const rules::SeatInfoRecord* info = GetTableInfo();
+    if (!info || chair < 0 || chair >= kMaxChairs) {
+        return 0;
+    }
+    return info->handCounts[chair];
+}
+
+std::string CMJTableConfig::GetKongWord() const
+{
+    return "杠";
+}
+
+std::string CMJTableConfig::GetRoundBanner() const
+{
+    const std::string dealer = ChairName(GetDealerChair());
+    const std::string label = GetStakeLabel();
+    if (IsMoneyGame()) {
+        return FormatText("【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 两\r\n", GetRoundNumber(),
+                          dealer.c_str(), label.c_str(), GetSilverStake());
+    }
+    return FormatText("【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 分\r\n", GetRoundNumber(),
+                      dealer.c_str(), label.c_str(), GetScoreStake());
+}
+
+int CMJTableConfig::GetTableViewWidth() const
+{
+    const int width = Host().GetScreenWidth() * 14 / 18;
+    return Host().IsLowResolution() == 1 ? width - 10 : width;
+}
+
+int CMJTableConfig::GetAdvertHeight() const
+{
+    return Host().GetScreenHeight() / 6;
+}
+
+int CMJTableConfig::GetOperateHeight() const
+{
+    return Host().IsLowResolution() == 1 && GetSeatParam3() == 2 ? 72 : 36;
+}
+
+int CMJTableConfig::GetPlayerListHeight() const
+{
+    const int chairs = GetChairCount();
+    return Host().IsLowResolution() == 1 ? chairs * 16 + 56 : chairs * 32 + 72;
+}
+
+} // namespace table

@@ -1,0 +1,49 @@
+#pragma once
+// What the table's headless core asks of the application that owns it: the local player's chair
+// and role, the screen and table-view sizes, the program's sounds, the seated players' records
+// and names, the voice folders and the table configuration. The mahjong application implements
+// it over the framework; tests implement it with fixed answers. Everything runs on the GUI thread.
+
+#include "client/core/PlayerInfo.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace table {
+
+class CMJTableConfig;
+
+class ITableHost
+{
+public:
+    virtual ~ITableHost() = default;
+
+    // The own chair (for an onlooker, the chair looked on at); read at every call.
+    virtual int GetChairNO() const = 0;
+    virtual int IsLookOn() const = 0;
+    // 1 on a screen at most 800 pixels wide.
+    virtual int IsLowResolution() const = 0;
+    // The main frame's table view.
+    virtual int GetMainViewWidth() const = 0;
+    virtual int GetMainViewHeight() const = 0;
+    // The whole screen.
+    virtual int GetScreenWidth() const = 0;
+    virtual int GetScreenHeight() const = 0;
+    // The program's wave sound of that id (nothing while the Silence setting is on).
+    virtual void PlayGameSound(int sound_id, std::uint32_t flags) = 0;
+    // The display name of the player in a chair (GBK), empty for a free chair.
+    virtual std::string GetSeatName(int chair) const = 0;
+    // The record of the player in a chair, null for a free chair.
+    virtual const client::PlayerInfo* GetSeatPlayer(int chair) const = 0;
+    // Names (GBK) of the voice folders under the program's sound folder: those beginning with
+    // '0' and those beginning with '1', in listing order.
+    virtual void ListSoundFolders(std::vector<std::string>& first,
+                                  std::vector<std::string>& second) const = 0;
+    virtual std::filesystem::path GetProgramFolder() const = 0;
+    // The application's table configuration; null before it exists.
+    virtual CMJTableConfig* GetTableConfig() = 0;
+};
+
+} // namespace table
