@@ -7,6 +7,7 @@
 #include "client/FrameLobbyEndpoint.h"
 #include "client/HttpFetch.h"
 #include "client/WaitCursor.h"
+#include "client/panes/CGameChatView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
@@ -167,8 +168,11 @@ platform::LResult CGameFrameWnd::send_to_self(std::uint32_t message, platform::W
 
 bool CGameFrameWnd::show_chat_text(const std::string& text)
 {
-    (void)text; // CHATVIEW
-    return false;
+    CGameChatView* chat = GetChatView();
+    if (!chat)
+        return false;
+    SendPaneText(chat->handle(), kChatAppend, text);
+    return true;
 }
 
 int CGameFrameWnd::game_timer_id() const
@@ -288,7 +292,8 @@ void CGameFrameWnd::snapshot_stored()
 
 void CGameFrameWnd::looker_joined(const PlayerInfo& record)
 {
-    (void)record; // CHATVIEW
+    if (CGameChatView* chat = GetChatView())
+        chat->OnLookerJoined(record);
 }
 
 void CGameFrameWnd::player_left(const PlayerLeftNotice& notice)
@@ -479,7 +484,8 @@ void CGameFrameWnd::OnNotifyFileReady(int job_id)
     const std::string text = read_whole(job->local_file, kMaxNoticeBytes);
     std::error_code ignored;
     std::filesystem::remove(job->local_file, ignored);
-    (void)text; // CHATVIEW
+    if (CGameChatView* chat = GetChatView())
+        chat->AddSystemText(text);
 }
 
 void CGameFrameWnd::finish_jobs()

@@ -3,6 +3,7 @@
 #include "client/CGameApp.h"
 #include "client/CGameFrameWnd.h"
 #include "client/CGameMsgDlg.h"
+#include "client/panes/CGameChatView.h"
 #include "net/NkbBytes.h"
 #include "net/NkbLog.h"
 
@@ -117,14 +118,18 @@ void CGameNotify::OnTableClosed(std::span<const std::uint8_t>)
 
 void CGameNotify::OnChatMessage(std::span<const std::uint8_t> data)
 {
-    (void)data; // CHATVIEW
+    CGameFrameWnd* frame = GetMainFrame();
+    if (CGameChatView* chat = frame ? frame->GetChatView() : nullptr)
+        chat->OnChatMessage(data);
 }
 
 void CGameNotify::OnCallPlayer(std::span<const std::uint8_t> data)
 {
     if (!long_enough(kCallPlayer, data, kCallBytes))
         return;
-    // CHATVIEW
+    CGameFrameWnd* frame = GetMainFrame();
+    if (CGameChatView* chat = frame ? frame->GetChatView() : nullptr)
+        chat->OnCallPlayer(data);
     CGameApp* app = GetGameApp();
     if (app && int_at(data, kCallTargetAt) == app->GetUserID())
         app->PlaySound(kCallSound, kSoundAsync);
@@ -150,7 +155,9 @@ void CGameNotify::OnLookerLeft(std::span<const std::uint8_t> data)
         net::Nkb_Log("onlooker-left notice refused: user %d is seated", user);
         return;
     }
-    // CHATVIEW
+    CGameFrameWnd* frame = GetMainFrame();
+    if (CGameChatView* chat = frame ? frame->GetChatView() : nullptr)
+        chat->OnLookerLeft(*record);
     // The record is cleared so that its slot takes the next onlooker.
     record->clear();
 }

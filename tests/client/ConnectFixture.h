@@ -144,6 +144,16 @@ inline TableDescription four_seats()
     return table;
 }
 
+// The same table seen by its onlooker 300, who looks on at chair 2.
+inline TableDescription four_seats_as_onlooker()
+{
+    TableDescription table = four_seats();
+    table.own_user = 300;
+    table.own_chair = 2;
+    table.own_look_on = 1;
+    return table;
+}
+
 // Hands the table over to `app` as the lobby would; false when the app refuses it.
 inline bool seat_app(client::CGameApp& app, const TableDescription& table,
                      const std::string& host = "127.0.0.1", int port = 0)

@@ -8,9 +8,11 @@
 #include "client/CGameFrameWnd.h"
 #include "client/CGameMsgDlg.h"
 #include "client/CGameNotify.h"
+#include "client/panes/CGameChatView.h"
 #include "client/panes/CGameTableView.h"
 #include "net/NkbSocketNotice.h"
 #include "platform/Messages.h"
+#include "platform/qt/GbkQt.h"
 #include "platform/qt/GuiQueue.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +84,9 @@ public:
     using CGameFrameWnd::CGameFrameWnd;
     std::vector<platform::MessageId> messages;
     RecordingTableView* table_view { nullptr };
+    CGameChatView* chat_view { nullptr };
     CGameTableView* GetTableView() override { return table_view; }
+    CGameChatView* GetChatView() override { return chat_view; }
     platform::LResult OnMessage(platform::Message& message) override
     {
         messages.push_back(message.id);
@@ -140,6 +144,15 @@ protected:
         wait_until([] { return false; }, 20);
     }
 
+    // A real chat pane in the frame; its text as shown.
+    void add_chat_view()
+    {
+        m_chat = std::make_unique<CGameChatView>(147);
+        m_chat->OnInitialUpdate();
+        m_frame->chat_view = m_chat.get();
+    }
+    std::string chat_text() const { return gbk::from_qstring(m_chat->ChatText().toPlainText()); }
+
     void run_game_timer()
     {
         m_table_view = std::make_unique<RecordingTableView>();
@@ -160,6 +173,7 @@ protected:
     ScriptedConnect m_connect;
     RecordingNotify m_notify;
     std::unique_ptr<RecordingTableView> m_table_view;
+    std::unique_ptr<CGameChatView> m_chat;
     std::unique_ptr<TestFrame> m_frame;
 };
 

@@ -51,12 +51,7 @@ TEST_F(FrameWindow, ALostConnectionShowsItsBoxAndCloses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TableDescription table = four_seats();
-        if (c.look_on) {
-            table.own_user = 300;
-            table.own_chair = 2;
-            table.own_look_on = 1;
-        }
+        const TableDescription table = c.look_on ? four_seats_as_onlooker() : four_seats();
         reseat(table);
         m_frame = std::make_unique<TestFrame>(m_app);
         ASSERT_TRUE(m_frame->OnCreate());
@@ -131,11 +126,7 @@ TEST_F(FrameWindow, ClosingIsRefusedWhileTheTableForbidsItAndFreeForAnOnlooker)
     EXPECT_EQ(m_app.boxes[0].type, msgbox_type::kInformation);
     EXPECT_TRUE(m_frame->isVisible());
 
-    TableDescription watching = four_seats();
-    watching.own_user = 300;
-    watching.own_chair = 2;
-    watching.own_look_on = 1;
-    reseat(watching);
+    reseat(four_seats_as_onlooker());
     m_app.boxes.clear();
     m_connect.sent.clear();
     EXPECT_TRUE(m_frame->close());
@@ -195,11 +186,14 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
     reseat(table);
     const std::filesystem::path file = std::filesystem::path(m_app.GetTempDir()) / "5_7.txt";
 
+    add_chat_view();
     m_frame->StartNotifyDownload();
     EXPECT_EQ(m_frame->notice_jobs(), 1u);
     ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
     EXPECT_EQ(server.requests().at(0), "GET //notify/game/7.txt HTTP/1.1");
     EXPECT_FALSE(std::filesystem::exists(file)); // read and deleted
+    EXPECT_NE(chat_text().find("今天维护"), std::string::npos) << chat_text();
+    const std::string shown = chat_text();
 
     // A file that does not begin with the tag is not stored.
     server.serve("//notify/game/7.txt", { 200, "<html>not a notice</html>" });
@@ -209,6 +203,15 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
     // Nor is one that is too long.
     server.serve("//notify/game/7.txt",
                  { 200, "<notify>" + std::string(CGameFrameWnd::kMaxNoticeBytes, 'x') });
+    m_frame->StartNotifyDownload();
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    EXPECT_EQ(chat_text(), shown); // neither reached the chat
+
+    // Without a chat pane the notice is read and removed all the same.
+    m_frame->chat_view = nullptr;
+    server.serve("//notify/game/7.txt", { 200, notice });
     m_frame->StartNotifyDownload();
     ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
     EXPECT_FALSE(std::filesystem::exists(file));

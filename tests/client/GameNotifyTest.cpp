@@ -129,6 +129,26 @@ TEST_F(GameNotify, TheTableEndTextsNameThePlayerAndCloseTheWindow)
     EXPECT_TRUE(m_app.boxes.empty());
 }
 
+TEST_F(GameNotify, ChatCallsAndOnlookersReachTheChatPane)
+{
+    // Without a chat pane nothing is called.
+    m_dispatcher.Dispatch(201210, le_ints({ 102, 3, 12, 2 }, 128));
+    EXPECT_FALSE(m_frame->show_chat_text("x"));
+
+    add_chat_view();
+    auto chat = le_ints({ 102, 3, 12, 2 }, 128);
+    const std::string line = "大家好";
+    std::copy(line.begin(), line.end(), chat.begin() + 48);
+    m_dispatcher.Dispatch(201210, chat);
+    EXPECT_NE(chat_text().find("西家说: 大家好"), std::string::npos) << chat_text();
+    m_dispatcher.Dispatch(201200, le_ints({ 102, 3, 12, 2, 101, 1 }, 40));
+    EXPECT_NE(chat_text().find("西家呼叫 自己"), std::string::npos) << chat_text();
+    m_dispatcher.Dispatch(211020, le_ints({ 300 }));
+    EXPECT_NE(chat_text().find("旁观退出旁观"), std::string::npos) << chat_text();
+    EXPECT_TRUE(m_frame->show_chat_text("<c=255>系统消息\n"));
+    EXPECT_NE(chat_text().find("系统消息"), std::string::npos) << chat_text();
+}
+
 TEST_F(GameNotify, OnlyACallForTheOwnUserPlaysTheCallSound)
 {
     m_dispatcher.Dispatch(201200, le_ints({ 100, 3, 12, 0, 101, 1 }, 40));
