@@ -48,4 +48,9 @@ public:
     virtual void play_sample(SampleHandle sample) = 0; // from the start
 };
 
+// The process-wide sound device (borrowed); without one nothing plays. The program installs the
+// platform's device at start-up, tests a fake.
+void SetAudioBackend(AudioBackend* backend);
+AudioBackend* GetAudioBackend();
+
 } // namespace engine

@@ -9,6 +9,7 @@
 // to a deferred destroy list and destroyed when the outermost delivery returns.
 
 #include "engine/Apply.h"
+#include "engine/AudioPlayer.h"
 #include "engine/ControlBase.h"
 #include "engine/ControlRecord.h"
 #include "engine/GameEvent.h"
@@ -67,6 +68,8 @@ public:
     int GetControlCount() const { return static_cast<int>(m_controls.size()); }
 
     EntityDirectory& Entities() { return m_entities; }
+    // The engine's sound; stopped when the core ends.
+    AudioPlayer& GetAudio() { return m_audio; }
     DisplayList& GetDisplayList() { return *m_display; }
     int GetEntityCount() const;
 
@@ -215,6 +218,7 @@ private:
     std::int32_t m_current_lock { 0 };
     std::int32_t m_default_target { 0 };
     std::int32_t m_mouse_control_id { 0 };
+    AudioPlayer m_audio;
     int m_delivery_depth { 0 };
     bool m_in_pass { false };
 };

@@ -7,6 +7,7 @@
 #include "engine/MessageSink.h"
 #include "engine/NameHash.h"
 #include "engine/PpsReader.h"
+#include "engine/ProgramSounds.h"
 #include "engine/TextFunctions.h"
 #include "platform/Gbk.h"
 
@@ -444,6 +445,91 @@ void ResourceManager::FatalNotFound(std::string_view what)
     std::exit(kFatalExitCode);
 }
 
+// ---- the sample library ----
+
+int ResourceManager::LoadBass()
+{
+    AudioBackend* device = GetAudioBackend();
+    if (!device || !device->open_device())
+        return 0;
+    m_library_flags |= bass_flag::kLoaded;
+    return 1;
+}
+
+void ResourceManager::FreeBass()
+{
+    if (AudioBackend* device = GetAudioBackend())
+        device->close_device(); // the samples go with it
+    m_samples.clear();
+    m_library_flags &= ~bass_flag::kLoaded;
+}
+
+SampleHandle ResourceManager::FindSample(std::string_view name) const
+{
+    if (!(m_library_flags & bass_flag::kLoaded))
+        return 0;
+    auto it = m_samples.find(name);
+    return it == m_samples.end() ? 0 : it->second;
+}
+
+SampleHandle ResourceManager::CacheSample(std::string_view name, SampleHandle sample)
+{
+    if (sample != 0)
+        m_samples.insert_or_assign(std::string(name), sample);
+    return sample;
+}
+
+SampleHandle ResourceManager::LoadSampleRes(std::int32_t id, std::string_view cache_name,
+                                            std::string_view type)
+{
+    AudioBackend* device = GetAudioBackend();
+    if (!device || !IsSoundResourceType(type))
+        return 0;
+    const std::vector<std::uint8_t> bytes = ReadProgramSound(id);
+    if (bytes.empty()) {
+        WriteDailyLog("系统音效%d载入失败", id);
+        return 0;
+    }
+    return CacheSample(cache_name, device->load_sample_memory(bytes, kSampleVoices));
+}
+
+SampleHandle ResourceManager::LoadSample(std::string_view name)
+{
+    AudioBackend* device = GetAudioBackend();
+    if (!device)
+        return 0;
+    const std::string ext = GetFileExt(name);
+    const bool sound_file = ext == ".wav" || ext == ".mp3" || ext == ".ogg";
+    if (sound_file || ext == ".sound") {
+        const std::string file = ToFileSystemPath(ResolveAssetPath(name));
+        if (SampleHandle sample = device->load_sample_file(file, kSampleVoices))
+            return CacheSample(name, sample);
+        if (sound_file) {
+            WriteDailyLog("音效%s载入失败", std::string(name).c_str());
+            return 0;
+        }
+    } else if (!ext.empty()) {
+        return 0;
+    }
+    return LoadPackedSample(*device, name);
+}
+
+SampleHandle ResourceManager::LoadPackedSample(AudioBackend& device, std::string_view name)
+{
+    ResEntry* entry = FindRes(GetFileBaseName(name) + ".sound");
+    if (!entry || !entry->bytes || entry->bytes->empty()) {
+        WriteDailyLog("音效%s载入失败", std::string(name).c_str());
+        return 0;
+    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(entry->bytes->data());
+    const SampleHandle sample =
+        device.load_sample_memory(std::span(data, entry->bytes->size()), kSampleVoices);
+    UnloadRes(entry->id); // the device keeps its own copy
+    if (!sample)
+        WriteDailyLog("音效%s载入失败", std::string(name).c_str());
+    return CacheSample(name, sample);
+}
+
 // ---- memory and ids ----
 
 void* ResourceManager::NewMemRes(std::size_t size, MemFreeFunction free_function)
@@ -519,6 +605,8 @@ void ResourceManager::ReleaseAll()
     m_issued_ids.clear();
     for (auto& [id, entry] : m_entries)
         UnloadEntry(entry);
+    if (m_library_flags & bass_flag::kLoaded)
+        FreeBass();
     m_entries.clear();
     m_palettes.clear();
     m_named_values.clear();

@@ -8,6 +8,7 @@
 //
 // User-interface thread; the look-up by name holds the manager's lock.
 
+#include "engine/AudioBackend.h"
 #include "engine/ImageRes.h"
 #include "engine/Palette.h"
 #include "engine/RichTextRenderer.h"
@@ -25,6 +26,13 @@
 #include <vector>
 
 namespace engine {
+
+// The library flags: the sample library is open (and, on a library with the older sample
+// interface, bit 2; the sound device here has one interface only).
+namespace bass_flag {
+inline constexpr int kLoaded = 1;
+inline constexpr int kOldInterface = 2;
+} // namespace bass_flag
 
 // Flags of an entry.
 namespace res_flag {
@@ -124,6 +132,21 @@ public:
     // Logs, shows the missing-resource box, releases everything and ends the process.
     [[noreturn]] void FatalNotFound(std::string_view what);
 
+    // The sample library: the sound device's sample bank, opened for the audio player. Samples
+    // are cached by the name they were asked for until the library is freed; each plays on at
+    // most kSampleVoices voices, the one that has run longest taken over when all are busy.
+    static constexpr int kSampleVoices = 3;
+    // Returns nonzero once the device's sample bank is open.
+    int LoadBass();
+    void FreeBass();
+    SampleHandle FindSample(std::string_view name) const;
+    // A program sound by resource id and type; cached under `cache_name`.
+    SampleHandle LoadSampleRes(std::int32_t id, std::string_view cache_name, std::string_view type);
+    // A sample by file name: exactly ".wav", ".mp3" or ".ogg" from the file; ".sound" from the
+    // file, else the packed resource of base name + ".sound", as a name without extension is.
+    SampleHandle LoadSample(std::string_view name);
+    std::size_t GetSoundCount() const { return m_samples.size(); }
+
     // Tracked memory.
     using MemFreeFunction = void (*)(void* block);
     void* NewMemRes(std::size_t size, MemFreeFunction free_function);
@@ -154,12 +177,15 @@ private:
     const ResEntry* Locate(std::uint32_t id) const;
     ResEntry* LocateName(std::string_view name);
     ResEntry* EnsureLoaded(ResEntry* entry);
+    SampleHandle CacheSample(std::string_view name, SampleHandle sample);
+    SampleHandle LoadPackedSample(AudioBackend& device, std::string_view name);
     void ReleaseAll();
 
     std::map<std::uint32_t, ResEntry> m_entries;
     std::list<MemBlock> m_memory;
     std::map<std::string, Palette> m_palettes;
     std::map<std::string, std::int32_t> m_named_values;
+    std::map<std::string, SampleHandle, std::less<>> m_samples;
     std::vector<std::uint32_t> m_issued_ids;
     RichTextRenderer m_rich_text;
     bool m_rich_text_created { false };

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
+#include "tools/skingen/catalog/AssetCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,45 @@ TEST_F(SkinManager, TheMenuListsSkinsInOrderWithTheCurrentOneChecked)
             popup->close();
     });
     EXPECT_EQ(m_skins.ShowSkinMenu(600, 40, nullptr), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The framework skin the build generates beside the program: listed, loaded, and every bitmap its
+// skin.ini names served by the skin library.
+TEST(GeneratedSkin, LoadsAndServesEveryNamedBitmap)
+{
+    client_test::app();
+    const auto data =
+        std::filesystem::temp_directory_path() / ("quli-generated-skin-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data);
+    class BuildApp : public CGameApp
+    {
+    public:
+        explicit BuildApp(std::filesystem::path data) : CGameApp("Quli", 21296, 2, 0), m_data(std::move(data))
+        {
+        }
+        std::filesystem::path ProgramFolder() const override { return QULI_BINARY_DIR "/bin"; }
+        std::filesystem::path DataFolder() const override { return m_data; }
+
+    private:
+        std::filesystem::path m_data;
+    } app(data);
+    platform::SkinLibrary library;
+    CSkinManager skins(library);
+    ASSERT_EQ(skins.LoadSkin(), 1);
+    EXPECT_EQ(skins.GetSkinPath(), std::string(QULI_BINARY_DIR "/bin/skins/skin1/skin.ini"));
+    EXPECT_GE(skins.FindCurrentSkinIndex(), 0);
+    EXPECT_EQ(skins.GetSkinName(skins.GetSkinPath()), "翠绿经典");
+    const std::vector<assets::SkinBitmap> bitmaps = assets::FrameworkSkinBitmaps();
+    ASSERT_FALSE(bitmaps.empty());
+    for (const assets::SkinBitmap& bitmap : bitmaps)
+        EXPECT_FALSE(library.skinppGetBitmapRes(bitmap.name).isNull()) << bitmap.name;
+    EXPECT_EQ(skins.ReadColor("CommColors", "WaitBarfg", 0), 0x1A462Eu);
+    skins.UnloadSkin();
+    std::filesystem::remove_all(data);
 }
 
 } // namespace

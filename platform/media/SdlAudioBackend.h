@@ -1,0 +1,82 @@
+#pragma once
+// The engine's sound device on SDL2_mixer: one music stream (Mix_Music), the system channel
+// (mixer channel 0, reserved: a new sound cuts off the current one unless no-stop is asked, and
+// every call returns at once while the sound plays on) and a sample bank in which each sample has
+// its own voices (mixer channels), the longest-running one taken over when all are busy.
+//
+// The mixer is opened on first need (44100 Hz, 16-bit stereo); SDL_AUDIODRIVER chooses the
+// driver (tests use "dummy" and "disk"). SDL's audio is process-wide, so only one device object
+// may be alive at a time; a second one stays silent. User-interface thread only; files that cannot
+// be opened or decoded are logged and give nothing.
+
+#include "engine/AudioBackend.h"
+#include "platform/media/VoicePool.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Mix_Chunk;
+struct _Mix_Music;
+
+namespace media {
+
+class SdlAudioBackend final : public engine::AudioBackend
+{
+public:
+    static constexpr int kFrequency = 44100;
+    static constexpr int kMaxSamples = 512;
+    static constexpr int kMaxVoices = 8;
+    static constexpr int kSystemChannel = 0;
+
+    SdlAudioBackend();
+    ~SdlAudioBackend() override;
+    SdlAudioBackend(const SdlAudioBackend&) = delete;
+    SdlAudioBackend& operator=(const SdlAudioBackend&) = delete;
+
+    std::int64_t open_music(const std::string& path) override;
+    void play_music() override;
+    void rewind_music() override;
+    void close_music() override;
+    engine::MusicMode music_mode() const override;
+
+    bool play_system_sound_file(const std::string& path, bool no_stop) override;
+    bool play_system_sound_memory(std::span<const std::uint8_t> bytes, bool no_stop) override;
+
+    bool open_device() override;
+    void close_device() override;
+    engine::SampleHandle load_sample_file(const std::string& path, int voices) override;
+    engine::SampleHandle load_sample_memory(std::span<const std::uint8_t> bytes, int voices) override;
+    void play_sample(engine::SampleHandle sample) override;
+
+    // The mixer channels of a sample's voices (first, count); {-1, 0} for an unknown handle.
+    std::pair<int, int> VoiceChannels(engine::SampleHandle sample) const;
+    bool SystemSoundPlaying() const;
+    bool MixerOpen() const { return m_mixer_open; }
+
+private:
+    struct Sample
+    {
+        Mix_Chunk* chunk { nullptr };
+        int first_channel { 0 };
+        VoicePool voices { 1 };
+    };
+
+    bool EnsureMixer();
+    bool PlaySystemChunk(Mix_Chunk* chunk);
+    engine::SampleHandle AddSample(Mix_Chunk* chunk, int voices);
+    const Sample* Find(engine::SampleHandle sample) const;
+    void FreeSamples();
+
+    bool m_owner { false }; // this object holds SDL's audio
+    bool m_sdl_started { false };
+    bool m_mixer_open { false };
+    bool m_bank_open { false };
+    _Mix_Music* m_music { nullptr };
+    Mix_Chunk* m_system_chunk { nullptr };
+    std::vector<std::unique_ptr<Sample>> m_samples;
+    int m_channels { 1 };
+};
+
+} // namespace media

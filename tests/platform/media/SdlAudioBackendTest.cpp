@@ -1,0 +1,313 @@
+// The SDL2_mixer sound device on SDL's own drivers: "dummy" (real-time, no output) for the
+// voices, the system channel and music, and "disk" once, whose written samples must carry the
+// tone that was played. Waits are on SDL's channel-finished and music-finished hooks.
+
+#include "platform/media/SdlAudioBackend.h"
+#include "platform/media/VoicePool.h"
+
+#include "engine/AudioPlayer.h"
+#include "engine/ProgramSounds.h"
+#include "engine/ResourceManager.h"
+#include "tests/engine/RecordingLog.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+using namespace media;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// 16-bit mono PCM at 44100 Hz: a sine of `frequency` Hz for `ms` milliseconds.
+std::vector<std::uint8_t> Wav(int ms, double frequency)
+{
+    const int frames = 44100 * ms / 1000;
+    std::vector<std::uint8_t> out;
+    out.reserve(44 + static_cast<std::size_t>(frames) * 2);
+    auto u32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&out](std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto text = [&out](const char* s) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(s[i]));
+    };
+    text("RIFF");
+    u32(36 + frames * 2);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(44100);
+    u32(88200);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(frames * 2);
+    for (int i = 0; i < frames; ++i)
+        u16(static_cast<std::uint16_t>(
+            static_cast<std::int16_t>(20000 * std::sin(2 * M_PI * frequency * i / 44100))));
+    return out;
+}
+
+// What SDL's hooks report, and a wait on it.
+struct Hooks
+{
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline std::vector<int> finished_channels;
+    static inline int music_ends = 0;
+
+    static void Install()
+    {
+        std::lock_guard lock(mutex);
+        finished_channels.clear();
+        music_ends = 0;
+        Mix_ChannelFinished([](int channel) {
+            std::lock_guard inner(mutex);
+            finished_channels.push_back(channel);
+            changed.notify_all();
+        });
+        Mix_HookMusicFinished([] {
+            std::lock_guard inner(mutex);
+            ++music_ends;
+            changed.notify_all();
+        });
+    }
+    template <typename Pred> static bool WaitFor(Pred pred, std::chrono::milliseconds limit = 3000ms)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, pred);
+    }
+    static std::vector<int> Finished()
+    {
+        std::lock_guard lock(mutex);
+        return finished_channels;
+    }
+};
+
+struct SdlAudioTest : ::testing::Test
+{
+    enginetest::RecordingLog log;
+    fs::path dir = fs::temp_directory_path() / ("quli-sdl-" + std::to_string(getpid()));
+
+    SdlAudioTest()
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        fs::create_directories(dir);
+    }
+    ~SdlAudioTest() override { fs::remove_all(dir); }
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        const fs::path path = dir / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path.string();
+    }
+};
+
+TEST(VoicePool, AFreeVoiceElseTheOneStartedLongestAgo)
+{
+    VoicePool pool(3);
+    std::vector<bool> busy(3, false);
+    auto choose = [&] {
+        const int v = pool.Choose([&busy](int voice) { return busy[static_cast<std::size_t>(voice)]; });
+        busy[static_cast<std::size_t>(v)] = true;
+        return v;
+    };
+    EXPECT_EQ(choose(), 0);
+    EXPECT_EQ(choose(), 1);
+    EXPECT_EQ(choose(), 2);
+    EXPECT_EQ(choose(), 0); // all busy: 0 has run longest
+    EXPECT_EQ(choose(), 1);
+    busy[2] = false;
+    EXPECT_EQ(choose(), 2); // a free one first
+    EXPECT_EQ(choose(), 0);
+    EXPECT_EQ(VoicePool(0).Size(), 1);
+}
+
+TEST_F(SdlAudioTest, SamplesHaveThreeVoicesAndTheOldestIsTakenOver)
+{
+    SdlAudioBackend device;
+    ASSERT_TRUE(device.open_device());
+    Hooks::Install();
+    const engine::SampleHandle long_tone = device.load_sample_file(Write("tone.wav", Wav(2000, 440)), 3);
+    ASSERT_NE(long_tone, 0u);
+    const auto [first, voices] = device.VoiceChannels(long_tone);
+    ASSERT_EQ(voices, 3);
+    EXPECT_GT(first, SdlAudioBackend::kSystemChannel);
+    for (int i = 0; i < 3; ++i)
+        device.play_sample(long_tone);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_TRUE(Mix_Playing(first + v)) << v;
+    EXPECT_TRUE(Hooks::Finished().empty());
+    device.play_sample(long_tone); // all three busy: the first playback is cut off and restarted
+    EXPECT_EQ(Hooks::Finished(), std::vector<int> { first });
+    device.play_sample(long_tone);
+    EXPECT_EQ(Hooks::Finished(), (std::vector<int> { first, first + 1 }));
+    EXPECT_FALSE(Mix_Playing(SdlAudioBackend::kSystemChannel));
+
+    const engine::SampleHandle other = device.load_sample_memory(Wav(50, 880), 3);
+    EXPECT_EQ(device.VoiceChannels(other).first, first + 3);
+    EXPECT_EQ(device.load_sample_file((dir / "missing.wav").string(), 3), 0u);
+    EXPECT_EQ(device.VoiceChannels(99).second, 0);
+    device.play_sample(99); // nothing
+    device.close_device();
+    EXPECT_EQ(device.load_sample_memory(Wav(50, 880), 3), 0u); // the bank is closed
+}
+
+TEST_F(SdlAudioTest, TheSystemChannelKeepsAPlayingSoundUnlessToldToCutIt)
+{
+    SdlAudioBackend device;
+    ASSERT_TRUE(device.open_device()); // the mixer is open from here on
+    Hooks::Install();
+    const std::string long_sound = Write("long.wav", Wav(2000, 330));
+    const std::string short_sound = Write("short.wav", Wav(100, 660));
+    ASSERT_TRUE(device.play_system_sound_file(long_sound, false));
+    EXPECT_TRUE(device.SystemSoundPlaying()); // the call returned while the sound plays on
+    EXPECT_FALSE(device.play_system_sound_file(short_sound, true)); // no stop: refused while busy
+    EXPECT_TRUE(Hooks::Finished().empty());
+    ASSERT_TRUE(device.play_system_sound_file(short_sound, false)); // cuts the long one off
+    EXPECT_EQ(Hooks::Finished(), std::vector<int> { SdlAudioBackend::kSystemChannel });
+    // The short sound ends long before the cut-off one would have.
+    EXPECT_TRUE(Hooks::WaitFor([] { return Hooks::finished_channels.size() == 2; }, 1500ms));
+    EXPECT_FALSE(device.SystemSoundPlaying());
+    EXPECT_TRUE(device.play_system_sound_memory(Wav(100, 550), true)); // idle again: plays
+    const std::string junk = Write("junk.wav", std::vector<std::uint8_t>(64, 7));
+    EXPECT_FALSE(device.play_system_sound_file(junk, false));
+    EXPECT_FALSE(device.play_system_sound_file((dir / "none.wav").string(), false));
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.find("无法播放") != std::string::npos; }),
+              2);
+}
+
+TEST_F(SdlAudioTest, MusicPlaysStopsAndRestarts)
+{
+    SdlAudioBackend device;
+    ASSERT_TRUE(device.open_device());
+    Hooks::Install();
+    EXPECT_EQ(device.music_mode(), engine::MusicMode::NotOpen);
+    EXPECT_EQ(device.open_music((dir / "none.ogg").string()), -1);
+    const std::int64_t length = device.open_music(Write("music.wav", Wav(300, 220)));
+    EXPECT_NEAR(length, 300, 2);
+    EXPECT_EQ(device.music_mode(), engine::MusicMode::Stopped);
+    device.play_music();
+    EXPECT_EQ(device.music_mode(), engine::MusicMode::Playing);
+    ASSERT_TRUE(Hooks::WaitFor([] { return Hooks::music_ends == 1; }));
+    EXPECT_EQ(device.music_mode(), engine::MusicMode::Stopped);
+    device.rewind_music();
+    device.play_music();
+    EXPECT_EQ(device.music_mode(), engine::MusicMode::Playing);
+    device.close_music();
+    EXPECT_EQ(device.music_mode(), engine::MusicMode::NotOpen);
+}
+
+// The engine's player on the real device: program sounds through the sample library, and music
+// looped by its polls.
+TEST_F(SdlAudioTest, ThePlayerLoopsMusicAndPlaysProgramSounds)
+{
+    SdlAudioBackend device;
+    engine::SetAudioBackend(&device);
+    ASSERT_TRUE(device.open_device());
+    Hooks::Install();
+    Write("res/29000.wav", Wav(80, 1000));
+    engine::SetProgramSoundFolder((dir / "res").string() + "/");
+    engine::ResourceManager resources;
+    {
+        engine::AudioPlayer player(&resources);
+        ASSERT_NE(player.EnableBass(), 0);
+        player.PlaySoundRes(29000, "sound");
+        player.PlaySoundRes(29000, "sound");
+        EXPECT_EQ(resources.GetSoundCount(), 1u);
+        const auto [first, voices] = device.VoiceChannels(1);
+        EXPECT_EQ(voices, 3);
+        EXPECT_TRUE(Mix_Playing(first) && Mix_Playing(first + 1));
+
+        Write("sound/default.wav", Wav(200, 220));
+        player.SetSoundDir((dir / "sound").string() + "/");
+        player.OpenMusic("default.wav");
+        player.PlayMusic();
+        ASSERT_TRUE(Hooks::WaitFor([] { return Hooks::music_ends == 1; }));
+        for (int i = 0; i < 101; ++i) // the 101st poll finds it stopped and plays it again
+            player.PollMusic();
+        EXPECT_EQ(device.music_mode(), engine::MusicMode::Playing);
+        ASSERT_TRUE(Hooks::WaitFor([] { return Hooks::music_ends == 2; }));
+    }
+    EXPECT_EQ(device.music_mode(), engine::MusicMode::NotOpen); // the player closed it
+    engine::SetProgramSoundFolder("");
+    engine::SetAudioBackend(nullptr);
+}
+
+TEST_F(SdlAudioTest, TheDiskDriverWritesTheTonePlayed)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    const fs::path output = dir / "out.raw";
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    {
+        SdlAudioBackend device;
+        ASSERT_TRUE(device.open_device());
+        Hooks::Install();
+        const engine::SampleHandle tone = device.load_sample_memory(Wav(250, 440), 3);
+        ASSERT_NE(tone, 0u);
+        device.play_sample(tone);
+        ASSERT_TRUE(Hooks::WaitFor([] { return !Hooks::finished_channels.empty(); }));
+    } // closing the device flushes the file
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    std::ifstream in(output, std::ios::binary);
+    std::vector<std::int16_t> samples; // interleaved stereo, 16-bit
+    for (std::int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);)
+        samples.push_back(s);
+    ASSERT_GT(samples.size(), 44100u / 4); // at least an eighth of a second of stereo
+    std::size_t loud = 0;
+    int peak = 0;
+    double energy = 0;
+    std::size_t first_loud = samples.size();
+    std::size_t last_loud = 0;
+    for (std::size_t i = 0; i < samples.size(); i += 2) {
+        const int s = samples[i];
+        peak = std::max(peak, std::abs(s));
+        if (std::abs(s) > 2000) {
+            ++loud;
+            energy += static_cast<double>(s) * s;
+            first_loud = std::min(first_loud, i);
+            last_loud = i;
+        }
+    }
+    EXPECT_GT(peak, 10000);
+    EXPECT_GT(loud, 44100u / 10); // most of the 250 ms tone
+    // The tone's pitch: zero crossings of the left channel over the loud part.
+    int crossings = 0;
+    for (std::size_t i = first_loud + 2; i <= last_loud; i += 2)
+        crossings += (samples[i - 2] < 0) != (samples[i] < 0) ? 1 : 0;
+    const double seconds = static_cast<double>(last_loud - first_loud) / 2 / 44100;
+    ASSERT_GT(seconds, 0.1);
+    const double pitch = crossings / seconds / 2;
+    const double rms = std::sqrt(energy / static_cast<double>(loud));
+    RecordProperty("peak", peak);
+    RecordProperty("pitch_hz", static_cast<int>(std::lround(pitch)));
+    RecordProperty("rms", static_cast<int>(std::lround(rms)));
+    RecordProperty("loud_ms", static_cast<int>(loud * 1000 / 44100));
+    EXPECT_NEAR(pitch, 440, 25);
+    EXPECT_GT(rms, 5000);
+}
+
+} // namespace
