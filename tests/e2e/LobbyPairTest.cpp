@@ -1,8 +1,11 @@
 // The lobby and the client as a real process pair: the test lobby starts the client harness with
 // a hand-over line; both speak over the lobby link.
 #include "LobbyProcess.h"
+#include "platform/LobbyLink.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +16,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -115,6 +120,103 @@ TEST_F(LobbyPair, AnOnlookerSendsNoLeaveRequestButStillClosesAndReports)
     EXPECT_EQ(report.rfind("report kind=2 v=", 0), 0u) << lobby.log();
     EXPECT_NE(report.find(",77,3,2,0,1,0,7,0"), std::string::npos) << report;
     EXPECT_EQ(lobby.log().find("leave request"), std::string::npos);
+    EXPECT_FALSE(lobby.wait_for("client exited 0").empty()) << lobby.log();
+    lobby.command("quit");
+}
+
+// Peers that hold connections open on the lobby's endpoint, two silent and two with a head that
+// promises bytes that never come, opened again as soon as the endpoint drops them.
+class StuckPeers
+{
+public:
+    StuckPeers(std::uint32_t handle, std::chrono::seconds hold)
+        : m_thread([this, handle, hold] { run(handle, hold); })
+    {
+    }
+    ~StuckPeers() { m_thread.join(); }
+    int opened() const { return m_opened; }
+
+private:
+    int open_one(std::uint32_t handle, bool lying)
+    {
+        const auto path = platform::lobby_endpoint_path(handle);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        if (lying) {
+            auto head = platform::lobby_wire::encode({ 0x9107, 0, 0, std::vector<std::uint8_t>(4096) });
+            ::send(fd, head.data(), platform::lobby_wire::kHeadBytes + 8, MSG_NOSIGNAL);
+        }
+        ++m_opened;
+        return fd;
+    }
+
+    void run(std::uint32_t handle, std::chrono::seconds hold)
+    {
+        int fds[4] = { -1, -1, -1, -1 };
+        const auto end = std::chrono::steady_clock::now() + hold;
+        while (std::chrono::steady_clock::now() < end) {
+            for (int i = 0; i < 4; ++i)
+                if (fds[i] < 0)
+                    fds[i] = open_one(handle, i % 2 == 1);
+            pollfd entries[4];
+            for (int i = 0; i < 4; ++i)
+                entries[i] = pollfd { fds[i], POLLIN, 0 };
+            ::poll(entries, 4, 100);
+            for (int i = 0; i < 4; ++i) {
+                std::uint8_t byte = 0;
+                if (fds[i] >= 0 && entries[i].revents && ::recv(fds[i], &byte, 1, MSG_DONTWAIT) <= 0) {
+                    ::close(fds[i]); // dropped by the endpoint: take its place again
+                    fds[i] = -1;
+                }
+            }
+        }
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    std::atomic<int> m_opened { 0 };
+    std::thread m_thread;
+};
+
+// The name stays short: it is part of the endpoint's socket path, which has little room.
+TEST_F(LobbyPair, StuckPeersDelayNothing)
+{
+    LobbyProcess lobby({ "--client", QULI_CLIENT_HARNESS, "--user", "88", "--table", "4", "--chair", "3",
+                         "--seats", "4", "--onlookers", "0" });
+    const std::string opened = lobby.wait_for("lobby ");
+    ASSERT_FALSE(opened.empty()) << lobby.log();
+    const auto handle = static_cast<std::uint32_t>(std::stoul(opened.substr(6)));
+    ASSERT_FALSE(lobby.wait_for("snapshot stored seats=4").empty()) << lobby.log();
+
+    constexpr auto kHold = 45s;
+    constexpr auto kRecordDeadline = 2000ms;
+    int delivered = 0;
+    int sent = 0;
+    {
+        StuckPeers peers(handle, kHold);
+        const auto end = std::chrono::steady_clock::now() + kHold;
+        while (std::chrono::steady_clock::now() < end) {
+            ++sent;
+            if (platform::lobby_send(handle, { 0x9107, 0, static_cast<std::uint32_t>(sent), {} },
+                                     kRecordDeadline))
+                ++delivered;
+            std::this_thread::sleep_for(1s);
+        }
+        EXPECT_GE(peers.opened(), 8) << "the endpoint drops each stuck peer at its deadline";
+    }
+    EXPECT_EQ(delivered, sent) << "every record answered within its own deadline";
+    EXPECT_EQ(lobby.log().find("lobby gone"), std::string::npos) << lobby.log();
+    EXPECT_EQ(lobby.log().find("client exited"), std::string::npos) << lobby.log();
+
+    lobby.command("left 88 3");
     EXPECT_FALSE(lobby.wait_for("client exited 0").empty()) << lobby.log();
     lobby.command("quit");
 }
