@@ -4,12 +4,10 @@
 // way the scene applies it: the configuration stores the new round and the result, melds are
 // placed, discards enter the rivers, drawn and dealt tiles enter the hands.
 
-#include "engine/LogSink.h"
+#include "FuzzTable.h"
 #include "table/core/CQuliTableConfig.h"
 #include "table/core/GameMessageBodies.h"
 #include "table/core/MJNotifyRouter.h"
-#include "table/core/MJTableCore.h"
-#include "table/core/TableHost.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,50 +15,9 @@
 
 namespace {
 
-class QuietSink final : public engine::LogSink
-{
-public:
-    void write(std::string_view) override {}
-};
-
-class Host final : public table::ITableHost
-{
-public:
-    table::CMJTableConfig* config { nullptr };
-    int GetChairNO() const override { return 1; }
-    int IsLookOn() const override { return 0; }
-    int IsLowResolution() const override { return 0; }
-    int GetMainViewWidth() const override { return 796; }
-    int GetMainViewHeight() const override { return 600; }
-    int GetScreenWidth() const override { return 1024; }
-    int GetScreenHeight() const override { return 768; }
-    void PlayGameSound(int, std::uint32_t) override {}
-    std::string GetSeatName(int) const override { return "名"; }
-    const client::PlayerInfo* GetSeatPlayer(int) const override { return nullptr; }
-    void ListSoundFolders(std::vector<std::string>&, std::vector<std::string>&) const override {}
-    std::filesystem::path GetProgramFolder() const override { return "/nonexistent"; }
-    table::CMJTableConfig* GetTableConfig() override { return config; }
-};
-
-class Table final : public table::MJTableCore
-{
-public:
-    using MJTableCore::MJTableCore;
-    int tile_total { 136 };
-    int GetTileTotal() const override { return tile_total; }
-    int GetFlowerSlots() const override { return 8; }
-    table::MJTile& Wall(int position) { return m_wall.at(static_cast<std::size_t>(position)); }
-
-protected:
-    int view_width() const override { return 1024; }
-    int view_height() const override { return 768; }
-    int system_bar_height() const override { return 40; }
-    void schedule_event(int, int, int) override {}
-    void move_tile_sprite(int, int, int) override {}
-    void release_mouse_capture() override {}
-    table::ViewPoint cursor_in_table_view() const override { return {}; }
-    void refresh_operation_bar() override {}
-};
+using fuzztable::Host;
+using fuzztable::QuietSink;
+using fuzztable::Table;
 
 void require(bool condition)
 {
@@ -218,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> payload(data + 2, size - 2);
 
     Host host;
+    host.chair = 1;
     table::CQuliTableConfig config(host);
     host.config = &config;
     config.SetChairCount(limits.chair_count);
