@@ -51,6 +51,7 @@ class MouseControl;
 class ResourceManager;
 class RichTextRenderer;
 class ScriptTextTarget;
+struct TextCanvas;
 struct FrameList;
 
 // The fields of a timed effect for GameBase::AddApplyRec.
@@ -332,6 +333,11 @@ protected:
     const MouseState* Mouse() const;
     // Whether the cursor lies outside the entity's rotated rectangle.
     bool CursorOutside(const Entity& entity) const;
+    // Updates a moved entity and refreshes the mouse when it left the cursor; 1 when it is the
+    // entity under the cursor.
+    int AfterMove(Entity& entity);
+    // The canvas of a text entity, logging `missing` when there is none.
+    TextCanvas* PlaneCanvas(std::int32_t entity_id, std::string_view missing);
     // The bound entity of the control named in a mouse state, nullptr when none.
     Entity* ControlEntityOf(const EventData& data);
     void StretchToDevice();

@@ -420,16 +420,22 @@ int GameBase::RichTextCount()
 
 // ---- planes ----
 
-int GameBase::WritePlane(std::int32_t entity_id, int x, int y, std::string_view text,
-                         RichTextRenderer* renderer)
+TextCanvas* GameBase::PlaneCanvas(std::int32_t entity_id, std::string_view missing)
 {
     Entity* entity = GetEntity(entity_id);
     TextCanvas* canvas =
         entity && entity->GetKind() == EntityKind::Text ? TextEntity(*entity).Canvas() : nullptr;
-    if (!canvas) {
-        WriteLogText("写平面错误,目标不存在!");
+    if (!canvas)
+        WriteLogText(missing);
+    return canvas;
+}
+
+int GameBase::WritePlane(std::int32_t entity_id, int x, int y, std::string_view text,
+                         RichTextRenderer* renderer)
+{
+    TextCanvas* canvas = PlaneCanvas(entity_id, "写平面错误,目标不存在!");
+    if (!canvas)
         return 0;
-    }
     if (!renderer)
         renderer = GetRichText();
     renderer->DrawText(canvas->pixels.data(), canvas->width, canvas->height, x, y, text);
@@ -439,13 +445,9 @@ int GameBase::WritePlane(std::int32_t entity_id, int x, int y, std::string_view 
 int GameBase::DrawPlane(std::int32_t entity_id, int centre_x, int centre_y, int width, int height,
                         const FrameRect& source, double angle, double alpha, ColourRef background)
 {
-    Entity* entity = GetEntity(entity_id);
-    TextCanvas* canvas =
-        entity && entity->GetKind() == EntityKind::Text ? TextEntity(*entity).Canvas() : nullptr;
-    if (!canvas) {
-        WriteLogText("画平面错误,目标不存在!");
+    TextCanvas* canvas = PlaneCanvas(entity_id, "画平面错误,目标不存在!");
+    if (!canvas)
         return 0;
-    }
     const ImageRes* image = GetImageInfo(source.image);
     if (!image)
         return 0;

@@ -172,12 +172,7 @@ int GameBase::MoveEntityTo(Entity* entity, int x, int y)
         return 0;
     }
     entity->MoveTo(x, y);
-    entity->Update();
-    const std::int32_t id = entity->GetId();
-    if (entity->GetHitTestable() && CursorOutside(*entity) && m_mouse)
-        m_mouse->Refresh();
-    const MouseState* mouse = Mouse();
-    return mouse && mouse->hovered_entity == id ? 1 : 0;
+    return AfterMove(*entity);
 }
 
 int GameBase::MoveEntityBy(Entity* entity, int dx, int dy)
@@ -187,9 +182,14 @@ int GameBase::MoveEntityBy(Entity* entity, int dx, int dy)
         return 0;
     }
     entity->MoveBy(dx, dy);
-    entity->Update();
-    const std::int32_t id = entity->GetId();
-    if (entity->GetHitTestable() && CursorOutside(*entity) && m_mouse)
+    return AfterMove(*entity);
+}
+
+int GameBase::AfterMove(Entity& entity)
+{
+    entity.Update();
+    const std::int32_t id = entity.GetId();
+    if (entity.GetHitTestable() && CursorOutside(entity) && m_mouse)
         m_mouse->Refresh();
     const MouseState* mouse = Mouse();
     return mouse && mouse->hovered_entity == id ? 1 : 0;
