@@ -19,6 +19,7 @@
 // Registered with the engine core, which owns it. User-interface thread only.
 
 #include "engine/ControlBase.h"
+#include "engine/FrameRect.h"
 #include "engine/ResourceManager.h"
 #include "engine/ScriptManagerPort.h"
 #include "script/Script.h"
@@ -63,16 +64,6 @@ inline constexpr std::uint32_t kResource = 4;
 // Engine events of the manager's own control; their data is the instance id (owned int32).
 inline constexpr std::int32_t kWaitDoneEvent = 131;
 inline constexpr std::int32_t kParallelStartEvent = 132;
-
-// A picture frame: the image resource and the source rectangle of the frame.
-struct FrameRect
-{
-    std::int32_t image { 0 };
-    std::int32_t source_x { 0 };
-    std::int32_t source_y { 0 };
-    std::int32_t width { 0 };
-    std::int32_t height { 0 };
-};
 
 // One token of an expression and the bytes it used; `start` is where it begins.
 ExprToken NextExprToken(std::string_view text, std::size_t pos, std::size_t& used, std::size_t& start);
@@ -198,6 +189,8 @@ private:
     int RunScriptFunction(Script& caller);
     int TimeStampFunction(Script& caller);
     int CreatePictureFunction(Script& caller);
+    int CreatePlaneFunction(Script& caller);
+    int AttachNew(Script& caller, engine::Entity& entity, int layer);
     int SetResourceDirFunction(Script& caller);
     int PreloadFunction(Script& caller);
     int OperateEntity(Script& caller);
@@ -205,11 +198,13 @@ private:
     int LinkEntity(Script& caller);
     int UnlinkEntity(Script& caller);
     int OperatePicture(Script& caller);
+    int DrawOnPlane(Script& caller);
+    int OperatePlane(Script& caller);
     engine::Entity* FindEntityOfKind(Script& caller, int index, int kind);
     // The checks that open an entity function: at least two parameters and p0 an entity of the
     // kind (any kind for -1). 0 when they hold, else the 13000 of the reported error.
     int OpenEntityCall(Script& caller, int kind, engine::Entity*& entity);
-    FrameRect GetFrameRectByName(std::string_view name, int frame) const;
+    engine::FrameRect GetFrameRectByName(std::string_view name, int frame) const;
     // The caller's parameter list becomes the one value.
     static void ReturnValue(Script& caller, const ScriptValue& value);
 

@@ -30,17 +30,29 @@ std::int32_t Remainder(std::int32_t a, std::int32_t b)
     return (a == INT_MIN && b == -1) ? 0 : a % b;
 }
 
+constexpr std::string_view kWhileStart = "%WhileStart%";
+constexpr std::string_view kForStart = "%ForStart%";
+
 // Calls on_brace with every "{" and "}" outside double quotes from `from` on until it answers
-// true; that brace's position, or npos at the end of the text.
+// true; that brace's position, or npos at the end of the text. A loop marker counts as the "{"
+// of its body, which the precompiler drops, so that a loop inside a scanned block balances.
 template <typename OnBrace> std::size_t ScanBraces(std::string_view text, std::size_t from, OnBrace on_brace)
 {
     bool quoted = false;
     for (std::size_t i = from; i < text.size(); i += CharLength(text, i)) {
         const char c = text[i];
-        if (c == '"')
+        if (c == '"') {
             quoted = !quoted;
-        else if (!quoted && (c == '{' || c == '}') && on_brace(c))
-            return i;
+        } else if (quoted) {
+            continue;
+        } else if (c == '{' || c == '}') {
+            if (on_brace(c))
+                return i;
+        } else if (c == '%' && (text.compare(i, kWhileStart.size(), kWhileStart) == 0 ||
+                                text.compare(i, kForStart.size(), kForStart) == 0)) {
+            if (on_brace('{'))
+                return i;
+        }
     }
     return std::string_view::npos;
 }
