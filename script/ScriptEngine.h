@@ -78,6 +78,8 @@ public:
     static constexpr int kMaxCallDepth = 64;
     static constexpr long kStatementBudget = 1'000'000;
     static constexpr std::size_t kMaxInstances = 1024;
+    // The canvas pixels that the planes a script made may hold at once (128 MiB of pixels).
+    static constexpr std::int64_t kMaxPlanePixels = std::int64_t { 32 } << 20;
 
     // `hook` may be null; both are borrowed for the manager's life.
     ScriptEngine(engine::GameCore& core, engine::ScriptGameHook* hook);
@@ -135,6 +137,8 @@ public:
     Script* FindInstance(std::int32_t id);
     const VariableMap& Globals() const { return m_globals; }
     std::int32_t LastInstanceId() const { return m_last_id; }
+    // The statements one run may execute (kStatementBudget unless set).
+    void SetStatementBudget(long statements) { m_budget_per_run = statements; }
     // What the resource manager feeds: each text is compiled once, and a text that fails to
     // compile is refused with its error shown, never as a missing resource.
     engine::ScriptTextTarget& ResourceFeed() { return m_feed; }
@@ -188,9 +192,12 @@ private:
     int ColourFunction(Script& caller);
     int RunScriptFunction(Script& caller);
     int TimeStampFunction(Script& caller);
+    int PlaySoundFunction(Script& caller);
     int CreatePictureFunction(Script& caller);
     int CreatePlaneFunction(Script& caller);
     int AttachNew(Script& caller, engine::Entity& entity, int layer);
+    // Whether `extra` more canvas pixels keep the scripts' planes within kMaxPlanePixels.
+    bool PlanePixelsAllow(std::int64_t extra);
     int SetResourceDirFunction(Script& caller);
     int PreloadFunction(Script& caller);
     int OperateEntity(Script& caller);
@@ -220,7 +227,9 @@ private:
     std::vector<std::string> m_values;
     bool m_expr_overflow { false };
     int m_run_depth { 0 };
+    long m_budget_per_run { kStatementBudget };
     long m_budget { kStatementBudget };
+    std::vector<std::int32_t> m_planes; // the planes scripts made, for kMaxPlanePixels
     Feed m_feed { *this };
 };
 
