@@ -8,8 +8,10 @@
 // rewritten into the flat statement form (Precompile, CompileExpression) that Script::Step runs.
 // An instance runs inside Run until it ends, fails or waits; a waiting instance is woken by an
 // event to the manager's own control (131 after 等待, 132 for a script started in parallel),
-// which carries the instance's id, or by the end of the serial callee it waits for. Errors reach
-// the player as engine event 88.
+// which carries the instance's id, or by the end of the serial callee it waits for. Both events
+// come from timed effects of the engine core at its frame pass, so a script started in parallel
+// runs from the next frame on, never inside the call that started it. Errors reach the player as
+// engine event 88.
 //
 // Runaway scripts end with an error instead of holding the user-interface thread: a run may
 // execute at most kStatementBudget statements, runs nest at most kMaxCallDepth deep, and at most
@@ -114,8 +116,8 @@ public:
     static void StripComments(std::string& block);
     // The flat statement form of one block, or an untyped empty value after a reported error.
     ScriptValue Precompile(const ScriptValue& block);
-    // The statements of "name = expression" or of an expression alone; nullopt-like failure is
-    // an untyped empty value after a reported error.
+    // The statements of "name = expression" or of an expression alone; an untyped empty value
+    // after a reported error.
     ScriptValue CompileStatement(std::string_view text);
     // The statements that leave the value of an expression (ending in ";") as the first entry of
     // the parameter list; an empty text when it cannot be compiled.
