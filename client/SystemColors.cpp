@@ -4,23 +4,33 @@ namespace client {
 
 namespace {
 
-constexpr SystemColorTable make_table(std::uint32_t menu, std::uint32_t highlight, std::uint32_t face,
-                                      std::uint32_t shadow, std::uint32_t light, std::uint32_t dark,
-                                      std::uint32_t gray)
+// The colours that differ between the two schemes; the others are the same in both.
+struct SchemeColors
+{
+    std::uint32_t menu { 0 };
+    std::uint32_t highlight { 0 };
+    std::uint32_t face { 0 };
+    std::uint32_t shadow { 0 };
+    std::uint32_t light { 0 };
+    std::uint32_t dark { 0 };
+    std::uint32_t gray { 0 };
+};
+
+constexpr SystemColorTable make_table(const SchemeColors& scheme)
 {
     SystemColorTable t {};
     auto at = [&t](SysColor c) -> std::uint32_t& { return t[static_cast<std::size_t>(c)]; };
-    at(SysColor::Menu) = menu;
+    at(SysColor::Menu) = scheme.menu;
     at(SysColor::MenuText) = 0;
-    at(SysColor::Highlight) = highlight;
+    at(SysColor::Highlight) = scheme.highlight;
     at(SysColor::HighlightText) = 0xFFFFFF;
-    at(SysColor::BtnFace) = face;
-    at(SysColor::BtnShadow) = shadow;
+    at(SysColor::BtnFace) = scheme.face;
+    at(SysColor::BtnShadow) = scheme.shadow;
     at(SysColor::BtnHighlight) = 0xFFFFFF;
     at(SysColor::BtnText) = 0;
-    at(SysColor::Light3D) = light;
-    at(SysColor::DkShadow3D) = dark;
-    at(SysColor::GrayText) = gray;
+    at(SysColor::Light3D) = scheme.light;
+    at(SysColor::DkShadow3D) = scheme.dark;
+    at(SysColor::GrayText) = scheme.gray;
     at(SysColor::Window) = 0xFFFFFF;
     at(SysColor::WindowText) = 0;
     at(SysColor::InfoBk) = make_colorref(255, 255, 225);
@@ -31,14 +41,21 @@ constexpr SystemColorTable make_table(std::uint32_t menu, std::uint32_t highligh
 
 } // namespace
 
-const SystemColorTable kDefaultSystemColors = make_table(
-    0xFFFFFF, make_colorref(49, 106, 197), make_colorref(236, 233, 216), make_colorref(172, 168, 153),
-    make_colorref(241, 239, 226), make_colorref(113, 111, 100), make_colorref(172, 168, 153));
+const SystemColorTable kDefaultSystemColors = make_table({ .menu = 0xFFFFFF,
+                                                           .highlight = make_colorref(49, 106, 197),
+                                                           .face = make_colorref(236, 233, 216),
+                                                           .shadow = make_colorref(172, 168, 153),
+                                                           .light = make_colorref(241, 239, 226),
+                                                           .dark = make_colorref(113, 111, 100),
+                                                           .gray = make_colorref(172, 168, 153) });
 
-const SystemColorTable kClassicSystemColors =
-    make_table(make_colorref(212, 208, 200), make_colorref(10, 36, 106), make_colorref(212, 208, 200),
-               make_colorref(128, 128, 128), make_colorref(212, 208, 200), make_colorref(64, 64, 64),
-               make_colorref(128, 128, 128));
+const SystemColorTable kClassicSystemColors = make_table({ .menu = make_colorref(212, 208, 200),
+                                                           .highlight = make_colorref(10, 36, 106),
+                                                           .face = make_colorref(212, 208, 200),
+                                                           .shadow = make_colorref(128, 128, 128),
+                                                           .light = make_colorref(212, 208, 200),
+                                                           .dark = make_colorref(64, 64, 64),
+                                                           .gray = make_colorref(128, 128, 128) });
 
 namespace {
 SystemColorTable g_colors = kDefaultSystemColors;

@@ -2,6 +2,11 @@
 # Sources are picked up by folder, so adding a file never needs an edit here.
 
 set(QULI_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O3 reports overlapping copies inside std::string's own code (its -Wrestrict false
+# positives on inlined append/resize/assign); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QULI_WARNINGS -Wno-restrict)
+endif()
 
 # Program text is GBK: narrow literals are compiled into GBK bytes. The compiler is told GB18030,
 # which gives every GBK character the very same two bytes, because with plain GBK the standard

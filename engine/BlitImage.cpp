@@ -137,7 +137,14 @@ void Blit32Image(PixelBuffer& d, EntityTransform& t, const ImageView& image, Sou
     LoopSource s { image.pixels, image.width, TotalHeight(image), src.x, src.y, src.w, src.h };
     std::vector<std::uint8_t> scaled;
     if (unrotated && (t.width != src.w || t.height != src.h)) {
-        scaled = ResamplePixels(image.pixels, 4, image.width, TotalHeight(image), src.x, src.y, src.w, src.h,
+        scaled = ResamplePixels({ .pixels = image.pixels,
+                                  .bytes_per_pixel = 4,
+                                  .stride = image.width,
+                                  .rows = TotalHeight(image),
+                                  .x = src.x,
+                                  .y = src.y,
+                                  .width = src.w,
+                                  .height = src.h },
                                 t.width, t.height);
         if (scaled.empty())
             return;

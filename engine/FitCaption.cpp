@@ -87,10 +87,10 @@ void ShortenCaption(std::string& caption)
     const std::size_t length = caption.size();
     if (length > 4) {
         const int high = static_cast<int>(std::count_if(caption.end() - 4, caption.end(), IsHigh));
-        caption.resize(length - ((5 - high) % 2 == 0 ? 3 : 4));
+        caption.erase(length - ((5 - high) % 2 == 0 ? 3 : 4));
         caption += "..";
     } else if (length >= 3) {
-        caption.resize(IsHigh(caption[0]) ? 2 : 1);
+        caption.erase(IsHigh(caption[0]) ? 2 : 1);
     }
 }
 

@@ -7,12 +7,13 @@ namespace engine {
 
 namespace {
 
-bool SizesAccepted(int stride, int height, int sx, int sy, int sw, int sh, int nw, int nh)
+bool SizesAccepted(const ResampleSource& s, int nw, int nh)
 {
     if (nw <= 0 || nh <= 0 || static_cast<std::int64_t>(nw) * nh > kMaxResamplePixels)
         return false;
-    return sx >= 0 && sy >= 0 && sw > 0 && sh > 0 && static_cast<std::int64_t>(sx) + sw <= stride &&
-           static_cast<std::int64_t>(sy) + sh <= height;
+    return s.x >= 0 && s.y >= 0 && s.width > 0 && s.height > 0 &&
+           static_cast<std::int64_t>(s.x) + s.width <= s.stride &&
+           static_cast<std::int64_t>(s.y) + s.height <= s.rows;
 }
 
 // Source column (or row) of each new column: the 10-bit step, capped at the last one.
@@ -26,30 +27,28 @@ std::vector<int> SourceIndexes(int first, int source_size, int new_size)
     return indexes;
 }
 
-template <typename Pixel>
-void ResampleInto(Pixel* out, const std::uint8_t* pixels, int bytes_per_pixel, int stride, int sx, int sy,
-                  int sw, int sh, int nw, int nh)
+// Writes the nw × nh resampled pixels to `out`, which has room for them.
+void ResampleInto(std::uint8_t* out, const ResampleSource& s, int nw, int nh)
 {
-    const std::size_t row_bytes = static_cast<std::size_t>(stride) * bytes_per_pixel;
-    if (sw == nw && sh == nh) {
+    const auto bpp = static_cast<std::size_t>(s.bytes_per_pixel);
+    const std::size_t row_bytes = static_cast<std::size_t>(s.stride) * bpp;
+    if (s.width == nw && s.height == nh) {
         // Same size: the rectangle row by row.
         for (int j = 0; j < nh; ++j)
-            std::memcpy(reinterpret_cast<std::uint8_t*>(out) +
-                            static_cast<std::size_t>(j) * nw * bytes_per_pixel,
-                        pixels + (sy + j) * row_bytes + static_cast<std::size_t>(sx) * bytes_per_pixel,
-                        static_cast<std::size_t>(nw) * bytes_per_pixel);
+            std::memcpy(out + static_cast<std::size_t>(j) * nw * bpp,
+                        s.pixels + static_cast<std::size_t>(s.y + j) * row_bytes +
+                            static_cast<std::size_t>(s.x) * bpp,
+                        static_cast<std::size_t>(nw) * bpp);
         return;
     }
-    std::vector<int> columns = SourceIndexes(sx, sw, nw);
-    std::vector<int> rows = SourceIndexes(sy, sh, nh);
-    auto* dest = reinterpret_cast<std::uint8_t*>(out);
+    std::vector<int> columns = SourceIndexes(s.x, s.width, nw);
+    std::vector<int> rows = SourceIndexes(s.y, s.height, nh);
     for (int j = 0; j < nh; ++j) {
-        const std::uint8_t* row = pixels + rows[static_cast<std::size_t>(j)] * row_bytes;
+        const std::uint8_t* row =
+            s.pixels + static_cast<std::size_t>(rows[static_cast<std::size_t>(j)]) * row_bytes;
         for (int i = 0; i < nw; ++i) {
-            std::memcpy(
-                dest, row + static_cast<std::size_t>(columns[static_cast<std::size_t>(i)]) * bytes_per_pixel,
-                static_cast<std::size_t>(bytes_per_pixel));
-            dest += bytes_per_pixel;
+            std::memcpy(out, row + static_cast<std::size_t>(columns[static_cast<std::size_t>(i)]) * bpp, bpp);
+            out += bpp;
         }
     }
 }
@@ -59,11 +58,13 @@ void ResampleInto(Pixel* out, const std::uint8_t* pixels, int bytes_per_pixel, i
 std::vector<std::uint32_t> ResampleImage(const std::uint32_t* pixels, int stride, int height, int sx, int sy,
                                          int sw, int sh, int nw, int nh)
 {
-    if (!pixels || !SizesAccepted(stride, height, sx, sy, sw, sh, nw, nh))
+    const ResampleSource source {
+        reinterpret_cast<const std::uint8_t*>(pixels), 4, stride, height, sx, sy, sw, sh
+    };
+    if (!pixels || !SizesAccepted(source, nw, nh))
         return {};
     std::vector<std::uint32_t> out(static_cast<std::size_t>(nw) * nh);
-    ResampleInto(out.data(), reinterpret_cast<const std::uint8_t*>(pixels), 4, stride, sx, sy, sw, sh, nw,
-                 nh);
+    ResampleInto(reinterpret_cast<std::uint8_t*>(out.data()), source, nw, nh);
     return out;
 }
 
@@ -72,17 +73,17 @@ std::vector<std::uint8_t> ResamplePalette(const std::uint8_t* pixels, int bytes_
 {
     if (bytes_per_pixel != 1 && bytes_per_pixel != 2)
         return {};
-    return ResamplePixels(pixels, bytes_per_pixel, stride, height, sx, sy, sw, sh, nw, nh);
+    return ResamplePixels({ pixels, bytes_per_pixel, stride, height, sx, sy, sw, sh }, nw, nh);
 }
 
-std::vector<std::uint8_t> ResamplePixels(const std::uint8_t* pixels, int bytes_per_pixel, int stride,
-                                         int height, int sx, int sy, int sw, int sh, int nw, int nh)
+std::vector<std::uint8_t> ResamplePixels(const ResampleSource& source, int new_width, int new_height)
 {
-    if (!pixels || (bytes_per_pixel != 1 && bytes_per_pixel != 2 && bytes_per_pixel != 4) ||
-        !SizesAccepted(stride, height, sx, sy, sw, sh, nw, nh))
+    const int bpp = source.bytes_per_pixel;
+    if (!source.pixels || (bpp != 1 && bpp != 2 && bpp != 4) || !SizesAccepted(source, new_width, new_height))
         return {};
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(nw) * nh * bytes_per_pixel);
-    ResampleInto(out.data(), pixels, bytes_per_pixel, stride, sx, sy, sw, sh, nw, nh);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(new_width) * new_height *
+                                  static_cast<std::size_t>(bpp));
+    ResampleInto(out.data(), source, new_width, new_height);
     return out;
 }
 

@@ -17,9 +17,21 @@ inline constexpr std::int64_t kMaxResamplePixels = std::int64_t { 1 } << 26;
 std::vector<std::uint32_t> ResampleImage(const std::uint32_t* pixels, int stride, int height, int sx, int sy,
                                          int sw, int sh, int nw, int nh);
 
-// The same over pixels of 1, 2 or 4 bytes; the result has the source's layout.
-std::vector<std::uint8_t> ResamplePixels(const std::uint8_t* pixels, int bytes_per_pixel, int stride,
-                                         int height, int sx, int sy, int sw, int sh, int nw, int nh);
+// A rectangle of a picture whose pixels take 1, 2 or 4 bytes (the picture is borrowed).
+struct ResampleSource
+{
+    const std::uint8_t* pixels { nullptr };
+    int bytes_per_pixel { 4 };
+    int stride { 0 }; // pixels per row
+    int rows { 0 };
+    int x { 0 };
+    int y { 0 };
+    int width { 0 };
+    int height { 0 };
+};
+
+// The same as ResampleImage over any of those pixel sizes; the result has the source's layout.
+std::vector<std::uint8_t> ResamplePixels(const ResampleSource& source, int new_width, int new_height);
 
 // The same for palette pictures of 1 (index) or 2 (index, alpha) bytes per pixel; the result has
 // the source's layout.

@@ -57,17 +57,14 @@ NkbStepHeader Nkb_ReadStepHeader(const std::uint8_t bytes[kStepHeaderSize])
 
 CNkbPacketFilter::CNkbPacketFilter(const std::uint8_t* key, int key_bits, std::uint32_t cipher_flags,
                                    std::uint32_t compression_flags)
+    : m_params { key, key_bits, cipher_flags, compression_flags }
 {
-    SetParams(key, key_bits, cipher_flags, compression_flags);
 }
 
 int CNkbPacketFilter::SetParams(const std::uint8_t* key, int key_bits, std::uint32_t cipher_flags,
                                 std::uint32_t compression_flags)
 {
-    m_key = key;
-    m_key_bits = key_bits;
-    m_cipher_flags = cipher_flags;
-    m_compression_flags = compression_flags;
+    m_params = { key, key_bits, cipher_flags, compression_flags };
     return 1;
 }
 
@@ -103,13 +100,13 @@ int CNkbPacketFilter::compress_encode(CNkbBuffer& buffer)
     auto n = static_cast<std::uint32_t>(buffer.GetSize());
     std::vector<std::uint8_t> packed;
     // A failed compression is no error: the message goes out as it is under a zero-flag header.
-    if (m_compression_flags == 0 ||
-        !m_zip.Transform(buffer.GetData(), buffer.GetSize(), packed, m_compression_flags | kFilterEncode)) {
+    if (m_params.compression_flags == 0 || !m_zip.Transform(buffer.GetData(), buffer.GetSize(), packed,
+                                                            m_params.compression_flags | kFilterEncode)) {
         prepend_header(buffer, { 0, n, n });
         return 1;
     }
     buffer.Assign(packed.data(), packed.size());
-    prepend_header(buffer, { m_compression_flags, n, static_cast<std::uint32_t>(packed.size()) });
+    prepend_header(buffer, { m_params.compression_flags, n, static_cast<std::uint32_t>(packed.size()) });
     return 1;
 }
 
@@ -132,13 +129,13 @@ int CNkbPacketFilter::compress_decode(CNkbBuffer& buffer)
 int CNkbPacketFilter::cipher_encode(CNkbBuffer& buffer)
 {
     auto n = static_cast<std::uint32_t>(buffer.GetSize());
-    if (m_cipher_flags == 0) {
+    if (m_params.cipher_flags == 0) {
         prepend_header(buffer, { 0, n, n });
         return 1;
     }
     std::size_t m = 0;
-    std::uint32_t flags = m_cipher_flags | kFilterEncode;
-    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), n, nullptr, m, flags))
+    std::uint32_t flags = m_params.cipher_flags | kFilterEncode;
+    if (!m_aes.Transform(m_params.key, m_params.key_bits, buffer.GetData(), n, nullptr, m, flags))
         return 0;
     // Step header and enciphered bytes in one piece, so the buffer takes them in one copy. The
     // cipher writes n rounded up to a block; the extra block of a whole-block input goes out as
@@ -148,9 +145,9 @@ int CNkbPacketFilter::cipher_encode(CNkbBuffer& buffer)
     std::uint8_t* body = sealed.get() + kStepHeaderSize;
     std::size_t written = (std::size_t { n } + 15) / 16 * 16;
     std::memset(body + written, 0, m - written);
-    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), n, body, m, flags))
+    if (!m_aes.Transform(m_params.key, m_params.key_bits, buffer.GetData(), n, body, m, flags))
         return 0;
-    Nkb_WriteStepHeader({ m_cipher_flags, n, static_cast<std::uint32_t>(m) }, sealed.get());
+    Nkb_WriteStepHeader({ m_params.cipher_flags, n, static_cast<std::uint32_t>(m) }, sealed.get());
     buffer.Assign(sealed.get(), total);
     return 1;
 }
@@ -167,11 +164,11 @@ int CNkbPacketFilter::cipher_decode(CNkbBuffer& buffer)
         return 0;
     std::size_t m = 0;
     std::uint32_t flags = header.flags | kFilterDecode;
-    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), k, nullptr, m, flags) || m == 0)
+    if (!m_aes.Transform(m_params.key, m_params.key_bits, buffer.GetData(), k, nullptr, m, flags) || m == 0)
         return 0;
     // The cipher writes every byte of k rounded up to a block, so no zero fill is needed.
     auto opened = std::make_unique_for_overwrite<std::uint8_t[]>((k + 15) / 16 * 16);
-    if (!m_aes.Transform(m_key, m_key_bits, buffer.GetData(), k, opened.get(), m, flags))
+    if (!m_aes.Transform(m_params.key, m_params.key_bits, buffer.GetData(), k, opened.get(), m, flags))
         return 0;
     buffer.Assign(opened.get(), header.input_length);
     return 1;

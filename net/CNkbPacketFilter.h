@@ -7,6 +7,7 @@
 
 #include "net/CNkbAesCodec.h"
 #include "net/CNkbZipCodec.h"
+#include "net/NkbFilterParams.h"
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,7 @@ class CNkbPacketFilter
 public:
     CNkbPacketFilter(const std::uint8_t* key, int key_bits, std::uint32_t cipher_flags,
                      std::uint32_t compression_flags);
+    explicit CNkbPacketFilter(const NkbFilterParams& params) : m_params(params) {}
     virtual ~CNkbPacketFilter() = default;
 
     // Encode: compression step, then cipher step. Decode: the reverse. 1 only when both succeed.
@@ -67,10 +69,7 @@ private:
     int cipher_encode(CNkbBuffer& buffer);
     int cipher_decode(CNkbBuffer& buffer);
 
-    const std::uint8_t* m_key { nullptr };
-    int m_key_bits { 0 };
-    std::uint32_t m_cipher_flags { 0 };
-    std::uint32_t m_compression_flags { 0 };
+    NkbFilterParams m_params;
     CNkbZipCodec m_zip;
     CNkbAesCodec m_aes;
 };

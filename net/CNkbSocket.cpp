@@ -70,8 +70,7 @@ std::uint32_t now_ms()
 
 CNkbSocket::CNkbSocket(const std::uint8_t* key, int key_bits, std::uint32_t cipher_flags,
                        std::uint32_t compression_flags, int always_crc, int max_fragment_payload)
-    : m_key(key), m_key_bits(key_bits), m_cipher_flags(cipher_flags), m_compression_flags(compression_flags),
-      m_always_crc(always_crc),
+    : m_filter { key, key_bits, cipher_flags, compression_flags }, m_always_crc(always_crc),
       m_max_fragment(max_fragment_payload > 0 && max_fragment_payload <= kMaxFragmentPayload
                          ? max_fragment_payload
                          : kMaxFragmentPayload)
@@ -198,10 +197,7 @@ int CNkbSocket::IsConnected() const
 int CNkbSocket::SetFilterParams(const std::uint8_t* key, int key_bits, std::uint32_t cipher_flags,
                                 std::uint32_t compression_flags)
 {
-    m_key = key;
-    m_key_bits = key_bits;
-    m_cipher_flags = cipher_flags;
-    m_compression_flags = compression_flags;
+    m_filter = { key, key_bits, cipher_flags, compression_flags };
     return 1;
 }
 
@@ -408,8 +404,7 @@ int CNkbSocket::OnMessage(const std::uint8_t* bytes, std::size_t length, NkbConn
 {
     std::unique_ptr<NkbConnBlock> block;
     std::unique_ptr<NkbMsgRecord> record;
-    if (!Nkb_DecodeMessage(bytes, length, block, record, m_key, m_key_bits, m_cipher_flags,
-                           m_compression_flags, m_max_fragment))
+    if (!Nkb_DecodeMessage(bytes, length, block, record, m_filter, m_max_fragment))
         return 0;
     post_to_owner(std::move(block), std::move(record));
     return 1;
@@ -419,8 +414,7 @@ int CNkbSocket::OnReply(const std::uint8_t* bytes, std::size_t length, NkbConnec
 {
     std::unique_ptr<NkbConnBlock> block;
     std::unique_ptr<NkbMsgRecord> record;
-    if (!Nkb_DecodeMessage(bytes, length, block, record, m_key, m_key_bits, m_cipher_flags,
-                           m_compression_flags, m_max_fragment))
+    if (!Nkb_DecodeMessage(bytes, length, block, record, m_filter, m_max_fragment))
         return 0;
     std::int32_t serial = block->serial;
     block.reset();
@@ -507,8 +501,12 @@ int CNkbSocket::Request(const NkbConnBlock& options, const NkbMsgRecord& message
         *timed_out = 0;
     CNkbBuffer serialised;
     Nkb_SerialiseMessage(message, serialised);
-    CNkbPacketFilter filter(m_key, m_key_bits, cipher_flags ? cipher_flags : m_cipher_flags,
-                            compression_flags ? compression_flags : m_compression_flags);
+    NkbFilterParams params = m_filter;
+    if (cipher_flags)
+        params.cipher_flags = cipher_flags;
+    if (compression_flags)
+        params.compression_flags = compression_flags;
+    CNkbPacketFilter filter(params);
     if (!filter.Process(serialised, static_cast<int>(FilterMode::Encode)))
         return 0;
     CNkbBuffer chunked;

@@ -13,6 +13,7 @@
 
 #include "net/NkbCallCount.h"
 #include "net/NkbConnection.h"
+#include "net/NkbFilterParams.h"
 #include "net/NkbFrame.h"
 #include "net/NkbMsgRecord.h"
 #include "platform/Event.h"
@@ -129,10 +130,7 @@ private:
 
     std::atomic<int> m_socket { -1 };
     std::atomic<std::int32_t> m_connection_id { 0 };
-    const std::uint8_t* m_key { nullptr };
-    int m_key_bits { 0 };
-    std::uint32_t m_cipher_flags { 0 };
-    std::uint32_t m_compression_flags { 0 };
+    NkbFilterParams m_filter; // the key is borrowed from the owner
     int m_always_crc { 0 };
     std::int32_t m_max_fragment { 4000 };
     int m_synchronous { 0 };

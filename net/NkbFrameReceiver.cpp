@@ -23,9 +23,7 @@ int NkbFrameReceiver::decode_and_deliver(const std::uint8_t* bytes, std::size_t 
 {
     std::unique_ptr<NkbConnBlock> block;
     std::unique_ptr<NkbMsgRecord> record;
-    const NkbFilterParams& f = m_settings.filter;
-    if (!Nkb_DecodeMessage(bytes, length, block, record, f.key, f.key_bits, f.cipher_flags,
-                           f.compression_flags, m_settings.max))
+    if (!Nkb_DecodeMessage(bytes, length, block, record, m_settings.filter, m_settings.max))
         return 0;
     if (delivery)
         delivery(std::move(block), std::move(record));

@@ -12,8 +12,7 @@ int Nkb_EncodeMessage(const NkbMsgRecord& record, const NkbFilterParams& filter,
 {
     CNkbBuffer message;
     Nkb_SerialiseMessage(record, message);
-    CNkbPacketFilter packet_filter(filter.key, filter.key_bits, filter.cipher_flags,
-                                   filter.compression_flags);
+    CNkbPacketFilter packet_filter(filter);
     if (!packet_filter.Process(message, static_cast<int>(FilterMode::Encode)))
         return 0;
     return Nkb_ChunkBuffer(message, chunked, max) > 0 ? 1 : 0;
@@ -22,6 +21,13 @@ int Nkb_EncodeMessage(const NkbMsgRecord& record, const NkbFilterParams& filter,
 int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
                       std::unique_ptr<NkbMsgRecord>& record, const std::uint8_t* key, int key_bits,
                       std::uint32_t cipher_flags, std::uint32_t compression_flags, std::int32_t max)
+{
+    return Nkb_DecodeMessage(bytes, length, block, record, { key, key_bits, cipher_flags, compression_flags },
+                             max);
+}
+
+int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
+                      std::unique_ptr<NkbMsgRecord>& record, const NkbFilterParams& params, std::int32_t max)
 {
     block.reset();
     record.reset();
@@ -34,7 +40,7 @@ int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique
     CNkbBuffer joined;
     if (Nkb_DechunkBuffer(chunks, joined, max) == 0)
         return 0;
-    CNkbPacketFilter filter(key, key_bits, cipher_flags, compression_flags);
+    CNkbPacketFilter filter(params);
     if (!filter.Process(joined, static_cast<int>(FilterMode::Decode)))
         return 0;
 

@@ -3,6 +3,7 @@
 // then cipher), cut into chunk records; and the reverse for a joining buffer
 // ([connection block][n][chunk]...) into a connection block and a message record.
 
+#include "net/NkbFilterParams.h"
 #include "net/NkbMsgRecord.h"
 
 #include <cstddef>
@@ -13,14 +14,6 @@ namespace net {
 
 class CNkbBuffer;
 
-struct NkbFilterParams
-{
-    const std::uint8_t* key { nullptr };
-    int key_bits { 0 };
-    std::uint32_t cipher_flags { 0 };
-    std::uint32_t compression_flags { 0 };
-};
-
 // Serialises, encodes and chunks the record into `chunked`; 1, or 0 when encoding fails.
 int Nkb_EncodeMessage(const NkbMsgRecord& record, const NkbFilterParams& filter, std::int32_t max,
                       CNkbBuffer& chunked);
@@ -30,5 +23,7 @@ int Nkb_EncodeMessage(const NkbMsgRecord& record, const NkbFilterParams& filter,
 int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
                       std::unique_ptr<NkbMsgRecord>& record, const std::uint8_t* key, int key_bits,
                       std::uint32_t cipher_flags, std::uint32_t compression_flags, std::int32_t max);
+int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
+                      std::unique_ptr<NkbMsgRecord>& record, const NkbFilterParams& filter, std::int32_t max);
 
 } // namespace net

@@ -8,8 +8,10 @@
 // rewritten into the flat statement form (Precompile, CompileExpression) that Script::Step runs.
 // An instance runs inside Run until it ends, fails or waits; a waiting instance is woken by an
 // event to the manager's own control (131 after 等待, 132 for a script started in parallel),
-// which carries the instance's id, or by the end of the serial callee it waits for. Errors reach
-// the player as engine event 88.
+// which carries the instance's id, or by the end of the serial callee it waits for. Both events
+// come from timed effects of the engine core at its frame pass, so a script started in parallel
+// runs from the next frame on, never inside the call that started it. Errors reach the player as
+// engine event 88.
 //
 // Runaway scripts end with an error instead of holding the user-interface thread: a run may
 // execute at most kStatementBudget statements, runs nest at most kMaxCallDepth deep, and at most
@@ -19,6 +21,7 @@
 // Registered with the engine core, which owns it. User-interface thread only.
 
 #include "engine/ControlBase.h"
+#include "engine/FrameRect.h"
 #include "engine/ResourceManager.h"
 #include "engine/ScriptManagerPort.h"
 #include "script/Script.h"
@@ -64,16 +67,6 @@ inline constexpr std::uint32_t kResource = 4;
 inline constexpr std::int32_t kWaitDoneEvent = 131;
 inline constexpr std::int32_t kParallelStartEvent = 132;
 
-// A picture frame: the image resource and the source rectangle of the frame.
-struct FrameRect
-{
-    std::int32_t image { 0 };
-    std::int32_t source_x { 0 };
-    std::int32_t source_y { 0 };
-    std::int32_t width { 0 };
-    std::int32_t height { 0 };
-};
-
 // One token of an expression and the bytes it used; `start` is where it begins.
 ExprToken NextExprToken(std::string_view text, std::size_t pos, std::size_t& used, std::size_t& start);
 
@@ -87,6 +80,8 @@ public:
     static constexpr int kMaxCallDepth = 64;
     static constexpr long kStatementBudget = 1'000'000;
     static constexpr std::size_t kMaxInstances = 1024;
+    // The canvas pixels that the planes a script made may hold at once (128 MiB of pixels).
+    static constexpr std::int64_t kMaxPlanePixels = std::int64_t { 32 } << 20;
 
     // `hook` may be null; both are borrowed for the manager's life.
     ScriptEngine(engine::GameCore& core, engine::ScriptGameHook* hook);
@@ -121,8 +116,8 @@ public:
     static void StripComments(std::string& block);
     // The flat statement form of one block, or an untyped empty value after a reported error.
     ScriptValue Precompile(const ScriptValue& block);
-    // The statements of "name = expression" or of an expression alone; nullopt-like failure is
-    // an untyped empty value after a reported error.
+    // The statements of "name = expression" or of an expression alone; an untyped empty value
+    // after a reported error.
     ScriptValue CompileStatement(std::string_view text);
     // The statements that leave the value of an expression (ending in ";") as the first entry of
     // the parameter list; an empty text when it cannot be compiled.
@@ -144,6 +139,8 @@ public:
     Script* FindInstance(std::int32_t id);
     const VariableMap& Globals() const { return m_globals; }
     std::int32_t LastInstanceId() const { return m_last_id; }
+    // The statements one run may execute (kStatementBudget unless set).
+    void SetStatementBudget(long statements) { m_budget_per_run = statements; }
     // What the resource manager feeds: each text is compiled once, and a text that fails to
     // compile is refused with its error shown, never as a missing resource.
     engine::ScriptTextTarget& ResourceFeed() { return m_feed; }
@@ -197,7 +194,12 @@ private:
     int ColourFunction(Script& caller);
     int RunScriptFunction(Script& caller);
     int TimeStampFunction(Script& caller);
+    int PlaySoundFunction(Script& caller);
     int CreatePictureFunction(Script& caller);
+    int CreatePlaneFunction(Script& caller);
+    int AttachNew(Script& caller, engine::Entity& entity, int layer);
+    // Whether `extra` more canvas pixels keep the scripts' planes within kMaxPlanePixels.
+    bool PlanePixelsAllow(std::int64_t extra);
     int SetResourceDirFunction(Script& caller);
     int PreloadFunction(Script& caller);
     int OperateEntity(Script& caller);
@@ -205,11 +207,13 @@ private:
     int LinkEntity(Script& caller);
     int UnlinkEntity(Script& caller);
     int OperatePicture(Script& caller);
+    int DrawOnPlane(Script& caller);
+    int OperatePlane(Script& caller);
     engine::Entity* FindEntityOfKind(Script& caller, int index, int kind);
     // The checks that open an entity function: at least two parameters and p0 an entity of the
     // kind (any kind for -1). 0 when they hold, else the 13000 of the reported error.
     int OpenEntityCall(Script& caller, int kind, engine::Entity*& entity);
-    FrameRect GetFrameRectByName(std::string_view name, int frame) const;
+    engine::FrameRect GetFrameRectByName(std::string_view name, int frame) const;
     // The caller's parameter list becomes the one value.
     static void ReturnValue(Script& caller, const ScriptValue& value);
 
@@ -225,7 +229,9 @@ private:
     std::vector<std::string> m_values;
     bool m_expr_overflow { false };
     int m_run_depth { 0 };
+    long m_budget_per_run { kStatementBudget };
     long m_budget { kStatementBudget };
+    std::vector<std::int32_t> m_planes; // the planes scripts made, for kMaxPlanePixels
     Feed m_feed { *this };
 };
 

@@ -11,12 +11,14 @@
 #include "engine/FilePaths.h"
 #include "engine/GameCore.h"
 #include "engine/ResourceManager.h"
+#include "engine/TextEntity.h"
 #include "platform/Gbk.h"
 #include "script/MessageText.h"
 #include "script/ResultCodes.h"
 #include "script/ScriptEngine.h"
 #include "script/TextReaders.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace script {
@@ -27,6 +29,8 @@ constexpr engine::ColourRef kKeyColour = 0xff00ff;
 constexpr int kDefaultDisplayLayer = 4;
 constexpr int kFirstItemLayer = 1;
 constexpr int kLastItemLayer = 4;
+// The largest side of a plane a script may make.
+constexpr int kMaxPlaneSide = 4096;
 // Where new pictures and planes wait until a script moves them.
 constexpr int kOffScreen = -100000;
 // The longest name a script may give for a file below a folder.
@@ -188,6 +192,7 @@ int ScriptEngine::CallSystemFunction(Script& caller)
         { "RUNSCRIPT", &ScriptEngine::RunScriptFunction },
         { "获取当前屏幕大小", &ScriptEngine::ScreenSizeFunction },
         { "时间戳", &ScriptEngine::TimeStampFunction },
+        { "播放音效", &ScriptEngine::PlaySoundFunction },
     };
     return CallFromTable(kSystem, caller);
 }
@@ -248,6 +253,17 @@ int ScriptEngine::TimeStampFunction(Script& caller)
     return result::kNext;
 }
 
+int ScriptEngine::PlaySoundFunction(Script& caller)
+{
+    if (!ParamCountAtLeast(caller, 1))
+        return ReportParamError(caller, 1);
+    const std::string& name = caller.Params()[0].text();
+    if (!IsSafeScriptFileName(name))
+        return ReportParamError(caller, 20);
+    m_game.GetAudio().PlaySoundInDir(name);
+    return result::kNext;
+}
+
 // ---- resource functions ----
 
 int ScriptEngine::CallResourceFunction(Script& caller)
@@ -289,9 +305,13 @@ int ScriptEngine::PreloadFunction(Script& caller)
         const std::string title = engine::GetFileBaseName(file);
         if (resources.IsImageRegistered(title))
             continue;
-        // A missing picture fails the call; it never reaches the fatal path of a missing resource.
-        if (!IsRegularFile(resources.GetBasePath() + gbk::to_lower(file))) {
-            engine::WriteDailyLog("脚本动态加载:图片%s不存在", file.c_str());
+        // A picture that is missing or does not decode fails the call; it never reaches the fatal
+        // path of a missing resource.
+        engine::ResEntry probe;
+        probe.path = resources.GetBasePath() + gbk::to_lower(file);
+        probe.ext_key = engine::ResourceManager::KindKey(engine::GetFileExt(file));
+        if (!IsRegularFile(probe.path) || !resources.LoadImage(probe)) {
+            engine::WriteDailyLog("脚本动态加载:图片%s不存在或无法解码", file.c_str());
             return ReportParamError(caller, 10);
         }
         if (!resources.Register(file, title.c_str(), ".imge", 1, 1))
@@ -302,16 +322,16 @@ int ScriptEngine::PreloadFunction(Script& caller)
 
 // ---- create functions ----
 
-FrameRect ScriptEngine::GetFrameRectByName(std::string_view name, int frame) const
+engine::FrameRect ScriptEngine::GetFrameRectByName(std::string_view name, int frame) const
 {
-    FrameRect rect;
+    engine::FrameRect rect;
     engine::ImageRes* image = engine::ResourceManager::Instance().GetImageByName(name);
     if (!image)
         return rect;
     const int count = image->frame_count > 0 ? image->frame_count : 1;
     const int index = ((frame % count) + count) % count;
     rect.image = image->id;
-    rect.source_y = index * image->height;
+    rect.y = index * image->height;
     rect.width = image->width;
     rect.height = image->height;
     return rect;
@@ -320,6 +340,7 @@ FrameRect ScriptEngine::GetFrameRectByName(std::string_view name, int frame) con
 int ScriptEngine::CallCreateFunction(Script& caller)
 {
     static const BuiltinName kCreate[] = {
+        { "创建平面", &ScriptEngine::CreatePlaneFunction },
         { "创建图片", &ScriptEngine::CreatePictureFunction },
     };
     return CallFromTable(kCreate, caller);
@@ -333,20 +354,71 @@ int ScriptEngine::CreatePictureFunction(Script& caller)
     const int layer = caller.ParamCount() >= 3 ? IntArg(caller, 2) : kDefaultDisplayLayer;
     if (layer < kFirstItemLayer || layer > kLastItemLayer)
         return ReportParamError(caller, 20);
-    const FrameRect rect = GetFrameRectByName(caller.Params()[0].text(), frame);
+    const engine::FrameRect rect = GetFrameRectByName(caller.Params()[0].text(), frame);
     if (rect.image == 0)
         return ReportParamError(caller, 10);
     engine::Entity* sprite = m_game.CreateEntity(static_cast<int>(engine::EntityKind::Sprite), "", kOffScreen,
                                                  kOffScreen, rect.width, rect.height, 0.0, 1, 0, 1.0);
     if (!sprite)
         return ReportParamError(caller, 10);
-    engine::SpriteEntity(*sprite).SetImageArgs(rect.image, rect.source_x, rect.source_y, rect.width,
-                                               rect.height, 0, kKeyColour);
-    if (!sprite->AttachToLayer(&m_game.GetDisplayList(), layer)) {
-        m_game.DeleteEntity(sprite->GetId());
+    engine::SpriteEntity picture(*sprite);
+    picture.SetImageArgs(rect.image, rect.x, rect.y, rect.width, rect.height, 0, kKeyColour);
+    // The sprite counts its frames from the one it shows, so that 切帧 goes on from there.
+    picture.SetFrame(rect.y / std::max(rect.height, 1));
+    return AttachNew(caller, *sprite, layer);
+}
+
+int ScriptEngine::CreatePlaneFunction(Script& caller)
+{
+    if (!ParamCountAtLeast(caller, 2))
+        return ReportParamError(caller, 1);
+    const int width = IntArg(caller, 0);
+    const int height = IntArg(caller, 1);
+    const auto fill =
+        caller.ParamCount() >= 3 ? static_cast<engine::ColourRef>(IntArg(caller, 2)) : kKeyColour;
+    const int layer = caller.ParamCount() >= 4 ? IntArg(caller, 3) : kDefaultDisplayLayer;
+    if (width < 1 || width > kMaxPlaneSide || height < 1 || height > kMaxPlaneSide ||
+        layer < kFirstItemLayer || layer > kLastItemLayer)
+        return ReportParamError(caller, 20);
+    if (!PlanePixelsAllow(static_cast<std::int64_t>(width) * height))
+        return ReportParamError(caller, 10);
+    engine::Entity* plane = m_game.CreateEntity(static_cast<int>(engine::EntityKind::Text), "", kOffScreen,
+                                                kOffScreen, width, height, 0.0, 1, 0, 1.0);
+    if (!plane)
+        return ReportParamError(caller, 10);
+    engine::TextEntity text(*plane);
+    text.CreateCanvas(width, height, 0, fill);
+    if (!text.Canvas()) {
+        m_game.DeleteEntity(plane->GetId());
         return ReportParamError(caller, 10);
     }
-    ReturnValue(caller, ScriptValue(static_cast<unsigned>(sprite->GetId()), std::uint8_t { 0 }));
+    m_planes.push_back(plane->GetId());
+    return AttachNew(caller, *plane, layer);
+}
+
+bool ScriptEngine::PlanePixelsAllow(std::int64_t extra)
+{
+    std::int64_t total = extra;
+    std::erase_if(m_planes, [&](std::int32_t id) {
+        engine::Entity* e = m_game.FindEntity(id);
+        const engine::TextCanvas* canvas =
+            e && e->GetKind() == engine::EntityKind::Text ? engine::TextEntity(*e).Canvas() : nullptr;
+        if (!canvas)
+            return true; // gone
+        total += static_cast<std::int64_t>(canvas->width) * canvas->height;
+        return false;
+    });
+    return total <= kMaxPlanePixels;
+}
+
+// Puts a new entity on its display layer and answers its id.
+int ScriptEngine::AttachNew(Script& caller, engine::Entity& entity, int layer)
+{
+    if (!entity.AttachToLayer(&m_game.GetDisplayList(), layer)) {
+        m_game.DeleteEntity(entity.GetId());
+        return ReportParamError(caller, 10);
+    }
+    ReturnValue(caller, ScriptValue(static_cast<unsigned>(entity.GetId()), std::uint8_t { 0 }));
     return result::kNext;
 }
 

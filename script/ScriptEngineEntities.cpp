@@ -11,10 +11,12 @@
 #include "engine/EntityEffects.h"
 #include "engine/EntityKinds.h"
 #include "engine/GameCore.h"
+#include "engine/TextEntity.h"
 #include "script/ResultCodes.h"
 #include "script/ScriptEngine.h"
 #include "script/TextReaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -25,6 +27,7 @@ namespace {
 
 constexpr std::int64_t kMaxCoordinate = 1 << 24;
 constexpr std::int64_t kMaxEntitySize = 4096;
+constexpr int kTextKind = static_cast<int>(engine::EntityKind::Text);
 constexpr engine::ColourRef kKeyColour = 0xff00ff;
 constexpr int kApplyLevel = 2;
 
@@ -195,9 +198,10 @@ int ScriptEngine::OpenEntityCall(Script& caller, int kind, engine::Entity*& enti
 int ScriptEngine::CallEntityFunction(Script& caller)
 {
     static const BuiltinName kEntity[] = {
-        { "操作实体", &ScriptEngine::OperateEntity },  { "读取实体", &ScriptEngine::ReadEntity },
-        { "绑定实体", &ScriptEngine::LinkEntity },     { "解除绑定", &ScriptEngine::UnlinkEntity },
-        { "操作图片", &ScriptEngine::OperatePicture },
+        { "操作实体", &ScriptEngine::OperateEntity }, { "读取实体", &ScriptEngine::ReadEntity },
+        { "绑定实体", &ScriptEngine::LinkEntity },    { "解除绑定", &ScriptEngine::UnlinkEntity },
+        { "贴图", &ScriptEngine::DrawOnPlane },       { "操作图片", &ScriptEngine::OperatePicture },
+        { "操作平面", &ScriptEngine::OperatePlane },
     };
     return CallFromTable(kEntity, caller);
 }
@@ -331,10 +335,11 @@ int ScriptEngine::OperatePicture(Script& caller)
     if (word == "载入") {
         if (!a.has(2))
             return ReportParamError(caller, 1);
-        const FrameRect rect = GetFrameRectByName(a.text(2), a.has(3) ? a.integer(3) : 0);
+        const engine::FrameRect rect = GetFrameRectByName(a.text(2), a.has(3) ? a.integer(3) : 0);
         if (rect.image == 0)
             return ReportParamError(caller, 10);
-        sprite.SetImageArgs(rect.image, rect.source_x, rect.source_y, rect.width, rect.height, 0, kKeyColour);
+        sprite.SetImageArgs(rect.image, rect.x, rect.y, rect.width, rect.height, 0, kKeyColour);
+        sprite.SetFrame(rect.y / std::max(rect.height, 1));
         e->Update();
         return result::kNext;
     }
@@ -378,6 +383,85 @@ int ScriptEngine::OperatePicture(Script& caller)
     }
     // Unknown here: the call goes on to the other groups and ends as an unsupported function.
     return result::kNotHandled;
+}
+
+int ScriptEngine::DrawOnPlane(Script& caller)
+{
+    engine::Entity* e = nullptr;
+    if (const int failed = OpenEntityCall(caller, kTextKind, e))
+        return failed;
+    const Args a(caller);
+    const int frame = a.count() >= 3 ? a.integer(2) : 0;
+    const std::int64_t x = a.count() >= 5 ? a.integer(3) : 0;
+    const std::int64_t y = a.count() >= 5 ? a.integer(4) : 0;
+    const std::int64_t w = a.count() >= 7 ? a.integer(5) : 0;
+    const std::int64_t h = a.count() >= 7 ? a.integer(6) : 0;
+    if (!InCoordinateRange(x) || !InCoordinateRange(y) || !InSizeRange(w) || !InSizeRange(h))
+        return ReportParamError(caller, 20);
+    const engine::FrameRect rect = GetFrameRectByName(a.text(1), frame);
+    if (rect.image == 0)
+        return ReportParamError(caller, 10);
+    engine::TextEntity(*e).DrawImageFrame(static_cast<int>(x), static_cast<int>(y), &rect,
+                                          static_cast<int>(w), static_cast<int>(h), 0.0, 1.0, kKeyColour);
+    return result::kNext;
+}
+
+int ScriptEngine::OperatePlane(Script& caller)
+{
+    engine::Entity* e = nullptr;
+    if (const int failed = OpenEntityCall(caller, kTextKind, e))
+        return failed;
+    const Args a(caller);
+    engine::TextEntity plane(*e);
+    for (int i = 1; i < a.count();) {
+        const std::string word = a.text(i++);
+        auto colour = [&] { return static_cast<engine::ColourRef>(a.integer(i++)); };
+        if (word == "宽高") {
+            if (!a.has(i + 1))
+                return ReportParamError(caller, 1);
+            const int w = a.integer(i);
+            const int h = a.integer(i + 1);
+            i += 2;
+            if (w < 1 || w > kMaxEntitySize || h < 1 || h > kMaxEntitySize)
+                return ReportParamError(caller, 20);
+            const engine::TextCanvas* canvas = plane.Canvas();
+            const std::int64_t now = canvas ? static_cast<std::int64_t>(canvas->width) * canvas->height : 0;
+            if (!PlanePixelsAllow(static_cast<std::int64_t>(w) * h - now))
+                return ReportParamError(caller, 10);
+            plane.Resize(w, h);
+        } else if (word == "底色" || word == "背景色" || word == "边界色") {
+            if (!a.has(i))
+                return ReportParamError(caller, 1);
+            if (word == "底色")
+                plane.SetBackColour(colour());
+            else if (word == "背景色")
+                plane.SetBackgroundColour(colour());
+            else
+                plane.DrawBorder(colour());
+        } else if (word == "文字" || word == "贴图") {
+            const int needed = word == "文字" ? 3 : 4;
+            if (!a.has(i + needed - 1))
+                return ReportParamError(caller, 1);
+            const std::int64_t x = a.integer(i);
+            const std::int64_t y = a.integer(i + 1);
+            if (!InCoordinateRange(x) || !InCoordinateRange(y))
+                return ReportParamError(caller, 20);
+            if (word == "文字") {
+                plane.DrawText(static_cast<int>(x), static_cast<int>(y), a.text(i + 2));
+            } else {
+                const engine::FrameRect rect = GetFrameRectByName(a.text(i + 2), a.integer(i + 3));
+                if (rect.image == 0)
+                    return ReportParamError(caller, 10);
+                plane.DrawImageFrame(static_cast<int>(x), static_cast<int>(y), &rect, 0, 0, 0.0, 1.0,
+                                     kKeyColour);
+            }
+            i += needed;
+        } else {
+            return ReportParamError(caller, 20);
+        }
+    }
+    e->Update();
+    return result::kNext;
 }
 
 } // namespace script

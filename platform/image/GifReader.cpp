@@ -205,6 +205,49 @@ int first_transparent_index(const std::vector<RawFrame>& frames)
     return -1;
 }
 
+// The frame's own data: its timing, disposal and area, with the pixels still to fill.
+Frame frame_of(const RawFrame& raw)
+{
+    Frame frame;
+    frame.delay_ms = raw.control.delay_ms;
+    frame.disposal = raw.control.disposal;
+    frame.area = raw.area;
+    return frame;
+}
+
+// Plays the frames on a canvas of cells that starts `empty`, as a viewer shows them: each frame
+// paints its opaque pixels (`paint`, which may refuse and so end the composition), the canvas then
+// becomes that frame (`emit`, which may refuse too), and the frame's disposal clears its area or
+// puts back the canvas it found. False when a callback refused.
+template <typename Cell, typename Paint, typename Emit>
+bool play_frames(const Stream& s, Cell empty, Paint paint, Emit emit)
+{
+    const std::size_t width = s.canvas.width;
+    std::vector<Cell> canvas(width * s.canvas.height, empty);
+    for (const auto& raw : s.frames) {
+        const auto saved = raw.control.disposal == Disposal::Previous ? canvas : std::vector<Cell> {};
+        for (std::uint32_t y = 0; y < raw.area.height; ++y) {
+            for (std::uint32_t x = 0; x < raw.area.width; ++x) {
+                const int index = raw.indices[std::size_t { y } * raw.area.width + x];
+                if (index == raw.control.transparent)
+                    continue;
+                if (!paint(raw, index, canvas[(raw.area.top + y) * width + raw.area.left + x]))
+                    return false;
+            }
+        }
+        if (!emit(raw, canvas))
+            return false;
+        if (raw.control.disposal == Disposal::Background) {
+            for (std::uint32_t y = 0; y < raw.area.height; ++y)
+                std::fill_n(canvas.begin() + std::ptrdiff_t((raw.area.top + y) * width + raw.area.left),
+                            raw.area.width, empty);
+        } else if (raw.control.disposal == Disposal::Previous) {
+            canvas = saved;
+        }
+    }
+    return true;
+}
+
 // Composes the frames as indices of one shared palette with one transparent index. Returns
 // nothing when the frames cannot be shown that way: colour tables differ, a frame paints the
 // shared transparent index as an opaque colour, or an unpainted area shows with no transparent
@@ -215,88 +258,53 @@ std::optional<std::vector<Frame>> compose_indexed(const Stream& s, int transpare
         if (raw.colours != s.frames.front().colours)
             return std::nullopt;
     }
-    const std::size_t count = std::size_t { s.canvas.width } * s.canvas.height;
-    std::vector<std::int16_t> canvas(count, -1);
     std::vector<Frame> frames;
-    for (const auto& raw : s.frames) {
-        const auto saved = raw.control.disposal == Disposal::Previous ? canvas : std::vector<std::int16_t> {};
-        for (std::uint32_t y = 0; y < raw.area.height; ++y) {
-            for (std::uint32_t x = 0; x < raw.area.width; ++x) {
-                const int index = raw.indices[std::size_t { y } * raw.area.width + x];
-                if (index == raw.control.transparent)
-                    continue;
-                if (index == transparent)
-                    return std::nullopt;
-                canvas[std::size_t { raw.area.top + y } * s.canvas.width + raw.area.left + x] =
-                    static_cast<std::int16_t>(index);
-            }
-        }
-        Frame frame;
-        frame.pixels.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
+    auto paint = [&](const RawFrame&, int index, std::int16_t& cell) {
+        if (index == transparent)
+            return false;
+        cell = static_cast<std::int16_t>(index);
+        return true;
+    };
+    auto emit = [&](const RawFrame& raw, const std::vector<std::int16_t>& canvas) {
+        Frame frame = frame_of(raw);
+        frame.pixels.resize(canvas.size());
+        for (std::size_t i = 0; i < canvas.size(); ++i) {
             if (canvas[i] < 0 && transparent < 0)
-                return std::nullopt;
+                return false;
             frame.pixels[i] = static_cast<std::uint8_t>(canvas[i] < 0 ? transparent : canvas[i]);
         }
-        frame.delay_ms = raw.control.delay_ms;
-        frame.disposal = raw.control.disposal;
-        frame.area = raw.area;
         frames.push_back(std::move(frame));
-        if (raw.control.disposal == Disposal::Background) {
-            for (std::uint32_t y = 0; y < raw.area.height; ++y)
-                std::fill_n(
-                    canvas.begin() +
-                        std::ptrdiff_t((raw.area.top + y) * std::size_t { s.canvas.width } + raw.area.left),
-                    raw.area.width, std::int16_t { -1 });
-        } else if (raw.control.disposal == Disposal::Previous) {
-            canvas = saved;
-        }
-    }
+        return true;
+    };
+    if (!play_frames(s, std::int16_t { -1 }, paint, emit))
+        return std::nullopt;
     return frames;
 }
 
 // Composes the frames as 32-bit pixels; unpainted areas are transparent.
 std::vector<Frame> compose_bgra(const Stream& s)
 {
-    const std::size_t count = std::size_t { s.canvas.width } * s.canvas.height;
-    std::vector<std::uint8_t> canvas(count * 4, 0);
     std::vector<Frame> frames;
-    for (const auto& raw : s.frames) {
-        const auto saved = raw.control.disposal == Disposal::Previous ? canvas : std::vector<std::uint8_t> {};
-        for (std::uint32_t y = 0; y < raw.area.height; ++y) {
-            for (std::uint32_t x = 0; x < raw.area.width; ++x) {
-                const int index = raw.indices[std::size_t { y } * raw.area.width + x];
-                if (index == raw.control.transparent)
-                    continue;
-                const PaletteEntry colour = static_cast<std::size_t>(index) < raw.colours.size()
-                                                ? raw.colours[static_cast<std::size_t>(index)]
-                                                : PaletteEntry {};
-                std::uint8_t* out =
-                    canvas.data() +
-                    (std::size_t { raw.area.top + y } * s.canvas.width + raw.area.left + x) * 4;
-                out[0] = colour.blue;
-                out[1] = colour.green;
-                out[2] = colour.red;
-                out[3] = 255;
-            }
+    auto paint = [](const RawFrame& raw, int index, PaletteEntry& cell) {
+        const PaletteEntry colour = static_cast<std::size_t>(index) < raw.colours.size()
+                                        ? raw.colours[static_cast<std::size_t>(index)]
+                                        : PaletteEntry {};
+        cell = PaletteEntry { colour.blue, colour.green, colour.red, 255 };
+        return true;
+    };
+    auto emit = [&](const RawFrame& raw, const std::vector<PaletteEntry>& canvas) {
+        Frame frame = frame_of(raw);
+        frame.pixels.resize(canvas.size() * 4);
+        for (std::size_t i = 0; i < canvas.size(); ++i) {
+            frame.pixels[4 * i] = canvas[i].blue;
+            frame.pixels[4 * i + 1] = canvas[i].green;
+            frame.pixels[4 * i + 2] = canvas[i].red;
+            frame.pixels[4 * i + 3] = canvas[i].alpha;
         }
-        Frame frame;
-        frame.pixels = canvas;
-        frame.delay_ms = raw.control.delay_ms;
-        frame.disposal = raw.control.disposal;
-        frame.area = raw.area;
         frames.push_back(std::move(frame));
-        if (raw.control.disposal == Disposal::Background) {
-            for (std::uint32_t y = 0; y < raw.area.height; ++y)
-                std::fill_n(
-                    canvas.begin() +
-                        std::ptrdiff_t(((raw.area.top + y) * std::size_t { s.canvas.width } + raw.area.left) *
-                                       4),
-                    std::size_t { raw.area.width } * 4, std::uint8_t { 0 });
-        } else if (raw.control.disposal == Disposal::Previous) {
-            canvas = saved;
-        }
-    }
+        return true;
+    };
+    play_frames(s, PaletteEntry { 0, 0, 0, 0 }, paint, emit);
     return frames;
 }
 
@@ -342,6 +350,13 @@ DecodeResult read_gif(std::span<const std::uint8_t> bytes, const DecodeLimits& l
             DGifCloseFile(gif, &ignored);
         }
     } release { gif };
+    // The logical screen is the canvas every frame is composed on: too large, and nothing is read.
+    if (gif->SWidth > 0 && gif->SHeight > 0) {
+        if (auto why = check_picture_size(static_cast<std::uint64_t>(gif->SWidth),
+                                          static_cast<std::uint64_t>(gif->SHeight), 1, limits);
+            !why.empty())
+            return DecodeResult::refusal("GIF screen: " + why);
+    }
     Stream stream = read_stream(gif, limits);
     // A file cut short after whole frames keeps them; one without a single frame is refused.
     if (stream.frames.empty() || stream.too_large)

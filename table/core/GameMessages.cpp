@@ -1,124 +1,48 @@
 #include "table/core/GameMessages.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
+#include "net/NkbBytes.h"
 
 namespace table {
 
-std::size_t MinimumNotificationLength(std::int32_t id)
+bool IsValidChair(std::int32_t chair, const MessageLimits& limits)
 {
-    using namespace game_id;
-    switch (id) {
-    case kClaimClosed:
-    case kTableStalled:
-        return 0;
-    case kLookAsk:
-    case kScoreUpdate:
-        return 4;
-    case kDrawTile:
-    case kHandTiles:
-        return 12;
-    case kPlayerReady:
-    case kPongCalled:
-    case kChowCalled:
-        return 16;
-    case kPlayerStatus:
-        return sizeof(StatusNotice);
-    case kLookAnswered:
-        return 24;
-    case kFlowerReplaced:
-        return sizeof(FlowerNotice);
-    case kTableClosed:
-        return sizeof(TableClosedNotice);
-    case kKongCalled:
-    case kPong:
-    case kChow:
-        return 32;
-    case kKong:
-    case kConcealedKong:
-    case kUpgradedKong:
-        return offsetof(ClaimBody, wallPosition) + 4;
-    case kDiscard:
-        return sizeof(DiscardNotice);
-    case kNewRound:
-        return kNewRoundBytes;
-    case kGameResult:
-        return sizeof(rules::QuliResultRecord);
-    default:
-        return std::numeric_limits<std::size_t>::max();
-    }
+    const int count = std::min(limits.chair_count, MessageLimits::kMaxChairs);
+    return chair >= 0 && chair < count;
 }
 
-std::size_t RequestBodyLength(std::int32_t id)
+bool IsValidTile(std::int32_t tile, TileRule rule)
 {
-    using namespace game_id;
-    switch (id) {
-    case kLookAsk:
-    case kPlayerReady:
-    case kTableStalled:
-    case kStateRequest:
-        return sizeof(HeaderBody);
-    case kPlayerStatus:
-        return sizeof(StatusBody);
-    case kLookAnswer:
-        return sizeof(LookAnswerBody);
-    case kDiscardRequest:
-        return DiscardBodyLength(0);
-    case kDrawRequest:
-        return sizeof(DrawBody);
-    case kPass:
-        return sizeof(PassBody);
-    case kPongClaim:
-    case kKongClaim:
-    case kChowClaim:
-    case kPongRequest:
-    case kChowRequest:
-    case kKongRequest:
-    case kConcealedKongRequest:
-    case kAddedKongRequest:
-        return sizeof(ClaimBody);
-    case kFlowerRequest:
-        return sizeof(FlowerBody);
-    case kWinRequest:
-        return sizeof(WinBody);
-    default:
-        return 0;
+    if (tile >= 0 && tile <= kWireHighestTile)
+        return true;
+    switch (rule) {
+    case TileRule::Face:
+        return false;
+    case TileRule::FaceOrNone:
+        return tile == kWireNoTile;
+    case TileRule::FaceOrUnknown:
+        return tile == kWireUnknownTile;
+    case TileRule::FaceUnknownOrNone:
+        return tile == kWireNoTile || tile == kWireUnknownTile;
     }
+    return false;
 }
 
-std::optional<DiscardBody> ReadDiscardBody(std::span<const std::uint8_t> bytes)
+bool IsValidWallPosition(std::int32_t position, const MessageLimits& limits)
 {
-    DiscardBody body;
-    if (!ReadRecord(bytes, body, DiscardBody::kFixedBytes)) {
-        return std::nullopt;
-    }
-    if (body.count < 0 || body.count > DiscardBody::kMaxTiles ||
-        bytes.size() < DiscardBodyLength(body.count)) {
-        return std::nullopt;
-    }
-    std::fill(body.ids + body.count, body.ids + DiscardBody::kMaxTiles, kNoTileId);
-    return body;
+    const int places = std::min(limits.tile_total, MessageLimits::kWallPlaces);
+    return position >= 0 && position < places;
 }
 
-std::optional<HandTilesNotice> ReadHandTiles(std::span<const std::uint8_t> bytes)
+std::int32_t WireView::i32(std::size_t offset) const
 {
-    HandTilesNotice notice;
-    if (!ReadRecord(bytes, notice, HandTilesNotice::kFixedBytes)) {
-        return std::nullopt;
-    }
-    if (notice.count < 0 || notice.count > HandTilesNotice::kMaxTiles ||
-        bytes.size() < HandTilesNotice::kFixedBytes + 4 * static_cast<std::size_t>(notice.count)) {
-        return std::nullopt;
-    }
-    std::fill(notice.ids + notice.count, notice.ids + HandTilesNotice::kMaxTiles, kNoTileId);
-    return notice;
+    return has(offset, 4) ? net::Nkb_GetLe32s(m_bytes.data() + offset) : 0;
 }
 
-std::vector<std::uint8_t> HandTilesBytes(const HandTilesNotice& notice)
+void WireWriter::put_i32(std::size_t offset, std::int32_t value)
 {
-    const int n = std::clamp(notice.count, 0, HandTilesNotice::kMaxTiles);
-    return RecordBytes(notice, HandTilesNotice::kFixedBytes + 4 * static_cast<std::size_t>(n));
+    if (m_bytes.size() < offset + 4)
+        m_bytes.resize(offset + 4, 0);
+    net::Nkb_PutLe32(m_bytes.data() + offset, static_cast<std::uint32_t>(value));
 }
 
 } // namespace table

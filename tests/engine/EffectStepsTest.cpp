@@ -9,16 +9,26 @@ using namespace engine;
 
 namespace {
 
-ApplyParams MoveParams(int tx, int ty, int speed, int max_speed = 0, int accel = 0, int growth = 0)
+struct Move
+{
+    int tx { 0 };
+    int ty { 0 };
+    int speed { 0 };
+    int max_speed { 0 };
+    int accel { 0 };
+    int growth { 0 };
+};
+
+ApplyParams MoveParams(const Move& move)
 {
     ApplyParams p;
     InitApplyParams(&p, 0, 30, 0, EventData {}, 0);
-    p[4] = tx;
-    p[5] = ty;
-    p[7] = speed;
-    p[8] = max_speed;
-    p[9] = accel;
-    p[10] = growth;
+    p[4] = move.tx;
+    p[5] = move.ty;
+    p[7] = move.speed;
+    p[8] = move.max_speed;
+    p[9] = move.accel;
+    p[10] = move.growth;
     return p;
 }
 
@@ -38,18 +48,18 @@ std::vector<StepPoint> Walk(StepPoint from, ApplyParams& p)
 
 TEST(MoveTowards, StraightLineLandsInsideTheLastStep)
 {
-    ApplyParams p = MoveParams(10, 0, 300);
+    ApplyParams p = MoveParams({ .tx = 10, .speed = 300 });
     EXPECT_EQ(Walk({ 0, 0 }, p), (std::vector<StepPoint> { { 3, 0 }, { 6, 0 }, { 9, 0 }, { 10, 0 } }));
-    ApplyParams v = MoveParams(0, -7, 300);
+    ApplyParams v = MoveParams({ .ty = -7, .speed = 300 });
     EXPECT_EQ(Walk({ 0, 0 }, v), (std::vector<StepPoint> { { 0, -3 }, { 0, -6 }, { 0, -7 } }));
 }
 
 TEST(MoveTowards, DiagonalJumpsWhenTheStepCoversTheDistance)
 {
-    ApplyParams p = MoveParams(3, 4, 500);
+    ApplyParams p = MoveParams({ .tx = 3, .ty = 4, .speed = 500 });
     EXPECT_EQ(Walk({ 0, 0 }, p), (std::vector<StepPoint> { { 3, 4 } }));
     // dist 50, step 10: 6 and 8 per step, rounded half away from zero.
-    ApplyParams q = MoveParams(-30, 40, 1000);
+    ApplyParams q = MoveParams({ .tx = -30, .ty = 40, .speed = 1000 });
     std::vector<StepPoint> path = Walk({ 0, 0 }, q);
     ASSERT_EQ(path.size(), 5u);
     EXPECT_EQ(path[0], (StepPoint { -6, 8 }));
@@ -58,13 +68,13 @@ TEST(MoveTowards, DiagonalJumpsWhenTheStepCoversTheDistance)
 
 TEST(MoveTowards, SpeedGrowsAndStopsAtItsMaximum)
 {
-    ApplyParams p = MoveParams(100000, 0, 500, 1000, 0, 100);
+    ApplyParams p = MoveParams({ .tx = 100000, .speed = 500, .max_speed = 1000, .growth = 100 });
     const int expected[] = { 550, 605, 665, 731, 804, 884, 972, 1000, 1000 };
     for (int speed : expected) {
         ASSERT_TRUE(MoveTowards({ 0, 0 }, p));
         EXPECT_EQ(p[7], speed);
     }
-    ApplyParams a = MoveParams(100000, 0, 100, 0, 50);
+    ApplyParams a = MoveParams({ .tx = 100000, .speed = 100, .accel = 50 });
     MoveTowards({ 0, 0 }, a);
     EXPECT_EQ(a[7], 150);
 }
@@ -87,14 +97,15 @@ TEST(MoveTowards, StepsThatNeverArriveGoStraightToTheTarget)
         { 500, 50, 0, 0, 1 }, // a first step of 5 covers the 2 pixels
     };
     for (const Case& c : cases) {
-        ApplyParams p = MoveParams(2, 0, c.speed, c.max_speed, c.accel, c.growth);
+        ApplyParams p = MoveParams(
+            { .tx = 2, .speed = c.speed, .max_speed = c.max_speed, .accel = c.accel, .growth = c.growth });
         std::vector<StepPoint> path = Walk({ 0, 0 }, p);
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(path.back(), (StepPoint { 2, 0 })) << c.speed;
         EXPECT_EQ(path.size(), c.steps) << c.speed;
     }
     // Capped below one pixel after a first step of 5: the next step finishes the way.
-    ApplyParams capped = MoveParams(20, 0, 500, 50);
+    ApplyParams capped = MoveParams({ .tx = 20, .speed = 500, .max_speed = 50 });
     EXPECT_EQ(Walk({ 0, 0 }, capped), (std::vector<StepPoint> { { 5, 0 }, { 20, 0 } }));
 }
 

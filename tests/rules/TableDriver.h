@@ -40,15 +40,6 @@ struct HandRecord
     std::vector<std::uint8_t> briefInfo;
 };
 
-inline std::int32_t ReadInt(const std::vector<std::uint8_t>& bytes, std::size_t offset)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-        v = (v << 8) | bytes.at(offset + static_cast<std::size_t>(i));
-    }
-    return static_cast<std::int32_t>(v);
-}
-
 // A logic whose wall and dice the test may fix.
 class ScriptedLogic : public CQuliGameLogic
 {

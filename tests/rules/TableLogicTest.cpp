@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "rules/CQuliGameLogic.h"
 #include "rules/DealFile.h"
+#include "tests/rules/RecordAt.h"
 #include "tests/rules/TableDriver.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include <numeric>
 
 using namespace rules;
-using rules_test::ReadInt;
+using rules_test::RecordAt;
 
 namespace {
 
@@ -404,7 +405,7 @@ TEST(MahjongLayer, ResponsiblePayerMovesOnlyLosses)
     EXPECT_EQ(deltas[2], 0);
     EXPECT_EQ(deltas[3], 3) << "a gain stays where it is";
     EXPECT_EQ(deltas[0] + deltas[1] + deltas[2] + deltas[3], 0);
-    EXPECT_EQ(ReadInt(result, 696), 3000);
+    EXPECT_EQ(RecordAt<MJResultRecord>(result).payerUserId, 3000);
     EXPECT_EQ(logic.DecideNextBanker(result.data(), 0), 3) << "the banker 0 did not win";
     EXPECT_EQ(logic.GetHuReplyCode(0), 10100);
 }

@@ -1,6 +1,7 @@
 // A hand scripted tile by tile on a stacked wall: a concealed kong, three pengs from one player,
 // and a self-drawn one-suit win whose losses the third claim's source pays.
 #include "platform/DailyLog.h"
+#include "tests/rules/RecordAt.h"
 #include "tests/rules/TableDriver.h"
 #include "tests/rules/TestHands.h"
 
@@ -10,8 +11,9 @@
 #include <set>
 
 using namespace rules;
-using rules_test::ReadInt;
+using rules_test::RecordAt;
 using rules_test::ScriptedLogic;
+using rules_test::SeatResultAt;
 
 namespace {
 
@@ -249,56 +251,61 @@ TEST_F(Scenario, KongAndResponsiblePayerOnASelfDrawnOneSuitWin)
     TitleMap titles;
     logic.FinishGame(result.data(), 0, 0, 0, titles);
     // Kong: 3 gets +6, the others -2; the self-drawn 16 from each; then chair 2 pays every loss.
-    EXPECT_EQ(ReadInt(result, 56 + 0), 0);
-    EXPECT_EQ(ReadInt(result, 56 + 4), 46);
-    EXPECT_EQ(ReadInt(result, 56 + 8), -46);
-    EXPECT_EQ(ReadInt(result, 56 + 12), 0);
-    EXPECT_EQ(ReadInt(result, 288 + 4), 46);
-    EXPECT_EQ(ReadInt(result, 696), 1003) << "user id of the responsible payer";
-    EXPECT_EQ(ReadInt(result, 0) & 0x2000000, 0x2000000) << "self-drawn";
-    EXPECT_EQ(ReadInt(result, 680), 1);
-    EXPECT_EQ(ReadInt(result, 692), 3) << "the banker lost: the bank moves on";
-    EXPECT_EQ(ReadInt(result, 724), 4);
-    EXPECT_EQ(ReadInt(result, 596 + 12), 1) << "chair 3's concealed kong";
-    EXPECT_EQ(ReadInt(result, 2100 + 48), logic.ConcealedKongs(3)[0].tiles[0]);
-    EXPECT_EQ(ReadInt(result, 2100 + 52), -1);
-    const std::size_t seat1 = 2164 + 172;
-    EXPECT_EQ(ReadInt(result, seat1), 1);
-    EXPECT_EQ(ReadInt(result, seat1 + 12), 2);
-    EXPECT_EQ(ReadInt(result, seat1 + 16), -2);
-    EXPECT_EQ(ReadInt(result, seat1 + 20), -4);
-    EXPECT_EQ(ReadInt(result, seat1 + 140), 16);
-    EXPECT_EQ(ReadInt(result, 2164 + 3 * 172 + 152), 6) << "concealed-kong points of chair 3";
-    EXPECT_EQ(ReadInt(result, 2164 + 0 * 172 + 152), -2);
+    const QuliResultRecord r = RecordAt<QuliResultRecord>(result);
+    const GameResultRecord& game = r.mj.card.base;
+    EXPECT_EQ(game.deltas[0], 0);
+    EXPECT_EQ(game.deltas[1], 46);
+    EXPECT_EQ(game.deltas[2], -46);
+    EXPECT_EQ(game.deltas[3], 0);
+    EXPECT_EQ(game.scoreChanges[1], 46);
+    EXPECT_EQ(r.mj.payerUserId, 1003) << "user id of the responsible payer";
+    EXPECT_EQ(game.kind & kResultSelfDrawn, kResultSelfDrawn) << "self-drawn";
+    EXPECT_EQ(r.mj.firstWinner, 1);
+    EXPECT_EQ(r.mj.nextBanker, 3) << "the banker lost: the bank moves on";
+    EXPECT_EQ(r.mj.variantChairCount, 4);
+    EXPECT_EQ(r.mj.concealedKongs[3], 1) << "chair 3's concealed kong";
+    EXPECT_EQ(r.concealedKongTiles[3][0], logic.ConcealedKongs(3)[0].tiles[0]);
+    EXPECT_EQ(r.concealedKongTiles[3][1], -1);
+    const SeatResultBlock seat1 = SeatResultAt(result, 1);
+    EXPECT_EQ(seat1.chair, 1);
+    EXPECT_EQ(seat1.counters[0], 2);
+    EXPECT_EQ(seat1.counters[1], -2);
+    EXPECT_EQ(seat1.counters[2], -4);
+    EXPECT_EQ(seat1.fanTotal, 16);
+    EXPECT_EQ(SeatResultAt(result, 3).concealedKongScore, 6) << "concealed-kong points of chair 3";
+    EXPECT_EQ(SeatResultAt(result, 0).concealedKongScore, -2);
     // Chair 1's three pengs stand in its meld records, hand tiles first, then the claimed tile.
-    const std::size_t melds1 = 1652 + 112;
-    EXPECT_EQ(MJ_GetTileKind(ReadInt(result, melds1), 0), 1);
-    EXPECT_EQ(ReadInt(result, melds1 + 16), 2) << "source chair";
-    EXPECT_EQ(ReadInt(result, melds1 + 3 * 28), -1);
-    EXPECT_EQ(ReadInt(result, 832 + 4), 5);
-    EXPECT_EQ(ReadInt(result, 848 + 128 + 5 * 4), -1);
+    EXPECT_EQ(MJ_GetTileKind(r.melds[1][0].tiles[0], 0), 1);
+    EXPECT_EQ(r.melds[1][0].source, 2) << "source chair";
+    EXPECT_EQ(r.melds[1][3].tiles[0], -1);
+    EXPECT_EQ(r.handCounts[1], 5);
+    EXPECT_EQ(r.handIds[1][5], -1);
 
     // The seat record a reconnecting client reads keeps this result and the totals.
     std::vector<std::uint8_t> seat(7932, 0xCD);
     logic.FillSeatInfo(seat.data(), 7932, 1, 0);
-    EXPECT_EQ(ReadInt(seat, 5076), 0) << "first-result flag cleared";
-    EXPECT_EQ(ReadInt(seat, 5012 + 4), 46);
-    EXPECT_EQ(ReadInt(seat, 5028 + 8), -46);
-    EXPECT_EQ(ReadInt(seat, 5080 + 696), 1003);
-    EXPECT_EQ(ReadInt(seat, 7244 + 172 + 140), 16);
-    EXPECT_EQ(ReadInt(seat, 196 + 672 + 4), 3) << "three pengs of chair 1 in the meld block";
-    EXPECT_EQ(ReadInt(seat, 196 + 2064 + 3 * 168 + 16), 3) << "the concealed kong's source is its owner";
-    EXPECT_EQ(ReadInt(seat, 4852 + 4), 5);
-    EXPECT_EQ(ReadInt(seat, 4868 + 5 * 4), -1);
-    EXPECT_EQ(ReadInt(seat, 52), 1) << "turn chair";
-    EXPECT_EQ(ReadInt(seat, 128), 54) << "deal start";
-    EXPECT_EQ(ReadInt(seat, 148), 1) << "tail draws";
-    EXPECT_EQ(ReadInt(seat, 112), 0) << "no chi in this game";
-    EXPECT_EQ(ReadInt(seat, 124), 1) << "rule bit 0x80000000";
-    EXPECT_EQ(ReadInt(seat, 144), -1) << "no indicator";
+    const SeatInfoRecord info = RecordAt<SeatInfoRecord>(seat);
+    EXPECT_EQ(info.firstResultFlag, 0) << "first-result flag cleared";
+    EXPECT_EQ(info.lastScoreChanges[1], 46);
+    EXPECT_EQ(info.scoreTotals[2], -46);
+    EXPECT_EQ(info.keptResult.mj.payerUserId, 1003);
+    EXPECT_EQ(info.keptSeats[1].fanTotal, 16);
+    constexpr int kPengs = 0;
+    constexpr int kConcealedKongs = 3;
+    EXPECT_EQ(info.melds.kinds[kPengs].counts[1], 3) << "three pengs of chair 1 in the meld block";
+    EXPECT_EQ(info.melds.kinds[kConcealedKongs].melds[3][0].source, 3)
+        << "the concealed kong's source is its owner";
+    EXPECT_EQ(info.handCounts[1], 5);
+    EXPECT_EQ(info.handIds[5], -1);
+    EXPECT_EQ(info.summary.currentChair, 1) << "turn chair";
+    EXPECT_EQ(info.summary.wallStart, 54) << "deal start";
+    EXPECT_EQ(info.summary.tailCounter, 1) << "tail draws";
+    EXPECT_EQ(info.summary.chiAllowed, 0) << "no chi in this game";
+    EXPECT_EQ(info.summary.rule80000000, 1) << "rule bit 0x80000000";
+    EXPECT_EQ(info.summary.indicatorTile, -1) << "no indicator";
     std::vector<std::uint8_t> hidden(7932, 0);
     logic.FillSeatInfo(hidden.data(), 7932, 1, 1);
-    EXPECT_EQ(ReadInt(hidden, 4868), -1) << "flag set: no hand shown";
+    EXPECT_EQ(RecordAt<SeatInfoRecord>(hidden).handIds[0], -1) << "flag set: no hand shown";
 
     logic.EndGame(result.data(), 0);
     EXPECT_EQ(logic.Banker(), 3);
@@ -393,8 +400,9 @@ TEST(QuliRules, UnbalancedSettlementIsLoggedAndCleared)
     std::vector<std::uint8_t> result(2852, 0);
     logic.FillResult(result.data(), 0, 0);
     platform::DailyLog::instance().set_capture(nullptr);
+    const GameResultRecord game = RecordAt<GameResultRecord>(result);
     for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(ReadInt(result, 56 + 4 * static_cast<std::size_t>(c)), 0);
+        EXPECT_EQ(game.deltas[c], 0);
     }
     EXPECT_NE(logged.find("错误的记分错误，记分总和不为0!"), std::string::npos);
     EXPECT_EQ(logged.substr(logged.size() - 2), "\r\n");
@@ -552,37 +560,39 @@ TEST_F(Scenario, TableAndBriefRecords)
     ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
     std::vector<std::uint8_t> info(10716, 0xEE);
     logic.FillTableInfo(info.data(), 10716, 0, 0);
-    EXPECT_EQ(ReadInt(info, 8), 4);
-    EXPECT_EQ(ReadInt(info, 12), static_cast<std::int32_t>(0x90082100));
-    EXPECT_EQ(ReadInt(info, 444), 136);
-    EXPECT_EQ(ReadInt(info, 536), 20) << "wait seconds";
-    EXPECT_EQ(ReadInt(info, 696), logic.Cards()[static_cast<std::size_t>(kWallStart)].id)
+    const MJInfoRecord table = RecordAt<MJInfoRecord>(info);
+    EXPECT_EQ(table.card.base.chairCount, 4);
+    EXPECT_EQ(table.card.base.optionWord, static_cast<std::int32_t>(0x90082100));
+    EXPECT_EQ(table.card.totalCards, 136);
+    EXPECT_EQ(table.card.waitSeconds, 20) << "wait seconds";
+    EXPECT_EQ(table.card.hands[0][0], logic.Cards()[static_cast<std::size_t>(kWallStart)].id)
         << "chair 0's first tile";
-    EXPECT_EQ(ReadInt(info, 696 + 256), -1) << "other chairs' hands stay hidden";
-    EXPECT_EQ(ReadInt(info, 3644 + 4), 54);
-    EXPECT_EQ(ReadInt(info, 5764), 10);
-    EXPECT_EQ(ReadInt(info, 5772), 0x3017);
-    EXPECT_EQ(ReadInt(info, 5788 + 12), 53) << "head count";
-    EXPECT_EQ(ReadInt(info, 10700), 0);
-    EXPECT_EQ(ReadInt(info, 6076 + 672), 0) << "no pengs yet";
-    EXPECT_EQ(ReadInt(info, 6076 + 3440), -1);
+    EXPECT_EQ(table.card.hands[1][0], -1) << "other chairs' hands stay hidden";
+    EXPECT_EQ(table.card.wallStart, 54);
+    EXPECT_EQ(table.turnSeconds, 10);
+    EXPECT_EQ(table.huPatternWord, 0x3017);
+    EXPECT_EQ(table.headCount, 53) << "head count";
+    EXPECT_EQ(table.zero10700[0], 0);
+    EXPECT_EQ(table.melds.kinds[0].counts[0], 0) << "no pengs yet";
+    EXPECT_EQ(table.melds.discards[0][0], -1);
 
     std::vector<std::uint8_t> brief(948, 0xEE);
     logic.FillBriefInfo(brief.data(), 948, 2, 0);
-    EXPECT_EQ(ReadInt(brief, 44), 0) << "banker";
-    EXPECT_EQ(ReadInt(brief, 56), 0x101) << "hand on, banker must discard";
-    EXPECT_EQ(ReadInt(brief, 160), 2);
-    EXPECT_EQ(ReadInt(brief, 196), 14);
-    EXPECT_EQ(ReadInt(brief, 196 + 8), 13);
-    EXPECT_NE(ReadInt(brief, 212), -1);
-    EXPECT_EQ(ReadInt(brief, 212 + 13 * 4), -1);
-    EXPECT_EQ(ReadInt(brief, 340), -1);
-    EXPECT_EQ(ReadInt(brief, 916), 0);
-    for (std::size_t i = 932; i < 948; ++i) {
-        EXPECT_EQ(brief[i], 0);
+    const BriefInfoRecord b = RecordAt<BriefInfoRecord>(brief);
+    EXPECT_EQ(b.summary.banker, 0) << "banker";
+    EXPECT_EQ(b.summary.status, 0x101) << "hand on, banker must discard";
+    EXPECT_EQ(b.summary.constantTwo, 2);
+    EXPECT_EQ(b.handCounts[0], 14);
+    EXPECT_EQ(b.handCounts[2], 13);
+    EXPECT_NE(b.handIds[0], -1);
+    EXPECT_EQ(b.handIds[13], -1);
+    EXPECT_EQ(b.flowers[0][0], -1);
+    EXPECT_EQ(b.flowerCounts[0], 0);
+    for (i32 zero : b.zero) {
+        EXPECT_EQ(zero, 0);
     }
     logic.FillBriefInfo(brief.data(), 948, 2, 1);
-    EXPECT_EQ(ReadInt(brief, 212), -1);
+    EXPECT_EQ(RecordAt<BriefInfoRecord>(brief).handIds[0], -1);
 }
 
 TEST(CardLayer, DealWholeWallAndWallCheck)
@@ -676,10 +686,11 @@ TEST_F(Scenario, AddedKongIsRobbed)
     std::vector<std::uint8_t> result(static_cast<std::size_t>(logic.GetResultSize()), 0);
     TitleMap titles;
     logic.FinishGame(result.data(), 0, 0, 0, titles);
-    EXPECT_EQ(ReadInt(result, 0) & 0x4000000, 0x4000000) << "won by robbing a kong";
-    EXPECT_EQ(ReadInt(result, 56 + 4), -2);
-    EXPECT_EQ(ReadInt(result, 56 + 12), 2);
-    EXPECT_EQ(ReadInt(result, 676), 1);
-    EXPECT_EQ(ReadInt(result, 684), drawn);
-    EXPECT_EQ(ReadInt(result, 612 + 4), 0) << "the robbed kong was never made";
+    const MJResultRecord r = RecordAt<MJResultRecord>(result);
+    EXPECT_EQ(r.card.base.kind & kResultRobKong, kResultRobKong) << "won by robbing a kong";
+    EXPECT_EQ(r.card.base.deltas[1], -2);
+    EXPECT_EQ(r.card.base.deltas[3], 2);
+    EXPECT_EQ(r.source, 1);
+    EXPECT_EQ(r.tile, drawn);
+    EXPECT_EQ(r.addedKongs[1], 0) << "the robbed kong was never made";
 }

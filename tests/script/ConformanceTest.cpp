@@ -115,14 +115,20 @@ std::vector<Row> Rows()
                      {},
                      "3 / 3|9",
                      {} });
-    rows.push_back({ 10,
-                     "a caller waits for its waiting callee and resumes after it",
-                     Block("a", "", "B(); 记录(a);") + Block("B", "", "等待(100); 记录(b); 传出 结果;"),
-                     { "a" },
-                     { 30, 30, 30, 30 },
-                     "b / a",
-                     {},
-                     [](ScriptRunner& r) { EXPECT_EQ(r.manager->RunningScriptCount(), 0); } });
+    rows.push_back(
+        { 10,
+          "a caller waits for its waiting callee and resumes after it",
+          Block("a", "", "B(); 记录(a);") + Block("B", "", "v = 7; 等待(100); 记录(b); 传出 结果;"),
+          { "a" },
+          {},
+          "b / a",
+          {},
+          [](ScriptRunner& r) {
+              EXPECT_EQ(r.Instances(), "a(){} / B(100){v=7}");
+              for (int i = 0; i < 4; ++i)
+                  r.Pump(30);
+              EXPECT_EQ(r.manager->RunningScriptCount(), 0);
+          } });
     rows.push_back(
         { 11,
           "并行 starts the next script call later; the one after it is serial",
@@ -191,27 +197,31 @@ std::vector<Row> Rows()
               r.Start("d");
               r.Start("g");
           } });
-    rows.push_back({ 18,
-                     "a picture is moved, shown and read back",
-                     Block("a", "",
-                           "p = 创建图片(strip); 操作实体(p, 坐标, 10, 20, 显示); 读取实体(p, 坐标, 宽度, "
-                           "显示); 函数 记录;"),
-                     { "a" },
-                     {},
-                     "10|20|32|TRUE",
-                     {} });
+    rows.push_back(
+        { 18,
+          "a plane is moved, shown and read back",
+          Block(
+              "a", "",
+              "p = 创建平面(100, 40); 操作实体(p, 坐标, 10, 20, 显示); 读取实体(p, 坐标, 宽度); 函数 记录;"),
+          { "a" },
+          {},
+          "10|20|100",
+          {} });
     rows.push_back(
         { 19,
           "sub-command errors, frames and unknown picture words",
           Block("a", "", "p = 创建图片(strip); 操作实体(p, 坐标, 10);") +
               Block("b", "", "p = 创建图片(strip); 操作图片(p, 跳帧); 记录(读取实体(p, 类型));") +
-              Block("c", "", "p = 创建图片(strip); 操作图片(p, 倒放);"),
-          { "a", "b", "c" },
+              Block("c", "", "p = 创建图片(strip); 操作图片(p, 倒放);") +
+              Block("d", "", "p = 创建图片(strip); 贴图(p, strip);"),
+          { "a", "b", "c", "d" },
           {},
           "1",
           { "<color=255>脚本<rgb=0,0,255;>a<rgb=255,255,255>调用函数<rgb=0,255,0>操作实体<rgb=255,255,255>"
             "参数不足!",
             "", "<color=255>脚本<rgb=0,0,255;>c<rgb=255,255,255>调用了一个不支持的函数<rgb=0,255,0>操作图片",
+            "",
+            "<color=255>脚本<rgb=0,0,255;>d<rgb=255,255,255>调用函数<rgb=0,255,0>贴图<rgb=255,255,255>失败!",
             "" },
           [](ScriptRunner& r) {
               engine::Entity* second = r.core.FindEntity(2);
@@ -224,8 +234,8 @@ std::vector<Row> Rows()
           Block("loop", "", "当 (1) { }") + Block("self", "", "self();") +
               Block("spawn", "", "并行; spawn(); 记录(s);") + Block("div", "", "记录(1 / 0);") +
               Block("link", "", "p = 创建图片(strip); 绑定实体(p, p);") +
-              Block("dir", "", "设置资源目录(\"../x\");"),
-          { "loop", "self", "spawn", "div", "link", "dir" },
+              Block("dir", "", "设置资源目录(\"../x\");") + Block("huge", "", "创建平面(100000, 10);"),
+          { "loop", "self", "spawn", "div", "link", "dir", "huge" },
           { 30, 30 },
           "s / s / s",
           {},
@@ -241,6 +251,8 @@ std::vector<Row> Rows()
                               "绑定实体<rgb=255,255,255>失败,参数不合法!"));
               EXPECT_TRUE(has("<color=255>脚本<rgb=0,0,255;>dir<rgb=255,255,255>调用函数<rgb=0,255,0>"
                               "设置资源目录<rgb=255,255,255>失败,参数不合法!"));
+              EXPECT_TRUE(has("<color=255>脚本<rgb=0,0,255;>huge<rgb=255,255,255>调用函数<rgb=0,255,0>"
+                              "创建平面<rgb=255,255,255>失败,参数不合法!"));
               // One queued spawn is left, waiting for the next frame.
               EXPECT_EQ(r.manager->RunningScriptCount(), 1);
           } });
