@@ -3,6 +3,7 @@
 // the plain wait of a worker thread and once on the GUI thread, where it waits through the
 // blocking wait of the GUI queue; beside a raw TCP ping-pong of the same size in the same run.
 
+#include "BenchApp.h"
 #include "bench/net/RawPingPong.h"
 #include "client/CGameConnect.h"
 #include "platform/qt/GuiQueue.h"
@@ -65,11 +66,7 @@ void BM_GameConnectRequest(benchmark::State& state)
 
 void BM_GameConnectRequestOnGuiThread(benchmark::State& state)
 {
-    static int argc = 1;
-    static char name[] = "bench_client";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication* application = new QCoreApplication(argc, argv);
-    (void)application;
+    benchclient::application();
     platform::GuiQueue queue;
     ConnectedServer c;
     if (!c.start()) {

@@ -56,7 +56,6 @@ CChatRichEdit::CChatRichEdit(QWidget* parent) : QTextBrowser(parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
-    document()->setMaximumBlockCount(kMaxBlocks);
 }
 
 CChatRichEdit::~CChatRichEdit() = default;
@@ -90,9 +89,34 @@ QTextCharFormat CChatRichEdit::DefaultCharFormat() const
 
 void CChatRichEdit::AppendMarkup(std::string_view text)
 {
+    // One edit for the whole line: the text is laid out once, not once per piece.
+    m_line_cursor = QTextCursor(document());
+    m_line_cursor->beginEditBlock();
     for (const ChatPiece& piece : CutChatMarkup(text))
         AppendPiece(piece);
+    m_line_cursor->endEditBlock();
+    m_line_cursor.reset();
+    trim_oldest();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+QTextCursor CChatRichEdit::end_cursor()
+{
+    QTextCursor cursor = m_line_cursor ? *m_line_cursor : QTextCursor(document());
+    cursor.movePosition(QTextCursor::End);
+    return cursor;
+}
+
+void CChatRichEdit::trim_oldest()
+{
+    const int blocks = document()->blockCount();
+    if (blocks <= kMaxBlocks)
+        return;
+    // A chunk at a time: every removal at the top lays out all that follows.
+    QTextCursor oldest(document());
+    oldest.movePosition(QTextCursor::Start);
+    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, blocks - (kMaxBlocks - kTrimChunk));
+    oldest.removeSelectedText();
 }
 
 void CChatRichEdit::AppendPiece(const ChatPiece& piece)
@@ -122,8 +146,7 @@ QTextCharFormat CChatRichEdit::ParseTag(std::string_view tag)
 
 void CChatRichEdit::insert_text(const QString& text, const QTextCharFormat& format)
 {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
+    QTextCursor cursor = end_cursor();
     if (format.isAnchor()) {
         QTextCharFormat link = format;
         link.setAnchorHref(text);
@@ -177,9 +200,7 @@ void CChatRichEdit::InsertFace(int n)
     image.setWidth(picture->width());
     image.setHeight(picture->height());
     // Always at the end: a face never replaces the text appended before it.
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertImage(image);
+    end_cursor().insertImage(image);
 }
 
 QVariant CChatRichEdit::loadResource(int type, const QUrl& name)

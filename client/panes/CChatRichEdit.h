@@ -2,8 +2,9 @@
 // CChatRichEdit: the rich text of the chat pane. Lines arrive as chat markup (client/core/
 // ChatMarkup.h) and are appended piece by piece, each with the format its own tag describes;
 // face pictures come from numbered bitmaps in the face folder and are decoded once per face.
-// The text keeps at most kMaxBlocks paragraphs (the oldest go first) and scrolls to its end after
-// every append. A press on a link reports the link's whole text through linkPressed; the view
+// The text keeps at most kMaxBlocks paragraphs (beyond them the oldest go, kTrimChunk more at a
+// time, so that the text is laid out again only now and then) and scrolls to its end after every
+// append. A press on a link reports the link's whole text through linkPressed; the view
 // decides what opening it means. GUI thread only.
 
 #include "client/core/ChatMarkup.h"
@@ -13,6 +14,8 @@
 #include <QImage>
 #include <QTextBrowser>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,7 @@ class CChatRichEdit : public QTextBrowser
 public:
     static constexpr int kDefaultMaxFontSize = 2000; // twips
     static constexpr int kMaxBlocks = 2000;
+    static constexpr int kTrimChunk = 200;        // beyond the bound, this many more of the oldest go
     static constexpr std::size_t kPathRoom = 260; // a face path keeps at most 259 bytes
 
     explicit CChatRichEdit(QWidget* parent = nullptr);
@@ -70,6 +74,9 @@ protected:
 
 private:
     void insert_text(const QString& text, const QTextCharFormat& format);
+    // A cursor at the end, within the edit of the line being appended when there is one.
+    QTextCursor end_cursor();
+    void trim_oldest();
     const QImage* face_picture(int n);
 
     int m_max_font_size { kDefaultMaxFontSize };
@@ -80,6 +87,7 @@ private:
     int m_auto_url_detect { 0 };
     QHash<int, QImage> m_faces; // decoded pictures by face number
     bool m_link_press { false };
+    std::optional<QTextCursor> m_line_cursor;
 };
 
 } // namespace client

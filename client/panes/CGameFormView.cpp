@@ -11,9 +11,7 @@
 
 namespace client {
 
-namespace {
-
-platform::MessageQueue& gui_queue()
+platform::MessageQueue& PaneQueue()
 {
     platform::GuiQueue* queue = platform::GuiQueue::current();
     if (!queue) {
@@ -24,10 +22,8 @@ platform::MessageQueue& gui_queue()
     return *queue;
 }
 
-} // namespace
-
 CGameFormView::CGameFormView(int template_id, QWidget* parent)
-    : QWidget(parent), platform::MessageTarget(gui_queue()), m_template_id(template_id)
+    : QWidget(parent), platform::MessageTarget(PaneQueue()), m_template_id(template_id)
 {
 }
 

@@ -23,6 +23,10 @@ namespace client {
 
 class CGameApp;
 
+// The GUI thread's queue, which every pane and page view is a target of; a process without it
+// (a start-up order fault) ends here.
+platform::MessageQueue& PaneQueue();
+
 class CGameFormView : public QWidget, public platform::MessageTarget
 {
     Q_OBJECT

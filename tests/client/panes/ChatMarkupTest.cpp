@@ -140,12 +140,19 @@ TEST_F(ChatMarkup, EmptyTextStillScrollsToTheEnd)
 
 TEST_F(ChatMarkup, TextKeepsAtMostTheBlockBound)
 {
-    for (int i = 0; i < CChatRichEdit::kMaxBlocks + 150; ++i)
+    const int lines = CChatRichEdit::kMaxBlocks + 150;
+    for (int i = 0; i < lines; ++i) {
         m_chat.AppendMarkup("<c=255>line " + std::to_string(i) + "<>\n");
-    EXPECT_LE(m_chat.document()->blockCount(), CChatRichEdit::kMaxBlocks);
-    EXPECT_EQ(m_chat.document()->begin().text(), QString("line %1").arg(151)); // the oldest went
-    EXPECT_TRUE(m_chat.document()->lastBlock().previous().text() ==
-                QString("line %1").arg(CChatRichEdit::kMaxBlocks + 149));
+        ASSERT_LE(m_chat.document()->blockCount(), CChatRichEdit::kMaxBlocks) << i;
+    }
+    // The oldest went, a chunk at a time; what stays runs up to the last line.
+    const int kept = m_chat.document()->blockCount();
+    EXPECT_GE(kept, CChatRichEdit::kMaxBlocks - CChatRichEdit::kTrimChunk);
+    EXPECT_EQ(m_chat.document()->begin().text(), QString("line %1").arg(lines - (kept - 1)));
+    EXPECT_EQ(m_chat.document()->lastBlock().previous().text(), QString("line %1").arg(lines - 1));
+    // A face and its format survive the trim.
+    m_chat.AppendMarkup("<><z=7>");
+    EXPECT_EQ(fragments(m_chat).back(), "[face:7]");
 }
 
 TEST_F(ChatMarkup, AddressesBecomeLinksOnlyWhileDetectionIsOn)
