@@ -115,10 +115,8 @@ bool CMJGameApp::CreateMainFrame()
     RegisterMainWnd(m_main_frame->window_handle());
     // Out of the topmost band that the frame's creation put it in, then shown maximised in front.
     m_main_frame->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    m_main_frame->showMaximized();
+    m_main_frame->ActivateFrame();
     m_main_frame->update();
-    m_main_frame->raise();
-    m_main_frame->activateWindow();
     m_main_frame->setWindowTitle(gbk::to_qstring(GetWindowTitle()));
     return true;
 }

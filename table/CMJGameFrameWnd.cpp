@@ -122,13 +122,15 @@ bool CMJGameFrameWnd::OnCreateClient()
     }
 
     // The table column and the first three rows keep their sizes; the pane column and the chat
-    // row take what remains, as the last column and row of a static splitter do.
-    outer->setStretchFactor(kTableColumn, 0);
-    outer->setStretchFactor(kPaneColumn, 1);
-    outer->setSizes({ config->GetTableViewWidth(), 0 });
-    for (int row = 0; row < kPaneRows; ++row)
-        inner->setStretchFactor(row, row == kChatRow ? 1 : 0);
-    inner->setSizes({ config->GetOperateHeight(), AdvertRowHeight(), config->GetPlayerListHeight(), 0 });
+    // row take what remains, as the last column and row of a static splitter do. No pane folds
+    // away; the last ones start at one pixel and grow to the space left.
+    for (client::CFlatSplitterWnd* splitter : { outer, inner })
+        for (int i = 0; i < splitter->count(); ++i) {
+            splitter->setCollapsible(i, false);
+            splitter->setStretchFactor(i, i == splitter->count() - 1 ? 1 : 0);
+        }
+    outer->setSizes({ config->GetTableViewWidth(), 1 });
+    inner->setSizes({ config->GetOperateHeight(), AdvertRowHeight(), config->GetPlayerListHeight(), 1 });
     setCentralWidget(outer);
 
     ApplySkin();

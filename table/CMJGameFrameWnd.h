@@ -16,12 +16,12 @@
 // places. The frame belongs to the application; its panes are its children and go with it. GUI
 // thread only.
 
+#include "client/CFlatSplitterWnd.h"
 #include "client/CGameFrameWnd.h"
 
 #include <QPointer>
 
 namespace client {
-class CFlatSplitterWnd;
 class CGameFormView;
 class CGameChatView;
 class CGamePlayerView;
