@@ -129,6 +129,11 @@ void CMJGameApp::DestroyMainFrame()
     m_main_frame.reset();
 }
 
+CMJGameFrameWnd* CMJGameApp::GetMainFrameWnd() const
+{
+    return dynamic_cast<CMJGameFrameWnd*>(GetMainFrame());
+}
+
 void CMJGameApp::Reconnect()
 {
     if (IsStandalone() || m_reconnecting)
@@ -147,9 +152,9 @@ void CMJGameApp::Reconnect()
         net::Nkb_Log("game data not fetched again after %d tries", kReconnectTries);
         int seconds = kReconnectBoxSeconds;
         GameMessageBox("您的网络出现了异常，请重新登录大厅。", "确定", "取消", &seconds, kBoxInformation);
-        if (m_main_frame) {
+        if (CMJGameFrameWnd* frame = GetMainFrameWnd()) {
             Disconnect();
-            m_main_frame->post_message(kWmClose, 0, 0);
+            frame->post_message(kWmClose, 0, 0);
         }
     }
     m_reconnecting = false;
@@ -157,7 +162,8 @@ void CMJGameApp::Reconnect()
 
 void CMJGameApp::RefreshAfterResync()
 {
-    client::CGameTableView* view = m_main_frame ? m_main_frame->GetTableView() : nullptr;
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    client::CGameTableView* view = frame ? frame->GetTableView() : nullptr;
     TableScene* scene = GetTableScene();
     if (view)
         view->StopGameTimer();
@@ -179,12 +185,14 @@ void CMJGameApp::RefreshAfterResync()
 
 int CMJGameApp::GetMainViewWidth() const
 {
-    return m_main_frame ? m_main_frame->GetTableViewWidth() : 0;
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    return frame ? frame->GetTableViewWidth() : 0;
 }
 
 int CMJGameApp::GetMainViewHeight() const
 {
-    return m_main_frame ? m_main_frame->GetTableViewHeight() : 0;
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    return frame ? frame->GetTableViewHeight() : 0;
 }
 
 int CMJGameApp::GetScreenWidth() const

@@ -72,8 +72,8 @@ public:
     void SetNoChatPane(int flag) { m_no_chat_pane = flag; }
     int NoChatPane() const { return m_no_chat_pane; }
 
-    // The main frame, null before CreateMainFrame and after DestroyMainFrame.
-    CMJGameFrameWnd* GetMainFrameWnd() const { return m_main_frame.get(); }
+    // The main frame as the mahjong frame, null while there is none (or it is of another class).
+    CMJGameFrameWnd* GetMainFrameWnd() const;
 
     // ITableHost.
     int GetChairNO() const override { return CGameApp::GetChairNO(); }

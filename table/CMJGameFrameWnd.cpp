@@ -99,8 +99,8 @@ bool CMJGameFrameWnd::OnCreateClient()
     m_outer = outer;
 
     const TableScene* scene = m_mahjong_app.GetTableScene();
-    const int view_kind = scene ? const_cast<TableScene*>(scene)->GetSeatMap().GetViewKind()
-                                : TableScene::kViewKindEngine;
+    const int view_kind =
+        scene ? const_cast<TableScene*>(scene)->GetSeatMap().GetViewKind() : TableScene::kViewKindEngine;
     client::CGameTableView* view = CreateTableView(view_kind, outer);
     if (!PlacePane(*outer, view))
         return false;

@@ -81,6 +81,10 @@ void CQuliApp::ShowPlayerDetails(client::PlayerInfo& record)
         return;
     }
     QWidget* popup = m_details_popup->Window();
+    m_details_popup->Fill(record);
+    popup->update();
+    popup->show();
+    // Placed once shown, when its frame (and so its outer width) is known; its size stays.
     const QWidget* list = frame ? frame->GetPlayerViewWidget() : nullptr;
     const QWidget* table = frame ? frame->GetTableView() : nullptr;
     if (list && table) {
@@ -88,9 +92,6 @@ void CQuliApp::ShowPlayerDetails(client::PlayerInfo& record)
         const int top = table->mapToGlobal(QPoint(0, 0)).y();
         popup->move(right - popup->frameGeometry().width(), top);
     }
-    m_details_popup->Fill(record);
-    popup->update();
-    popup->show();
 }
 
 void CQuliApp::DoSettingsDialog()

@@ -19,8 +19,7 @@ void BoxMessageSink::show_message(std::string_view text, std::string_view captio
     const QMessageBox::Icon shown = icon == engine::MessageIcon::Error     ? QMessageBox::Critical
                                     : icon == engine::MessageIcon::Warning ? QMessageBox::Warning
                                                                            : QMessageBox::Information;
-    QMessageBox box(shown, gbk::to_qstring(caption), gbk::to_qstring(text),
-                    QMessageBox::Ok);
+    QMessageBox box(shown, gbk::to_qstring(caption), gbk::to_qstring(text), QMessageBox::Ok);
     box.exec();
 }
 

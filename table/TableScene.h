@@ -29,8 +29,8 @@ public:
 
     virtual ~TableScene() = default;
 
-    // The engine object to attach to the table view.
-    virtual engine::GameBase& GetGame() = 0;
+    // The engine object to attach to the table view; null for a scene without one.
+    virtual engine::GameBase* GetGame() = 0;
     // The seat map whose chair count, wall side count and third value the scene uses; its view
     // kind is the scene's own (1 for the GDI table, 2 for the engine-drawn scene), set when the
     // scene is made.
