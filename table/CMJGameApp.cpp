@@ -59,34 +59,31 @@ void CMJGameApp::PlayGameSound(int sound_id, std::uint32_t flags)
     client::PlayResourceSoundFlags(sound_id, flags);
 }
 
+std::array<CMJSeatMap*, 3> CMJGameApp::SharedSeatMaps()
+{
+    TableScene* scene = GetTableScene();
+    return { GetSeatPainter(), scene ? &scene->GetSeatMap() : nullptr, GetTableConfig() };
+}
+
 void CMJGameApp::SetChairCount(int count)
 {
-    if (CMJSeatPainter* painter = GetSeatPainter())
-        painter->SetChairCount(count);
-    if (TableScene* scene = GetTableScene())
-        scene->GetSeatMap().SetChairCount(count);
-    if (CMJTableConfig* config = GetTableConfig())
-        config->SetChairCount(count);
+    for (CMJSeatMap* map : SharedSeatMaps())
+        if (map)
+            map->SetChairCount(count);
 }
 
 void CMJGameApp::SetSeatParam2(int wall_sides)
 {
-    if (CMJSeatPainter* painter = GetSeatPainter())
-        painter->SetSeatParam2(wall_sides);
-    if (TableScene* scene = GetTableScene())
-        scene->GetSeatMap().SetSeatParam2(wall_sides);
-    if (CMJTableConfig* config = GetTableConfig())
-        config->SetSeatParam2(wall_sides);
+    for (CMJSeatMap* map : SharedSeatMaps())
+        if (map)
+            map->SetSeatParam2(wall_sides);
 }
 
 void CMJGameApp::SetSeatParam3(int value)
 {
-    if (CMJSeatPainter* painter = GetSeatPainter())
-        painter->SetSeatParam3(value);
-    if (TableScene* scene = GetTableScene())
-        scene->GetSeatMap().SetSeatParam3(value);
-    if (CMJTableConfig* config = GetTableConfig())
-        config->SetSeatParam3(value);
+    for (CMJSeatMap* map : SharedSeatMaps())
+        if (map)
+            map->SetSeatParam3(value);
 }
 
 void CMJGameApp::SetViewKind(int kind)

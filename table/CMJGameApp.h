@@ -16,6 +16,7 @@
 #include "client/CGameApp.h"
 #include "table/core/TableHost.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 namespace table {
 
 class CMJGameFrameWnd;
+class CMJSeatMap;
 class CMJSeatPainter;
 class TableScene;
 
@@ -95,6 +97,9 @@ protected:
     virtual std::unique_ptr<CMJGameFrameWnd> NewMainFrame();
     // Rebuilds the table from fresh game data, by view kind.
     void RefreshAfterResync();
+    // The seat painter, the table scene's seat map and the table configuration (null where the
+    // application has none).
+    std::array<CMJSeatMap*, 3> SharedSeatMaps();
 
 private:
     int m_view_kind { 1 };
