@@ -142,6 +142,13 @@ int GameCore::FrameDue()
     return 1;
 }
 
+int GameCore::MsUntilFrameDue()
+{
+    const std::uint32_t interval = static_cast<std::uint32_t>(std::max(m_frame_interval, 0));
+    const std::uint32_t elapsed = TicksSince(GameClock(), m_last_frame);
+    return elapsed >= interval ? 0 : static_cast<int>(interval - elapsed);
+}
+
 int GameCore::HasWork() const
 {
     return !m_active.empty() || !m_pending.empty() ? 1 : 0;
@@ -232,6 +239,11 @@ Entity* GameCore::CreateEntity(int kind, const char* name, int x, int y, int wid
 Entity* GameCore::FindEntity(std::int32_t id)
 {
     return m_entity_map ? m_entity_map->FindEntity(id) : nullptr;
+}
+
+std::int32_t GameCore::EntityIdAtAddress(const void* entity) const
+{
+    return m_entity_map && entity ? m_entity_map->IdAtAddress(entity) : 0;
 }
 
 int GameCore::AddChild(std::int32_t parent_id, std::int32_t child_id, int link_flags)
@@ -503,6 +515,27 @@ ControlObject* GameCore::RegisterControlObject(std::unique_ptr<ControlObject> ob
     record->SetOwner(raw);
     raw->Subscribe();
     return raw;
+}
+
+ControlObject* GameCore::ControlObjectAt(const void* address) const
+{
+    if (!address)
+        return nullptr;
+    for (const auto& owned : m_objects)
+        if (static_cast<const void*>(owned.get()) == address ||
+            dynamic_cast<const void*>(owned.get()) == address)
+            return owned.get();
+    return nullptr;
+}
+
+ControlRecord* GameCore::FindControlByAddress(const void* record)
+{
+    if (!record)
+        return nullptr;
+    for (auto& [id, stored] : m_controls)
+        if (&stored == record)
+            return &stored;
+    return nullptr;
 }
 
 int GameCore::SetFocus(std::int32_t control_id)
