@@ -5,8 +5,8 @@
 #include "client/DialogUnits.h"
 #include "client/FrameworkSeams.h"
 #include "client/SystemColors.h"
-#include "client/TextBlock.h"
 #include "client/core/TextHelpers.h"
+#include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
@@ -97,13 +97,13 @@ platform::LResult CCommDlg::on_message(platform::Message& message)
 {
     switch (message.id) {
     case kStatusShowText:
-        if (auto block = message.take_data<TextBlock>())
+        if (auto block = message.take_data<PaneText>())
             ShowText(block->text, static_cast<int>(message.lparam));
         else
             hide();
         return 0;
     case kPaneSkinPath:
-        if (auto block = message.take_data<TextBlock>())
+        if (auto block = message.take_data<PaneText>())
             OnSkinPath(std::move(block->text));
         return 0;
     case platform::timer_message:

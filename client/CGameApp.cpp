@@ -124,6 +124,8 @@ bool CGameApp::LoadKeys()
 
 int CGameApp::ExitInstance()
 {
+    // The socket's thread ends before anything it writes to (the log) goes.
+    Disconnect();
     if (ISkinManager* skins = GetSkinManager())
         skins->UnloadSkin();
     net::Nkb_UnregisterSocketWindowClass();

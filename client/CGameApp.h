@@ -130,7 +130,7 @@ public:
     void ShowChatText(const std::string& text);
     // Opens an http or https address in the desktop's browser; anything else is refused (false).
     bool OpenURL(const std::string& url);
-    int GameMessageBox(const std::string& text, const std::string& ok_caption,
+    virtual int GameMessageBox(const std::string& text, const std::string& ok_caption,
                        const std::string& cancel_caption, int* seconds, int type, int extra_height = 0,
                        int extra_width = 0, int hide_cancel = 0, int focus_ok = 0);
     void Disconnect();

@@ -1,7 +1,7 @@
 #include "client/CGameCommThread.h"
 
 #include "client/CCommDlg.h"
-#include "client/TextBlock.h"
+#include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
 #include "net/NkbMsgRecord.h"
 #include "platform/MessageLoop.h"
@@ -59,7 +59,7 @@ bool CGameCommThread::post(std::uint32_t message, std::unique_ptr<std::string> t
         return false;
     std::unique_ptr<platform::MessageData> block;
     if (text)
-        block = std::make_unique<TextBlock>(std::move(*text));
+        block = std::make_unique<PaneText>(std::move(*text));
     return platform::post(m_target->handle(), message, 0, lparam, std::move(block));
 }
 

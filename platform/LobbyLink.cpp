@@ -18,6 +18,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Connections the system holds for us between two rounds of accepting.
+constexpr int kBacklog = 64;
+// Time a result may take to leave.
+constexpr std::chrono::milliseconds kReplyTimeout { 1000 };
+
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)
@@ -130,6 +135,16 @@ public:
     }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
+    Socket(Socket&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Socket& operator=(Socket&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     int fd() const { return m_fd; }
     int release() { return std::exchange(m_fd, -1); }
 
@@ -137,25 +152,36 @@ private:
     int m_fd { -1 };
 };
 
-// A connected socket to the endpoint of `handle`, checked to be ours; -1 otherwise.
+bool set_non_blocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// A connected socket to the endpoint of `handle`, checked to be ours; -1 otherwise. While the
+// endpoint's backlog is full a blocking connect waits for room, bounded by the send time-out,
+// which on a Unix-domain socket also bounds the connect.
 int connect_to(std::uint32_t handle, Clock::time_point deadline)
 {
     auto address = address_of(handle);
     if (!address)
         return -1;
-    Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.fd() < 0)
         return -1;
-    // A Unix-domain connect never stays in progress: a full backlog answers EAGAIN at once, so
-    // it is tried again until the deadline.
-    while (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN || remaining_ms(deadline) == 0)
+    for (;;) {
+        const int left = remaining_ms(deadline);
+        if (left == 0)
             return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const timeval wait { left / 1000, (left % 1000) * 1000 };
+        if (::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait)) != 0)
+            return -1;
+        if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0)
+            break;
+        if (errno != EINTR)
+            return -1;
     }
-    if (!peer_is_us(socket.fd()))
+    if (!set_non_blocking(socket.fd()) || !peer_is_us(socket.fd()))
         return -1;
     return socket.release();
 }
@@ -273,7 +299,7 @@ std::unique_ptr<LobbyEndpoint> LobbyEndpoint::open(std::uint32_t handle, Handler
                 continue;
             return nullptr;
         }
-        if (::listen(listener.fd(), 16) != 0)
+        if (::listen(listener.fd(), kBacklog) != 0)
             return nullptr;
         int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake < 0)
@@ -284,12 +310,79 @@ std::unique_ptr<LobbyEndpoint> LobbyEndpoint::open(std::uint32_t handle, Handler
     return nullptr;
 }
 
+// A connection being read: the head first, then the bytes it announces.
+struct LobbyEndpoint::Peer
+{
+    Peer(Socket connection, Clock::time_point until) : socket(std::move(connection)), deadline(until) {}
+
+    Socket socket;
+    Clock::time_point deadline;
+    std::uint8_t head[lobby_wire::kHeadBytes] {};
+    std::size_t head_got { 0 };
+    std::optional<LobbyRecord> record; // once the head is whole
+    std::size_t bytes_got { 0 };
+
+    // Reads what has arrived. False when the peer is done with: it closed, failed, or sent a head
+    // that is refused.
+    bool read_some()
+    {
+        for (;;) {
+            std::uint8_t* into = nullptr;
+            std::size_t room = 0;
+            if (!record) {
+                into = head + head_got;
+                room = sizeof(head) - head_got;
+            } else {
+                into = record->bytes.data() + bytes_got;
+                room = record->bytes.size() - bytes_got;
+            }
+            if (room == 0)
+                return true;
+            const ssize_t got = ::recv(socket.fd(), into, room, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return errno == EAGAIN;
+            if (got == 0)
+                return false; // an existence probe, or a peer that gave up
+            if (!record) {
+                head_got += static_cast<std::size_t>(got);
+                if (head_got == sizeof(head) && !take_head())
+                    return false;
+            } else {
+                bytes_got += static_cast<std::size_t>(got);
+            }
+        }
+    }
+
+    bool complete() const { return record && bytes_got == record->bytes.size(); }
+
+private:
+    bool take_head()
+    {
+        auto decoded = lobby_wire::decode_head(head);
+        if (!decoded)
+            return false;
+        record = LobbyRecord { decoded->message, decoded->wparam, decoded->lparam,
+                               std::vector<std::uint8_t>(decoded->length) };
+        return true;
+    }
+};
+
+// A whole record and the connection its result goes back on.
+struct LobbyEndpoint::Waiting
+{
+    Socket socket;
+    LobbyRecord record;
+};
+
 LobbyEndpoint::LobbyEndpoint(int listen_fd, int wake_fd, std::uint32_t handle, std::filesystem::path path,
                              Handler handler)
     : m_listen_fd(listen_fd), m_wake_fd(wake_fd), m_handle(handle), m_path(std::move(path)),
       m_handler(std::move(handler))
 {
-    m_thread = std::thread([this] { run(); });
+    m_worker = std::thread([this] { handle_records(); });
+    m_reader = std::thread([this] { read_peers(); });
 }
 
 LobbyEndpoint::~LobbyEndpoint()
@@ -303,52 +396,106 @@ void LobbyEndpoint::close()
         return;
     std::uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(m_wake_fd, &one, sizeof(one));
-    if (m_thread.joinable())
-        m_thread.join();
+    {
+        std::lock_guard guard(m_lock);
+        m_waiting_changed.notify_all();
+    }
+    if (m_reader.joinable())
+        m_reader.join();
+    if (m_worker.joinable())
+        m_worker.join();
     ::close(m_listen_fd);
     ::unlink(m_path.c_str());
     ::close(m_wake_fd);
+    std::lock_guard guard(m_lock);
+    m_waiting.clear();
 }
 
-void LobbyEndpoint::run()
+void LobbyEndpoint::accept_peers(std::vector<Peer>& peers)
 {
+    for (;;) {
+        Socket connection(::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (connection.fd() < 0)
+            return; // none left (or the system refused one; the next round tries again)
+        if (!peer_is_us(connection.fd()))
+            continue;
+        if (peers.size() >= kMaxPeers)
+            peers.erase(peers.begin()); // the oldest has had the longest to send its record
+        peers.emplace_back(std::move(connection), Clock::now() + kReadTimeout);
+    }
+}
+
+void LobbyEndpoint::hand_over(Peer& peer)
+{
+    std::lock_guard guard(m_lock);
+    if (m_waiting.size() >= kMaxWaiting)
+        return; // the connection closes unanswered: the sender sees no result
+    m_waiting.push_back(
+        std::make_unique<Waiting>(Waiting { std::move(peer.socket), std::move(*peer.record) }));
+    m_waiting_changed.notify_one();
+}
+
+void LobbyEndpoint::read_peers()
+{
+    std::vector<Peer> peers;
+    std::vector<pollfd> entries;
     while (!m_closed) {
-        pollfd entries[2] { { m_listen_fd, POLLIN, 0 }, { m_wake_fd, POLLIN, 0 } };
-        if (::poll(entries, 2, -1) < 0) {
+        entries.assign({ { m_wake_fd, POLLIN, 0 }, { m_listen_fd, POLLIN, 0 } });
+        Clock::time_point next = Clock::time_point::max();
+        for (const Peer& peer : peers) {
+            entries.push_back({ peer.socket.fd(), POLLIN, 0 });
+            next = std::min(next, peer.deadline);
+        }
+        const int timeout = peers.empty() ? -1 : std::max(remaining_ms(next), 1);
+        if (::poll(entries.data(), entries.size(), timeout) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
-        if (entries[1].revents)
+        if (entries[0].revents)
             return;
-        if (!(entries[0].revents & POLLIN))
-            continue;
-        int connection = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (connection < 0)
-            continue;
-        Socket guard(connection);
-        if (peer_is_us(connection))
-            serve(connection);
+        // Each connection is looked at once per round: a busy one cannot hold up the others.
+        std::vector<bool> done(peers.size(), false);
+        const Clock::time_point now = Clock::now();
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            Peer& peer = peers[i];
+            if (entries[i + 2].revents && !peer.read_some()) {
+                done[i] = true;
+            } else if (peer.complete()) {
+                hand_over(peer);
+                done[i] = true;
+            } else if (now >= peer.deadline) {
+                done[i] = true; // too slow: dropped, whatever it has sent
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < peers.size(); ++i)
+            if (!done[i])
+                peers[kept++] = std::move(peers[i]);
+        peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(kept), peers.end());
+        if (entries[1].revents & POLLIN)
+            accept_peers(peers);
     }
 }
 
-void LobbyEndpoint::serve(int connection)
+void LobbyEndpoint::handle_records()
 {
-    auto deadline = Clock::now() + kReadTimeout;
-    std::uint8_t head_bytes[lobby_wire::kHeadBytes] {};
-    if (!read_all(connection, head_bytes, sizeof(head_bytes), deadline))
-        return; // an existence probe, or a peer that gave up
-    auto head = lobby_wire::decode_head(head_bytes);
-    if (!head)
-        return;
-    LobbyRecord record { head->message, head->wparam, head->lparam, std::vector<std::uint8_t>(head->length) };
-    if (!read_all(connection, record.bytes.data(), record.bytes.size(), deadline))
-        return;
-    std::uint32_t result = m_handler ? m_handler(record) : 0;
-    std::uint8_t reply[4] { static_cast<std::uint8_t>(result), static_cast<std::uint8_t>(result >> 8),
-                            static_cast<std::uint8_t>(result >> 16),
-                            static_cast<std::uint8_t>(result >> 24) };
-    write_all(connection, reply, sizeof(reply), Clock::now() + std::chrono::milliseconds(1000));
+    for (;;) {
+        std::unique_ptr<Waiting> next;
+        {
+            std::unique_lock guard(m_lock);
+            m_waiting_changed.wait(guard, [this] { return m_closed || !m_waiting.empty(); });
+            if (m_closed)
+                return;
+            next = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+        const std::uint32_t result = m_handler ? m_handler(next->record) : 0;
+        std::uint8_t reply[4] { static_cast<std::uint8_t>(result), static_cast<std::uint8_t>(result >> 8),
+                                static_cast<std::uint8_t>(result >> 16),
+                                static_cast<std::uint8_t>(result >> 24) };
+        write_all(next->socket.fd(), reply, sizeof(reply), Clock::now() + kReplyTimeout);
+    }
 }
 
 } // namespace platform

@@ -8,16 +8,23 @@
 // A window "exists" while its endpoint accepts connections. Both ends refuse a peer of another
 // user id (SO_PEERCRED).
 //
-// LobbyEndpoint owns one listening endpoint and a thread that reads records and hands each to
-// its handler (called on that thread, one record at a time, in arrival order); the handler's
-// return value is the record's result.
+// LobbyEndpoint owns one listening endpoint. Its reader thread accepts every connection at once
+// and reads the connections side by side, each within its own deadline, so that a peer that
+// sends nothing, or a head that promises more than it sends, delays no other peer and never
+// keeps an existence check waiting. Whole records go, in the order they were complete, to the
+// handler thread, which calls the handler one record at a time; the handler's return value is
+// the record's result.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,25 +86,39 @@ public:
     LobbyEndpoint& operator=(const LobbyEndpoint&) = delete;
 
     std::uint32_t handle() const { return m_handle; }
-    // Stops accepting: the window no longer exists for others. Joins the thread.
+    // Stops accepting: the window no longer exists for others. Waits for a handler call in
+    // progress and joins both threads; records not yet handled are dropped unanswered.
     void close();
 
     // Time a peer may take to deliver one record once connected.
     static constexpr std::chrono::milliseconds kReadTimeout { 5000 };
+    // Connections read at once; one more takes the place of the oldest.
+    static constexpr std::size_t kMaxPeers = 32;
+    // Whole records waiting for the handler; one more is dropped unanswered.
+    static constexpr std::size_t kMaxWaiting = 32;
 
 private:
+    struct Peer;
+    struct Waiting;
+
     LobbyEndpoint(int listen_fd, int wake_fd, std::uint32_t handle, std::filesystem::path path,
                   Handler handler);
-    void run();
-    void serve(int connection);
+    void read_peers();
+    void accept_peers(std::vector<Peer>& peers);
+    void hand_over(Peer& peer);
+    void handle_records();
 
     int m_listen_fd { -1 };
     int m_wake_fd { -1 };
     std::uint32_t m_handle { 0 };
     std::filesystem::path m_path;
     Handler m_handler;
-    std::thread m_thread;
     std::atomic<bool> m_closed { false };
+    std::mutex m_lock;
+    std::condition_variable m_waiting_changed;
+    std::deque<std::unique_ptr<Waiting>> m_waiting; // guarded by m_lock
+    std::thread m_reader;
+    std::thread m_worker;
 };
 
 } // namespace platform

@@ -87,6 +87,7 @@ public:
     int quick_catch { 0 };
     std::filesystem::path program, data;
 
+    using CGameApp::SetStandalone;
     client::CGameConnect* GetConnect() override { return connection; }
     std::span<std::uint8_t> GetTableConfigData() override { return table_data; }
     int IsQuickCatch() override { return quick_catch; }
@@ -133,13 +134,23 @@ inline TableDescription four_seats()
                     { 102, 2, 0, "西家" },
                     { 103, 3, 0, "北家" } };
     table.lookers = { { 300, 2, 1, "旁观" } };
-    table.options = 0x4004;
+    table.options = 0x0104;
     table.table_values[0] = 292;
     table.table_values[1] = 296;
     table.table_values[2] = 304;
     table.table_values[3] = 308;
     table.table_values[4] = 312;
     table.table_values[5] = 316;
+    return table;
+}
+
+// The same table seen by its onlooker 300, who looks on at chair 2.
+inline TableDescription four_seats_as_onlooker()
+{
+    TableDescription table = four_seats();
+    table.own_user = 300;
+    table.own_chair = 2;
+    table.own_look_on = 1;
     return table;
 }
 

@@ -435,9 +435,12 @@ TEST_F(GameApp, StartUpFailuresShowTheirTextsAndReportWithoutAFrame)
     m_app->connection.version_result = 1;
     EXPECT_TRUE(m_app->InitInstance());
     EXPECT_EQ(m_app->LobbyKey(), kLobbyKey);
+    const int disconnects = m_app->connection.disconnects;
     m_app->ExitInstance();
     EXPECT_EQ(m_app->skin_calls.back(), "unload");
     EXPECT_EQ(m_app->CommThread(), nullptr);
+    // The connection's socket stops before the log closes.
+    EXPECT_EQ(m_app->connection.disconnects, disconnects + 1);
 }
 
 TEST_F(GameApp, AMissingKeyFileEndsStartUp)

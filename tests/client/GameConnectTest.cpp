@@ -80,7 +80,7 @@ TEST_F(ConnectBodies, EnterGameBodyCarriesTheOwnRecordAndTheTableValues)
     EXPECT_EQ(le_at(b, 64), 20000);
     EXPECT_EQ(le_at(b, 68), 4);
     EXPECT_EQ(le_at(b, 72), 1);
-    EXPECT_EQ(le_at(b, 76), 0x4004);
+    EXPECT_EQ(le_at(b, 76), 0x0104);
     const int expected_values[] = { 296, 292, 304, 308, 312, 316 };
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(le_at(b, 80 + 4 * i), expected_values[i]) << i;
@@ -175,12 +175,7 @@ TEST_F(ConnectBodies, EnterGameRepliesDecideTheTableData)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TableDescription table = four_seats();
-        if (c.look_on) {
-            table.own_user = 300;
-            table.own_chair = 2;
-            table.own_look_on = 1;
-        }
+        const TableDescription table = c.look_on ? four_seats_as_onlooker() : four_seats();
         ASSERT_TRUE(seat_app(m_app, table));
         m_app.SetHasTableData(-1);
         std::fill(m_app.table_data.begin(), m_app.table_data.end(), 0xEE);

@@ -126,9 +126,10 @@ class TestFolders
 public:
     TestFolders()
     {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = std::filesystem::temp_directory_path() / ("quli-client-" + std::to_string(::getpid()) + "-" +
-                                                           test->test_suite_name() + "-" + test->name());
+        // Short: the lobby link's socket paths below it must fit a socket address.
+        static int serial = 0;
+        m_root = std::filesystem::temp_directory_path() /
+                 ("quli-c" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "run");
         std::filesystem::permissions(m_root / "run", std::filesystem::perms::owner_all);

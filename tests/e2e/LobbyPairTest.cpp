@@ -1,6 +1,11 @@
 // The lobby and the client as a real process pair: the test lobby starts the client harness with
 // a hand-over line; both speak over the lobby link.
+#include "LobbyProcess.h"
+#include "platform/LobbyLink.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +16,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,105 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The test lobby with a pipe on its standard input and output.
-class LobbyProcess
-{
-public:
-    explicit LobbyProcess(const std::vector<std::string>& arguments)
-    {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(QULI_TESTLOBBY));
-            for (const auto& a : arguments)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(QULI_TESTLOBBY, argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_stdin = in[1];
-        m_stdout = out[0];
-    }
-    ~LobbyProcess()
-    {
-        if (m_stdin >= 0)
-            ::close(m_stdin);
-        if (m_pid > 0) {
-            int status = 0;
-            for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(50ms);
-            if (::waitpid(m_pid, &status, WNOHANG) == 0) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-            }
-        }
-        if (m_stdout >= 0)
-            ::close(m_stdout);
-    }
-
-    void command(const std::string& line)
-    {
-        std::string text = line + "\n";
-        ASSERT_EQ(::write(m_stdin, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    // The next line that starts with `prefix` (earlier lines are kept in the log), or empty after
-    // the time-out.
-    std::string wait_for(const std::string& prefix, std::chrono::milliseconds timeout = 10s)
-    {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            for (std::size_t i = m_next; i < m_lines.size(); ++i)
-                if (m_lines[i].rfind(prefix, 0) == 0) {
-                    m_next = i + 1;
-                    return m_lines[i];
-                }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !read_more(static_cast<int>(left.count())))
-                return {};
-        }
-    }
-    std::string log() const
-    {
-        std::string all;
-        for (const auto& l : m_lines)
-            all += l + "\n";
-        return all;
-    }
-
-private:
-    bool read_more(int timeout_ms)
-    {
-        pollfd entry { m_stdout, POLLIN, 0 };
-        if (::poll(&entry, 1, timeout_ms) <= 0)
-            return false;
-        char buffer[4096];
-        ssize_t got = ::read(m_stdout, buffer, sizeof(buffer));
-        if (got <= 0)
-            return false;
-        m_partial.append(buffer, static_cast<std::size_t>(got));
-        for (auto end = m_partial.find('\n'); end != std::string::npos; end = m_partial.find('\n')) {
-            m_lines.push_back(m_partial.substr(0, end));
-            m_partial.erase(0, end + 1);
-        }
-        return true;
-    }
-
-    pid_t m_pid { -1 };
-    int m_stdin { -1 };
-    int m_stdout { -1 };
-    std::string m_partial;
-    std::vector<std::string> m_lines;
-    std::size_t m_next { 0 };
-};
+using e2e::LobbyProcess;
 
 class LobbyPair : public ::testing::Test
 {
@@ -211,6 +120,103 @@ TEST_F(LobbyPair, AnOnlookerSendsNoLeaveRequestButStillClosesAndReports)
     EXPECT_EQ(report.rfind("report kind=2 v=", 0), 0u) << lobby.log();
     EXPECT_NE(report.find(",77,3,2,0,1,0,7,0"), std::string::npos) << report;
     EXPECT_EQ(lobby.log().find("leave request"), std::string::npos);
+    EXPECT_FALSE(lobby.wait_for("client exited 0").empty()) << lobby.log();
+    lobby.command("quit");
+}
+
+// Peers that hold connections open on the lobby's endpoint, two silent and two with a head that
+// promises bytes that never come, opened again as soon as the endpoint drops them.
+class StuckPeers
+{
+public:
+    StuckPeers(std::uint32_t handle, std::chrono::seconds hold)
+        : m_thread([this, handle, hold] { run(handle, hold); })
+    {
+    }
+    ~StuckPeers() { m_thread.join(); }
+    int opened() const { return m_opened; }
+
+private:
+    int open_one(std::uint32_t handle, bool lying)
+    {
+        const auto path = platform::lobby_endpoint_path(handle);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        if (lying) {
+            auto head = platform::lobby_wire::encode({ 0x9107, 0, 0, std::vector<std::uint8_t>(4096) });
+            ::send(fd, head.data(), platform::lobby_wire::kHeadBytes + 8, MSG_NOSIGNAL);
+        }
+        ++m_opened;
+        return fd;
+    }
+
+    void run(std::uint32_t handle, std::chrono::seconds hold)
+    {
+        int fds[4] = { -1, -1, -1, -1 };
+        const auto end = std::chrono::steady_clock::now() + hold;
+        while (std::chrono::steady_clock::now() < end) {
+            for (int i = 0; i < 4; ++i)
+                if (fds[i] < 0)
+                    fds[i] = open_one(handle, i % 2 == 1);
+            pollfd entries[4];
+            for (int i = 0; i < 4; ++i)
+                entries[i] = pollfd { fds[i], POLLIN, 0 };
+            ::poll(entries, 4, 100);
+            for (int i = 0; i < 4; ++i) {
+                std::uint8_t byte = 0;
+                if (fds[i] >= 0 && entries[i].revents && ::recv(fds[i], &byte, 1, MSG_DONTWAIT) <= 0) {
+                    ::close(fds[i]); // dropped by the endpoint: take its place again
+                    fds[i] = -1;
+                }
+            }
+        }
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    std::atomic<int> m_opened { 0 };
+    std::thread m_thread;
+};
+
+// The name stays short: it is part of the endpoint's socket path, which has little room.
+TEST_F(LobbyPair, StuckPeersDelayNothing)
+{
+    LobbyProcess lobby({ "--client", QULI_CLIENT_HARNESS, "--user", "88", "--table", "4", "--chair", "3",
+                         "--seats", "4", "--onlookers", "0" });
+    const std::string opened = lobby.wait_for("lobby ");
+    ASSERT_FALSE(opened.empty()) << lobby.log();
+    const auto handle = static_cast<std::uint32_t>(std::stoul(opened.substr(6)));
+    ASSERT_FALSE(lobby.wait_for("snapshot stored seats=4").empty()) << lobby.log();
+
+    constexpr auto kHold = 45s;
+    constexpr auto kRecordDeadline = 2000ms;
+    int delivered = 0;
+    int sent = 0;
+    {
+        StuckPeers peers(handle, kHold);
+        const auto end = std::chrono::steady_clock::now() + kHold;
+        while (std::chrono::steady_clock::now() < end) {
+            ++sent;
+            if (platform::lobby_send(handle, { 0x9107, 0, static_cast<std::uint32_t>(sent), {} },
+                                     kRecordDeadline))
+                ++delivered;
+            std::this_thread::sleep_for(1s);
+        }
+        EXPECT_GE(peers.opened(), 8) << "the endpoint drops each stuck peer at its deadline";
+    }
+    EXPECT_EQ(delivered, sent) << "every record answered within its own deadline";
+    EXPECT_EQ(lobby.log().find("lobby gone"), std::string::npos) << lobby.log();
+    EXPECT_EQ(lobby.log().find("client exited"), std::string::npos) << lobby.log();
+
+    lobby.command("left 88 3");
     EXPECT_FALSE(lobby.wait_for("client exited 0").empty()) << lobby.log();
     lobby.command("quit");
 }

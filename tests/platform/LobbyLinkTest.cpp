@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -65,6 +66,31 @@ struct Inbox
         return changed.wait_for(lock, 5s, [&] { return records.size() >= count; });
     }
 };
+
+// A raw connection to an endpoint, for peers that do not keep to the protocol.
+int connect_raw(std::uint32_t handle)
+{
+    const auto path = platform::lobby_endpoint_path(handle);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True once the endpoint has closed the connection (end of stream) within `timeout`.
+bool closed_by_endpoint(int fd, std::chrono::milliseconds timeout)
+{
+    pollfd entry { fd, POLLIN, 0 };
+    if (::poll(&entry, 1, static_cast<int>(timeout.count())) <= 0)
+        return false;
+    std::uint8_t byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
 
 } // namespace
 
@@ -253,4 +279,84 @@ TEST_F(LobbyLink, ABusyReceiverWithAFullBacklogStillExists)
         probe.join();
     busy.join();
     EXPECT_EQ(seen, 40);
+}
+
+// Peers that send nothing, or a head that promises bytes that never come, are read beside the
+// others: a valid record and an existence check get through at once, and each stuck peer is
+// dropped, unanswered, once its own deadline has passed.
+TEST_F(LobbyLink, StuckPeersDelayNoOtherAndAreDroppedAtTheirDeadline)
+{
+    Inbox inbox;
+    auto endpoint = LobbyEndpoint::open(0, inbox.handler(5));
+    ASSERT_TRUE(endpoint);
+    const auto handle = endpoint->handle();
+    std::vector<int> stuck;
+    for (int i = 0; i < 4; ++i) {
+        int fd = connect_raw(handle);
+        ASSERT_GE(fd, 0);
+        if (i % 2) {
+            auto lying = platform::lobby_wire::encode({ 0x9107, 1, 2, std::vector<std::uint8_t>(1000) });
+            ASSERT_EQ(::send(fd, lying.data(), 30, MSG_NOSIGNAL), 30); // the head and 14 of its 1000 bytes
+        }
+        stuck.push_back(fd);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::lobby_send(handle, { 0x9108, 3, 4, {} }, 1000ms), 5u);
+    EXPECT_TRUE(platform::lobby_window_exists(handle));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, LobbyEndpoint::kReadTimeout / 2);
+    for (int fd : stuck) {
+        EXPECT_TRUE(closed_by_endpoint(fd, LobbyEndpoint::kReadTimeout + 2s));
+        ::close(fd);
+    }
+    std::lock_guard lock(inbox.mutex);
+    ASSERT_EQ(inbox.records.size(), 1u);
+    EXPECT_EQ(inbox.records[0].message, 0x9108u);
+}
+
+// More connections than the endpoint reads at once: the oldest gives way, the newest is served.
+TEST_F(LobbyLink, BeyondTheConnectionCapTheOldestGivesWay)
+{
+    Inbox inbox;
+    auto endpoint = LobbyEndpoint::open(0, inbox.handler(6));
+    ASSERT_TRUE(endpoint);
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < LobbyEndpoint::kMaxPeers; ++i) {
+        idle.push_back(connect_raw(endpoint->handle()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    EXPECT_EQ(platform::lobby_send(endpoint->handle(), { 0x9107, 1, 1, {} }, 1000ms), 6u);
+    EXPECT_TRUE(closed_by_endpoint(idle.front(), 1000ms));
+    for (int fd : idle)
+        ::close(fd);
+}
+
+// An endpoint whose backlog stays full: a connect waits for room no longer than its deadline.
+TEST_F(LobbyLink, AConnectToAFullBacklogEndsAtItsDeadline)
+{
+    const auto path = platform::lobby_endpoint_path(4243);
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0); // never accepts
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            break; // the backlog is full
+        }
+        fillers.push_back(fd);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(platform::lobby_send(4243, { 0x9105, 1, 2, {} }, 300ms));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 250ms);
+    EXPECT_LT(took, 2s);
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(listener);
 }

@@ -1,0 +1,281 @@
+// The frame window: which socket notifications it takes, the lost connection, the close flow
+// with its questions, a departed player, entering the table, the notice download and the skin
+// commands.
+#include "FrameFixture.h"
+#include "LoopbackHttp.h"
+#include "UrlCatcher.h"
+#include "client/CSkinManager.h"
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace client;
+using namespace client_test;
+
+TEST_F(FrameWindow, OnlyTheOwnConnectionsNotificationsAreDispatched)
+{
+    notify(41, 211030, { 1, 2, 3 }); // an earlier connection
+    notify(0, 211030);
+    EXPECT_TRUE(m_notify.seen.empty());
+    notify(42, 211030, { 1, 2, 3 });
+    notify(42, 201210);
+    ASSERT_EQ(m_notify.seen.size(), 2u);
+    EXPECT_EQ(m_notify.seen[0].id, 211030);
+    EXPECT_EQ(m_notify.seen[0].payload, (std::vector<std::uint8_t> { 1, 2, 3 }));
+    EXPECT_EQ(m_notify.seen[1].id, 201210);
+    EXPECT_TRUE(m_notify.seen[1].payload.empty());
+    EXPECT_TRUE(m_app.boxes.empty());
+    // After a disconnect the id is 0 and nothing of the old connection passes.
+    m_connect.SetConnId(0);
+    notify(42, 211030);
+    EXPECT_EQ(m_notify.seen.size(), 2u);
+}
+
+TEST_F(FrameWindow, ALostConnectionShowsItsBoxAndCloses)
+{
+    struct Case
+    {
+        const char* name;
+        bool game_running;
+        bool look_on;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "no game", false, false, "与服务器连接断开。" },
+        { "game running", true, false, "断线了！请尽快重入房间续玩。\r\n您的位置【东区_三号房】。" },
+        { "onlooker in a game", true, true, "与服务器连接断开。" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TableDescription table = c.look_on ? four_seats_as_onlooker() : four_seats();
+        reseat(table);
+        m_frame = std::make_unique<TestFrame>(m_app);
+        ASSERT_TRUE(m_frame->OnCreate());
+        m_app.SetMainFrame(m_frame.get());
+        m_app.boxes.clear();
+        m_connect.SetConnId(42);
+        if (c.game_running)
+            run_game_timer();
+        notify(42, net::kNotifyClosed);
+        ASSERT_EQ(m_app.boxes.size(), 1u);
+        EXPECT_EQ(m_app.boxes[0].text, c.text);
+        EXPECT_EQ(m_app.boxes[0].seconds, 15);
+        EXPECT_EQ(m_app.boxes[0].type, msgbox_type::kError);
+        EXPECT_EQ(m_app.GameRanAtDisconnect(), c.game_running ? 1 : 0);
+        EXPECT_EQ(m_connect.GetConnId(), 0); // disconnected
+        if (c.game_running) {
+            EXPECT_EQ(m_table_view->ended, 1);
+        }
+        ASSERT_TRUE(wait_until(
+            [&] { return !m_frame->isVisible() && m_frame->count(CGameFrameWnd::kWmClose) == 1; }));
+        m_frame->table_view = nullptr;
+    }
+    // A protocol error (kind 2) counts as a lost connection too.
+    m_frame = std::make_unique<TestFrame>(m_app);
+    ASSERT_TRUE(m_frame->OnCreate());
+    m_app.SetMainFrame(m_frame.get());
+    m_app.boxes.clear();
+    m_connect.SetConnId(43);
+    notify(43, net::kNotifyError);
+    EXPECT_EQ(m_app.boxes.size(), 1u);
+}
+
+TEST_F(FrameWindow, ClosingAsksOnlyASeatedPlayerInARunningGame)
+{
+    m_frame->show();
+    // Seated, no game: no question; the leave request goes out.
+    m_connect.replies = { { 1, 0, {} } };
+    EXPECT_TRUE(m_frame->close());
+    EXPECT_TRUE(m_app.boxes.empty());
+    EXPECT_EQ(sent_count(201130), 1);
+    EXPECT_EQ(sent_count(201120), 1);
+    EXPECT_EQ(le_at(m_connect.sent.back().body, 0), 101);
+
+    // Seated in a running game: the question; Cancel keeps the window, OK closes.
+    m_connect.sent.clear();
+    m_frame = std::make_unique<TestFrame>(m_app);
+    ASSERT_TRUE(m_frame->OnCreate());
+    m_frame->show();
+    m_connect.replies = { { 1, 210030, {} }, { 1, 210030, {} } };
+    m_app.answers = { IDCANCEL, IDOK };
+    EXPECT_FALSE(m_frame->close());
+    EXPECT_TRUE(m_frame->isVisible());
+    ASSERT_EQ(m_app.boxes.size(), 1u);
+    EXPECT_EQ(m_app.boxes[0].text, "游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？");
+    EXPECT_EQ(m_app.boxes[0].seconds, 5);
+    EXPECT_EQ(m_app.boxes[0].type, msgbox_type::kQuestion);
+    EXPECT_EQ(sent_count(201120), 0);
+    EXPECT_TRUE(m_frame->close());
+    EXPECT_EQ(sent_count(201120), 1);
+}
+
+TEST_F(FrameWindow, ClosingIsRefusedWhileTheTableForbidsItAndFreeForAnOnlooker)
+{
+    TableDescription blocked = four_seats();
+    blocked.options = 1u << 14;
+    reseat(blocked);
+    m_frame->show();
+    m_connect.replies = { { 1, 210030, {} } };
+    EXPECT_FALSE(m_frame->close());
+    ASSERT_EQ(m_app.boxes.size(), 1u);
+    EXPECT_EQ(m_app.boxes[0].text.rfind("生命不息，战斗不止，请继续游戏。\r\n", 0), 0u);
+    EXPECT_EQ(m_app.boxes[0].type, msgbox_type::kInformation);
+    EXPECT_TRUE(m_frame->isVisible());
+
+    reseat(four_seats_as_onlooker());
+    m_app.boxes.clear();
+    m_connect.sent.clear();
+    EXPECT_TRUE(m_frame->close());
+    EXPECT_TRUE(m_app.boxes.empty());
+    EXPECT_EQ(sent_count(201130), 0);
+    ASSERT_EQ(sent_count(201120), 1);
+    EXPECT_EQ(le_at(m_connect.sent.back().body, 0), 300);
+}
+
+TEST_F(FrameWindow, ADepartedPlayerClosesTheWindowOnlyWhileTheTableIsOpen)
+{
+    ASSERT_TRUE(m_app.StartCommThread());
+    PlayerLeftNotice notice { 0, 102, 12, 2 };
+    m_frame->OnPlayerLeft(notice);
+    m_frame->OnTimer(CGameFrameWnd::kCloseTimer);
+    ASSERT_TRUE(wait_until([&] { return m_frame->count(CGameFrameWnd::kWmClose) == 1; }));
+
+    m_frame = std::make_unique<TestFrame>(m_app);
+    ASSERT_TRUE(m_frame->OnCreate());
+    m_app.SetMainFrame(m_frame.get());
+    m_frame->OnPlayerLeft(notice);
+    m_frame->ClearTableOpen(); // the server closed the table meanwhile
+    m_frame->OnTimer(CGameFrameWnd::kCloseTimer);
+    wait_until([] { return false; }, 50);
+    EXPECT_EQ(m_frame->count(CGameFrameWnd::kWmClose), 0);
+}
+
+TEST_F(FrameWindow, EnteringTheTableTellsThePanesOrClosesAfterTwoSeconds)
+{
+    m_connect.replies = { { 1, 200500, {} } };
+    EXPECT_EQ(m_frame->OnEnterGame(), 1);
+    EXPECT_EQ(m_frame->count(kPaneGameEntered), 1);
+    EXPECT_TRUE(m_app.waits.empty());
+
+    m_connect.replies = { { 1, 210020, {} } };
+    EXPECT_EQ(m_frame->OnEnterGame(), 0);
+    EXPECT_EQ(m_frame->count(kPaneGameEntered), 1);
+    EXPECT_EQ(m_app.waits, std::vector<int> { 2000 });
+    ASSERT_TRUE(wait_until([&] { return m_frame->count(CGameFrameWnd::kWmClose) == 1; }));
+
+    // The stored snapshot starts the notice timer and asks to enter.
+    m_frame->messages.clear();
+    m_connect.replies = { { 1, 200500, {} } };
+    platform::post(m_frame->message_handle(), kFrameSnapshotStored);
+    ASSERT_TRUE(wait_until([&] { return m_frame->count(kPaneGameEntered) == 1; }));
+    EXPECT_EQ(m_frame->count(kFrameEnterTable), 1);
+}
+
+TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
+{
+    LoopbackHttp server;
+    const std::string notice = "<NoTiFy>今天维护<a href=\"http://example.com\">看</a>";
+    server.serve("//notify/game/7.txt", { 200, notice });
+    TableDescription table = four_seats();
+    table.notify_host = server.host();
+    table.notify_file = 5;
+    reseat(table);
+    const std::filesystem::path file = std::filesystem::path(m_app.GetTempDir()) / "5_7.txt";
+
+    add_chat_view();
+    m_frame->StartNotifyDownload();
+    EXPECT_EQ(m_frame->notice_jobs(), 1u);
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
+    EXPECT_EQ(server.requests().at(0), "GET //notify/game/7.txt HTTP/1.1");
+    EXPECT_FALSE(std::filesystem::exists(file)); // read and deleted
+    EXPECT_NE(chat_text().find("今天维护"), std::string::npos) << chat_text();
+    const std::string shown = chat_text();
+
+    // A file that does not begin with the tag is not stored.
+    server.serve("//notify/game/7.txt", { 200, "<html>not a notice</html>" });
+    m_frame->StartNotifyDownload();
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // Nor is one that is too long.
+    server.serve("//notify/game/7.txt",
+                 { 200, "<notify>" + std::string(CGameFrameWnd::kMaxNoticeBytes, 'x') });
+    m_frame->StartNotifyDownload();
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    EXPECT_EQ(chat_text(), shown); // neither reached the chat
+
+    // Without a chat pane the notice is read and removed all the same.
+    m_frame->chat_view = nullptr;
+    server.serve("//notify/game/7.txt", { 200, notice });
+    m_frame->StartNotifyDownload();
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // A download still running when the frame goes is joined.
+    m_frame->StartNotifyDownload();
+    m_frame.reset();
+}
+
+TEST_F(FrameWindow, SkinCommandsSwitchToAnotherSkinLater)
+{
+    for (const char* name : { "a", "b" }) {
+        auto dir = m_folders.program() / "skins" / name;
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "skin.ini") << "[SKIN]\r\nName=" << name << "\r\n";
+    }
+    struct MenuSkins : CSkinManager
+    {
+        QPoint asked_at;
+        int answer { 0 };
+        int ShowSkinMenu(int x, int y, QWidget*) override
+        {
+            asked_at = QPoint(x, y);
+            return answer;
+        }
+    } skins;
+    m_app.skins = &skins;
+    skins.EnumSkins();
+    const std::string a = skins.skin_path_at(0);
+    const std::string b = skins.skin_path_at(1);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    skins.SetSkinPath(a);
+    ASSERT_TRUE(m_app.StartCommThread());
+    m_frame->show();
+
+    m_frame->OnSkinCommand(20001); // the current skin: nothing
+    EXPECT_FALSE(m_frame->isMinimized());
+    EXPECT_EQ(skins.pending_skin_path(), "");
+    m_frame->OnSkinCommand(20065); // beyond the skin commands
+    m_frame->OnSkinCommand(20003); // no such skin
+    EXPECT_EQ(skins.pending_skin_path(), "");
+
+    m_frame->OnSkinCommand(20002);
+    EXPECT_EQ(skins.pending_skin_path(), b);
+    ASSERT_TRUE(wait_until([&] { return skins.GetSkinPath() == b; }));
+    EXPECT_EQ(platform::profile_string(m_app.GetIniPath(), "SKIN", "Path", "", 260), b);
+    EXPECT_FALSE(m_frame->isMinimized());
+
+    // The skin button's menu opens below the button, right-aligned at the frame's right edge; the
+    // choice comes back as a skin command.
+    skins.answer = 20001;
+    const QRect frame = m_frame->frameGeometry();
+    EXPECT_EQ(m_frame->OnSkinButton(QRect(900, 4, 60, 20)), 1);
+    EXPECT_EQ(skins.asked_at.y(), frame.top() + 24);
+    EXPECT_EQ(skins.asked_at.x(),
+              std::min(QGuiApplication::primaryScreen()->geometry().width(), frame.left() + frame.width()));
+    ASSERT_TRUE(wait_until([&] { return skins.GetSkinPath() == a; }));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    platform::write_profile_string(m_app.GetIniPath(), "WEB", "Site", "http://game.example/");
+    m_frame->OnSkinCommand(20000);
+    QDesktopServices::unsetUrlHandler("http");
+    ASSERT_EQ(catcher.opened.size(), 1u);
+    EXPECT_EQ(catcher.opened[0].toString(), "http://game.example/skin/Quli/");
+}

@@ -1,0 +1,206 @@
+// The dispatcher of the framework's notifications, each payload checked before it is read.
+#include "FrameFixture.h"
+#include "platform/LobbyLink.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace client;
+using namespace client_test;
+
+namespace {
+
+class GameNotify : public FrameWindow
+{
+protected:
+    void SetUp() override
+    {
+        FrameWindow::SetUp();
+        m_app.notify = &m_dispatcher;
+    }
+
+    // One 52-byte entry of a score update.
+    static std::vector<std::uint8_t> score_entry(int user, int score, int silver, int level,
+                                                 const std::string& text)
+    {
+        std::vector<std::uint8_t> entry = le_ints({ 0, 0, 0, 0, user, 0, score, silver, level }, 52);
+        std::copy(text.begin(), text.end(), entry.begin() + 36);
+        return entry;
+    }
+
+    CGameNotify m_dispatcher;
+};
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST_F(GameNotify, ScoreUpdatesWriteTheRecordsOfPlayersAtTheTable)
+{
+    const auto update = le_ints({ 3 }) + score_entry(102, 900, 4500, 7, "高手") +
+                        score_entry(777, 1, 2, 3, "x") + score_entry(300, 5, 6, 2, "新人");
+    EXPECT_EQ(m_dispatcher.Dispatch(211030, update), 1);
+    const PlayerInfo* seated = m_app.FindPlayer(102);
+    ASSERT_TRUE(seated);
+    EXPECT_EQ(seated->score(), 900);
+    EXPECT_EQ(seated->silver(), 4500);
+    EXPECT_EQ(seated->level_value(), 7);
+    EXPECT_EQ(seated->level_text(), "高手");
+    EXPECT_EQ(m_app.FindPlayer(300)->level_text(), "新人");
+    EXPECT_EQ(m_app.FindPlayer(777), nullptr);
+
+    // A level text without its zero is read within its 16 bytes only.
+    auto unterminated = score_entry(103, 1, 1, 1, "");
+    std::fill(unterminated.begin() + 36, unterminated.end(), 'A');
+    m_dispatcher.Dispatch(211030, le_ints({ 1 }) + unterminated);
+    EXPECT_EQ(m_app.FindPlayer(103)->level_text(), std::string(15, 'A')); // the record's room keeps 15
+
+    // Counts that do not match the bytes: nothing changes.
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> payload;
+    } refused[] = {
+        { "empty", {} },
+        { "count only", le_ints({ 1 }) },
+        { "one entry short", le_ints({ 2 }) + score_entry(102, 1, 1, 1, "y") },
+        { "negative count", le_ints({ -1 }) + score_entry(102, 1, 1, 1, "y") },
+        { "huge count", le_ints({ 0x7FFFFFFF }) + score_entry(102, 1, 1, 1, "y") },
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        m_dispatcher.Dispatch(211030, r.payload);
+        EXPECT_EQ(m_app.FindPlayer(102)->score(), 900);
+    }
+}
+
+TEST_F(GameNotify, TheTableClosedNotificationDisconnectsAndKeepsTheWindow)
+{
+    run_game_timer();
+    m_frame->show();
+    EXPECT_TRUE(m_frame->table_open());
+    m_dispatcher.Dispatch(211000, {});
+    EXPECT_FALSE(m_frame->table_open());
+    EXPECT_EQ(m_table_view->ended, 1);
+    EXPECT_EQ(m_connect.GetConnId(), 0);
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_TRUE(m_app.boxes.empty());
+    // A player who leaves afterwards does not close it.
+    m_frame->OnPlayerLeft({ 0, 102, 12, 2 });
+    m_frame->OnTimer(CGameFrameWnd::kCloseTimer);
+    wait_until([] { return false; }, 30);
+    EXPECT_EQ(m_frame->count(CGameFrameWnd::kWmClose), 0);
+}
+
+TEST_F(GameNotify, TheTableEndTextsNameThePlayerAndCloseTheWindow)
+{
+    const struct
+    {
+        int id;
+        int user;
+        const char* text;
+    } cases[] = {
+        { 211110, 102, "西家的银子不够了，这一桌游戏结束。" },
+        { 211130, 100, "东家的积分不够了，这一桌游戏结束。" },
+        { 211132, 103, "北家的积分超出限制，这一桌游戏结束。" },
+        { 211110, 999, "的银子不够了，这一桌游戏结束。" },
+    };
+    int closes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_app.boxes.clear();
+        m_dispatcher.Dispatch(c.id, le_ints({ c.user }));
+        ASSERT_EQ(m_app.boxes.size(), 1u);
+        EXPECT_EQ(m_app.boxes[0].text, c.text);
+        EXPECT_EQ(m_app.boxes[0].seconds, 5);
+        EXPECT_EQ(m_app.boxes[0].type, msgbox_type::kInformation);
+        ++closes;
+        ASSERT_TRUE(wait_until([&] { return m_frame->count(CGameFrameWnd::kWmClose) == closes; }));
+    }
+    m_app.boxes.clear();
+    for (int id : { 211110, 211130, 211132 })
+        m_dispatcher.Dispatch(id, std::vector<std::uint8_t> { 1, 2, 3 }); // shorter than a user id
+    EXPECT_TRUE(m_app.boxes.empty());
+}
+
+TEST_F(GameNotify, ChatCallsAndOnlookersReachTheChatPane)
+{
+    // Without a chat pane nothing is called.
+    m_dispatcher.Dispatch(201210, le_ints({ 102, 3, 12, 2 }, 128));
+    EXPECT_FALSE(m_frame->show_chat_text("x"));
+
+    add_chat_view();
+    auto chat = le_ints({ 102, 3, 12, 2 }, 128);
+    const std::string line = "大家好";
+    std::copy(line.begin(), line.end(), chat.begin() + 48);
+    m_dispatcher.Dispatch(201210, chat);
+    EXPECT_NE(chat_text().find("西家说: 大家好"), std::string::npos) << chat_text();
+    m_dispatcher.Dispatch(201200, le_ints({ 102, 3, 12, 2, 101, 1 }, 40));
+    EXPECT_NE(chat_text().find("西家呼叫 自己"), std::string::npos) << chat_text();
+    m_dispatcher.Dispatch(211020, le_ints({ 300 }));
+    EXPECT_NE(chat_text().find("旁观退出旁观"), std::string::npos) << chat_text();
+    EXPECT_TRUE(m_frame->show_chat_text("<c=255>系统消息\n"));
+    EXPECT_NE(chat_text().find("系统消息"), std::string::npos) << chat_text();
+}
+
+TEST_F(GameNotify, OnlyACallForTheOwnUserPlaysTheCallSound)
+{
+    m_dispatcher.Dispatch(201200, le_ints({ 100, 3, 12, 0, 101, 1 }, 40));
+    m_dispatcher.Dispatch(201200, le_ints({ 100, 3, 12, 0, 102, 2 }, 40));
+    m_dispatcher.Dispatch(201200, le_ints({ 100, 3, 12, 0, 101 })); // 20 bytes: refused
+    ASSERT_EQ(m_app.sounds.size(), 1u);
+    EXPECT_EQ(m_app.sounds[0], std::make_pair(29012, 1u));
+}
+
+TEST_F(GameNotify, AnOnlookerWhoLeftFreesTheSlot)
+{
+    ASSERT_NE(m_app.FindPlayer(300), nullptr);
+    m_dispatcher.Dispatch(211020, le_ints({ 102 })); // seated: refused
+    EXPECT_NE(m_app.FindPlayer(102), nullptr);
+    m_dispatcher.Dispatch(211020, le_ints({ 555 }));                   // unknown: nothing
+    m_dispatcher.Dispatch(211020, std::vector<std::uint8_t> { 0x2C }); // short
+    EXPECT_NE(m_app.FindPlayer(300), nullptr);
+    m_dispatcher.Dispatch(211020, le_ints({ 300 }));
+    EXPECT_EQ(m_app.FindPlayer(300), nullptr);
+    PlayerInfo next;
+    next.set_user_id(301);
+    EXPECT_TRUE(m_app.StoreLooker(next));
+}
+
+TEST_F(GameNotify, TheLobbyHearsTheServersValueAndOtherIdsDoNothing)
+{
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<platform::LobbyRecord> records;
+    auto lobby = platform::LobbyEndpoint::open(0, [&](const platform::LobbyRecord& r) {
+        std::lock_guard guard(lock);
+        records.push_back(r);
+        arrived.notify_all();
+        return 1u;
+    });
+    ASSERT_TRUE(lobby);
+    m_app.SetStandalone(0);
+    m_app.SetCommandLine(hand_over_line(m_table, static_cast<int>(lobby->handle())));
+    ASSERT_TRUE(m_app.ParseCommandLine());
+    m_dispatcher.Dispatch(211025, le_ints({ 8080 }));
+    m_dispatcher.Dispatch(211025, {});
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(3), [&] { return !records.empty(); }));
+    }
+    EXPECT_EQ(records[0].message, kHallServerValue);
+    EXPECT_EQ(records[0].wparam, static_cast<std::uint32_t>(m_frame->window_handle()));
+    EXPECT_EQ(records[0].lparam, 8080u);
+
+    for (int id : { 0, 1, 2, 200500, 221170, -5 })
+        EXPECT_EQ(m_dispatcher.Dispatch(id, le_ints({ 1, 2, 3 })), 0) << id;
+    EXPECT_TRUE(m_app.boxes.empty());
+    std::lock_guard guard(lock);
+    EXPECT_EQ(records.size(), 1u);
+}

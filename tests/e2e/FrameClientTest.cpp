@@ -1,0 +1,254 @@
+// The framework's whole client in real processes: the test lobby starts it with its hand-over
+// line, it connects to the test game server, passes the version check, takes the snapshot and
+// enters the table; the server closes, ends the table or sends malformed notifications; the lobby
+// vanishes. Under an X server (xvfb-run) the client draws on the real display and the test takes
+// screenshots of it: the status dialog animating while the client waits, and the frame.
+#include "../net/TestServerProcess.h"
+#include "LobbyProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace std::chrono_literals;
+using e2e::LobbyProcess;
+
+namespace {
+
+bool have_display()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// The test's own connection to the X server, for screenshots; null without a display.
+QGuiApplication* screen_app()
+{
+    static QGuiApplication* instance = []() -> QGuiApplication* {
+        if (!have_display())
+            return nullptr;
+        static int argc = 1;
+        static char name[] = "test_e2e_frame";
+        static char* argv[] = { name, nullptr };
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return new QGuiApplication(argc, argv);
+    }();
+    return instance;
+}
+
+QImage grab_screen(const std::string& name)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    QImage image = screen->grabWindow(0).toImage();
+    const auto folder = std::filesystem::path(QULI_BINARY_DIR) / "e2e-screens";
+    std::filesystem::create_directories(folder);
+    image.save(QString::fromStdString((folder / (name + ".png")).string()));
+    return image;
+}
+
+std::string hex_ints(std::initializer_list<std::int32_t> values, std::size_t size)
+{
+    std::string out;
+    char digits[3];
+    std::size_t bytes = 0;
+    for (std::int32_t v : values)
+        for (int i = 0; i < 4; ++i, ++bytes) {
+            std::snprintf(digits, sizeof digits, "%02x", (static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+            out += digits;
+        }
+    for (; bytes < size; ++bytes)
+        out += "00";
+    return out;
+}
+
+class FrameClient : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        screen_app();
+        static int serial = 0;
+        m_dir = std::filesystem::temp_directory_path() /
+                ("quli-f" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir / "run");
+        std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
+        ::setenv("QULI_KEYS", m_keys.path().c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
+        ::setenv("QULI_SYSTEM_DIR", (m_dir / "system").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        ::setenv("QULI_TEST_BOX_SECONDS", "1", 1);
+        ::setenv("QT_QPA_PLATFORM", have_display() ? "xcb" : "offscreen", 1);
+        m_server = std::make_unique<nettest::TestServerProcess>(m_keys.path());
+        ASSERT_GT(m_server->port(), 0);
+    }
+    void TearDown() override
+    {
+        m_lobby.reset();
+        m_server.reset();
+        std::filesystem::remove_all(m_dir);
+    }
+
+    void start_lobby(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args { "--client", QULI_FRAME_CLIENT,
+                                        "--port",   std::to_string(m_server->port()),
+                                        "--user",   "101",
+                                        "--table",  "12",
+                                        "--chair",  "1",
+                                        "--seats",  "4" };
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_lobby = std::make_unique<LobbyProcess>(args);
+    }
+
+    // Starts the lobby and waits until the client sits at the table.
+    void enter_table()
+    {
+        ASSERT_TRUE(m_server->command("reply 200110 200500 -"));
+        start_lobby();
+        ASSERT_FALSE(m_lobby->wait_for("game entered ").empty()) << m_lobby->log();
+    }
+
+    nettest::KeyFileFixture m_keys;
+    std::filesystem::path m_dir;
+    std::unique_ptr<nettest::TestServerProcess> m_server;
+    std::unique_ptr<LobbyProcess> m_lobby;
+};
+
+} // namespace
+
+TEST_F(FrameClient, ConnectsEntersTheTableAndShowsTheLostConnectionBox)
+{
+    ASSERT_TRUE(m_server->command("reply 200110 200500 -"));
+    // The version answer comes late: meanwhile the client waits with its status shown.
+    ASSERT_TRUE(m_server->command("reply 201001 10 " + hex_ints({ 2, 0 }, 28) + " 2500"));
+    start_lobby();
+    ASSERT_EQ(m_server->wait_for("greeting ", 10000), "greeting 1 Hello! Game Channel.");
+    ASSERT_FALSE(m_server->wait_for("request 1 201001 ", 5000).empty());
+    if (screen_app()) {
+        std::this_thread::sleep_for(700ms);
+        const QImage first = grab_screen("status-1");
+        std::this_thread::sleep_for(500ms);
+        const QImage second = grab_screen("status-2");
+        ASSERT_FALSE(first.isNull());
+        // The status dialog sits in the middle of the screen; its wait bar moves between the two.
+        const QRect middle(first.width() / 2 - 160, first.height() / 2 - 40, 320, 80);
+        EXPECT_NE(first.copy(middle), second.copy(middle));
+        EXPECT_NE(first.pixelColor(middle.center()), QColor(Qt::black));
+    }
+    const std::string registered = m_lobby->wait_for("register frame=");
+    ASSERT_FALSE(registered.empty()) << m_lobby->log();
+    const std::string frame = registered.substr(15, registered.find(' ', 15) - 15);
+    ASSERT_FALSE(m_lobby->wait_for("snapshot sent").empty()) << m_lobby->log();
+    const std::string entered = m_server->wait_for("request 1 200110 ", 5000);
+    EXPECT_EQ(entered.substr(entered.rfind(' ') + 1), "208");
+    EXPECT_EQ(m_lobby->wait_for("game entered "), "game entered table_data=0") << m_lobby->log();
+    if (screen_app()) {
+        std::this_thread::sleep_for(300ms);
+        const QImage shown = grab_screen("frame");
+        ASSERT_FALSE(shown.isNull());
+        // The frame covers the screen: no black of the bare root window anywhere.
+        for (QPoint p :
+             { QPoint(5, 5), shown.rect().center(), QPoint(shown.width() - 5, shown.height() - 5) })
+            EXPECT_NE(shown.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
+    }
+
+    ASSERT_TRUE(m_server->command("close"));
+    EXPECT_FALSE(m_lobby->wait_for("connection lost").empty()) << m_lobby->log();
+    EXPECT_EQ(m_lobby->wait_for("box "), "box 与服务器连接断开。") << m_lobby->log();
+    if (screen_app()) {
+        std::this_thread::sleep_for(300ms);
+        const QImage box = grab_screen("lost-connection-box");
+        ASSERT_FALSE(box.isNull());
+        // Something stands on the frame's plain face in the middle: the box.
+        const QImage middle = box.copy(QRect(box.width() / 2 - 100, box.height() / 2 - 30, 200, 60));
+        bool varied = false;
+        for (int y = 0; y < middle.height() && !varied; ++y)
+            for (int x = 0; x < middle.width() && !varied; ++x)
+                varied = middle.pixel(x, y) != middle.pixel(0, 0);
+        EXPECT_TRUE(varied);
+    }
+    EXPECT_EQ(m_lobby->wait_for("report "), "report kind=2 v=" + frame + ",101,12,1,0,0,0,7,0")
+        << m_lobby->log();
+    EXPECT_EQ(m_lobby->wait_for("client exited ").rfind("client exited 0", 0), 0u) << m_lobby->log();
+    m_lobby->command("quit");
+}
+
+TEST_F(FrameClient, MalformedNotificationsLeaveItRunningUntilTheTableEnds)
+{
+    enter_table();
+    const char* malformed[] = {
+        "push 211030 05000000",         // five entries announced, none there
+        "push 211030 ffffff7f00000000", // a huge count
+        "push 211030",                  // empty
+        "push 201200 0100000002000000", // a call of 8 bytes
+        "push 211020",                  // no user id
+        "push 211110 0102",             // two bytes of a user id
+        "push 211025",                  // no value
+        "push 201210 41",               // a chat of one byte
+        "flood 211020 200000 2",        // oversized, for a user not there
+    };
+    for (const char* line : malformed)
+        ASSERT_TRUE(m_server->command(line)) << line;
+    // Still there: a table-end notification gets its box and the close.
+    ASSERT_TRUE(m_server->command("push 211110 " + hex_ints({ 102 }, 4)));
+    EXPECT_FALSE(m_lobby->wait_for("box ").empty()) << m_lobby->log();
+    EXPECT_EQ(m_lobby->log().find("connection lost"), std::string::npos) << m_lobby->log();
+    const std::string leave = m_server->wait_for("request 1 201120 ", 5000);
+    EXPECT_EQ(leave.substr(leave.rfind(' ') + 1), "96") << leave;
+    EXPECT_EQ(m_lobby->wait_for("report ").rfind("report kind=2 v=", 0), 0u) << m_lobby->log();
+    EXPECT_EQ(m_lobby->wait_for("client exited ").rfind("client exited 0", 0), 0u) << m_lobby->log();
+    m_lobby->command("quit");
+}
+
+TEST_F(FrameClient, TheClosedTableDisconnectsAndTheVanishedLobbyEndsTheClient)
+{
+    enter_table();
+    ASSERT_TRUE(m_server->command("push 211000"));
+    EXPECT_FALSE(m_server->wait_for("closed 1", 5000).empty());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(m_lobby->log().find("client exited"), std::string::npos) << m_lobby->log();
+    EXPECT_EQ(m_lobby->log().find("box "), std::string::npos) << m_lobby->log();
+    m_lobby->command("vanish");
+    ASSERT_FALSE(m_lobby->wait_for("vanished").empty());
+    const std::string exited = m_lobby->wait_for("client exited ", 5s);
+    int status = -1;
+    long ms = -1;
+    ASSERT_EQ(std::sscanf(exited.c_str(), "client exited %d after %ld ms", &status, &ms), 2)
+        << m_lobby->log();
+    EXPECT_EQ(status, 0);
+    EXPECT_LE(ms, 1500);
+    EXPECT_EQ(m_lobby->log().find("report "), std::string::npos);
+    m_lobby->command("quit");
+}
+
+TEST_F(FrameClient, ARefusedVersionOrEnterGameEndsTheClient)
+{
+    // A program older than the server: the report names the major version required.
+    ASSERT_TRUE(m_server->command("reply 201001 10 " + hex_ints({ 3, 0 }, 28)));
+    start_lobby();
+    EXPECT_EQ(m_lobby->wait_for("report "), "report kind=2 v=0,101,12,1,3,0,0,7,0") << m_lobby->log();
+    EXPECT_FALSE(m_lobby->wait_for("start-up failed").empty()) << m_lobby->log();
+    EXPECT_EQ(m_lobby->wait_for("client exited ").rfind("client exited 1", 0), 0u) << m_lobby->log();
+    m_lobby->command("quit");
+    m_lobby.reset();
+
+    // The server refuses the table: the text stays two seconds, then the window closes.
+    ASSERT_TRUE(m_server->command("default 201001"));
+    ASSERT_TRUE(m_server->command("reply 200110 210020 -"));
+    start_lobby();
+    EXPECT_FALSE(m_lobby->wait_for("frame shown").empty()) << m_lobby->log();
+    const auto refused = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_lobby->wait_for("report ").rfind("report kind=2 v=", 0), 0u) << m_lobby->log();
+    EXPECT_GE(std::chrono::steady_clock::now() - refused, 1500ms);
+    EXPECT_EQ(m_lobby->log().find("game entered"), std::string::npos);
+    EXPECT_EQ(m_lobby->wait_for("client exited ").rfind("client exited 0", 0), 0u) << m_lobby->log();
+    m_lobby->command("quit");
+}
