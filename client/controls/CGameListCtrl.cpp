@@ -30,7 +30,8 @@ std::vector<ColumnTriple> parse_spec(const std::string& spec)
     const int count = SplitBars(text.data(), fields.data(), CGameListCtrl::kMaxFields, nullptr);
     std::vector<ColumnTriple> columns;
     for (int i = 0; i + 2 < count; i += 3)
-        columns.push_back({ fields[static_cast<std::size_t>(i)], ParseLeadingInt(fields[static_cast<std::size_t>(i + 1)]),
+        columns.push_back({ fields[static_cast<std::size_t>(i)],
+                            ParseLeadingInt(fields[static_cast<std::size_t>(i + 1)]),
                             ParseLeadingInt(fields[static_cast<std::size_t>(i + 2)]) });
     return columns;
 }

@@ -28,8 +28,10 @@ constexpr const char* kLevelColumn = "级别";
 constexpr const char* kScoreColumn = "积分";
 constexpr const char* kSilverColumn = "银子";
 constexpr const char* kWatchedColumn = "旁观对象";
-constexpr const char* kSilverFirstSpec = "用户名|100|0|昵称|50|0|银子|80|0|级别|50|0|积分|60|0|旁观对象|100|0|";
-constexpr const char* kScoreFirstSpec = "用户名|100|0|昵称|50|0|级别|50|0|积分|80|0|银子|60|0|旁观对象|100|0|";
+constexpr const char* kSilverFirstSpec =
+    "用户名|100|0|昵称|50|0|银子|80|0|级别|50|0|积分|60|0|旁观对象|100|0|";
+constexpr const char* kScoreFirstSpec =
+    "用户名|100|0|昵称|50|0|级别|50|0|积分|80|0|银子|60|0|旁观对象|100|0|";
 constexpr int kBoldWeight = 700;
 constexpr std::uint32_t kFriendDefault = 8421440;
 constexpr std::uint32_t kKnownDefault = 10715996;
@@ -285,7 +287,8 @@ void CGamePlayerView::OnPrepareMenu(CIconMenu& /*menu*/, int /*row*/) {}
 void CGamePlayerView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-    OnContextMenuRequest(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
+    OnContextMenuRequest(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1)
+                                                                        : event->globalPos());
 }
 
 void CGamePlayerView::OnContextMenuRequest(QPoint point)
@@ -340,8 +343,8 @@ CIconMenu* CGamePlayerView::FillPlayerMenu()
     const int image = m_list->GetItemImage(m_menu_row);
     const QList<QPixmap>& portraits = app->LargePortraits();
     if (image >= 0 && image < portraits.size()) {
-        const QList<QPixmap> icon { portraits[image].scaled(kMenuIconSize, kMenuIconSize, Qt::IgnoreAspectRatio,
-                                                            Qt::SmoothTransformation) };
+        const QList<QPixmap> icon { portraits[image].scaled(
+            kMenuIconSize, kMenuIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) };
         menu->SetItemImage(nullptr, kCmdPlayerName, &icon, 0);
     }
     if (IsSilverFirst()) {
@@ -411,8 +414,8 @@ void CGamePlayerView::OnCallPlayer()
     const int chair = app->GetPlayerChair(target);
     if (CGameConnect* connection = app->GetConnect())
         connection->SendCallPlayer(target);
-    const CallBody record({ app->GetUserID(), app->GetRoomID(), app->GetTableNO(), app->GetChairNO() }, target,
-                          chair);
+    const CallBody record({ app->GetUserID(), app->GetRoomID(), app->GetTableNO(), app->GetChairNO() },
+                          target, chair);
     if (CGameChatView* chat = chat_view())
         chat->OnCallPlayer(record.bytes());
 }
