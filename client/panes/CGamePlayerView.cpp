@@ -38,14 +38,6 @@ constexpr std::uint32_t kKnownDefault = 10715996;
 constexpr std::uint32_t kUnwelcomeDefault = 3158064;
 constexpr int kGuiFontPixels = 12;
 
-std::int32_t read_i32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value |= std::uint32_t(bytes[at + i]) << (8 * i);
-    return static_cast<std::int32_t>(value);
-}
-
 std::string number(std::int32_t value)
 {
     return std::to_string(value);
@@ -249,13 +241,13 @@ void CGamePlayerView::OnScoreUpdate(std::span<const std::uint8_t> data)
     CGameApp* app = GetGameApp();
     if (!app || !m_list || data.size() < 4)
         return;
-    const std::int32_t count = read_i32(data, 0);
+    const std::int32_t count = ReadInt32At(data, 0);
     const std::size_t room = (data.size() - 4) / kScoreEntryBytes;
     const std::size_t entries = count < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), room);
     if (entries != static_cast<std::size_t>(std::max(count, 0)))
         net::Nkb_Log("score update names %d entries, room for %zu", count, room);
     for (std::size_t i = 0; i < entries; ++i) {
-        const int user = read_i32(data, 4 + i * kScoreEntryBytes + kScoreEntryUserAt);
+        const int user = ReadInt32At(data, 4 + i * kScoreEntryBytes + kScoreEntryUserAt);
         const PlayerInfo* record = user ? app->FindPlayer(user) : nullptr;
         const int row = record ? m_list->FindItemByData(user) : -1;
         if (row >= 0)

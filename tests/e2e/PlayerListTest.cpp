@@ -4,6 +4,7 @@
 // reaches the lobby.
 #include "../net/TestServerProcess.h"
 #include "LobbyProcess.h"
+#include "ServerCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,10 @@
 #include <filesystem>
 
 using namespace std::chrono_literals;
+using e2e::hex_ints;
 using e2e::LobbyProcess;
 
 namespace {
-
-std::string hex_ints(std::initializer_list<std::int32_t> values, std::size_t size = 0)
-{
-    std::string out;
-    char digits[3];
-    std::size_t bytes = 0;
-    for (std::int32_t v : values)
-        for (int i = 0; i < 4; ++i, ++bytes) {
-            std::snprintf(digits, sizeof digits, "%02x", (static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-            out += digits;
-        }
-    for (; bytes < size; ++bytes)
-        out += "00";
-    return out;
-}
 
 // One 52-byte score entry: user at 16, score at 24, silver at 28, level at 32, level text at 36.
 std::string score_entry(int user, int score, int silver)

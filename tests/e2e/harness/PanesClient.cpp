@@ -7,6 +7,7 @@
 //                                        (after the game was entered and after each score update)
 //   clicked empty, clicked <user>        double clicks it made (QULI_TEST_DOUBLE_CLICK=<user>)
 //   quit <code>                          the message loop ended
+#include "FrameMain.h"
 #include "client/CGameApp.h"
 #include "client/CGameConnect.h"
 #include "client/CGameFrameWnd.h"
@@ -14,7 +15,6 @@
 #include "client/panes/CGameChatView.h"
 #include "client/panes/CGamePlayerView.h"
 #include "client/panes/PaneMessages.h"
-#include "platform/qt/GuiQueue.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -140,28 +140,5 @@ private:
 
 int main(int argc, char** argv)
 {
-    QApplication qt(argc, argv);
-    platform::GuiQueue queue;
-    PanesApp app;
-    app.SetCommandLine(argc > 1 ? argv[1] : "");
-    if (!app.InitInstance()) {
-        say("start-up failed");
-        app.ExitInstance();
-        return 1;
-    }
-    auto frame = std::make_unique<PanesFrame>(app);
-    if (!frame->OnCreate()) {
-        say("start-up failed");
-        app.ExitInstance();
-        return 1;
-    }
-    app.SetMainFrame(frame.get());
-    app.RegisterMainWnd(frame->window_handle());
-    frame->ActivateFrame();
-    say("frame shown");
-    const int result = qt.exec();
-    say("quit " + std::to_string(result));
-    frame.reset();
-    app.ExitInstance();
-    return result;
+    return e2e::run_frame_client<PanesApp, PanesFrame>(argc, argv, say);
 }
