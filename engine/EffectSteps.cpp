@@ -150,6 +150,11 @@ int StepFrames(SpriteFrames& sprite, ApplyParams& p, std::uint32_t now, int fram
     }
 }
 
+int ReturnOne(Entity*, ApplyParams*, GameCore*, std::uint32_t)
+{
+    return 1;
+}
+
 int ApplyWait(Entity*, ApplyParams* p, GameCore*, std::uint32_t now)
 {
     if ((*p)[6] == 0) {

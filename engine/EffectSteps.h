@@ -73,6 +73,8 @@ inline constexpr int kOneFrame = 3;
 // One step of a sprite frame animation; nonzero when finished.
 int StepFrames(SpriteFrames& sprite, ApplyParams& p, std::uint32_t now, int frame_interval);
 
+// Finished at its first step: an Apply that only waits for its turn and its interval.
+int ReturnOne(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t now);
 // Finished once w1 ms have passed since its first step.
 int ApplyWait(Entity* target, ApplyParams* p, GameCore* core, std::uint32_t now);
 // Posts the event {w19, w20, w21} once per step for w1 steps and finishes on the step after the

@@ -83,4 +83,12 @@ void EntityMap::DestroyEntityById(std::int32_t id)
         m_entities.erase(it);
 }
 
+std::int32_t EntityMap::IdAtAddress(const void* entity) const
+{
+    for (const auto& [id, stored] : m_entities)
+        if (&stored == entity)
+            return id;
+    return 0;
+}
+
 } // namespace engine

@@ -23,6 +23,8 @@ public:
     // Stores the entity under its id (an existing entity of that id is released first).
     Entity* Store(Entity entity);
     int Count() const { return static_cast<int>(m_entities.size()); }
+    // The id of the entity stored at that address (compared by address only), 0 when none is.
+    std::int32_t IdAtAddress(const void* entity) const;
     // Releases every entity and empties the map.
     void ReleaseAll();
     // While held, removed entities wait in a list; Flush frees them.

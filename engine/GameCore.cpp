@@ -234,6 +234,11 @@ Entity* GameCore::FindEntity(std::int32_t id)
     return m_entity_map ? m_entity_map->FindEntity(id) : nullptr;
 }
 
+std::int32_t GameCore::EntityIdAtAddress(const void* entity) const
+{
+    return m_entity_map && entity ? m_entity_map->IdAtAddress(entity) : 0;
+}
+
 int GameCore::AddChild(std::int32_t parent_id, std::int32_t child_id, int link_flags)
 {
     Entity* parent = FindEntity(parent_id);
@@ -503,6 +508,27 @@ ControlObject* GameCore::RegisterControlObject(std::unique_ptr<ControlObject> ob
     record->SetOwner(raw);
     raw->Subscribe();
     return raw;
+}
+
+ControlObject* GameCore::ControlObjectAt(const void* address) const
+{
+    if (!address)
+        return nullptr;
+    for (const auto& owned : m_objects)
+        if (static_cast<const void*>(owned.get()) == address ||
+            dynamic_cast<const void*>(owned.get()) == address)
+            return owned.get();
+    return nullptr;
+}
+
+ControlRecord* GameCore::FindControlByAddress(const void* record)
+{
+    if (!record)
+        return nullptr;
+    for (auto& [id, stored] : m_controls)
+        if (&stored == record)
+            return &stored;
+    return nullptr;
 }
 
 int GameCore::SetFocus(std::int32_t control_id)

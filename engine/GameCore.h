@@ -79,6 +79,8 @@ public:
     Entity* CreateEntity(int kind, const char* name, int x, int y, int width, int height, double angle, int z,
                          int shown, double alpha);
     Entity* FindEntity(std::int32_t id);
+    // The id of the stored entity at that address (compared by address only), 0 when none is.
+    std::int32_t EntityIdAtAddress(const void* entity) const;
     // Deletion cancels the entity's Applies (level <= 7, mode 0), releases its capture, then
     // destroys it.
     void DeleteEntity(std::int32_t id);
@@ -122,6 +124,14 @@ public:
     // The record id of the engine's mouse control (set when the engine registers it), 0 = none.
     void SetMouseControlId(std::int32_t id) { m_mouse_control_id = id; }
     std::int32_t GetMouseControlId() const { return m_mouse_control_id; }
+    // The engine object that owns this core (set at its start-up; not owned), null when none.
+    void SetEngineObject(ControlObject* object) { m_engine_object = object; }
+    ControlObject* GetEngineObject() const { return m_engine_object; }
+    // The control object the core owns at that address (compared by address only, as its
+    // ControlObject or as its whole object), nullptr when it owns none there.
+    ControlObject* ControlObjectAt(const void* address) const;
+    // The record stored at that address, nullptr when the map holds none there.
+    ControlRecord* FindControlByAddress(const void* record);
 
     // Events. Owned data is freed whenever the event is dropped or delivered; borrowed data never.
     int PostEvent(GameEvent event, int mode);
@@ -218,6 +228,7 @@ private:
     std::int32_t m_current_lock { 0 };
     std::int32_t m_default_target { 0 };
     std::int32_t m_mouse_control_id { 0 };
+    ControlObject* m_engine_object { nullptr };
     AudioPlayer m_audio;
     int m_delivery_depth { 0 };
     bool m_in_pass { false };

@@ -3,7 +3,9 @@
 // manager at start-up (`CreateScriptManager`), registered with its core as a control object:
 // from then on the core owns it, the manager receives its own wake-up events through its control
 // record, and the resource manager hands it the text of every ".script" resource. The engine
-// reads its two counters for the debug overlay; a host may start a script by name.
+// reads its two counters for the debug overlay; a host may start a script by name. Nothing needs
+// to run per frame: a waiting script wakes through a timed effect of the core, whose completion
+// event the core's frame pass delivers to the manager's control.
 //
 // The engine does not depend on the interpreter: the interpreter installs its factory
 // (`SetScriptManagerFactory`, process-wide like the other engine ports); without one the engine

@@ -53,6 +53,11 @@ public:
         kTextType = 4,
     };
 
+    // The statements of the flat form, by keyword.
+    enum class Statement : std::uint8_t;
+    // The statement of a keyword; Statement::Unknown for a word that is none.
+    static Statement FindStatement(std::string_view keyword);
+
     explicit Script(VariableMap* globals) : m_globals(globals) {}
     Script(const Script&) = default;
     Script& operator=(const Script&) = default;
@@ -119,13 +124,9 @@ public:
     double Version() const { return m_version; }
 
 private:
-    using Statement = int (Script::*)();
-    // The statement of a keyword, nullptr for an unknown one.
-    static Statement FindStatement(std::string_view keyword);
+    int Execute(Statement statement);
 
     // Statements (ScriptStep.cpp).
-    int DoVariable();
-    int DoGlobal();
     int DoBind();
     int DoPush();
     int DoCall();
@@ -142,7 +143,6 @@ private:
     int DoWhile();
     int DoForStart();
     int DoForIf();
-    int DoNothing();
     int DoOpenBlock();
     int DoCloseBlock();
     int DoBreak();

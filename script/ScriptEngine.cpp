@@ -180,7 +180,7 @@ int ScriptEngine::StartScript(const ScriptValue& name, const ScriptValue& params
 
 int ScriptEngine::Run(Script& instance)
 {
-    RunNesting nesting(m_run_depth, m_budget, kStatementBudget);
+    RunNesting nesting(m_run_depth, m_budget, m_budget_per_run);
     if (m_run_depth > kMaxCallDepth)
         return Abort(instance, FillMessage("脚本%s调用层次过深,已中止!", { instance.Name().text() }));
     instance.SetState(InstanceState::Running);

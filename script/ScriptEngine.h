@@ -8,8 +8,10 @@
 // rewritten into the flat statement form (Precompile, CompileExpression) that Script::Step runs.
 // An instance runs inside Run until it ends, fails or waits; a waiting instance is woken by an
 // event to the manager's own control (131 after 等待, 132 for a script started in parallel),
-// which carries the instance's id, or by the end of the serial callee it waits for. Errors reach
-// the player as engine event 88.
+// which carries the instance's id, or by the end of the serial callee it waits for. Both events
+// come from timed effects of the engine core at its frame pass, so a script started in parallel
+// runs from the next frame on, never inside the call that started it. Errors reach the player as
+// engine event 88.
 //
 // Runaway scripts end with an error instead of holding the user-interface thread: a run may
 // execute at most kStatementBudget statements, runs nest at most kMaxCallDepth deep, and at most
@@ -78,6 +80,8 @@ public:
     static constexpr int kMaxCallDepth = 64;
     static constexpr long kStatementBudget = 1'000'000;
     static constexpr std::size_t kMaxInstances = 1024;
+    // The canvas pixels that the planes a script made may hold at once (128 MiB of pixels).
+    static constexpr std::int64_t kMaxPlanePixels = std::int64_t { 32 } << 20;
 
     // `hook` may be null; both are borrowed for the manager's life.
     ScriptEngine(engine::GameCore& core, engine::ScriptGameHook* hook);
@@ -112,8 +116,8 @@ public:
     static void StripComments(std::string& block);
     // The flat statement form of one block, or an untyped empty value after a reported error.
     ScriptValue Precompile(const ScriptValue& block);
-    // The statements of "name = expression" or of an expression alone; nullopt-like failure is
-    // an untyped empty value after a reported error.
+    // The statements of "name = expression" or of an expression alone; an untyped empty value
+    // after a reported error.
     ScriptValue CompileStatement(std::string_view text);
     // The statements that leave the value of an expression (ending in ";") as the first entry of
     // the parameter list; an empty text when it cannot be compiled.
@@ -135,6 +139,8 @@ public:
     Script* FindInstance(std::int32_t id);
     const VariableMap& Globals() const { return m_globals; }
     std::int32_t LastInstanceId() const { return m_last_id; }
+    // The statements one run may execute (kStatementBudget unless set).
+    void SetStatementBudget(long statements) { m_budget_per_run = statements; }
     // What the resource manager feeds: each text is compiled once, and a text that fails to
     // compile is refused with its error shown, never as a missing resource.
     engine::ScriptTextTarget& ResourceFeed() { return m_feed; }
@@ -188,9 +194,12 @@ private:
     int ColourFunction(Script& caller);
     int RunScriptFunction(Script& caller);
     int TimeStampFunction(Script& caller);
+    int PlaySoundFunction(Script& caller);
     int CreatePictureFunction(Script& caller);
     int CreatePlaneFunction(Script& caller);
     int AttachNew(Script& caller, engine::Entity& entity, int layer);
+    // Whether `extra` more canvas pixels keep the scripts' planes within kMaxPlanePixels.
+    bool PlanePixelsAllow(std::int64_t extra);
     int SetResourceDirFunction(Script& caller);
     int PreloadFunction(Script& caller);
     int OperateEntity(Script& caller);
@@ -220,7 +229,9 @@ private:
     std::vector<std::string> m_values;
     bool m_expr_overflow { false };
     int m_run_depth { 0 };
+    long m_budget_per_run { kStatementBudget };
     long m_budget { kStatementBudget };
+    std::vector<std::int32_t> m_planes; // the planes scripts made, for kMaxPlanePixels
     Feed m_feed { *this };
 };
 

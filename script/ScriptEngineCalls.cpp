@@ -192,6 +192,7 @@ int ScriptEngine::CallSystemFunction(Script& caller)
         { "RUNSCRIPT", &ScriptEngine::RunScriptFunction },
         { "获取当前屏幕大小", &ScriptEngine::ScreenSizeFunction },
         { "时间戳", &ScriptEngine::TimeStampFunction },
+        { "播放音效", &ScriptEngine::PlaySoundFunction },
     };
     return CallFromTable(kSystem, caller);
 }
@@ -252,6 +253,17 @@ int ScriptEngine::TimeStampFunction(Script& caller)
     return result::kNext;
 }
 
+int ScriptEngine::PlaySoundFunction(Script& caller)
+{
+    if (!ParamCountAtLeast(caller, 1))
+        return ReportParamError(caller, 1);
+    const std::string& name = caller.Params()[0].text();
+    if (!IsSafeScriptFileName(name))
+        return ReportParamError(caller, 20);
+    m_game.GetAudio().PlaySoundInDir(name);
+    return result::kNext;
+}
+
 // ---- resource functions ----
 
 int ScriptEngine::CallResourceFunction(Script& caller)
@@ -293,9 +305,13 @@ int ScriptEngine::PreloadFunction(Script& caller)
         const std::string title = engine::GetFileBaseName(file);
         if (resources.IsImageRegistered(title))
             continue;
-        // A missing picture fails the call; it never reaches the fatal path of a missing resource.
-        if (!IsRegularFile(resources.GetBasePath() + gbk::to_lower(file))) {
-            engine::WriteDailyLog("脚本动态加载:图片%s不存在", file.c_str());
+        // A picture that is missing or does not decode fails the call; it never reaches the fatal
+        // path of a missing resource.
+        engine::ResEntry probe;
+        probe.path = resources.GetBasePath() + gbk::to_lower(file);
+        probe.ext_key = engine::ResourceManager::KindKey(engine::GetFileExt(file));
+        if (!IsRegularFile(probe.path) || !resources.LoadImage(probe)) {
+            engine::WriteDailyLog("脚本动态加载:图片%s不存在或无法解码", file.c_str());
             return ReportParamError(caller, 10);
         }
         if (!resources.Register(file, title.c_str(), ".imge", 1, 1))
@@ -364,6 +380,8 @@ int ScriptEngine::CreatePlaneFunction(Script& caller)
     if (width < 1 || width > kMaxPlaneSide || height < 1 || height > kMaxPlaneSide ||
         layer < kFirstItemLayer || layer > kLastItemLayer)
         return ReportParamError(caller, 20);
+    if (!PlanePixelsAllow(static_cast<std::int64_t>(width) * height))
+        return ReportParamError(caller, 10);
     engine::Entity* plane = m_game.CreateEntity(static_cast<int>(engine::EntityKind::Text), "", kOffScreen,
                                                 kOffScreen, width, height, 0.0, 1, 0, 1.0);
     if (!plane)
@@ -374,7 +392,23 @@ int ScriptEngine::CreatePlaneFunction(Script& caller)
         m_game.DeleteEntity(plane->GetId());
         return ReportParamError(caller, 10);
     }
+    m_planes.push_back(plane->GetId());
     return AttachNew(caller, *plane, layer);
+}
+
+bool ScriptEngine::PlanePixelsAllow(std::int64_t extra)
+{
+    std::int64_t total = extra;
+    std::erase_if(m_planes, [&](std::int32_t id) {
+        engine::Entity* e = m_game.FindEntity(id);
+        const engine::TextCanvas* canvas =
+            e && e->GetKind() == engine::EntityKind::Text ? engine::TextEntity(*e).Canvas() : nullptr;
+        if (!canvas)
+            return true; // gone
+        total += static_cast<std::int64_t>(canvas->width) * canvas->height;
+        return false;
+    });
+    return total <= kMaxPlanePixels;
 }
 
 // Puts a new entity on its display layer and answers its id.

@@ -424,6 +424,10 @@ int ScriptEngine::OperatePlane(Script& caller)
             i += 2;
             if (w < 1 || w > kMaxEntitySize || h < 1 || h > kMaxEntitySize)
                 return ReportParamError(caller, 20);
+            const engine::TextCanvas* canvas = plane.Canvas();
+            const std::int64_t now = canvas ? static_cast<std::int64_t>(canvas->width) * canvas->height : 0;
+            if (!PlanePixelsAllow(static_cast<std::int64_t>(w) * h - now))
+                return ReportParamError(caller, 10);
             plane.Resize(w, h);
         } else if (word == "底色" || word == "背景色" || word == "边界色") {
             if (!a.has(i))

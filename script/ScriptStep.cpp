@@ -10,13 +10,14 @@
 #include <algorithm>
 #include <climits>
 #include <string>
-#include <unordered_map>
 
 namespace script {
 
 namespace {
 
 constexpr std::string_view kMatchEnd = "匹配完毕";
+// The longest text an operation may make: texts only grow by joining two operands.
+constexpr std::size_t kMaxValueBytes = std::size_t { 1 } << 20;
 constexpr std::string_view kLabelWord = "标记 ";
 constexpr std::string_view kForBegin = "%ForBeGin%";
 
@@ -57,16 +58,6 @@ template <typename OnBrace> std::size_t ScanBraces(std::string_view text, std::s
     return std::string_view::npos;
 }
 
-// The type word a statement selects, -1 for other keywords.
-int TypeWordOf(std::string_view keyword)
-{
-    static constexpr std::string_view kWords[] = { "默认类型", "整数", "句柄", "小数", "字符" };
-    for (int i = 0; i < 5; ++i)
-        if (keyword == kWords[i])
-            return i;
-    return -1;
-}
-
 bool IsIntegerKind(ScriptType t)
 {
     return t == ScriptType::Integer || t == ScriptType::Boolean || t == ScriptType::Unsigned;
@@ -74,38 +65,189 @@ bool IsIntegerKind(ScriptType t)
 
 } // namespace
 
+enum class Script::Statement : std::uint8_t
+{
+    Unknown,
+    Variable,
+    Global,
+    Bind,
+    Push,
+    Call,
+    Jump,
+    Label,
+    Operate,
+    Header,
+    End,
+    Version,
+    Match,
+    If,
+    Else,
+    WhileStart,
+    While,
+    ForStart,
+    Nothing,
+    ForIf,
+    OpenBlock,
+    CloseBlock,
+    Break,
+    Parallel,
+    TypeDefault, // the five type words in their order
+    TypeInteger,
+    TypeHandle,
+    TypeReal,
+    TypeText,
+};
+
+namespace {
+
+struct KeywordEntry
+{
+    std::string_view word;
+    Script::Statement statement;
+};
+
+// FNV-1a over a keyword's bytes.
+constexpr std::uint32_t KeywordHash(std::string_view word)
+{
+    std::uint32_t h = 2166136261u;
+    for (char c : word)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+// The keywords in an open-addressed table: one hash and, for a hit, one comparison per statement.
+class KeywordTable
+{
+public:
+    static constexpr std::size_t kSlots = 128;
+
+    KeywordTable()
+    {
+        using S = Script::Statement;
+        const KeywordEntry entries[] = {
+            { "变量", S::Variable },
+            { "全局变量", S::Global },
+            { "传入", S::Bind },
+            { "传出", S::Push },
+            { "函数", S::Call },
+            { "跳转", S::Jump },
+            { "标记", S::Label },
+            { "运算", S::Operate },
+            { "脚本开始", S::Header },
+            { "脚本结束", S::End },
+            { "返回", S::End },
+            { "解释器", S::Version },
+            { "匹配", S::Match },
+            { "如果", S::If },
+            { "或者", S::If },
+            { "否则", S::Else },
+            { "%WhileStart%", S::WhileStart },
+            { "当", S::While },
+            { "%ForStart%", S::ForStart },
+            { "%ForBeGin%", S::Nothing },
+            { "%ForIF%", S::ForIf },
+            { "{", S::OpenBlock },
+            { "}", S::CloseBlock },
+            { "跳出", S::Break },
+            { "并行", S::Parallel },
+            { "默认类型", S::TypeDefault },
+            { "整数", S::TypeInteger },
+            { "句柄", S::TypeHandle },
+            { "小数", S::TypeReal },
+            { "字符", S::TypeText },
+            { "匹配完毕", S::Nothing },
+        };
+        for (const KeywordEntry& e : entries) {
+            std::size_t slot = KeywordHash(e.word) % kSlots;
+            while (!m_slots[slot].word.empty())
+                slot = (slot + 1) % kSlots;
+            m_slots[slot] = e;
+        }
+    }
+
+    Script::Statement Find(std::string_view word) const
+    {
+        for (std::size_t slot = KeywordHash(word) % kSlots;; slot = (slot + 1) % kSlots) {
+            const KeywordEntry& e = m_slots[slot];
+            if (e.word.empty())
+                return Script::Statement::Unknown;
+            if (e.word == word)
+                return e.statement;
+        }
+    }
+
+private:
+    KeywordEntry m_slots[kSlots] {};
+};
+
+} // namespace
+
 Script::Statement Script::FindStatement(std::string_view keyword)
 {
-    static const std::unordered_map<std::string_view, Statement> table = {
-        { "变量", &Script::DoVariable },
-        { "全局变量", &Script::DoGlobal },
-        { "传入", &Script::DoBind },
-        { "传出", &Script::DoPush },
-        { "函数", &Script::DoCall },
-        { "跳转", &Script::DoJump },
-        { "标记", &Script::DoLabel },
-        { "运算", &Script::DoOperate },
-        { "脚本开始", &Script::DoHeader },
-        { "脚本结束", &Script::DoEnd },
-        { "返回", &Script::DoEnd },
-        { "解释器", &Script::DoVersion },
-        { "匹配", &Script::DoMatch },
-        { "如果", &Script::DoIf },
-        { "或者", &Script::DoIf },
-        { "否则", &Script::DoElse },
-        { "%WhileStart%", &Script::DoWhileStart },
-        { "当", &Script::DoWhile },
-        { "%ForStart%", &Script::DoForStart },
-        { "%ForBeGin%", &Script::DoNothing },
-        { "%ForIF%", &Script::DoForIf },
-        { "{", &Script::DoOpenBlock },
-        { "}", &Script::DoCloseBlock },
-        { "跳出", &Script::DoBreak },
-        { "并行", &Script::DoParallel },
-        { "匹配完毕", &Script::DoNothing },
-    };
-    auto it = table.find(keyword);
-    return it == table.end() ? nullptr : it->second;
+    static const KeywordTable table;
+    return table.Find(keyword);
+}
+
+int Script::Execute(Statement statement)
+{
+    switch (statement) {
+    case Statement::Variable:
+        return DefineVariable(false);
+    case Statement::Global:
+        return DefineVariable(true);
+    case Statement::Bind:
+        return DoBind();
+    case Statement::Push:
+        return DoPush();
+    case Statement::Call:
+        return DoCall();
+    case Statement::Jump:
+        return DoJump();
+    case Statement::Label:
+        return DoLabel();
+    case Statement::Operate:
+        return DoOperate();
+    case Statement::Header:
+        return DoHeader();
+    case Statement::End:
+        return DoEnd();
+    case Statement::Version:
+        return DoVersion();
+    case Statement::Match:
+        return DoMatch();
+    case Statement::If:
+        return DoIf();
+    case Statement::Else:
+        return DoElse();
+    case Statement::WhileStart:
+        return DoWhileStart();
+    case Statement::While:
+        return DoWhile();
+    case Statement::ForStart:
+        return DoForStart();
+    case Statement::ForIf:
+        return DoForIf();
+    case Statement::OpenBlock:
+        return DoOpenBlock();
+    case Statement::CloseBlock:
+        return DoCloseBlock();
+    case Statement::Break:
+        return DoBreak();
+    case Statement::Parallel:
+        return DoParallel();
+    case Statement::TypeDefault:
+    case Statement::TypeInteger:
+    case Statement::TypeHandle:
+    case Statement::TypeReal:
+    case Statement::TypeText:
+        m_type_word = static_cast<int>(statement) - static_cast<int>(Statement::TypeDefault);
+        return result::kNext;
+    case Statement::Nothing:
+        return result::kNext;
+    case Statement::Unknown:
+        break;
+    }
+    return result::kError;
 }
 
 int Script::Step()
@@ -126,14 +268,10 @@ int Script::Step()
         return result::kNext;
     }
     m_pos += keyword.used;
-    if (const int type_word = TypeWordOf(keyword.text); type_word >= 0) {
-        m_type_word = type_word;
-        return result::kNext;
-    }
-    Statement statement = FindStatement(keyword.text);
-    if (!statement)
+    const Statement statement = FindStatement(keyword.text);
+    if (statement == Statement::Unknown)
         return Fail(FillMessage("脚本调用了一个无法识别的符号:%s!", { keyword.text }));
-    return (this->*statement)();
+    return Execute(statement);
 }
 
 bool Script::Take(Piece (*reader)(std::string_view, std::size_t), Piece& piece)
@@ -186,16 +324,6 @@ int Script::DefineVariable(bool global)
         return Fail(FillMessage("脚本%s全局变量%s重复定义!", { m_name.text(), prefix.text }));
     m_globals->emplace(std::string(prefix.text), std::move(value));
     return result::kNext;
-}
-
-int Script::DoVariable()
-{
-    return DefineVariable(false);
-}
-
-int Script::DoGlobal()
-{
-    return DefineVariable(true);
 }
 
 // Binds parameter k to the k-th name of a list that ends at ")" or ";"; used by 传入 and by the
@@ -341,6 +469,8 @@ int Script::DoOperate()
         return result::kError;
     const ScriptValue l = TypedOperand(m_params[0]);
     const ScriptValue r = TypedOperand(m_params[1]);
+    if (l.text().size() + r.text().size() > kMaxValueBytes)
+        return Fail("运算结果超长!");
     ClearParams();
     const std::string_view o = op.text;
     ScriptValue out;
@@ -520,11 +650,6 @@ int Script::DoForStart()
 int Script::DoForIf()
 {
     return Condition("条件句括号匹配错误!%s", true);
-}
-
-int Script::DoNothing()
-{
-    return result::kNext;
 }
 
 int Script::DoOpenBlock()

@@ -51,23 +51,6 @@ ScriptValue TextValue(std::string_view text)
     return v;
 }
 
-bool AtTextEnd(std::string_view text, std::size_t i)
-{
-    return i >= text.size() || text[i] == '\0';
-}
-
-std::size_t SkipBlanks(std::string_view text, std::size_t i)
-{
-    while (i < text.size() && IsScriptBlank(text[i]))
-        ++i;
-    return i;
-}
-
-bool IsScriptBlank(char c)
-{
-    return c == ' ' || c == '\r' || c == '\n';
-}
-
 bool IsNameEnd(char c)
 {
     return c == '\0' || c == ' ' || c == '(' || c == ')' || c == ',' || c == ';' || c == '=';
@@ -107,11 +90,6 @@ bool IsStatementWord(std::string_view word)
         if (word == w)
             return true;
     return false;
-}
-
-std::size_t CharLength(std::string_view text, std::size_t i)
-{
-    return gbk::is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from)

@@ -9,6 +9,7 @@
 // trail byte such as '{', '}' or '|' never counts as one.
 
 #include "engine/ScriptValue.h"
+#include "platform/Gbk.h"
 
 #include <cstddef>
 #include <string>
@@ -30,7 +31,10 @@ inline constexpr std::size_t kConditionLimit = 1024;
 ScriptValue TextValue(std::string_view text);
 
 // Space, CR and LF; a tab is an ordinary byte.
-bool IsScriptBlank(char c);
+inline bool IsScriptBlank(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n';
+}
 // Zero, space, "(", ")", ",", ";", "=".
 bool IsNameEnd(char c);
 // "!", "%", "&", "*", "+", "-", "/", "<", "=", ">", "|".
@@ -41,11 +45,22 @@ bool IsOperatorToken(std::string_view word);
 bool IsStatementWord(std::string_view word);
 
 // Whether i is at the end of the text or at a zero byte (which ends every text).
-bool AtTextEnd(std::string_view text, std::size_t i);
+inline bool AtTextEnd(std::string_view text, std::size_t i)
+{
+    return i >= text.size() || text[i] == '\0';
+}
 // The first position at or after i that is not a blank.
-std::size_t SkipBlanks(std::string_view text, std::size_t i);
+inline std::size_t SkipBlanks(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && IsScriptBlank(text[i]))
+        ++i;
+    return i;
+}
 // Bytes of the character that starts at i: 2 for a lead byte with a byte after it, else 1.
-std::size_t CharLength(std::string_view text, std::size_t i);
+inline std::size_t CharLength(std::string_view text, std::size_t i)
+{
+    return gbk::is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
 // The first `needle` at or after `from` that starts on a character boundary (from must be one).
 std::size_t FindText(std::string_view text, std::string_view needle, std::size_t from);
 // The first `c` at or after `from` outside double quotes (a quote toggles), or npos.

@@ -8,11 +8,17 @@
 
 namespace platform::image {
 
+// The program's caps scaled down, so that no input makes a run decode more than a quarter of a
+// megapixel and every reader is explored as deeply as the fastest: a small input that declares a
+// large picture is refused at its header here as it is in the program, only sooner.
+inline constexpr DecodeLimits kFuzzPictureLimits { .max_total_pixels = std::uint64_t { 1 } << 18,
+                                                   .max_side = 2048,
+                                                   .max_frames = 64,
+                                                   .max_strip_height = 65535 };
+
 inline void fuzz_picture(const std::uint8_t* data, std::size_t size, Format format)
 {
-    DecodeLimits limits;
-    limits.max_total_pixels = std::uint64_t { 1 } << 22; // 4 Mpixel keeps each run short
-    const DecodeResult result = decode(std::span(data, size), format, limits);
+    const DecodeResult result = decode(std::span(data, size), format, kFuzzPictureLimits);
     if (!result) {
         if (result.reason.empty())
             std::abort();

@@ -2,10 +2,8 @@
 // configuration, read back through every accessor and text, and used by the table restores that
 // rebuild wall, rivers, flowers, melds and the own hand from them.
 
-#include "engine/LogSink.h"
+#include "FuzzTable.h"
 #include "table/core/CQuliTableConfig.h"
-#include "table/core/MJTableCore.h"
-#include "table/core/TableHost.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,69 +11,31 @@
 
 namespace {
 
-// Refusals are logged; the fuzzer keeps none of them.
-class QuietSink final : public engine::LogSink
+using fuzztable::Host;
+using fuzztable::QuietSink;
+using fuzztable::Table;
+
+// Adds the answers as longs: the fields are the server's, any int at all.
+template <typename... Values> long total(Values... values)
 {
-public:
-    void write(std::string_view) override {}
-};
-
-class Host final : public table::ITableHost
-{
-public:
-    int chair { 0 };
-    int look_on { 0 };
-    table::CMJTableConfig* config { nullptr };
-
-    int GetChairNO() const override { return chair; }
-    int IsLookOn() const override { return look_on; }
-    int IsLowResolution() const override { return chair & 1; }
-    int GetMainViewWidth() const override { return 796; }
-    int GetMainViewHeight() const override { return 600; }
-    int GetScreenWidth() const override { return 1024; }
-    int GetScreenHeight() const override { return 768; }
-    void PlayGameSound(int, std::uint32_t) override {}
-    std::string GetSeatName(int chair_no) const override { return chair_no == 1 ? "a<b" : "名"; }
-    const client::PlayerInfo* GetSeatPlayer(int) const override { return nullptr; }
-    void ListSoundFolders(std::vector<std::string>&, std::vector<std::string>&) const override {}
-    std::filesystem::path GetProgramFolder() const override { return "/nonexistent"; }
-    table::CMJTableConfig* GetTableConfig() override { return config; }
-};
-
-class Table final : public table::MJTableCore
-{
-public:
-    using MJTableCore::MJTableCore;
-    int GetTileTotal() const override { return 136; }
-    int GetFlowerSlots() const override { return 8; }
-    void SortOwnHand() { SortHand(m_hands[3], 0, 17); }
-
-protected:
-    int view_width() const override { return 1024; }
-    int view_height() const override { return 768; }
-    int system_bar_height() const override { return 40; }
-    void schedule_event(int, int, int) override {}
-    void move_tile_sprite(int, int, int) override {}
-    void release_mouse_capture() override {}
-    table::ViewPoint cursor_in_table_view() const override { return {}; }
-    void refresh_operation_bar() override {}
-};
+    return (0L + ... + static_cast<long>(values));
+}
 
 long read_everything(const table::CMJTableConfig& c)
 {
     long sink = 0;
-    sink +=
-        c.IsChowAllowed() + c.HasIndicatorTile() + c.IsDiscardDue() + c.IsHandRunning() + c.GetDiscardFlag();
-    sink += c.IsKongFourthFaceUp() + c.IsMoneyGame() + c.IsWildSorted() + c.IsSubstituteOwnKind() +
-            c.GetInfoWord88();
-    sink +=
-        c.IsDrawnHand() + c.IsResultTileShown() + c.IsResultBit24() + c.IsResultBit26() + c.GetWinnerChair();
-    sink +=
-        c.GetDealerChair() + c.GetTurnChair() + c.GetWallHead() + c.GetTailDrawCount() + c.GetRoundNumber();
+    sink += total(c.IsChowAllowed(), c.HasIndicatorTile(), c.IsDiscardDue(), c.IsHandRunning(),
+                  c.GetDiscardFlag());
+    sink += total(c.IsKongFourthFaceUp(), c.IsMoneyGame(), c.IsWildSorted(), c.IsSubstituteOwnKind(),
+                  c.GetInfoWord88());
+    sink += total(c.IsDrawnHand(), c.IsResultTileShown(), c.IsResultBit24(), c.IsResultBit26(),
+                  c.GetWinnerChair());
+    sink += total(c.GetDealerChair(), c.GetTurnChair(), c.GetWallHead(), c.GetTailDrawCount(),
+                  c.GetRoundNumber());
     table::TileList list;
     sink += c.GetOwnTiles(list);
     for (int chair = -1; chair <= 4; ++chair) {
-        sink += c.GetResultTiles(chair, list) + c.GetChairTileCount(chair);
+        sink += total(c.GetResultTiles(chair, list), c.GetChairTileCount(chair));
     }
     for (int i = -1; i <= 4; ++i) {
         sink += c.GetResultEntry(i) != nullptr;

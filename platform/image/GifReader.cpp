@@ -350,6 +350,13 @@ DecodeResult read_gif(std::span<const std::uint8_t> bytes, const DecodeLimits& l
             DGifCloseFile(gif, &ignored);
         }
     } release { gif };
+    // The logical screen is the canvas every frame is composed on: too large, and nothing is read.
+    if (gif->SWidth > 0 && gif->SHeight > 0) {
+        if (auto why = check_picture_size(static_cast<std::uint64_t>(gif->SWidth),
+                                          static_cast<std::uint64_t>(gif->SHeight), 1, limits);
+            !why.empty())
+            return DecodeResult::refusal("GIF screen: " + why);
+    }
     Stream stream = read_stream(gif, limits);
     // A file cut short after whole frames keeps them; one without a single frame is refused.
     if (stream.frames.empty() || stream.too_large)

@@ -12,6 +12,7 @@
 
 namespace platform::image {
 
-DecodeResult decode(std::span<const std::uint8_t> bytes, Format format, const DecodeLimits& limits = {});
+DecodeResult decode(std::span<const std::uint8_t> bytes, Format format,
+                    const DecodeLimits& limits = kPictureLimits);
 
 } // namespace platform::image

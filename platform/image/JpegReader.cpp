@@ -2,6 +2,8 @@
 
 #include "platform/image/PictureBuild.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -14,8 +16,16 @@ namespace {
 // Progressive files with more scans than this are refused: a crafted file can otherwise keep the
 // decoder busy for a long time on a few bytes.
 constexpr int kMaxScans = 1000;
-// Working memory libjpeg may take (coefficient buffers of progressive files).
-constexpr long kMaxWorkingMemory = 768L << 20;
+// libjpeg's own working memory: a progressive picture keeps every coefficient until its last
+// scan, two bytes for each of up to four components a pixel, so the limit follows the picture
+// limit (beyond it the decoder refuses the file) with room for the tables and row buffers.
+long working_memory_for(const DecodeLimits& limits)
+{
+    constexpr std::uint64_t kBytesPerPixel = 8;
+    constexpr std::uint64_t kTables = 16u << 20;
+    const std::uint64_t pixels = std::min<std::uint64_t>(limits.max_total_pixels, std::uint64_t { 1 } << 40);
+    return static_cast<long>(std::min<std::uint64_t>(pixels * kBytesPerPixel + kTables, LONG_MAX));
+}
 
 // libjpeg reports errors through error_exit, which must not return: it jumps back to the call
 // that started the work. The functions that may jump hold nothing that needs destroying.
@@ -140,7 +150,7 @@ DecodeResult read_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& 
         JpegSession& s;
         ~Release() { jpeg_destroy_decompress(&s.info); }
     } release { session };
-    session.info.mem->max_memory_to_use = kMaxWorkingMemory;
+    session.info.mem->max_memory_to_use = working_memory_for(limits);
     session.progress.progress_monitor = on_progress;
     session.info.progress = &session.progress;
 

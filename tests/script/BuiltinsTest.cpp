@@ -1,6 +1,7 @@
 // The built-ins on a real engine core: what each sub-command does to the entity, what reading one
 // gives back, links, pictures, planes and resources, and the refusals.
 
+#include "../engine/FakeAudio.h"
 #include "ScriptRunner.h"
 
 #include "engine/Entity.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace scripttest;
@@ -40,7 +43,8 @@ protected:
         return e ? *e : none;
     }
     // The message of a call error of the latest script for the function `name`.
-    std::string CallError(const std::string& name, const std::string& tail, const std::string& script = "") const
+    std::string CallError(const std::string& name, const std::string& tail,
+                          const std::string& script = "") const
     {
         return "<color=255>脚本<rgb=0,0,255;>" + (script.empty() ? m_name : script) +
                "<rgb=255,255,255>调用函数<rgb=0,255,0>" + name + "<rgb=255,255,255>" + tail;
@@ -380,6 +384,14 @@ TEST_F(Builtins, ResourceFunctionsStayBelowTheirFolder)
         EXPECT_EQ(runner.messages[0], CallError(r.name, r.tail));
         EXPECT_EQ(res.GetBasePath(), base);
     }
+    // A file that is there but is no picture fails the call too; the program goes on.
+    std::ofstream(std::filesystem::path(base) / "fake.png") << "not a picture";
+    runner.messages.clear();
+    EXPECT_EQ(Run("动态加载(fake.png);"), 13000);
+    ASSERT_FALSE(runner.messages.empty());
+    EXPECT_EQ(runner.messages[0], CallError("动态加载", "失败!"));
+    EXPECT_EQ(res.IsImageRegistered("fake"), 0);
+
     EXPECT_EQ(Run("设置资源目录(" + std::string(300, 'd') + ");"), 13000);
     EXPECT_EQ(res.GetBasePath(), base);
 
@@ -397,4 +409,42 @@ TEST_F(Builtins, TimeStampWritesTheTextAsItStands)
     const std::string& cut = runner.log.lines.back();
     EXPECT_LE(cut.size(), 1023u);
     EXPECT_EQ(cut.substr(0, cut.find(':') + 3), std::to_string(engine::GetLastTickMs()) + ":xx");
+}
+
+TEST_F(Builtins, SoundEffectsPlayFromTheSoundFolderOnly)
+{
+    enginetest::FakeAudio audio;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quli-script-sounds";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "ding.wav") << "RIFF";
+    runner.core.GetAudio().SetSoundDir(dir.string() + "/");
+    ASSERT_EQ(Run("播放音效(ding.wav);"), 10000);
+    ASSERT_EQ(audio.system_sounds.size(), 1u);
+    EXPECT_EQ(audio.system_sounds[0].what, (dir / "ding.wav").string());
+    for (const char* name : { "\"../ding.wav\"", "\"/tmp/ding.wav\"" }) {
+        SCOPED_TRACE(name);
+        runner.messages.clear();
+        EXPECT_EQ(Run(std::string("播放音效(") + name + ");"), 13000);
+        ASSERT_FALSE(runner.messages.empty());
+        EXPECT_EQ(runner.messages[0], CallError("播放音效", "失败,参数不合法!"));
+    }
+    EXPECT_EQ(audio.system_sounds.size(), 1u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Builtins, ScriptPlanesShareOnePixelAllowance)
+{
+    // 16 M + 8 M pixels of planes leave no room for another 16 M, made or grown to.
+    ASSERT_EQ(Run("a = 创建平面(4096, 4096); b = 创建平面(4096, 2048); p = 创建平面(10, 10); 记录(a, p);"),
+              10000);
+    const std::string ids = runner.hook.records.back();
+    const std::string a = ids.substr(0, ids.find('|'));
+    const std::string p = ids.substr(ids.find('|') + 1);
+    EXPECT_EQ(Run("c = 创建平面(4096, 4096);"), 13000);
+    EXPECT_EQ(runner.messages[runner.messages.size() - 2], CallError("创建平面", "失败!"));
+    EXPECT_EQ(Run("操作平面(" + p + ", 宽高, 4096, 4096);"), 13000);
+    EXPECT_EQ(runner.messages[runner.messages.size() - 2], CallError("操作平面", "失败!"));
+    // A deleted plane gives its pixels back.
+    ASSERT_EQ(Run("操作实体(" + a + ", 删除); c = 创建平面(4096, 4096);"), 10000)
+        << gbk::to_utf8(runner.Messages());
 }

@@ -115,14 +115,20 @@ std::vector<Row> Rows()
                      {},
                      "3 / 3|9",
                      {} });
-    rows.push_back({ 10,
-                     "a caller waits for its waiting callee and resumes after it",
-                     Block("a", "", "B(); 记录(a);") + Block("B", "", "等待(100); 记录(b); 传出 结果;"),
-                     { "a" },
-                     { 30, 30, 30, 30 },
-                     "b / a",
-                     {},
-                     [](ScriptRunner& r) { EXPECT_EQ(r.manager->RunningScriptCount(), 0); } });
+    rows.push_back(
+        { 10,
+          "a caller waits for its waiting callee and resumes after it",
+          Block("a", "", "B(); 记录(a);") + Block("B", "", "v = 7; 等待(100); 记录(b); 传出 结果;"),
+          { "a" },
+          {},
+          "b / a",
+          {},
+          [](ScriptRunner& r) {
+              EXPECT_EQ(r.Instances(), "a(){} / B(100){v=7}");
+              for (int i = 0; i < 4; ++i)
+                  r.Pump(30);
+              EXPECT_EQ(r.manager->RunningScriptCount(), 0);
+          } });
     rows.push_back(
         { 11,
           "并行 starts the next script call later; the one after it is serial",

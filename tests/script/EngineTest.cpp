@@ -205,3 +205,32 @@ TEST(ScriptManager, ResourceFeedCompilesOnceAndNeverEndsTheProgram)
     res.SetTextObject(nullptr);
     std::filesystem::remove_all(dir);
 }
+
+TEST(ScriptManager, LoadingStopsAtABadHeaderAndKeepsWhatCameBefore)
+{
+    ScriptRunner r;
+    EXPECT_EQ(r.Load(Block("前", "", "") + "脚本开始 " + std::string(33, 'n') + "();\r\n脚本结束;\r\n" +
+                     Block("后", "", "")),
+              -1);
+    EXPECT_EQ(r.manager->LoadedScriptCount(), 1);
+    EXPECT_NE(r.manager->FindScript("前"), nullptr);
+    EXPECT_EQ(r.Load("脚本开始 无括号;\r\n脚本结束;\r\n"), -1); // its error text is empty and shown so
+    EXPECT_EQ(r.Load("脚本开始 (a);\r\n记录(a);\r\n脚本结束;\r\n"), 1); // the empty name is a name
+    r.DrainEvents();
+    EXPECT_EQ(r.messages, (std::vector<std::string> { "脚本名为空!", "" }));
+    EXPECT_EQ(r.Start("", "x"), 10000);
+    EXPECT_EQ(r.Records(), "x");
+}
+
+TEST(ScriptManager, ParallelIsUsedUpOnlyByScriptCalls)
+{
+    ScriptRunner r;
+    r.Load(Block("A", "", "全局变量 g = B; 并行; 记录(a); WAIT(10); 函数 @g; 记录(c);") +
+           Block("B", "", "记录(b);"));
+    EXPECT_EQ(r.Start("A"), 11000);
+    EXPECT_EQ(r.Records(), "a");
+    r.Pump(30); // A wakes and calls B through the global, still in parallel
+    EXPECT_EQ(r.Records(), "a / c");
+    r.Pump(30);
+    EXPECT_EQ(r.Records(), "a / c / b");
+}

@@ -31,6 +31,23 @@ Outcome RunBody(const std::string& body)
     return Outcome { result, runner.Records(), runner.Messages() };
 }
 
+struct RecordCase
+{
+    const char* body;
+    const char* records;
+};
+
+// Each body runs to its end and records what the case says.
+void ExpectRecords(std::initializer_list<RecordCase> cases)
+{
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Outcome o = RunBody(c.body);
+        EXPECT_EQ(o.result, 10000) << gbk::to_utf8(o.messages);
+        EXPECT_EQ(o.records, c.records);
+    }
+}
+
 // Steps a flat text by hand until it leaves the running codes.
 int StepFlat(script::Script& s)
 {
@@ -46,11 +63,7 @@ int StepFlat(script::Script& s)
 
 TEST(Executor, OperatorsAndTypeWords)
 {
-    struct Case
-    {
-        const char* body;
-        const char* records;
-    } cases[] = {
+    ExpectRecords({
         { "句柄; 传出 5, 3; 运算 -; 函数 记录;", "2" },
         { "小数; 传出 1, 2; 运算 +; 函数 记录;", "3.000000" },
         { "字符; 传出 abcde, cd; 运算 -; 函数 记录; 传出 abc, x; 运算 -; 函数 记录;", "cd / abc" },
@@ -62,22 +75,12 @@ TEST(Executor, OperatorsAndTypeWords)
           "-2147483648|2147483647|-2147483648|0" },
         { "记录(1.0 / 0, 1.5 * 2);", "inf|3.000000" },
         { "x = 2; 记录(x * -3, 10 - -1, -x);", "-6|11|-2" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        const Outcome o = RunBody(c.body);
-        EXPECT_EQ(o.result, 10000) << gbk::to_utf8(o.messages);
-        EXPECT_EQ(o.records, c.records);
-    }
+    });
 }
 
 TEST(Executor, VariablesAndLabels)
 {
-    struct Case
-    {
-        const char* body;
-        const char* records;
-    } cases[] = {
+    ExpectRecords({
         // Without "=", 变量 takes the next statement's text and skips it.
         { "变量 x;\r\n记录(1);\r\n记录(x);", " / 传出 1" },
         { "变量 s = \"a;b\"; 记录(s);", "\"a;b\"" }, // unevaluated: the quotes stay
@@ -91,13 +94,7 @@ TEST(Executor, VariablesAndLabels)
         { "如果 (0) { 记录(\"}\"); 记录(倉); } 记录(after);", "after" },
         // 否则 reads the TRUE that a plain block leaves.
         { "{ 传出 0; } 否则 { 记录(no); } 记录(yes);", "yes" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        const Outcome o = RunBody(c.body);
-        EXPECT_EQ(o.result, 10000) << gbk::to_utf8(o.messages);
-        EXPECT_EQ(o.records, c.records);
-    }
+    });
 
     // A label's value is the position after its statement; a 传出 item of that name pushes it.
     ScriptRunner runner;
@@ -110,11 +107,7 @@ TEST(Executor, VariablesAndLabels)
 
 TEST(Executor, NestedLoopsAndSkippedBlocksBalance)
 {
-    struct Case
-    {
-        const char* body;
-        const char* records;
-    } cases[] = {
+    ExpectRecords({
         { "s = 0; 从 (k = 0; k < 3; k = k + 1) { 从 (i = 0; i < 2; i = i + 1) { s = s + 1; } } 记录(s, k);",
           "6|3" },
         { "i = 0; 如果 (0) { 当 (i < 2) { i = i + 1; } 记录(in); } 记录(i);", "0" },
@@ -122,13 +115,7 @@ TEST(Executor, NestedLoopsAndSkippedBlocksBalance)
           "1|2 / 2|2 / 3|2" },
         { "j = 0; 当 (1) { 从 (i = 0; i < 2; i = i + 1) { } j = j + 1; 如果 (j == 2) { 跳出; } } 记录(j);",
           "2" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        const Outcome o = RunBody(c.body);
-        EXPECT_EQ(o.result, 10000) << gbk::to_utf8(o.messages);
-        EXPECT_EQ(o.records, c.records);
-    }
+    });
 }
 
 TEST(Executor, StatementErrors)
@@ -147,6 +134,8 @@ TEST(Executor, StatementErrors)
         { "传出 999999; 传入 L; 跳转 L;", "跳转位置越界:L" },
         { "记录(5 % 0);", "运算错误,除数不能为零!" },
         { "匹配 x; 标记 x;", "匹配错误，没有正确的结束语." },
+        // Texts grow only by joining; a doubling loop stops at the length limit.
+        { "s = x; 当 (1) { s = s + s; }", "运算结果超长!" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

@@ -108,6 +108,28 @@ public:
             all += (i ? " / " : "") + hook.records[i];
         return all;
     }
+    // The running instances, in start order: "name(parameters){variable=value ...}" each,
+    // separated by " / ".
+    std::string Instances() const
+    {
+        std::string all;
+        for (std::int32_t id = 1; id <= manager->LastInstanceId(); ++id) {
+            const script::Script* s = manager->FindInstance(id);
+            if (!s)
+                continue;
+            all += (all.empty() ? "" : " / ") + s->Name().text() + "(";
+            for (std::size_t i = 0; i < s->Params().size(); ++i)
+                all += (i ? "," : "") + s->Params()[i].text();
+            all += "){";
+            bool first = true;
+            for (const auto& [name, value] : s->Locals()) {
+                all += (first ? "" : " ") + name + "=" + value.text();
+                first = false;
+            }
+            all += "}";
+        }
+        return all;
+    }
     std::string Global(const std::string& name) const
     {
         auto it = manager->Globals().find(name);

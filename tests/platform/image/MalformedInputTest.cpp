@@ -248,3 +248,68 @@ TEST(GifFrames, AFrameOutsideTheCanvasIsReadAndDropped)
 }
 
 } // namespace platform::image::test
+
+namespace platform::image::test {
+namespace {
+
+// Small files whose headers promise pictures far beyond what the program uses: each is refused
+// by the size check on its header, before a pixel is decoded.
+TEST(PictureCaps, HeadersBeyondTheCapsAreRefusedBeforeDecoding)
+{
+    struct Case
+    {
+        const char* what;
+        const char* reference;
+        Format format;
+        std::function<void(Bytes&)> enlarge;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "TIFF 1024 x 65535", "tiff_palette", Format::Tiff,
+          [](Bytes& b) {
+              set_tiff_tag(b, 256, 1024);
+              set_tiff_tag(b, 257, 65535);
+          },
+          "side too large" },
+        { "PNG 8192 x 8192", "png_rgb", Format::Png, [](Bytes& b) { set_png_size(b, 8192, 8192); },
+          "picture too large" },
+        { "GIF screen 65535 x 1024", "gif_transparent", Format::Gif,
+          [](Bytes& b) {
+              put_le(b, 6, 65535, 2);
+              put_le(b, 8, 1024, 2);
+          },
+          "side too large" },
+        { "JPEG 8192 x 8192", "jpeg_progressive", Format::Jpeg,
+          [](Bytes& b) { set_jpeg_size(b, 8192, 8192); }, "picture too large" },
+    };
+    TempDir directory;
+    for (const auto& c : cases) {
+        auto file = make_reference(c.reference, directory).file;
+        ASSERT_FALSE(file.empty()) << c.what;
+        c.enlarge(file);
+        const auto result = decode(file, c.format);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << c.what << ": " << result.reason;
+    }
+}
+
+TEST(PictureCaps, TheProgramsCapsBoundSidesPixelsAndFrameStrips)
+{
+    struct Case
+    {
+        std::uint64_t width, height, frames;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { 4096, 4096, 1, true },  { 4097, 4096, 1, false }, { 16384, 1024, 1, true },
+        { 16385, 1, 1, false },   { 1, 16385, 1, false },   { 100, 13107, 5, true },
+        { 100, 13108, 5, false }, { 1, 1, 65535, true },    { 1, 2, 65535, false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(check_picture_size(c.width, c.height, c.frames, kPictureLimits).empty(), c.allowed)
+            << c.width << "x" << c.height << "x" << c.frames;
+    }
+}
+
+} // namespace
+} // namespace platform::image::test
