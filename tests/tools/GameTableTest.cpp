@@ -92,7 +92,7 @@ TEST(GameTable, ClientsPlayWholeHandsAgainstBots)
         }));
         for (ScriptedPlayer* c : clients) {
             expect_clean(*c);
-            EXPECT_EQ(c->counts[table::game_id::kScoreUpdate], 2);
+            EXPECT_EQ(c->counts[table::game_notice::kScoreUpdate], 2);
         }
         expect_zero_sum(t.port);
         for (const std::string& e : t.port.events) {
@@ -116,7 +116,7 @@ TEST(GameTable, EnteringTakesTheCommandLinesChairOrIsRefused)
     // The bots' chairs are marked ready for the newcomer.
     int marks = 0;
     for (const Notice& n : t.port.notices[t.session_of(first)])
-        marks += n.id == table::game_id::kPlayerReady;
+        marks += n.id == table::game_notice::kPlayerStart;
     EXPECT_EQ(marks, 2);
 
     struct Case
@@ -162,33 +162,38 @@ TEST(GameTable, AnOnlookerGetsTheTableButNoFaceUntilThePlayerAllowsIt)
     ASSERT_EQ(player.Enter(), client::reply_code::kEnteredGame);
     ASSERT_EQ(onlooker.Enter(), client::reply_code::kEnteredGame);
     player.Ready();
-    ASSERT_TRUE(t.run_until([&] { return onlooker.counts[table::game_id::kDiscard] >= 3; }));
+    ASSERT_TRUE(t.run_until([&] { return onlooker.counts[table::game_notice::kDiscard] >= 3; }));
     EXPECT_TRUE(onlooker.faults.empty()) << onlooker.faults.front();
 
     // The onlooker asks; the player hears the asker and allows it.
-    table::HeaderBody ask;
-    ask.head = { 601, 7, 3, 0 };
-    t.link_of(onlooker).Request(table::game_id::kLookAsk, table::RecordBytes(ask), false);
+    const client::HeadBody ask({ 601, 7, 3, 0 });
+    t.link_of(onlooker).Request(table::game_request::kLookAtHandAsk, BytesOf(ask), false);
     const std::deque<Notice>& to_player = t.port.notices[t.session_of(player)];
     ASSERT_FALSE(to_player.empty());
-    EXPECT_EQ(to_player.back().id, table::game_id::kLookAsk);
-    EXPECT_EQ(table::RecordBytes(ask), to_player.back().payload);
+    EXPECT_EQ(to_player.back().id, table::game_notice::kLookAtHandAsk);
+    EXPECT_EQ(table::LookAskNotice { 601 }.Encode(), to_player.back().payload);
     // An answer for an onlooker who did not ask is refused and shows nothing.
-    table::LookAnswerBody answer;
-    answer.head = player.head();
-    answer.askerUserId = 999;
-    answer.allowed = 1;
-    EXPECT_EQ(t.link_of(player).Request(table::game_id::kLookAnswer, table::RecordBytes(answer), true).code,
+    EXPECT_EQ(t.link_of(player)
+                  .Request(table::game_request::kLookAtHandAnswer,
+                           BytesOf(table::LookAnswerBody(player.head(), 999, 1)), true)
+                  .code,
               client::reply_code::kFailed);
-    answer.askerUserId = 601;
-    t.link_of(player).Request(table::game_id::kLookAnswer, table::RecordBytes(answer), false);
+    t.link_of(player).Request(table::game_request::kLookAtHandAnswer,
+                              BytesOf(table::LookAnswerBody(player.head(), 601, 1)), false);
     const std::deque<Notice>& to_onlooker = t.port.notices[t.session_of(onlooker)];
     ASSERT_GE(to_onlooker.size(), 2u);
-    EXPECT_EQ(to_onlooker[to_onlooker.size() - 2].id, table::game_id::kLookAnswered);
-    EXPECT_EQ(to_onlooker.back().id, table::game_id::kHandTiles);
-    std::optional<table::HandTilesNotice> shown = table::ReadHandTiles(to_onlooker.back().payload);
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(std::vector<std::int32_t>(shown->ids, shown->ids + shown->count).size(), player.hand.size());
+    EXPECT_EQ(to_onlooker[to_onlooker.size() - 2].id, table::game_notice::kLookAtHandAnswer);
+    EXPECT_EQ(to_onlooker.back().id, table::game_notice::kHandTiles);
+    std::string refusal;
+    std::optional<table::HandTilesNotice> shown =
+        table::HandTilesNotice::Parse(table::WireView(to_onlooker.back().payload), {}, refusal);
+    ASSERT_TRUE(shown) << refusal;
+    EXPECT_EQ(static_cast<std::size_t>(shown->count), player.hand.size());
+    std::vector<std::int32_t> faces(shown->tiles.begin(), shown->tiles.begin() + shown->count);
+    std::vector<std::int32_t> held = player.hand;
+    std::sort(faces.begin(), faces.end());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(faces, held); // the player's faces, not 200s
     onlooker.AllowLook(true);
     ASSERT_TRUE(t.run_until([&] { return player.results() == 1; }));
     EXPECT_TRUE(onlooker.faults.empty()) << onlooker.faults.front();
@@ -220,7 +225,7 @@ TEST(GameTable, SilentClientsGetTheDefaultActionsUntilTheWallRunsOut)
         EXPECT_GE(discards, 10u);
         EXPECT_GE(t.port.events_starting("timeout " + std::to_string(c) + " draw").size(), discards - 1);
         // Each default discard sends the client its hand again.
-        EXPECT_EQ(clients[static_cast<std::size_t>(c)]->counts[table::game_id::kHandTiles],
+        EXPECT_EQ(clients[static_cast<std::size_t>(c)]->counts[table::game_notice::kHandTiles],
                   1 + static_cast<int>(discards));
         for (const std::string& fault : clients[static_cast<std::size_t>(c)]->faults)
             ADD_FAILURE() << fault;
@@ -266,52 +271,36 @@ TEST(GameTable, BadRequestsAreRefusedWithTheGamesCodesAndPlayGoesOn)
                 return id;
     }();
 
-    auto discard = [&](std::int32_t tile, int count, table::GameHeader head, std::size_t cut = 0) {
-        table::DiscardBody body;
-        body.head = head;
-        body.tableNo = 3;
-        body.ownChair = 0;
-        body.ownUserId = 501;
-        body.count = count;
-        body.ids[0] = tile;
-        Bytes bytes = table::RecordBytes(body, table::DiscardBodyLength(std::max(count, 0)));
+    auto discard = [&](std::int32_t tile, int count, table::RequestHead head, std::size_t cut = 0) {
+        const std::array<std::int32_t, 1> one { tile };
+        table::DiscardBodyValues values;
+        values.head = head;
+        values.own_chair = 0;
+        values.own_user = 501;
+        values.tiles = count > 0 ? std::span<const std::int32_t>(one) : std::span<const std::int32_t>();
+        const table::DiscardBody body(values);
+        Bytes bytes(body.bytes().begin(), body.bytes().end());
+        if (count > 1) // a count the bytes do not carry
+            std::memcpy(bytes.data() + table::DiscardBody::At::count, &count, 4);
         bytes.resize(bytes.size() - cut);
         return bytes;
     };
-    table::ClaimBody claim;
-    claim.head = client.head();
-    claim.source = 1;
-    claim.tile = held;
-    table::ClaimBody concealed = claim;
-    concealed.source = 0;
-    concealed.hand[0] = client.hand[1];
-    concealed.hand[1] = client.hand[2];
-    concealed.hand[2] = client.hand[3];
-    table::ClaimBody added = concealed;
-    added.kind = table::kong_kind::kFromHand;
-    table::WinBody win;
-    win.head = client.head();
-    win.source = 1;
-    win.tile = held;
-    win.kind = table::win_kind::kOnDiscard;
-    table::WinBody self_win = win;
-    self_win.source = 0;
-    self_win.tile = not_held;
-    self_win.kind = table::win_kind::kSelfDrawn;
-    table::PassBody stranger_pass;
-    stranger_pass.head = { 999, 7, 3, 0 };
-    table::DrawBody draw;
-    draw.head = client.head();
-    draw.tableNo = 3;
-    draw.ownChair = 0;
-    draw.ownUserId = 501;
-    table::LookAnswerBody look;
-    look.head = client.head();
-    look.askerUserId = 777;
-    table::FlowerBody flower;
-    flower.head = client.head();
-    flower.tile = held;
-    const table::GameHeader other_chair { 90002, 7, 3, 1 };
+    auto meld = [&](std::int32_t source, std::int32_t tile, std::array<std::int32_t, 3> hand,
+                    std::int32_t kind) {
+        return BytesOf(table::MeldBody({ client.head(), source, tile, hand, kind }));
+    };
+    const Bytes claim = meld(1, held, { -1, -1, -1 }, 0);
+    const Bytes concealed = meld(0, held, { client.hand[1], client.hand[2], client.hand[3] }, 0);
+    const Bytes added =
+        meld(0, held, { client.hand[1], client.hand[2], client.hand[3] }, table::body_kind::kKongFromHand);
+    const Bytes win = BytesOf(table::WinBody({ client.head(), 1, held, table::body_kind::kWinOnDiscard, 0 }));
+    const Bytes self_win =
+        BytesOf(table::WinBody({ client.head(), 0, not_held, table::body_kind::kWinSelfDrawn, 0 }));
+    const Bytes stranger_pass = BytesOf(table::PassBody({ 999, 7, 3, 0 }, 0, 0));
+    const Bytes draw = BytesOf(table::DrawBody(client.head(), 0, 501));
+    const Bytes look = BytesOf(table::LookAnswerBody(client.head(), 777, 0));
+    const Bytes flower = BytesOf(table::FlowerBody(client.head(), held));
+    const table::RequestHead other_chair { 90002, 7, 3, 1 };
 
     struct Case
     {
@@ -320,38 +309,31 @@ TEST(GameTable, BadRequestsAreRefusedWithTheGamesCodesAndPlayGoesOn)
         Bytes body;
         std::int32_t code;
     } cases[] = {
-        { "short discard", table::game_id::kDiscardRequest, discard(held, 1, client.head(), 5),
+        { "short discard", table::game_request::kDiscard, discard(held, 1, client.head(), 5),
           table::game_reply::kDiscardRefused },
-        { "discard of no tile", table::game_id::kDiscardRequest, discard(held, 0, client.head()),
+        { "discard of no tile", table::game_request::kDiscard, discard(held, 0, client.head()),
           table::game_reply::kDiscardRefused },
-        { "count past the list", table::game_id::kDiscardRequest, discard(held, 65, client.head()),
+        { "count past the list", table::game_request::kDiscard, discard(held, 65, client.head()),
           table::game_reply::kDiscardRefused },
-        { "tile not held", table::game_id::kDiscardRequest, discard(not_held, 1, client.head()),
+        { "tile not held", table::game_request::kDiscard, discard(not_held, 1, client.head()),
           table::game_reply::kDiscardRefused },
-        { "another chair's discard", table::game_id::kDiscardRequest, discard(held, 1, other_chair),
+        { "another chair's discard", table::game_request::kDiscard, discard(held, 1, other_chair),
           table::game_reply::kDiscardRefused },
-        { "draw out of turn", table::game_id::kDrawRequest, table::RecordBytes(draw),
-          table::game_reply::kNoTile },
-        { "short draw", table::game_id::kDrawRequest, Bytes(40, 0), table::game_reply::kNoTile },
-        { "chow", table::game_id::kChowRequest, table::RecordBytes(claim), client::reply_code::kUnsupported },
-        { "pong of no discard", table::game_id::kPongRequest, table::RecordBytes(claim),
+        { "draw out of turn", table::game_request::kDraw, draw, table::game_reply::kNoTile },
+        { "short draw", table::game_request::kDraw, Bytes(40, 0), table::game_reply::kNoTile },
+        { "chow", table::game_request::kChow, claim, client::reply_code::kUnsupported },
+        { "pong of no discard", table::game_request::kPong, claim, client::reply_code::kFailed },
+        { "kong of no discard", table::game_request::kKong, claim, client::reply_code::kFailed },
+        { "concealed kong of four kinds", table::game_request::kConcealedKong, concealed,
           client::reply_code::kFailed },
-        { "kong of no discard", table::game_id::kKongRequest, table::RecordBytes(claim),
+        { "added kong without a pong", table::game_request::kKongClaim, added, client::reply_code::kFailed },
+        { "win on no discard", table::game_request::kWin, win, 10100 },
+        { "self-drawn win on a tile not held", table::game_request::kWin, self_win, 10100 },
+        { "flower that is none", table::game_request::kFlower, flower, table::game_reply::kNoTile },
+        { "a stranger's header", table::game_request::kPass, stranger_pass, client::reply_code::kAuthFailed },
+        { "answer to nobody's ask", table::game_request::kLookAtHandAnswer, look,
           client::reply_code::kFailed },
-        { "concealed kong of four kinds", table::game_id::kConcealedKongRequest,
-          table::RecordBytes(concealed), client::reply_code::kFailed },
-        { "added kong without a pong", table::game_id::kKongClaim, table::RecordBytes(added),
-          client::reply_code::kFailed },
-        { "win on no discard", table::game_id::kWinRequest, table::RecordBytes(win), 10100 },
-        { "self-drawn win on a tile not held", table::game_id::kWinRequest, table::RecordBytes(self_win),
-          10100 },
-        { "flower that is none", table::game_id::kFlowerRequest, table::RecordBytes(flower),
-          table::game_reply::kNoTile },
-        { "a stranger's header", table::game_id::kPass, table::RecordBytes(stranger_pass),
-          client::reply_code::kAuthFailed },
-        { "answer to nobody's ask", table::game_id::kLookAnswer, table::RecordBytes(look),
-          client::reply_code::kFailed },
-        { "look-at-hand from a player", table::game_id::kLookAsk, table::RecordBytes(table::HeaderBody {}),
+        { "look-at-hand from a player", table::game_request::kLookAtHandAsk, BytesOf(client::HeadBody({})),
           client::reply_code::kAuthFailed },
     };
     for (const Case& c : cases) {
@@ -364,17 +346,15 @@ TEST(GameTable, BadRequestsAreRefusedWithTheGamesCodesAndPlayGoesOn)
     }
     // A session that never entered is nobody; a request that does not wait gets no answer.
     auto& stranger = t.link_of(t.add_player(seat(502, 1)));
-    EXPECT_EQ(stranger.Request(table::game_id::kDrawRequest, table::RecordBytes(draw), true).code,
-              client::reply_code::kAuthFailed);
+    EXPECT_EQ(stranger.Request(table::game_request::kDraw, draw, true).code, client::reply_code::kAuthFailed);
     const std::size_t answers = t.port.answers.size();
-    t.link_of(client).Request(table::game_id::kPongRequest, table::RecordBytes(claim), false);
+    t.link_of(client).Request(table::game_request::kPong, claim, false);
     EXPECT_EQ(t.port.answers.size(), answers);
 
     // Nothing of that changed the hand: the client's own discard is taken, and the hand plays on.
-    EXPECT_EQ(t.link_of(client)
-                  .Request(table::game_id::kDiscardRequest, discard(held, 1, client.head()), true)
-                  .code,
-              table::game_reply::kDone);
+    EXPECT_EQ(
+        t.link_of(client).Request(table::game_request::kDiscard, discard(held, 1, client.head()), true).code,
+        table::game_reply::kDone);
     ASSERT_TRUE(t.run_until([&] { return client.results() == 1; }));
     expect_zero_sum(t.port);
 }
@@ -402,7 +382,7 @@ TEST(GameTable, AVanishedClientIsPlayedByABotAndGetsTheTableBack)
     // The same user enters again: it gets the running table and plays it to its end.
     ScriptedPlayer& again = t.add_player(seat(501, 0));
     ASSERT_EQ(again.Enter(), client::reply_code::kEnteredGame);
-    ASSERT_EQ(again.last_game_data.size(), table::kGameDataBytes);
+    ASSERT_EQ(again.last_game_data.size(), table::CMJTableConfig::kGameDataBytes);
     EXPECT_TRUE(again.config().IsHandRunning());
     std::int32_t ids[64];
     const int n = t.table.Logic().ListHandCards(0, ids, 64);
@@ -413,11 +393,13 @@ TEST(GameTable, AVanishedClientIsPlayedByABotAndGetsTheTableBack)
     // The onlooker heard the player leave and come back.
     std::vector<std::int32_t> statuses;
     for (const auto& [session, notice] : t.port.sent) {
-        if (session == t.session_of(onlooker) && notice.id == table::game_id::kPlayerStatus) {
-            table::StatusNotice status;
-            table::ReadRecord(notice.payload, status);
-            EXPECT_EQ(status.userId, 501);
-            statuses.push_back(status.status);
+        if (session == t.session_of(onlooker) && notice.id == table::game_notice::kPlayerStatus) {
+            std::string refusal;
+            const std::optional<table::PlayerStatusNotice> status =
+                table::PlayerStatusNotice::Parse(table::WireView(notice.payload), {}, refusal);
+            ASSERT_TRUE(status) << refusal;
+            EXPECT_EQ(status->user_id, 501);
+            statuses.push_back(status->status);
         }
     }
     EXPECT_EQ(statuses,
@@ -526,10 +508,10 @@ TEST(GameTable, APongHeldForAPossibleWinIsCarriedOutOnceTheWinIsPassed)
         if (ponger) {
             // The claimant heard that the window closed and asked again.
             EXPECT_TRUE(ponger->refusals.empty());
-            EXPECT_GE(ponger->counts[table::game_id::kClaimClosed], 1);
+            EXPECT_GE(ponger->counts[table::game_notice::kClaimClosed], 1);
         }
         // The pong was announced and laid for the passer, who never saw the ponger's tiles.
-        EXPECT_EQ(passer.counts[table::game_id::kPong], 1);
+        EXPECT_EQ(passer.counts[table::game_notice::kPong], 1);
         ASSERT_TRUE(t.run_until([&] { return passer.results() == 1; }));
         for (const std::string& fault : passer.faults)
             ADD_FAILURE() << fault;
@@ -567,7 +549,7 @@ TEST(GameTable, AnAddedKongWaitsForTheChairThatMayRobIt)
         EXPECT_EQ(t.port.events_starting("pong 1 ").size(), 1u);
         EXPECT_EQ(t.port.events_starting("kong-called 1 ").size(), 1u);
         EXPECT_TRUE(t.port.events_starting("kong-called 1 ")[0].find("robbable") != std::string::npos);
-        EXPECT_EQ(robber.counts[table::game_id::kKongCalled], 1);
+        EXPECT_EQ(robber.counts[table::game_notice::kKongCalled], 1);
         if (rob) {
             EXPECT_EQ(t.port.events_starting("win 0 ").size(), 1u);
             EXPECT_NE(t.port.events_starting("win 0 ")[0].find("kind 4"), std::string::npos);
@@ -575,7 +557,7 @@ TEST(GameTable, AnAddedKongWaitsForTheChairThatMayRobIt)
             EXPECT_GT(robber.score_changes[0][0], 0);
         } else {
             EXPECT_EQ(t.port.events_starting("added-kong 1 ").size(), 1u);
-            EXPECT_EQ(robber.counts[table::game_id::kUpgradedKong], 1);
+            EXPECT_EQ(robber.counts[table::game_notice::kUpgradedKong], 1);
         }
         expect_zero_sum(t.port);
     }

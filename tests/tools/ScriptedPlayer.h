@@ -2,23 +2,25 @@
 // A scripted player of the test server's table: it enters, presses start, and plays as the table
 // client would by the requests of the game - draws when the claim window closes, discards (the
 // tile that leaves the best-shaped hand), wins when offered, pongs or kongs a discard when its
-// policy says so, passes otherwise - and keeps its own hand from the answers and notifications.
-// Every notification is checked on arrival against what a client may know: no other seat's face
-// (200 instead), no other seat's hand; what breaks the rules lands in `faults`. The link hides
-// whether the table is in this process or behind a real socket. The records of the table (new
-// round, result, game data) also go through the client's own table configuration, whose answers
-// must agree with what the player read.
+// policy says so, robs a kong or passes - and keeps its own hand from the answers and
+// notifications. Every notification is read through the client's own parsers (a refusal is a
+// fault) and checked against what a client may know: no other seat's face (200 instead), no
+// other seat's hand. The records of the table (new round, result, game data) also go through the
+// client's table configuration, whose answers must agree with what the player read. The link
+// hides whether the table is in this process or behind a real socket.
 
 #include "client/core/GameRequests.h"
 #include "rules/CQuliGameLogic.h"
 #include "table/core/CQuliTableConfig.h"
-#include "table/core/GameMessages.h"
+#include "table/core/GameMessageBodies.h"
+#include "table/core/GameMessageNotices.h"
 #include "tests/table/core/TableFixtures.h"
 #include "tools/testserver/TableBot.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,10 +57,14 @@ struct PlayerPolicy
     bool pong { true };
     bool kong { true };
     bool rob { true };      // robs a kong when the table offers it
-    int keep_kind { 0 };    // never discards a tile of this kind (0: any may go)
     bool silent { false };  // never acts during a hand: the table's time-outs act for it
     int hands_wanted { 1 }; // presses start again after a result until this many were played
 };
+
+template <class Record> Bytes BytesOf(const Record& record)
+{
+    return Bytes(record.data(), record.data() + record.size);
+}
 
 class ScriptedPlayer
 {
@@ -90,6 +96,7 @@ public:
     Bytes last_game_data;
     const table::CQuliTableConfig& config() const { return m_config; }
     int results() const { return static_cast<int>(score_changes.size()); }
+    table::RequestHead head() const { return { m_id.user, m_id.room, m_id.table, m_id.chair }; }
 
     // 200110: the code; the game data when it came is taken in (a resumed hand).
     std::int32_t Enter()
@@ -103,8 +110,7 @@ public:
         values.look_on = m_id.onlooker ? 1 : 0;
         client::EnterGameBody body;
         body.fill(values);
-        const LinkReply reply =
-            m_link.Request(client::request_id::kEnterGame, Bytes(body.data(), body.data() + body.size), true);
+        const LinkReply reply = m_link.Request(client::request_id::kEnterGame, BytesOf(body), true);
         if (!reply.answered)
             return 0;
         if (!reply.data.empty())
@@ -112,12 +118,7 @@ public:
         return reply.code;
     }
 
-    void Ready()
-    {
-        table::HeaderBody body;
-        body.head = head();
-        m_link.Request(table::game_id::kPlayerReady, table::RecordBytes(body), false);
-    }
+    void Ready() { m_link.Request(client::request_id::kStartGame, BytesOf(client::HeadBody(head())), false); }
 
     // Sends a request of the player's own and keeps the code of a refusal. A claim may lose the
     // race to a better claim of another chair (the discard is gone when it arrives): not kept.
@@ -125,44 +126,74 @@ public:
     {
         LinkReply reply = m_link.Request(id, body, wait);
         const bool refused = !reply.answered || (reply.code != table::game_reply::kDone &&
-                                                 reply.code != table::game_reply::kWaiting);
+                                                 reply.code != table::game_reply::kWaitForOthers);
         if (wait && refused && !(may_lose_race && reply.answered))
             refusals.push_back(reply.answered ? reply.code : -1);
         return reply;
     }
 
-    table::GameHeader head() const { return { m_id.user, m_id.room, m_id.table, m_id.chair }; }
-
     void Handle(const Notice& notice)
     {
         using namespace table;
         ++counts[notice.id];
-        if (MinimumNotificationLength(notice.id) != SIZE_MAX &&
-            notice.payload.size() < MinimumNotificationLength(notice.id))
-            fault("short notification " + std::to_string(notice.id));
+        const WireView bytes(notice.payload);
+        std::string refusal;
         switch (notice.id) {
-        case game_id::kNewRound:
-            return on_new_round(notice.payload);
-        case game_id::kHandTiles:
-            return on_hand_tiles(notice.payload);
-        case game_id::kDiscard:
-            return on_discard(notice.payload);
-        case game_id::kClaimClosed:
+        case game_notice::kNewRound:
+            if (NewRoundNotice::Parse(bytes, m_limits, refusal))
+                return on_new_round(notice.payload);
+            break;
+        case game_notice::kHandTiles:
+            if (auto parsed = HandTilesNotice::Parse(bytes, m_limits, refusal))
+                return on_hand_tiles(*parsed);
+            break;
+        case game_notice::kDiscard:
+            if (auto parsed = DiscardNotice::Parse(bytes, m_limits, refusal))
+                return on_discard(*parsed);
+            break;
+        case game_notice::kClaimClosed:
             return on_claim_closed();
-        case game_id::kKongCalled:
-            return on_kong_called(notice.payload);
-        case game_id::kDrawTile:
-            return on_draw_tile(notice.payload);
-        case game_id::kConcealedKong:
-        case game_id::kKong:
-        case game_id::kUpgradedKong:
-        case game_id::kPong:
-            return on_meld(notice.id, notice.payload);
-        case game_id::kGameResult:
-            return on_result(notice.payload);
+        case game_notice::kKongCalled:
+            if (auto parsed = KongCalledNotice::Parse(bytes, m_limits, refusal))
+                return on_kong_called(*parsed);
+            break;
+        case game_notice::kDrawTile:
+            if (auto parsed = DrawNotice::Parse(bytes, m_limits, refusal))
+                return on_draw_tile(*parsed);
+            break;
+        case game_notice::kPong:
+        case game_notice::kKongOnDiscard:
+        case game_notice::kConcealedKong:
+        case game_notice::kUpgradedKong:
+            if (auto parsed = MeldNotice::Parse(notice.id, bytes, m_limits, refusal))
+                return on_meld(notice.id, *parsed);
+            break;
+        case game_notice::kGameResult:
+            if (ResultNotice::Parse(bytes, m_limits, refusal))
+                return on_result(notice.payload);
+            break;
+        case game_notice::kPlayerStart:
+            if (PlayerStartNotice::Parse(bytes, m_limits, refusal))
+                return;
+            break;
+        case game_notice::kPlayerStatus:
+            if (PlayerStatusNotice::Parse(bytes, m_limits, refusal))
+                return;
+            break;
+        case game_notice::kPongCalled:
+            if (ClaimCalledNotice::Parse(bytes, m_limits, refusal))
+                return;
+            break;
+        case game_notice::kLookAtHandAnswer:
+            if (auto parsed = LookAnswerNotice::Parse(bytes, m_limits, refusal)) {
+                m_look_allowed = parsed->allowed != 0;
+                return;
+            }
+            break;
         default:
             return;
         }
+        fault("the client refuses notification " + std::to_string(notice.id) + ": " + refusal);
     }
 
 private:
@@ -184,14 +215,24 @@ private:
             hand.erase(it);
     }
 
+    // The configuration's own tiles are the hand as it was dealt or restored.
+    void check_own_tiles(const char* where)
+    {
+        table::TileList own;
+        const int n = m_config.GetOwnTiles(own);
+        if (std::vector<std::int32_t>(own.begin(), own.begin() + n) != hand)
+            fault(std::string("the configuration's own tiles differ after the ") + where);
+    }
+
     void take_game_data(const Bytes& data)
     {
         last_game_data = data;
         rules::SeatInfoRecord record {};
-        if (!table::ReadRecord(data, record) || m_config.StoreGameData(data) != table::kGameDataBytes) {
+        if (data.size() < sizeof record || m_config.StoreGameData(data) != sizeof record) {
             fault("short game data");
             return;
         }
+        std::memcpy(&record, data.data(), sizeof record);
         check_concealed_kongs(record.melds);
         hand.clear();
         int listed = 0;
@@ -212,20 +253,13 @@ private:
         if (!(record.summary.status & 0x1) || m_id.onlooker)
             return;
         m_last_discarder = -1;
-        status_returned();
+        m_link.Request(table::game_request::kPlayerStatus,
+                       BytesOf(table::StatusBody(head(), table::player_status::kReturned)), false);
         if (record.summary.currentChair == m_id.chair && (record.summary.status & 0x100))
             take_turn(-1, record.summary.bankerCanWin);
         else if (record.summary.currentChair != m_id.chair && (record.summary.status & 0x400))
             m_last_discarder =
                 record.summary.currentChair; // a discard lies there: it may be ours to draw next
-    }
-
-    void status_returned()
-    {
-        table::StatusBody body;
-        body.head = head();
-        body.status = table::player_status::kReturned;
-        m_link.Request(table::game_id::kPlayerStatus, table::RecordBytes(body), false);
     }
 
     void check_concealed_kongs(const rules::MeldBlock& melds)
@@ -235,25 +269,16 @@ private:
                 continue;
             for (int m = 0; m < std::clamp(melds.kinds[3].counts[c], 0, 6); ++m) {
                 for (std::int32_t tile : melds.kinds[3].melds[c][m].tiles)
-                    if (tile >= 0 && tile != table::kHiddenTile)
+                    if (tile >= 0 && tile != table::kWireUnknownTile)
                         fault("a concealed kong of chair " + std::to_string(c) + " shows its faces");
             }
         }
     }
 
-    // The configuration's own tiles are the hand as it was dealt or restored.
-    void check_own_tiles(const char* where)
-    {
-        table::TileList own;
-        const int n = m_config.GetOwnTiles(own);
-        if (std::vector<std::int32_t>(own.begin(), own.begin() + n) != hand)
-            fault(std::string("the configuration's own tiles differ after the ") + where);
-    }
-
     void on_new_round(const Bytes& payload)
     {
         rules::BriefInfoRecord brief {};
-        table::ReadRecord(payload, brief, table::kNewRoundBytes);
+        std::memcpy(&brief, payload.data(), std::min(payload.size(), sizeof brief));
         if (!m_config.SetTableInfo(payload))
             fault("the configuration refused the new round");
         if (m_config.GetDealerChair() != brief.summary.banker ||
@@ -263,29 +288,23 @@ private:
         for (std::int32_t id : brief.handIds) {
             if (id < 0)
                 break;
-            if (id > 135)
-                fault("new round carries tile " + std::to_string(id));
             hand.push_back(id);
         }
         if (m_id.onlooker ? !hand.empty() : static_cast<int>(hand.size()) != brief.handCounts[m_id.chair])
             fault("new round shows " + std::to_string(hand.size()) + " tiles");
+        if (m_id.onlooker && brief.summary.bankerCanWin)
+            fault("an onlooker hears of the banker's win");
+        check_own_tiles("new round");
         m_last_discarder = -1;
         m_pending.reset();
         m_turn_pending = !m_id.onlooker && brief.summary.currentChair == m_id.chair;
         m_first_win_word = brief.summary.bankerCanWin;
-        if (m_id.onlooker && brief.summary.bankerCanWin)
-            fault("an onlooker hears of the banker's win");
-        check_own_tiles("new round");
     }
 
-    void on_hand_tiles(const Bytes& payload)
+    void on_hand_tiles(const table::HandTilesNotice& tiles)
     {
-        std::optional<table::HandTilesNotice> tiles = table::ReadHandTiles(payload);
-        if (!tiles)
-            return fault("bad hand tiles");
-        if (tiles->chair != m_id.chair) {
-            if (!m_id.onlooker || !m_look_allowed)
-                fault("got the hand of chair " + std::to_string(tiles->chair));
+        if (tiles.chair != m_id.chair) {
+            fault("got the hand of chair " + std::to_string(tiles.chair));
             return;
         }
         if (m_id.onlooker) {
@@ -293,136 +312,123 @@ private:
                 fault("an onlooker got the watched hand unasked");
             return;
         }
-        hand.assign(tiles->ids, tiles->ids + tiles->count);
+        hand.assign(tiles.tiles.begin(), tiles.tiles.begin() + tiles.count);
         if (m_turn_pending) {
             m_turn_pending = false;
             take_turn(-1, m_first_win_word);
         }
     }
 
-    void on_discard(const Bytes& payload)
+    void on_discard(const table::DiscardNotice& notice)
     {
-        table::DiscardNotice notice;
-        table::ReadRecord(payload, notice);
         if (m_win_refused)
             fault("a win offered on a discard was refused and the hand went on");
         m_win_refused = false;
         m_last_discarder = notice.chair;
-        m_last_tile = notice.tile;
         if (notice.chair == m_id.chair || !acting())
             return;
-        const std::int32_t options = notice.options[m_id.chair];
+        const std::uint32_t options = notice.options[static_cast<std::size_t>(m_id.chair)];
         if (!options)
             return;
-        if (m_policy.win && (options & table::option_bit::kWin)) {
-            table::WinBody win;
-            win.head = head();
-            win.source = notice.chair;
-            win.tile = notice.tile;
-            win.kind = table::win_kind::kOnDiscard;
+        if (m_policy.win && (options & table::claim_option::kWin)) {
             // The rules give the win to the first chair after the discarder that can win, so a
             // claim of another chair may have ended the hand already: a result must follow.
-            const LinkReply reply = Send(table::game_id::kWinRequest, table::RecordBytes(win), true, true);
+            const table::WinBody win(
+                { head(), notice.chair, notice.tile, table::body_kind::kWinOnDiscard, 0 });
+            const LinkReply reply = Send(table::game_request::kWin, BytesOf(win), true, true);
             if (reply.answered && reply.code == table::game_reply::kDone)
                 return;
             m_win_refused = true;
             return;
         }
-        if (m_policy.kong && (options & table::option_bit::kKong) && claim_kong(notice))
+        if (m_policy.kong && (options & table::claim_option::kKong) && claim_kong(notice))
             return;
-        if (m_policy.pong && (options & table::option_bit::kPong) && claim_pong(notice))
+        if (m_policy.pong && (options & table::claim_option::kPong) && claim_pong(notice))
             return;
-        table::PassBody pass;
-        pass.head = head();
-        pass.source = notice.chair;
-        pass.tile = notice.tile;
-        m_link.Request(table::game_id::kPass, table::RecordBytes(pass), false);
+        m_link.Request(table::game_request::kPass,
+                       BytesOf(table::PassBody(head(), notice.chair, notice.tile)), false);
     }
 
-    table::ClaimBody claim_body(const table::DiscardNotice& notice, int tiles)
+    table::MeldBodyValues claim_values(const table::DiscardNotice& notice, int tiles, std::int32_t kind)
     {
-        table::ClaimBody body;
-        body.head = head();
-        body.source = notice.chair;
-        body.tile = notice.tile;
+        table::MeldBodyValues values;
+        values.head = head();
+        values.chair = notice.chair;
+        values.tile = notice.tile;
+        values.kind = kind;
         int k = 0;
         for (std::int32_t id : hand) {
             if (k < tiles && rules::MJ_IsSameKind(id, notice.tile, rules::CQuliGameLogic::kRuleWord))
-                body.hand[k++] = id;
+                values.hand[static_cast<std::size_t>(k++)] = id;
         }
-        return body;
+        return values;
     }
 
     bool claim_pong(const table::DiscardNotice& notice)
     {
-        table::ClaimBody body = claim_body(notice, 2);
-        m_link.Request(table::game_id::kPongClaim, table::RecordBytes(body), false);
-        return finish_claim(table::game_id::kPongRequest, body);
+        const table::MeldBodyValues values = claim_values(notice, 2, 0);
+        m_link.Request(table::game_request::kPongClaim, BytesOf(table::MeldBody(values)), false);
+        return finish_claim(table::game_request::kPong, values);
     }
 
     bool claim_kong(const table::DiscardNotice& notice)
     {
-        table::ClaimBody body = claim_body(notice, 3);
-        body.kind = table::kong_kind::kOnDiscard;
-        const LinkReply announced = Send(table::game_id::kKongClaim, table::RecordBytes(body), true, true);
-        if (!announced.answered || announced.code != table::game_reply::kDone)
+        const table::MeldBodyValues announced = claim_values(notice, 3, table::body_kind::kKongOnDiscard);
+        const LinkReply reply =
+            Send(table::game_request::kKongClaim, BytesOf(table::MeldBody(announced)), true, true);
+        if (!reply.answered || reply.code != table::game_reply::kDone)
             return false;
-        return finish_claim(table::game_id::kKongRequest, body);
+        return finish_claim(table::game_request::kKong, claim_values(notice, 3, 0));
     }
 
     // The claim itself: done, held (repeated when the window closes), or refused.
-    bool finish_claim(std::int32_t id, const table::ClaimBody& body)
+    bool finish_claim(std::int32_t id, const table::MeldBodyValues& values)
     {
-        const LinkReply reply = Send(id, table::RecordBytes(body), true, true);
+        const LinkReply reply = Send(id, BytesOf(table::MeldBody(values)), true, true);
         if (!reply.answered)
             return false;
-        if (reply.code == table::game_reply::kWaiting) {
-            m_pending = Pending { id, body };
+        if (reply.code == table::game_reply::kWaitForOthers) {
+            m_pending = Pending { id, values };
             return true;
         }
         if (reply.code != table::game_reply::kDone)
             return false;
         m_pending.reset();
-        const int hand_tiles = id == table::game_id::kKongRequest ? 3 : 2;
+        const int hand_tiles = id == table::game_request::kKong ? 3 : 2;
         for (int i = 0; i < hand_tiles; ++i)
-            remove_tile(body.hand[i]);
-        if (id == table::game_id::kKongRequest) {
-            table::TileReply tile;
-            table::ReadRecord(reply.data, tile);
-            if (tile.tile < 0)
-                return true;
-            hand.push_back(tile.tile);
-            take_turn(tile.tile, tile.optionWord);
-        } else {
+            remove_tile(values.hand[static_cast<std::size_t>(i)]);
+        if (id != table::game_request::kKong) {
             take_turn(-1, 0);
+            return true;
         }
+        std::string refusal;
+        std::optional<table::TileReply> tile = table::TileReply::Parse(reply.data, m_limits, refusal);
+        if (!tile) {
+            fault("the client refuses the kong's reply: " + refusal);
+            return true;
+        }
+        if (tile->tile < 0)
+            return true;
+        hand.push_back(tile->tile);
+        take_turn(tile->tile, tile->value);
         return true;
     }
 
-    void on_kong_called(const Bytes& payload)
+    void on_kong_called(const table::KongCalledNotice& called)
     {
-        table::KongCalledNotice called;
-        table::ReadRecord(payload, called);
         if (!acting() || called.chair == m_id.chair ||
-            !(called.options[m_id.chair] & table::option_bit::kWin))
+            !(called.options[static_cast<std::size_t>(m_id.chair)] & table::claim_option::kWin))
             return;
         if (m_policy.rob) {
-            table::WinBody win;
-            win.head = head();
-            win.source = called.robbableChair;
-            win.tile = called.tile;
-            win.kind = table::win_kind::kRobKong;
-            win.robValue = called.kind;
-            const LinkReply reply = Send(table::game_id::kWinRequest, table::RecordBytes(win), true);
+            const table::WinBody win(
+                { head(), called.rob_chair, called.tile, table::body_kind::kWinRobbingKong, called.kind });
+            const LinkReply reply = Send(table::game_request::kWin, BytesOf(win), true);
             if (!reply.answered || reply.code != table::game_reply::kDone)
                 fault("robbing the kong offered was refused");
             return;
         }
-        table::PassBody pass;
-        pass.head = head();
-        pass.source = called.robbableChair;
-        pass.tile = called.tile;
-        m_link.Request(table::game_id::kPass, table::RecordBytes(pass), false);
+        m_link.Request(table::game_request::kPass,
+                       BytesOf(table::PassBody(head(), called.rob_chair, called.tile)), false);
     }
 
     void on_claim_closed()
@@ -432,37 +438,33 @@ private:
         if (m_pending) {
             const Pending pending = *m_pending;
             m_pending.reset();
-            finish_claim(pending.id, pending.body);
+            finish_claim(pending.id, pending.values);
             return;
         }
         if (m_last_discarder < 0 || next_chair(m_last_discarder) != m_id.chair)
             return;
         m_last_discarder = -1;
-        table::DrawBody draw;
-        draw.head = head();
-        draw.tableNo = m_id.table;
-        draw.ownChair = m_id.chair;
-        draw.ownUserId = m_id.user;
-        const LinkReply reply = m_link.Request(table::game_id::kDrawRequest, table::RecordBytes(draw), true);
+        const LinkReply reply = m_link.Request(table::game_request::kDraw,
+                                               BytesOf(table::DrawBody(head(), m_id.chair, m_id.user)), true);
         if (!reply.answered || reply.code != table::game_reply::kDone)
             return; // the table drew for us, or a claim came first
-        table::TileReply tile;
-        table::ReadRecord(reply.data, tile);
-        hand.push_back(tile.tile);
-        take_turn(tile.tile, tile.optionWord);
+        std::string refusal;
+        std::optional<table::TileReply> tile = table::TileReply::Parse(reply.data, m_limits, refusal);
+        if (!tile || tile->tile < 0)
+            return fault("the client refuses the draw's reply: " + refusal);
+        hand.push_back(tile->tile);
+        take_turn(tile->tile, tile->value);
     }
 
-    void on_draw_tile(const Bytes& payload)
+    void on_draw_tile(const table::DrawNotice& notice)
     {
-        table::DrawNotice notice;
-        table::ReadRecord(payload, notice);
         const bool own = notice.chair == m_id.chair && !m_id.onlooker;
-        if (!own && notice.tile != table::kHiddenTile && !(m_id.onlooker && m_look_allowed))
+        if (!own && notice.tile != table::kWireUnknownTile && !(m_id.onlooker && m_look_allowed))
             fault("saw the draw " + std::to_string(notice.tile) + " of chair " +
                   std::to_string(notice.chair));
         if (!own)
             return;
-        if (notice.tile == table::kHiddenTile)
+        if (notice.tile == table::kWireUnknownTile)
             return fault("own draw came hidden");
         // The table drew for us (we were too slow): our turn.
         m_last_discarder = -1;
@@ -470,30 +472,29 @@ private:
         take_turn(notice.tile, 0);
     }
 
-    void on_meld(std::int32_t id, const Bytes& payload)
+    void on_meld(std::int32_t id, const table::MeldNotice& notice)
     {
-        table::ClaimBody meld;
-        table::ReadRecord(payload, meld);
         m_last_discarder = -1;
-        if (meld.head.chair == m_id.chair && !m_id.onlooker)
+        if (notice.meld.chair == m_id.chair && !m_id.onlooker)
             return; // a claim the table carried out for us; its hand tiles follow
         if (m_id.onlooker && m_look_allowed)
             return;
-        if (meld.replacement >= 0 && meld.replacement != table::kHiddenTile)
-            fault("saw the replacement of chair " + std::to_string(meld.head.chair));
-        if (id == table::game_id::kConcealedKong &&
-            (meld.tile != table::kHiddenTile ||
-             std::any_of(std::begin(meld.hand), std::end(meld.hand),
-                         [](std::int32_t t) { return t != table::kHiddenTile; })))
-            fault("saw a concealed kong of chair " + std::to_string(meld.head.chair));
+        if (notice.meld.replacement >= 0 && notice.meld.replacement != table::kWireUnknownTile)
+            fault("saw the replacement of chair " + std::to_string(notice.meld.chair));
+        const auto hidden = [](std::int32_t t) { return t == table::kWireUnknownTile; };
+        if (id == table::game_notice::kConcealedKong &&
+            !(hidden(notice.meld.claimed) &&
+              std::all_of(notice.meld.hand.begin(), notice.meld.hand.end(), hidden)))
+            fault("saw a concealed kong of chair " + std::to_string(notice.meld.chair));
     }
 
     void on_result(const Bytes& payload)
     {
         rules::QuliResultRecord record {};
-        if (!table::ReadRecord(payload, record) || payload.size() != table::kGameResultBytes)
-            return fault("result of " + std::to_string(payload.size()) + " bytes");
-        if (!m_config.SetResult(payload) || m_config.GetResultEntryCount() != table::kResultEntries)
+        std::memcpy(&record, payload.data(), sizeof record);
+        if (payload.size() != sizeof record + 4 * sizeof(rules::SeatResultBlock))
+            fault("result of " + std::to_string(payload.size()) + " bytes");
+        if (!m_config.SetResult(payload) || m_config.GetResultEntryCount() != 4)
             fault("the configuration refused the result");
         std::array<std::int32_t, 4> changes {};
         for (int c = 0; c < 4; ++c)
@@ -547,54 +548,51 @@ private:
     {
         if (!acting() || hand.empty())
             return;
-        if (m_policy.win && (win_word & table::option_bit::kWin)) {
-            table::WinBody win;
-            win.head = head();
-            win.source = m_id.chair;
-            win.tile = drawn >= 0 ? drawn : hand.back();
-            win.kind = table::win_kind::kSelfDrawn;
-            const LinkReply reply = Send(table::game_id::kWinRequest, table::RecordBytes(win), true);
+        if (m_policy.win && (static_cast<std::uint32_t>(win_word) & table::claim_option::kWin)) {
+            const table::WinBody win(
+                { head(), m_id.chair, drawn >= 0 ? drawn : hand.back(), table::body_kind::kWinSelfDrawn, 0 });
+            const LinkReply reply = Send(table::game_request::kWin, BytesOf(win), true);
             if (reply.answered && reply.code == table::game_reply::kDone)
                 return;
             fault("a self-drawn win offered was refused");
         }
         const std::int32_t tile = choose_discard();
-        table::DiscardBody body;
-        body.head = head();
-        body.tableNo = m_id.table;
-        body.ownChair = m_id.chair;
-        body.ownUserId = m_id.user;
-        body.ownDiscard = 1;
-        body.count = 1;
-        body.ids[0] = tile;
-        const LinkReply reply = Send(table::game_id::kDiscardRequest,
-                                     table::RecordBytes(body, table::DiscardBodyLength(1)), true);
+        const std::array<std::int32_t, 1> tiles { tile };
+        table::DiscardBodyValues values;
+        values.head = head();
+        values.own_chair = m_id.chair;
+        values.own_user = m_id.user;
+        values.machine_id = "scripted";
+        values.own_discard = 1;
+        values.tiles = tiles;
+        const table::DiscardBody body(values);
+        const LinkReply reply =
+            Send(table::game_request::kDiscard, Bytes(body.bytes().begin(), body.bytes().end()), true);
         if (reply.answered && reply.code == table::game_reply::kDone)
             remove_tile(tile);
     }
 
-public:
-    // The look-at-hand answer reached this onlooker: what it may see from now on.
-    void AllowLook(bool allowed) { m_look_allowed = allowed; }
-
-private:
     struct Pending
     {
         std::int32_t id { 0 };
-        table::ClaimBody body;
+        table::MeldBodyValues values;
     };
     PlayerLink& m_link;
     Identity m_id;
+    PlayerPolicy m_policy;
+    table::MessageLimits m_limits {};
     tabletest::FakeHost m_host;
     table::CQuliTableConfig m_config { m_host };
-    PlayerPolicy m_policy;
     int m_last_discarder { -1 };
-    std::int32_t m_last_tile { -1 };
     bool m_turn_pending { false };
     std::int32_t m_first_win_word { 0 };
     bool m_look_allowed { false };
     bool m_win_refused { false };
     std::optional<Pending> m_pending;
+
+public:
+    // The look-at-hand answer reached this onlooker: what it may see from now on.
+    void AllowLook(bool allowed) { m_look_allowed = allowed; }
 };
 
 } // namespace servertest

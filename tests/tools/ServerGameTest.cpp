@@ -100,8 +100,8 @@ TEST_F(ServerGame, TwoClientsAndTwoBotsSeeEachOthersDiscardsButNoConcealedTile)
         { { &link0, &a }, { &link1, &b } }, [&] { return a.results() == 1 && b.results() == 1; }, 30000));
     expect_clean(a);
     expect_clean(b);
-    EXPECT_GE(a.counts[table::game_id::kDiscard], 8);
-    EXPECT_EQ(a.counts[table::game_id::kDiscard], b.counts[table::game_id::kDiscard]);
+    EXPECT_GE(a.counts[table::game_notice::kDiscard], 8);
+    EXPECT_EQ(a.counts[table::game_notice::kDiscard], b.counts[table::game_notice::kDiscard]);
     EXPECT_EQ(a.score_changes, b.score_changes);
     EXPECT_EQ(server.wait_exit(5000), 0);
 }
@@ -116,7 +116,7 @@ TEST_F(ServerGame, AClientThatDropsIsPlayedByABotAndComesBackToTheRunningHand)
     ASSERT_EQ(first.Enter(), client::reply_code::kEnteredGame);
     first.Ready();
     ASSERT_TRUE(PlayUntil(
-        { { first_link.get(), &first } }, [&] { return first.counts[table::game_id::kDiscard] >= 6; },
+        { { first_link.get(), &first } }, [&] { return first.counts[table::game_notice::kDiscard] >= 6; },
         20000));
     first_link->Close();
     ASSERT_FALSE(server.wait_for("vanished 0", 5000).empty());
@@ -126,7 +126,7 @@ TEST_F(ServerGame, AClientThatDropsIsPlayedByABotAndComesBackToTheRunningHand)
     SocketLink again_link(server.port(), keys.game.data());
     ScriptedPlayer again(again_link, seat(501, 0));
     ASSERT_EQ(again.Enter(), client::reply_code::kEnteredGame);
-    ASSERT_EQ(again.last_game_data.size(), table::kGameDataBytes);
+    ASSERT_EQ(again.last_game_data.size(), sizeof(rules::SeatInfoRecord));
     EXPECT_TRUE(again.config().IsHandRunning());
     EXPECT_FALSE(server.wait_for("returned ", 5000).empty());
     EXPECT_FALSE(server.wait_for("status 0 1", 5000).empty()); // the restored client's report
@@ -144,17 +144,14 @@ TEST_F(ServerGame, BadRequestsGetTheirCodesOverTheWireAndTheHandGoesOn)
     SocketLink link(server.port(), keys.game.data());
     ScriptedPlayer client(link, seat(501, 0));
     // Before entering the table a game request is nobody's.
-    table::DrawBody draw;
-    draw.head = client.head();
-    EXPECT_EQ(link.Request(table::game_id::kDrawRequest, table::RecordBytes(draw), true).code,
-              client::reply_code::kAuthFailed);
+    EXPECT_EQ(
+        link.Request(table::game_request::kDraw, BytesOf(table::DrawBody(client.head(), 0, 501)), true).code,
+        client::reply_code::kAuthFailed);
     ASSERT_EQ(client.Enter(), client::reply_code::kEnteredGame);
-    EXPECT_EQ(link.Request(table::game_id::kDiscardRequest, Bytes(60, 0), true).code,
+    EXPECT_EQ(link.Request(table::game_request::kDiscard, Bytes(60, 0), true).code,
               table::game_reply::kDiscardRefused);
-    table::WinBody win;
-    win.head = client.head();
-    win.kind = table::win_kind::kSelfDrawn;
-    EXPECT_EQ(link.Request(table::game_id::kWinRequest, table::RecordBytes(win), true).code, 10100);
+    const table::WinBody win({ client.head(), 0, 0, table::body_kind::kWinSelfDrawn, 0 });
+    EXPECT_EQ(link.Request(table::game_request::kWin, BytesOf(win), true).code, 10100);
     EXPECT_FALSE(server.wait_for("refused ", 5000).empty());
     client.Ready();
     ASSERT_TRUE(PlayUntil(

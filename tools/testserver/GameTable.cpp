@@ -5,6 +5,7 @@
 #include "client/core/GameRequests.h"
 #include "platform/Clock.h"
 #include "rules/RandomSource.h"
+#include "tools/testserver/RecordBytes.h"
 
 #include <algorithm>
 
@@ -79,7 +80,7 @@ bool GameTable::Handles(std::int32_t id)
     case kChat:
         return true;
     default:
-        return RequestBodyLength(id) != 0;
+        return RequestBytes(id) != 0;
     }
 }
 
@@ -129,13 +130,7 @@ void GameTable::OnSessionClosed(int session)
     event("vanished " + std::to_string(chair));
     if (m_waiting_draw && m_waiting_draw->ctx.session == session)
         m_waiting_draw.reset();
-    StatusNotice notice;
-    notice.chair = chair;
-    notice.roomId = m_room;
-    notice.tableNo = m_table;
-    notice.userId = seat.user_id;
-    notice.status = player_status::kLeft;
-    send_all(game_id::kPlayerStatus, RecordBytes(notice));
+    send_all(game_notice::kPlayerStatus, PlayerStatusNotice { seat.user_id, player_status::kLeft }.Encode());
     if (m_phase != Phase::Idle) {
         // A bot plays the chair from now on; what its client would have done is due now.
         m_phase_since = m_clock.now_ms();
@@ -200,21 +195,22 @@ bool GameTable::has_bot(int chair) const
     return seat.session < 0 && (seat.bot_chair || seat.user_id != 0 || m_options.bots < 0);
 }
 
-bool GameTable::own_header(const GameHeader& head, int chair) const
+bool GameTable::own_header(const RequestHead& head, int chair) const
 {
-    return chair >= 0 && chair < 4 && head.chair == chair &&
-           head.userId == m_seats[static_cast<std::size_t>(chair)].user_id && head.roomId == m_room &&
-           head.tableNo == m_table;
+    return chair >= 0 && chair < 4 && head.chair_no == chair &&
+           head.user_id == m_seats[static_cast<std::size_t>(chair)].user_id && head.room_id == m_room &&
+           head.table_no == m_table;
 }
 
-GameHeader GameTable::header_of(int chair) const
+std::int32_t GameTable::user_of(int chair) const
 {
-    GameHeader head;
-    head.userId = m_logic->ChairPlayer(chair) ? m_logic->ChairPlayer(chair)->userId : 0;
-    head.roomId = m_room;
-    head.tableNo = m_table;
-    head.chair = chair;
-    return head;
+    const rules::LogicPlayer* player = m_logic->ChairPlayer(chair);
+    return player ? player->userId : 0;
+}
+
+RequestHead GameTable::header_of(int chair) const
+{
+    return { user_of(chair), m_room, m_table, chair };
 }
 
 bool GameTable::sees(int session, int chair) const
@@ -273,14 +269,11 @@ void GameTable::event(const std::string& line)
 
 std::vector<std::uint8_t> GameTable::game_data_for(int chair, bool onlooker)
 {
-    rules::SeatInfoRecord record {};
-    std::vector<std::uint8_t> bytes(sizeof record, 0);
     const bool shows_hand =
         !onlooker || std::any_of(m_onlookers.begin(), m_onlookers.end(),
                                  [&](const auto& o) { return o.second.chair == chair && o.second.allowed; });
-    m_logic->FillSeatInfo(bytes.data(), static_cast<int>(bytes.size()), chair, shows_hand ? 0 : 1);
-    if (!ReadRecord(bytes, record))
-        return {};
+    rules::SeatInfoRecord record {};
+    m_logic->FillSeatInfo(WritableBytes(record), static_cast<int>(sizeof record), chair, shows_hand ? 0 : 1);
     // Concealed kongs are faces only their owner knows.
     constexpr int kConcealedKongs = 3;
     auto& kongs = record.melds.kinds[kConcealedKongs];
@@ -289,11 +282,11 @@ std::vector<std::uint8_t> GameTable::game_data_for(int chair, bool onlooker)
             continue;
         for (int m = 0; m < std::clamp(kongs.counts[c], 0, 6); ++m) {
             for (std::int32_t& tile : kongs.melds[c][m].tiles)
-                tile = tile >= 0 ? kHiddenTile : tile;
+                tile = tile >= 0 ? kWireUnknownTile : tile;
         }
     }
     record.summary.bankerCanWin = shows_hand ? win_word(chair) : 0;
-    return RecordBytes(record);
+    return BytesOf(record);
 }
 
 void GameTable::send_ready_marks(int session)
@@ -302,9 +295,7 @@ void GameTable::send_ready_marks(int session)
         const Seat& seat = m_seats[static_cast<std::size_t>(c)];
         if (seat.session == session || !(seat.ready || has_bot(c)))
             continue;
-        HeaderBody mark;
-        mark.head = header_of(c);
-        send(session, game_id::kPlayerReady, RecordBytes(mark));
+        send(session, game_notice::kPlayerStart, PlayerStartNotice { user_of(c), c }.Encode());
     }
 }
 

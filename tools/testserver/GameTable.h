@@ -18,7 +18,8 @@
 // from the injected clock only; the owner calls RunDue when MsToNextDue has passed. One thread.
 
 #include "rules/CQuliGameLogic.h"
-#include "table/core/GameMessages.h"
+#include "table/core/GameMessageBodies.h"
+#include "table/core/GameMessageNotices.h"
 #include "tools/testserver/ClientSession.h"
 #include "tools/testserver/ServerLogic.h"
 #include "tools/testserver/TableBot.h"
@@ -77,6 +78,8 @@ public:
 
     // Whether requests of this id are the table's (the others get the transport's default).
     static bool Handles(std::int32_t id);
+    // The body length of a game request of this id; 0 for an id that is none.
+    static std::size_t RequestBytes(std::int32_t id);
     void OnRequest(int session, const ClientRequest& request);
     void OnSessionClosed(int session);
 
@@ -132,13 +135,19 @@ private:
         int chair { -1 };
         rules::MJRequest request;
         ClaimKind kind { ClaimKind::Pong };
-        table::ClaimBody body;
+        table::MeldBodyValues body;
     };
     struct PendingKong
     {
         int owner { -1 };
         rules::MJRequest request;
-        table::ClaimBody body;
+        table::MeldBodyValues body;
+    };
+    // A tile drawn from the tail after a kong: -1 when the wall had none.
+    struct Replacement
+    {
+        std::int32_t tile { -1 };
+        std::int32_t wall_position { -1 };
     };
 
     // Requests (GameTableRequests.cpp).
@@ -152,8 +161,8 @@ private:
     void on_discard(const Context& ctx, int chair, const std::vector<std::uint8_t>& body);
     void on_draw(const Context& ctx, int chair, const std::vector<std::uint8_t>& body);
     void on_pass(const Context& ctx, int chair, const table::PassBody& body);
-    void on_claim(const Context& ctx, int chair, const table::ClaimBody& body);
-    void on_win(const Context& ctx, int chair, const table::WinBody& body);
+    void on_claim(const Context& ctx, int chair, const table::MeldBodyValues& body);
+    void on_win(const Context& ctx, int chair, const table::WinBodyValues& body);
     void on_flower(const Context& ctx, int chair, const table::FlowerBody& body);
     void on_look_ask(const Context& ctx, const std::vector<std::uint8_t>& body);
     void on_look_answer(const Context& ctx, int chair, const table::LookAnswerBody& body);
@@ -166,7 +175,7 @@ private:
     bool is_bot_played(int chair) const;
     // Whether a bot sits at the chair: its own, one for a client gone, or one filling the table.
     bool has_bot(int chair) const;
-    bool own_header(const table::GameHeader& head, int chair) const;
+    bool own_header(const table::RequestHead& head, int chair) const;
     bool sees(int session, int chair) const;
     std::vector<int> receivers() const;
     void send(int session, std::int32_t id, const std::vector<std::uint8_t>& payload);
@@ -174,7 +183,8 @@ private:
     void answer(const Context& ctx, std::int32_t code, const std::vector<std::uint8_t>& payload = {});
     void refuse(const Context& ctx, std::int32_t code, const std::string& why);
     void event(const std::string& line);
-    table::GameHeader header_of(int chair) const;
+    table::RequestHead header_of(int chair) const;
+    std::int32_t user_of(int chair) const;
     std::vector<std::uint8_t> game_data_for(int chair, bool onlooker);
     void send_ready_marks(int session);
 
@@ -193,23 +203,24 @@ private:
     void close_claims_if_over(bool timed_out);
     void begin_draw(int chair);
     void draw_for(int chair, const Context& ctx, bool by_server);
-    void claim(ClaimKind kind, int chair, const rules::MJRequest& request, const table::ClaimBody& body,
+    void claim(ClaimKind kind, int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
                const Context& ctx, bool by_server);
-    void exec_claim(ClaimKind kind, int chair, const rules::MJRequest& request, table::ClaimBody body,
-                    const Context& ctx, bool by_server);
-    void hold(ClaimKind kind, int chair, const rules::MJRequest& request, const table::ClaimBody& body,
+    void exec_claim(ClaimKind kind, int chair, const rules::MJRequest& request,
+                    const table::MeldBodyValues& body, const Context& ctx, bool by_server);
+    void hold(ClaimKind kind, int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
               const Context& ctx);
     bool win(int chair, rules::MJRequest request, const Context& ctx);
-    void concealed_kong(int chair, const rules::MJRequest& request, table::ClaimBody body,
+    void concealed_kong(int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
                         const Context& ctx);
-    bool announce_added_kong(int chair, const rules::MJRequest& request, const table::ClaimBody& body);
+    bool announce_added_kong(int chair, const rules::MJRequest& request, const table::MeldBodyValues& body);
     void resolve_rob_window();
     void resolve_held();
-    int replacement_draw(int chair, table::ClaimBody& body);
-    void send_meld(std::int32_t id, int chair, const table::ClaimBody& body, bool to_claimant,
-                   bool hide_tiles);
+    Replacement replacement_draw(int chair);
+    void answer_tile(const Context& ctx, int chair, const Replacement& tile);
+    void send_meld(std::int32_t id, int chair, const table::MeldBodyValues& body,
+                   const Replacement& replacement, bool to_claimant, bool hide_tiles);
     void resync_hand(int chair);
-    void answer_waiting_draw(std::int32_t code, const table::TileReply& reply = {});
+    void answer_waiting_draw(std::int32_t code);
     void end_hand(bool won);
     void finish_table();
 
@@ -232,7 +243,7 @@ private:
     int m_tile { -1 };
     int m_drawn { -1 }; // the tile m_turn drew last, -1 none (after a claim)
     bool m_first_turn { false };
-    std::array<std::int32_t, 4> m_options_sent {};
+    std::array<std::uint32_t, 4> m_options_sent {};
     std::array<bool, 4> m_answered {};
     std::uint32_t m_phase_since { 0 };
     std::optional<std::uint32_t> m_bot_due;

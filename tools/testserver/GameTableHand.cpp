@@ -6,9 +6,11 @@
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "rules/MJClaim.h"
+#include "tools/testserver/RecordBytes.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace testserver {
 
@@ -86,12 +88,11 @@ void GameTable::start_hand()
     for (int session : receivers()) {
         const int seated = chair_of(session);
         const int chair = seated >= 0 ? seated : m_onlookers[session].chair;
-        std::vector<std::uint8_t> bytes(sizeof(rules::BriefInfoRecord), 0);
-        m_logic->FillBriefInfo(bytes.data(), static_cast<int>(bytes.size()), chair, seated >= 0 ? 0 : 1);
         rules::BriefInfoRecord brief {};
-        ReadRecord(bytes, brief);
+        m_logic->FillBriefInfo(WritableBytes(brief), static_cast<int>(sizeof brief), chair,
+                               seated >= 0 ? 0 : 1);
         brief.summary.bankerCanWin = seated >= 0 ? win_word(chair) : 0;
-        send(session, game_id::kNewRound, RecordBytes(brief, kNewRoundBytes));
+        send(session, game_notice::kNewRound, BytesOf(brief, NewRoundNotice::kMinBytes));
         if (seated >= 0)
             resync_hand(seated);
     }
@@ -110,7 +111,7 @@ int GameTable::win_word(int chair)
     // Only a win that the win search would also settle is offered.
     return m_logic->CanSelfDrawHu(chair, tile) &&
                    m_logic->FindBestHu(chair, tile, &result, rules::kHuSelfDrawn) > 0
-               ? option_bit::kWin
+               ? static_cast<int>(claim_option::kWin)
                : 0;
 }
 
@@ -253,7 +254,7 @@ void GameTable::bot_turn(int chair)
         request.v[3] = chair;
         request.v[4] = chair;
         request.v[5] = tile;
-        request.v[6] = win_kind::kSelfDrawn;
+        request.v[6] = body_kind::kWinSelfDrawn;
         if (win(chair, request, {}))
             return;
     }
@@ -261,9 +262,9 @@ void GameTable::bot_turn(int chair)
     const int n = m_logic->ListHandCards(chair, ids, 64);
     const int kong_kind = m_bot.ConcealedKongKind(*m_logic, chair);
     if (kong_kind >= 0) {
-        ClaimBody body;
+        MeldBodyValues body;
         body.head = header_of(chair);
-        body.source = chair;
+        body.chair = chair;
         int k = 0;
         for (int i = 0; i < n; ++i) {
             if (rules::MJ_GetTileKind(ids[i], rules::CQuliGameLogic::kRuleWord) != kong_kind)
@@ -271,7 +272,7 @@ void GameTable::bot_turn(int chair)
             if (k == 0)
                 body.tile = ids[i];
             else if (k <= 3)
-                body.hand[k - 1] = ids[i];
+                body.hand[static_cast<std::size_t>(k - 1)] = ids[i];
             ++k;
         }
         rules::MJRequest request;
@@ -279,7 +280,7 @@ void GameTable::bot_turn(int chair)
         request.v[4] = chair;
         request.v[5] = body.tile;
         for (int i = 0; i < 3; ++i)
-            request.v[6 + i] = body.hand[i];
+            request.v[6 + i] = body.hand[static_cast<std::size_t>(i)];
         if (m_logic->CheckAnGangRequest(request))
             return concealed_kong(chair, request, body, {});
     }
@@ -287,16 +288,16 @@ void GameTable::bot_turn(int chair)
         for (const rules::MeldRecord& pong : m_logic->Pengs(chair)) {
             if (!rules::MJ_IsSameKind(pong.tiles[0], m_drawn, rules::CQuliGameLogic::kRuleWord))
                 continue;
-            ClaimBody body;
+            MeldBodyValues body;
             body.head = header_of(chair);
-            body.source = chair;
+            body.chair = chair;
             body.tile = m_drawn;
             rules::MJRequest request;
             request.v[3] = chair;
             request.v[4] = chair;
             request.v[5] = m_drawn;
             for (int i = 0; i < 3; ++i)
-                request.v[6 + i] = body.hand[i] = pong.tiles[i];
+                request.v[6 + i] = body.hand[static_cast<std::size_t>(i)] = pong.tiles[i];
             if (!announce_added_kong(chair, request, body))
                 break;
             if (m_phase != Phase::RobKong)
@@ -313,16 +314,16 @@ void GameTable::bot_claims()
     // Wins first, in turn order after the discarder.
     for (int c = m_logic->GetNextChair(source); c != source; c = m_logic->GetNextChair(c)) {
         const auto i = static_cast<std::size_t>(c);
-        if (m_answered[i] || !is_bot_played(c) || !(m_options_sent[i] & option_bit::kWin))
+        if (m_answered[i] || !is_bot_played(c) || !(m_options_sent[i] & claim_option::kWin))
             continue;
         rules::MJRequest request;
         request.v[3] = c;
         request.v[4] = source;
         request.v[5] = m_tile;
-        request.v[6] = win_kind::kOnDiscard;
-        ClaimBody body;
+        request.v[6] = body_kind::kWinOnDiscard;
+        MeldBodyValues body;
         body.head = header_of(c);
-        body.source = source;
+        body.chair = source;
         body.tile = m_tile;
         claim(ClaimKind::Win, c, request, body, {}, false);
         if (m_phase != Phase::Claims)
@@ -332,9 +333,9 @@ void GameTable::bot_claims()
         const auto i = static_cast<std::size_t>(c);
         if (m_answered[i] || !is_bot_played(c))
             continue;
-        const std::int32_t options = m_options_sent[i];
-        const bool kong = (options & option_bit::kKong) && m_bot.WantsKong(*m_logic, c, m_tile);
-        const bool pong = !kong && (options & option_bit::kPong) && m_bot.WantsPong(*m_logic, c, m_tile);
+        const std::uint32_t options = m_options_sent[i];
+        const bool kong = (options & claim_option::kKong) && m_bot.WantsKong(*m_logic, c, m_tile);
+        const bool pong = !kong && (options & claim_option::kPong) && m_bot.WantsPong(*m_logic, c, m_tile);
         if (!kong && !pong) {
             m_logic->OnChairPass(c, 0);
             m_answered[i] = true;
@@ -342,21 +343,21 @@ void GameTable::bot_claims()
         }
         std::int32_t ids[64];
         const int n = m_logic->ListHandCards(c, ids, 64);
-        ClaimBody body;
+        MeldBodyValues body;
         body.head = header_of(c);
-        body.source = source;
+        body.chair = source;
         body.tile = m_tile;
         int k = 0;
         for (int j = 0; j < n && k < (kong ? 3 : 2); ++j) {
             if (rules::MJ_IsSameKind(ids[j], m_tile, rules::CQuliGameLogic::kRuleWord))
-                body.hand[k++] = ids[j];
+                body.hand[static_cast<std::size_t>(k++)] = ids[j];
         }
         rules::MJRequest request;
         request.v[3] = c;
         request.v[4] = source;
         request.v[5] = m_tile;
         for (int j = 0; j < k; ++j)
-            request.v[6 + j] = body.hand[j];
+            request.v[6 + j] = body.hand[static_cast<std::size_t>(j)];
         claim(kong ? ClaimKind::Kong : ClaimKind::Pong, c, request, body, {}, false);
         if (m_phase != Phase::Claims)
             return;
@@ -376,8 +377,8 @@ void GameTable::bot_rob()
         request.v[3] = c;
         request.v[4] = m_kong->owner;
         request.v[5] = m_kong->request.tile();
-        request.v[6] = win_kind::kRobKong;
-        request.v[7] = kong_kind::kFromHand;
+        request.v[6] = body_kind::kWinRobbingKong;
+        request.v[7] = KongCalledNotice::kFromPong;
         if (win(c, request, {}))
             return;
         m_logic->OnChairPass(c, 0);
@@ -405,23 +406,22 @@ void GameTable::discard(int chair, int tile, bool by_server)
     event("discard " + std::to_string(chair) + " " + std::to_string(tile));
     for (int k = 0; k < 4; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        std::int32_t word = k == chair ? 0
-                                       : m_logic->ClaimOptions(k) &
-                                             (option_bit::kPong | option_bit::kKong | option_bit::kWin);
+        std::uint32_t word = k == chair
+                                 ? 0
+                                 : static_cast<std::uint32_t>(m_logic->ClaimOptions(k)) &
+                                       (claim_option::kPong | claim_option::kKong | claim_option::kWin);
         rules::MJHuResult result;
-        if ((word & option_bit::kWin) && m_logic->FindBestHu(k, tile, &result, rules::kHuOnDiscard) <= 0)
-            word &= ~option_bit::kWin; // offered only when the win would also be settled
-        m_options_sent[i] = word ? word | option_bit::kPass : 0;
+        if ((word & claim_option::kWin) && m_logic->FindBestHu(k, tile, &result, rules::kHuOnDiscard) <= 0)
+            word &= ~claim_option::kWin; // offered only when the win would also be settled
+        m_options_sent[i] = word ? word | claim_option::kPass : 0;
         m_answered[i] = word == 0;
     }
     for (int session : receivers()) {
-        DiscardNotice notice;
-        notice.userId = header_of(chair).userId;
-        notice.chair = chair;
-        notice.tile = tile;
-        if (chair_of(session) >= 0)
-            std::copy(m_options_sent.begin(), m_options_sent.end(), notice.options);
-        send(session, game_id::kDiscard, RecordBytes(notice));
+        // An onlooker gets no claim offers.
+        const DiscardNotice notice {
+            chair, chair_of(session) >= 0 ? m_options_sent : std::array<std::uint32_t, 4> {}, tile
+        };
+        send(session, game_notice::kDiscard, notice.Encode());
     }
     if (by_server && !is_bot_played(chair))
         resync_hand(chair);
@@ -445,7 +445,7 @@ void GameTable::close_claims_if_over(bool timed_out)
     for (int session : receivers()) {
         // A client already waiting for its draw hears of the window through its answer.
         if (!m_waiting_draw || session != m_waiting_draw->ctx.session)
-            send(session, game_id::kClaimClosed, {});
+            send(session, game_notice::kClaimClosed, {});
     }
     if (timed_out)
         event("claims-timed-out " + std::to_string(m_discarder));
@@ -469,7 +469,7 @@ void GameTable::draw_for(int chair, const Context& ctx, bool by_server)
     m_logic->SetCurrentChair(chair);
     const int position = m_logic->DrawTile(chair);
     if (position < 0) {
-        answer(ctx, game_reply::kNoTile, RecordBytes(TileReply {}));
+        answer_tile(ctx, chair, {});
         event("wall-empty");
         return end_hand(false);
     }
@@ -477,24 +477,17 @@ void GameTable::draw_for(int chair, const Context& ctx, bool by_server)
     m_logic->SetAwaitDiscard();
     m_drawn = tile;
     event("draw " + std::to_string(chair) + " " + std::to_string(tile) + (by_server ? " by-server" : ""));
-    TileReply reply;
-    reply.tile = tile;
-    reply.wallPosition = position;
-    reply.optionWord = win_word(chair);
-    answer(ctx, game_reply::kDone, RecordBytes(reply));
+    answer_tile(ctx, chair, { tile, position });
     for (int session : receivers()) {
         if (session == ctx.session && ctx.session >= 0)
             continue; // it has its tile in the answer
-        DrawNotice notice;
-        notice.chair = chair;
-        notice.tile = sees(session, chair) ? tile : kHiddenTile;
-        notice.wallPosition = position;
-        send(session, game_id::kDrawTile, RecordBytes(notice));
+        const DrawNotice notice { chair, sees(session, chair) ? tile : kWireUnknownTile, position };
+        send(session, game_notice::kDrawTile, notice.Encode());
     }
     enter_phase(Phase::Turn, chair);
 }
 
-void GameTable::claim(ClaimKind kind, int chair, const rules::MJRequest& request, const ClaimBody& body,
+void GameTable::claim(ClaimKind kind, int chair, const rules::MJRequest& request, const MeldBodyValues& body,
                       const Context& ctx, bool by_server)
 {
     rules::MJRequest checked = request;
@@ -530,24 +523,23 @@ void GameTable::claim(ClaimKind kind, int chair, const rules::MJRequest& request
     if (held) {
         hold(kind, chair, checked, body, ctx);
         m_answered[static_cast<std::size_t>(chair)] = true;
-        answer(ctx, game_reply::kWaiting);
+        answer(ctx, game_reply::kWaitForOthers);
         return close_claims_if_over(false);
     }
     exec_claim(kind, chair, checked, body, ctx, by_server);
 }
 
-void GameTable::hold(ClaimKind kind, int chair, const rules::MJRequest& request, const ClaimBody& body,
+void GameTable::hold(ClaimKind kind, int chair, const rules::MJRequest& request, const MeldBodyValues& body,
                      const Context& ctx)
 {
     m_held = Held { chair, request, kind, body };
     event("held " + std::to_string(chair) + " " + std::to_string(ctx.id));
 }
 
-void GameTable::exec_claim(ClaimKind kind, int chair, const rules::MJRequest& request, ClaimBody body,
-                           const Context& ctx, bool by_server)
+void GameTable::exec_claim(ClaimKind kind, int chair, const rules::MJRequest& request,
+                           const MeldBodyValues& body, const Context& ctx, bool by_server)
 {
     m_held.reset();
-    body.head = header_of(chair);
     switch (kind) {
     case ClaimKind::Win:
         if (!win(chair, request, ctx))
@@ -556,10 +548,9 @@ void GameTable::exec_claim(ClaimKind kind, int chair, const rules::MJRequest& re
     case ClaimKind::Pong: {
         m_logic->ExecPeng(request);
         event("pong " + std::to_string(chair) + " " + std::to_string(body.tile) + " " +
-              std::to_string(body.source));
-        body.hand[2] = kNoTileId;
+              std::to_string(body.chair));
         answer(ctx, game_reply::kDone);
-        send_meld(game_id::kPong, chair, body, by_server, false);
+        send_meld(game_notice::kPong, chair, body, {}, by_server, false);
         answer_waiting_draw(game_reply::kNoTile);
         m_drawn = -1;
         m_first_turn = false;
@@ -578,14 +569,11 @@ void GameTable::exec_claim(ClaimKind kind, int chair, const rules::MJRequest& re
         }
         event(std::string(added ? "added-kong " : "kong ") + std::to_string(chair) + " " +
               std::to_string(body.tile));
-        const int tile = replacement_draw(chair, body);
-        TileReply reply;
-        reply.tile = tile;
-        reply.wallPosition = body.wallPosition;
-        reply.optionWord = tile >= 0 ? win_word(chair) : 0;
-        answer(ctx, game_reply::kDone, RecordBytes(reply));
-        send_meld(added ? game_id::kUpgradedKong : game_id::kKong, chair, body, by_server, false);
-        if (tile < 0)
+        const Replacement replacement = replacement_draw(chair);
+        answer_tile(ctx, chair, replacement);
+        send_meld(added ? game_notice::kUpgradedKong : game_notice::kKongOnDiscard, chair, body, replacement,
+                  by_server, false);
+        if (replacement.tile < 0)
             return end_hand(false);
         m_first_turn = false;
         enter_phase(Phase::Turn, chair);
@@ -608,26 +596,22 @@ bool GameTable::win(int chair, rules::MJRequest request, const Context& ctx)
     return true;
 }
 
-void GameTable::concealed_kong(int chair, const rules::MJRequest& request, ClaimBody body, const Context& ctx)
+void GameTable::concealed_kong(int chair, const rules::MJRequest& request, const MeldBodyValues& body,
+                               const Context& ctx)
 {
     if (!m_logic->CheckAnGangRequest(request))
         return refuse(ctx, client::reply_code::kFailed, "concealed kong refused");
     m_logic->ExecAnGang(request);
     event("concealed-kong " + std::to_string(chair) + " " + std::to_string(body.tile));
-    body.head = header_of(chair);
-    const int tile = replacement_draw(chair, body);
-    TileReply reply;
-    reply.tile = tile;
-    reply.wallPosition = body.wallPosition;
-    reply.optionWord = tile >= 0 ? win_word(chair) : 0;
-    answer(ctx, game_reply::kDone, RecordBytes(reply));
-    send_meld(game_id::kConcealedKong, chair, body, false, true);
-    if (tile < 0)
+    const Replacement replacement = replacement_draw(chair);
+    answer_tile(ctx, chair, replacement);
+    send_meld(game_notice::kConcealedKong, chair, body, replacement, false, true);
+    if (replacement.tile < 0)
         return end_hand(false);
     enter_phase(Phase::Turn, chair);
 }
 
-bool GameTable::announce_added_kong(int chair, const rules::MJRequest& request, const ClaimBody& body)
+bool GameTable::announce_added_kong(int chair, const rules::MJRequest& request, const MeldBodyValues& body)
 {
     if (!m_logic->CheckBuGangRequest(request))
         return false;
@@ -641,16 +625,16 @@ bool GameTable::announce_added_kong(int chair, const rules::MJRequest& request, 
     m_logic->ListHuClaimants(pending, claimants);
     KongCalledNotice called;
     called.chair = chair;
-    called.robbableChair = chair;
+    called.rob_chair = chair;
     called.tile = request.tile();
-    called.kind = kong_kind::kFromHand;
+    called.kind = KongCalledNotice::kFromPong;
     bool robbers = false;
     for (int c = 0; c < 4; ++c) {
         const auto i = static_cast<std::size_t>(c);
         rules::MJHuResult result;
         const bool may_rob = c != chair && (claimants[4 + c] & rules::kClaimHu) &&
                              m_logic->FindBestHu(c, request.tile(), &result, rules::kHuRobKong) > 0;
-        m_options_sent[i] = may_rob ? option_bit::kWin | option_bit::kPass : 0;
+        m_options_sent[i] = may_rob ? claim_option::kWin | claim_option::kPass : 0;
         m_answered[i] = !may_rob;
         robbers = robbers || may_rob;
     }
@@ -659,8 +643,8 @@ bool GameTable::announce_added_kong(int chair, const rules::MJRequest& request, 
             continue;
         KongCalledNotice notice = called;
         if (chair_of(session) >= 0)
-            std::copy(m_options_sent.begin(), m_options_sent.end(), notice.options);
-        send(session, game_id::kKongCalled, RecordBytes(notice));
+            notice.options = m_options_sent;
+        send(session, game_notice::kKongCalled, notice.Encode());
     }
     m_kong = PendingKong { chair, request, body };
     event("kong-called " + std::to_string(chair) + " " + std::to_string(request.tile()) + " 2" +
@@ -682,7 +666,7 @@ void GameTable::resolve_rob_window()
     if (m_held && m_held->kind == ClaimKind::AddedKong) {
         if (is_bot_played(owner))
             return resolve_held();
-        send(m_seats[static_cast<std::size_t>(owner)].session, game_id::kClaimClosed, {});
+        send(m_seats[static_cast<std::size_t>(owner)].session, game_notice::kClaimClosed, {});
         return enter_phase(Phase::HeldRetry, owner);
     }
     if (is_bot_played(owner))
@@ -727,63 +711,74 @@ void GameTable::resolve_held()
     if (by_server && (m_phase == Phase::Claims)) {
         // A client repeats its held claim once it hears that the window closed.
         m_held = held;
-        send(m_seats[static_cast<std::size_t>(held.chair)].session, game_id::kClaimClosed, {});
+        send(m_seats[static_cast<std::size_t>(held.chair)].session, game_notice::kClaimClosed, {});
         return enter_phase(Phase::HeldRetry, held.chair);
     }
     exec_claim(held.kind, held.chair, request, held.body, {}, by_server);
 }
 
-int GameTable::replacement_draw(int chair, ClaimBody& body)
+GameTable::Replacement GameTable::replacement_draw(int chair)
 {
-    const int tile = m_logic->DrawFromTail(chair);
-    body.replacement = tile;
-    body.wallPosition = tile >= 0 ? m_logic->FindCardIndex(tile) : -1;
+    const std::int32_t tile = m_logic->DrawFromTail(chair);
     m_drawn = tile;
-    if (tile >= 0)
-        event("replacement " + std::to_string(chair) + " " + std::to_string(tile));
-    return tile;
+    if (tile < 0)
+        return {};
+    event("replacement " + std::to_string(chair) + " " + std::to_string(tile));
+    return { tile, m_logic->FindCardIndex(tile) };
 }
 
-void GameTable::send_meld(std::int32_t id, int chair, const ClaimBody& body, bool to_claimant,
-                          bool hide_tiles)
+// The reply of a draw, a kong or a flower: the tile, its place, and whether it lets the chair win.
+void GameTable::answer_tile(const Context& ctx, int chair, const Replacement& tile)
+{
+    TileReply reply;
+    reply.tile = tile.tile;
+    reply.wall_position = tile.wall_position;
+    reply.value = tile.tile >= 0 ? win_word(chair) : 0;
+    const auto bytes = reply.Encode();
+    answer(ctx, tile.tile >= 0 ? game_reply::kDone : game_reply::kNoTile,
+           std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void GameTable::send_meld(std::int32_t id, int chair, const MeldBodyValues& body,
+                          const Replacement& replacement, bool to_claimant, bool hide_tiles)
 {
     const int own = m_seats[static_cast<std::size_t>(chair)].session;
     for (int session : receivers()) {
         if (session == own && !to_claimant)
             continue; // its client placed the meld when the claim was answered
-        ClaimBody meld = body;
-        if (!sees(session, chair)) {
-            auto hide = [](std::int32_t& tile) { tile = tile >= 0 ? kHiddenTile : tile; };
-            hide(meld.replacement);
-            if (hide_tiles) {
-                hide(meld.tile);
-                for (std::int32_t& tile : meld.hand)
-                    hide(tile);
-            }
-        }
-        send(session, id, RecordBytes(meld));
+        const bool knows = sees(session, chair);
+        auto shown = [&](std::int32_t tile) { return tile >= 0 && !knows ? kWireUnknownTile : tile; };
+        MeldNotice notice;
+        notice.meld.chair = chair;
+        notice.meld.source_chair = body.chair;
+        notice.meld.claimed = hide_tiles ? shown(body.tile) : body.tile;
+        for (std::size_t i = 0; i < 3; ++i)
+            notice.meld.hand[i] = hide_tiles ? shown(body.hand[i]) : body.hand[i];
+        notice.meld.replacement = shown(replacement.tile);
+        notice.wall_position = replacement.wall_position;
+        send(session, id, notice.Encode(id));
     }
 }
 
 void GameTable::resync_hand(int chair)
 {
     HandTilesNotice hand;
-    hand.userId = header_of(chair).userId;
     hand.chair = chair;
-    hand.count = m_logic->ListHandCards(chair, hand.ids, HandTilesNotice::kMaxTiles);
+    hand.count = m_logic->ListHandCards(chair, hand.tiles.data(), kTileListSize);
     for (int session : receivers()) {
         if (sees(session, chair))
-            send(session, game_id::kHandTiles, HandTilesBytes(hand));
+            send(session, game_notice::kHandTiles, hand.Encode());
     }
 }
 
-void GameTable::answer_waiting_draw(std::int32_t code, const TileReply& reply)
+void GameTable::answer_waiting_draw(std::int32_t code)
 {
     if (!m_waiting_draw)
         return;
     const Context ctx = m_waiting_draw->ctx;
     m_waiting_draw.reset();
-    answer(ctx, code, RecordBytes(reply));
+    const auto bytes = TileReply {}.Encode();
+    answer(ctx, code, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 // ---- the end of a hand ----
@@ -799,10 +794,10 @@ void GameTable::end_hand(bool won)
     rules::TitleMap titles;
     m_logic->FinishGame(result.data(), 0, 0, 0, titles);
     ++m_hands_played;
-    send_all(game_id::kGameResult, result);
+    send_all(game_notice::kGameResult, result);
 
     rules::QuliResultRecord record {};
-    ReadRecord(result, record);
+    std::memcpy(&record, result.data(), std::min(result.size(), sizeof record));
     const rules::GameResultRecord& settled = record.mj.card.base;
     std::string scores;
     for (int c = 0; c < 4; ++c)
@@ -815,23 +810,27 @@ void GameTable::end_hand(bool won)
               list_text(record.handIds[c], n));
     }
 
-    std::vector<std::uint8_t> update(4, 0);
-    const std::int32_t count = 4;
-    std::memcpy(update.data(), &count, sizeof count);
+    // 211030: the count, then one 52-byte entry per player: user @16, score @24, silver @28, level
+    // @32, level title @36.
+    constexpr std::size_t kEntryBytes = 52;
+    WireWriter update(4 + 4 * kEntryBytes);
+    update.put_i32(0, 4);
     for (int c = 0; c < 4; ++c) {
         const rules::LogicPlayer* player = m_logic->ChairPlayer(c);
-        ScoreEntry entry;
-        entry.userId = player->userId;
-        entry.score = player->score;
-        entry.silver = player->deposit;
-        entry.level = player->level;
-        gbk::copy_to(
-            entry.title, sizeof entry.title,
-            std::string_view(settled.titles[c], strnlen(settled.titles[c], sizeof settled.titles[c])));
-        const std::vector<std::uint8_t> bytes = RecordBytes(entry);
-        update.insert(update.end(), bytes.begin(), bytes.end());
+        const std::size_t at = 4 + static_cast<std::size_t>(c) * kEntryBytes;
+        update.put_i32(at + 16, player->userId);
+        update.put_i32(at + 24, player->score);
+        update.put_i32(at + 28, player->deposit);
+        update.put_i32(at + 32, player->level);
     }
-    send_all(game_id::kScoreUpdate, update);
+    std::vector<std::uint8_t> entries = update.take();
+    for (int c = 0; c < 4; ++c) {
+        const char* title = settled.titles[c];
+        gbk::copy_to(
+            reinterpret_cast<char*>(entries.data() + 4 + static_cast<std::size_t>(c) * kEntryBytes + 36), 16,
+            std::string_view(title, strnlen(title, sizeof settled.titles[c])));
+    }
+    send_all(game_notice::kScoreUpdate, entries);
     m_logic->EndGame(result.data(), 0);
 
     m_phase = Phase::Idle;
@@ -849,9 +848,7 @@ void GameTable::end_hand(bool won)
         m_seats[static_cast<std::size_t>(c)].ready = false;
         if (!has_bot(c))
             continue;
-        HeaderBody mark;
-        mark.head = header_of(c);
-        send_all(game_id::kPlayerReady, RecordBytes(mark));
+        send_all(game_notice::kPlayerStart, PlayerStartNotice { user_of(c), c }.Encode());
     }
     if (m_options.hands > 0 && m_hands_played >= m_options.hands)
         return finish_table();

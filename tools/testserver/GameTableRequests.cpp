@@ -18,10 +18,10 @@ namespace {
 std::int32_t refusal_code(std::int32_t id)
 {
     switch (id) {
-    case game_id::kDiscardRequest:
+    case game_request::kDiscard:
         return game_reply::kDiscardRefused;
-    case game_id::kDrawRequest:
-    case game_id::kFlowerRequest:
+    case game_request::kDraw:
+    case game_request::kFlower:
         return game_reply::kNoTile;
     default:
         return reply_code::kFailed;
@@ -29,18 +29,54 @@ std::int32_t refusal_code(std::int32_t id)
 }
 
 // The request the rules read from a claim body: chair, source, tile and up to three hand tiles.
-rules::MJRequest rules_request(int chair, const ClaimBody& body, int hand_tiles)
+rules::MJRequest rules_request(int chair, const MeldBodyValues& body, int hand_tiles)
 {
     rules::MJRequest request;
     request.v[3] = chair;
-    request.v[4] = body.source;
+    request.v[4] = body.chair;
     request.v[5] = body.tile;
     for (int i = 0; i < hand_tiles; ++i)
-        request.v[6 + i] = body.hand[i];
+        request.v[6 + i] = body.hand[static_cast<std::size_t>(i)];
     return request;
 }
 
 } // namespace
+
+std::size_t GameTable::RequestBytes(std::int32_t id)
+{
+    switch (id) {
+    case game_request::kLookAtHandAsk:
+    case game_request::kTableStalled:
+    case game_request::kStateRequest:
+    case client::request_id::kStartGame:
+        return client::HeadBody::size;
+    case game_request::kPlayerStatus:
+        return StatusBody::size;
+    case game_request::kLookAtHandAnswer:
+        return LookAnswerBody::size;
+    case game_request::kDiscard:
+        return DiscardBody::kFixedBytes;
+    case game_request::kDraw:
+        return DrawBody::size;
+    case game_request::kPass:
+        return PassBody::size;
+    case game_request::kPongClaim:
+    case game_request::kKongClaim:
+    case game_request::kChowClaim:
+    case game_request::kPong:
+    case game_request::kChow:
+    case game_request::kKong:
+    case game_request::kConcealedKong:
+    case game_request::kAddedKong:
+        return MeldBody::size;
+    case game_request::kFlower:
+        return FlowerBody::size;
+    case game_request::kWin:
+        return WinBody::size;
+    default:
+        return 0;
+    }
+}
 
 void GameTable::on_enter(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
@@ -128,8 +164,7 @@ void GameTable::on_query_running(const Context& ctx)
 void GameTable::on_ready(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
     const int chair = chair_of(ctx.session);
-    HeaderBody body;
-    if (chair < 0 || !ReadRecord(bytes, body) || !own_header(body.head, chair))
+    if (chair < 0 || bytes.size() < client::HeadBody::size || !own_header(ReadRequestHead(bytes), chair))
         return refuse(ctx, reply_code::kAuthFailed, "ready from no chair of its own");
     if (HandRunning() || m_seats[static_cast<std::size_t>(chair)].ready) {
         event("ready-again " + std::to_string(chair));
@@ -138,9 +173,7 @@ void GameTable::on_ready(const Context& ctx, const std::vector<std::uint8_t>& by
     m_seats[static_cast<std::size_t>(chair)].ready = true;
     event("ready " + std::to_string(chair));
     answer(ctx, game_reply::kDone);
-    HeaderBody mark;
-    mark.head = header_of(chair);
-    send_all(game_id::kPlayerReady, RecordBytes(mark), ctx.session);
+    send_all(game_notice::kPlayerStart, PlayerStartNotice { user_of(chair), chair }.Encode(), ctx.session);
     try_start_hand();
 }
 
@@ -164,15 +197,14 @@ void GameTable::on_leave(const Context& ctx, const std::vector<std::uint8_t>& by
     }
     answer(ctx, game_reply::kDone);
     TableClosedNotice notice;
-    notice.userId = seat.user_id;
     notice.chair = chair;
     notice.forced = HandRunning() ? 1 : 0;
     if (notice.forced) {
-        notice.scoreChange = m_logic->GetPenaltyScore(m_logic->BaseScore());
-        m_logic->ChairPlayer(chair)->score += notice.scoreChange;
+        notice.score_change = m_logic->GetPenaltyScore(m_logic->BaseScore());
+        m_logic->ChairPlayer(chair)->score += notice.score_change;
     }
     event("left " + std::to_string(chair) + " forced " + std::to_string(notice.forced));
-    send_all(game_id::kTableClosed, RecordBytes(notice), ctx.session);
+    send_all(game_notice::kTableClosed, notice.Encode(), ctx.session);
     // The table ends for everybody: the hand is given up and the chair is free again.
     m_logic->Reset(0);
     m_phase = Phase::Idle;
@@ -193,12 +225,11 @@ void GameTable::on_relay(const Context& ctx, const std::vector<std::uint8_t>& by
     // their fixed size.
     const std::size_t size =
         ctx.id == client::request_id::kChat ? client::ChatBody::size : client::CallBody::size;
-    GameHeader head;
     const int chair = chair_of(ctx.session);
     auto onlooker = m_onlookers.find(ctx.session);
     const std::int32_t user = chair >= 0 ? m_seats[static_cast<std::size_t>(chair)].user_id
                                          : (onlooker != m_onlookers.end() ? onlooker->second.user_id : 0);
-    if (bytes.size() < size || !ReadRecord(bytes, head) || user == 0 || head.userId != user)
+    if (bytes.size() < size || user == 0 || ReadRequestHead(bytes).user_id != user)
         return refuse(ctx, reply_code::kAuthFailed, "relay from a stranger");
     send_all(ctx.id,
              std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)),
@@ -208,80 +239,73 @@ void GameTable::on_relay(const Context& ctx, const std::vector<std::uint8_t>& by
 
 void GameTable::on_game_request(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
-    const std::size_t length = RequestBodyLength(ctx.id);
-    if (bytes.size() < length)
+    if (bytes.size() < RequestBytes(ctx.id))
         return refuse(ctx, refusal_code(ctx.id), "short body of " + std::to_string(bytes.size()));
-    if (ctx.id == game_id::kLookAsk)
+    if (ctx.id == game_request::kLookAtHandAsk)
         return on_look_ask(ctx, bytes);
     const int chair = chair_of(ctx.session);
     if (chair < 0)
         return refuse(ctx, reply_code::kAuthFailed, "no chair");
     switch (ctx.id) {
-    case game_id::kDiscardRequest:
+    case game_request::kDiscard:
         return on_discard(ctx, chair, bytes);
-    case game_id::kDrawRequest:
+    case game_request::kDraw:
         return on_draw(ctx, chair, bytes);
-    case game_id::kStateRequest:
-        event("state-request " + std::to_string(chair));
-        return answer(ctx, game_reply::kDone);
     default:
         break;
     }
-    if (ctx.id == game_id::kTableStalled) {
-        HeaderBody body;
-        ReadRecord(bytes, body);
-        if (!own_header(body.head, chair))
-            return refuse(ctx, reply_code::kAuthFailed, "header of another chair");
-        return on_stall_report(ctx, chair);
-    }
-    GameHeader head;
-    ReadRecord(bytes, head);
-    if (!own_header(head, chair))
+    if (!own_header(ReadRequestHead(bytes), chair))
         return refuse(ctx, reply_code::kAuthFailed, "header of another chair");
     switch (ctx.id) {
-    case game_id::kPass: {
+    case game_request::kStateRequest:
+        event("state-request " + std::to_string(chair));
+        return answer(ctx, game_reply::kDone);
+    case game_request::kTableStalled:
+        return on_stall_report(ctx, chair);
+    case game_request::kPass: {
         PassBody body;
-        ReadRecord(bytes, body);
+        body.assign(bytes);
         return on_pass(ctx, chair, body);
     }
-    case game_id::kWinRequest: {
+    case game_request::kWin: {
         WinBody body;
-        ReadRecord(bytes, body);
-        return on_win(ctx, chair, body);
+        body.assign(bytes);
+        return on_win(ctx, chair, body.values());
     }
-    case game_id::kFlowerRequest: {
+    case game_request::kFlower: {
         FlowerBody body;
-        ReadRecord(bytes, body);
+        body.assign(bytes);
         return on_flower(ctx, chair, body);
     }
-    case game_id::kLookAnswer: {
+    case game_request::kLookAtHandAnswer: {
         LookAnswerBody body;
-        ReadRecord(bytes, body);
+        body.assign(bytes);
         return on_look_answer(ctx, chair, body);
     }
-    case game_id::kPlayerStatus: {
+    case game_request::kPlayerStatus: {
         StatusBody body;
-        ReadRecord(bytes, body);
+        body.assign(bytes);
         return on_status(ctx, chair, body);
     }
     default: {
-        ClaimBody body;
-        ReadRecord(bytes, body);
-        return on_claim(ctx, chair, body);
+        MeldBody body;
+        body.assign(bytes);
+        return on_claim(ctx, chair, body.values());
     }
     }
 }
 
 void GameTable::on_discard(const Context& ctx, int chair, const std::vector<std::uint8_t>& bytes)
 {
-    std::optional<DiscardBody> body = ReadDiscardBody(bytes);
+    std::optional<DiscardBody> body = DiscardBody::Parse(bytes);
     if (!body)
         return refuse(ctx, game_reply::kDiscardRefused, "bad tile count");
     const int watched = (chair + 1) % 4;
-    if (body->reportFlag && body->head.chair == watched) {
+    const RequestHead head = body->head();
+    if (body->report_flag() && head.chair_no == watched) {
         // The next player reports the one before it for not discarding in time.
         const bool stalled = m_phase == Phase::Turn && m_turn == watched && !is_bot_played(watched) &&
-                             body->head.userId == m_seats[static_cast<std::size_t>(watched)].user_id &&
+                             head.user_id == m_seats[static_cast<std::size_t>(watched)].user_id &&
                              m_clock.now_ms() - m_phase_since >=
                                  static_cast<std::uint32_t>(m_options.timing.discard_seconds * 1000);
         event(std::string(stalled ? "report-discard " : "report-ignored ") + std::to_string(watched));
@@ -292,27 +316,29 @@ void GameTable::on_discard(const Context& ctx, int chair, const std::vector<std:
         }
         return;
     }
-    if (!own_header(body->head, chair) || body->count < 1)
+    if (!own_header(head, chair) || body->tile_count() < 1)
         return refuse(ctx, game_reply::kDiscardRefused, "not an own discard");
     if (m_phase != Phase::Turn || m_turn != chair)
         return refuse(ctx, game_reply::kDiscardRefused, "not its turn");
-    if (!m_logic->IsCardInHand(chair, body->ids[0]))
-        return refuse(ctx, game_reply::kDiscardRefused, "tile " + std::to_string(body->ids[0]) + " not held");
+    if (!m_logic->IsCardInHand(chair, body->tile(0)))
+        return refuse(ctx, game_reply::kDiscardRefused,
+                      "tile " + std::to_string(body->tile(0)) + " not held");
     answer(ctx, game_reply::kDone);
-    discard(chair, body->ids[0], false);
+    discard(chair, body->tile(0), false);
 }
 
 void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::uint8_t>& bytes)
 {
     DrawBody body;
-    ReadRecord(bytes, body);
+    body.assign(bytes);
+    const RequestHead head = ReadRequestHead(bytes);
     const Seat& own = m_seats[static_cast<std::size_t>(chair)];
-    if (body.ownChair != chair || body.ownUserId != own.user_id)
+    if (body.get_i32<DrawBody::At::own_chair>() != chair ||
+        body.get_i32<DrawBody::At::own_user>() != own.user_id)
         return refuse(ctx, game_reply::kNoTile, "draw from a stranger");
     const int watched = (chair + 1) % 4;
-    if (body.head.chair == watched &&
-        body.head.userId == m_seats[static_cast<std::size_t>(watched)].user_id &&
-        body.head.roomId == m_room && body.head.tableNo == m_table) {
+    if (head.chair_no == watched && head.user_id == m_seats[static_cast<std::size_t>(watched)].user_id &&
+        head.room_id == m_room && head.table_no == m_table) {
         const bool stalled = m_phase == Phase::Draw && m_turn == watched && !is_bot_played(watched) &&
                              m_clock.now_ms() - m_phase_since >=
                                  static_cast<std::uint32_t>(m_options.timing.claim_seconds * 1000);
@@ -324,7 +350,7 @@ void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::ui
         }
         return;
     }
-    if (!own_header(body.head, chair))
+    if (!own_header(head, chair))
         return refuse(ctx, game_reply::kNoTile, "header of another chair");
     if (m_phase == Phase::Draw && m_turn == chair)
         return draw_for(chair, ctx, false);
@@ -345,9 +371,9 @@ void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::ui
 void GameTable::on_pass(const Context& ctx, int chair, const PassBody& body)
 {
     const auto c = static_cast<std::size_t>(chair);
-    const bool on_discard = m_phase == Phase::Claims && body.source == m_discarder && body.tile == m_tile;
-    const bool on_kong = m_phase == Phase::RobKong && m_kong && body.source == m_kong->owner &&
-                         body.tile == m_kong->request.tile();
+    const bool on_discard = m_phase == Phase::Claims && body.chair() == m_discarder && body.tile() == m_tile;
+    const bool on_kong = m_phase == Phase::RobKong && m_kong && body.chair() == m_kong->owner &&
+                         body.tile() == m_kong->request.tile();
     if ((!on_discard && !on_kong) || m_answered[c]) {
         event("pass-ignored " + std::to_string(chair));
         return answer(ctx, game_reply::kDone);
@@ -362,70 +388,68 @@ void GameTable::on_pass(const Context& ctx, int chair, const PassBody& body)
         resolve_rob_window();
 }
 
-void GameTable::on_claim(const Context& ctx, int chair, const ClaimBody& body)
+void GameTable::on_claim(const Context& ctx, int chair, const MeldBodyValues& body)
 {
     const auto c = static_cast<std::size_t>(chair);
-    const bool on_discard = m_phase == Phase::Claims && body.source == m_discarder && body.tile == m_tile;
+    const bool on_discard = m_phase == Phase::Claims && body.chair == m_discarder && body.tile == m_tile;
     const bool retry = m_phase == Phase::HeldRetry && m_held && m_held->chair == chair;
+    const std::vector<std::uint8_t> kong_claim_reply(kKongClaimReplyBytes, 0);
     switch (ctx.id) {
-    case game_id::kChowClaim:
-    case game_id::kChowRequest:
+    case game_request::kChowClaim:
+    case game_request::kChow:
         return refuse(ctx, reply_code::kUnsupported, "no chow at this table");
-    case game_id::kPongClaim:
-        if (on_discard && (m_options_sent[c] & option_bit::kPong)) {
-            ClaimBody called = body;
-            std::fill(std::begin(called.hand), std::end(called.hand), kHiddenTile);
-            send_all(game_id::kPongCalled, RecordBytes(called), ctx.session);
+    case game_request::kPongClaim:
+        if (on_discard && (m_options_sent[c] & claim_option::kPong)) {
+            send_all(game_notice::kPongCalled, ClaimCalledNotice { chair }.Encode(), ctx.session);
             event("pong-called " + std::to_string(chair));
         }
         return answer(ctx, game_reply::kDone);
-    case game_id::kPongRequest:
+    case game_request::kPong:
         if ((on_discard && !m_answered[c]) || (retry && m_held->kind == ClaimKind::Pong))
             return claim(ClaimKind::Pong, chair, rules_request(chair, body, 2), body, ctx, false);
         return refuse(ctx, reply_code::kFailed, "no pong now");
-    case game_id::kKongRequest:
+    case game_request::kKong:
         if ((on_discard && !m_answered[c]) || (retry && m_held->kind == ClaimKind::Kong))
             return claim(ClaimKind::Kong, chair, rules_request(chair, body, 3), body, ctx, false);
         return refuse(ctx, reply_code::kFailed, "no kong now");
-    case game_id::kConcealedKongRequest:
-        if (m_phase == Phase::Turn && m_turn == chair && body.source == chair) {
-            concealed_kong(chair, rules_request(chair, body, 3), body, ctx);
-            return;
-        }
+    case game_request::kConcealedKong:
+        if (m_phase == Phase::Turn && m_turn == chair && body.chair == chair)
+            return concealed_kong(chair, rules_request(chair, body, 3), body, ctx);
         return refuse(ctx, reply_code::kFailed, "no concealed kong now");
-    case game_id::kKongClaim:
-        if (body.kind == kong_kind::kOnDiscard && on_discard && (m_options_sent[c] & option_bit::kKong) &&
+    case game_request::kKongClaim:
+        if (body.kind == body_kind::kKongOnDiscard && on_discard &&
+            (m_options_sent[c] & claim_option::kKong) &&
             m_logic->CheckMingGangRequest(rules_request(chair, body, 3))) {
-            answer(ctx, game_reply::kDone, RecordBytes(KongClaimReply {}));
+            answer(ctx, game_reply::kDone, kong_claim_reply);
             KongCalledNotice called;
             called.chair = chair;
-            called.robbableChair = m_discarder;
+            called.rob_chair = m_discarder;
             called.tile = m_tile;
-            called.kind = kong_kind::kOnDiscard;
-            send_all(game_id::kKongCalled, RecordBytes(called), ctx.session);
+            called.kind = KongCalledNotice::kOnDiscard;
+            send_all(game_notice::kKongCalled, called.Encode(), ctx.session);
             event("kong-called " + std::to_string(chair) + " " + std::to_string(m_tile) + " 1");
             return;
         }
-        if (body.kind == kong_kind::kFromHand && m_phase == Phase::Turn && m_turn == chair &&
-            body.source == chair && announce_added_kong(chair, rules_request(chair, body, 3), body))
-            return answer(ctx, game_reply::kDone, RecordBytes(KongClaimReply {}));
+        if (body.kind == body_kind::kKongFromHand && m_phase == Phase::Turn && m_turn == chair &&
+            body.chair == chair && announce_added_kong(chair, rules_request(chair, body, 3), body))
+            return answer(ctx, game_reply::kDone, kong_claim_reply);
         return refuse(ctx, reply_code::kFailed, "no kong to announce");
-    case game_id::kAddedKongRequest: {
+    case game_request::kAddedKong: {
         const rules::MJRequest request = rules_request(chair, body, 3);
         if (retry && m_held->kind == ClaimKind::AddedKong)
             return exec_claim(ClaimKind::AddedKong, chair, request, body, ctx, false);
         if (m_phase == Phase::RobKong && m_turn == chair && m_kong && body.tile == m_kong->request.tile()) {
             hold(ClaimKind::AddedKong, chair, request, body, ctx);
-            return answer(ctx, game_reply::kWaiting);
+            return answer(ctx, game_reply::kWaitForOthers);
         }
-        if (m_phase != Phase::Turn || m_turn != chair || body.source != chair)
+        if (m_phase != Phase::Turn || m_turn != chair || body.chair != chair)
             return refuse(ctx, reply_code::kFailed, "no added kong now");
         const bool announced = m_kong && m_kong->owner == chair && m_kong->request.tile() == body.tile;
         if (!announced && !announce_added_kong(chair, request, body))
             return refuse(ctx, reply_code::kFailed, "no pong to add to");
         if (m_phase == Phase::RobKong) {
             hold(ClaimKind::AddedKong, chair, request, body, ctx);
-            return answer(ctx, game_reply::kWaiting);
+            return answer(ctx, game_reply::kWaitForOthers);
         }
         if (!m_logic->CheckBuGangRequest(request))
             return refuse(ctx, reply_code::kFailed, "added kong refused");
@@ -436,34 +460,34 @@ void GameTable::on_claim(const Context& ctx, int chair, const ClaimBody& body)
     }
 }
 
-void GameTable::on_win(const Context& ctx, int chair, const WinBody& body)
+void GameTable::on_win(const Context& ctx, int chair, const WinBodyValues& body)
 {
     rules::MJRequest request;
     request.v[3] = chair;
-    request.v[4] = body.source;
+    request.v[4] = body.chair;
     request.v[5] = body.tile;
     request.v[6] = body.kind;
     const bool retry =
         m_phase == Phase::HeldRetry && m_held && m_held->chair == chair && m_held->kind == ClaimKind::Win;
-    if (body.kind == win_kind::kSelfDrawn && m_phase == Phase::Turn && m_turn == chair &&
-        body.source == chair) {
+    if (body.kind == body_kind::kWinSelfDrawn && m_phase == Phase::Turn && m_turn == chair &&
+        body.chair == chair) {
         if (!win(chair, request, ctx))
             refuse(ctx, m_logic->GetHuReplyCode(chair), "self-drawn win refused");
         return;
     }
-    if (body.kind == win_kind::kOnDiscard &&
+    if (body.kind == body_kind::kWinOnDiscard &&
         ((m_phase == Phase::Claims && !m_answered[static_cast<std::size_t>(chair)]) || retry) &&
-        body.source == m_discarder && body.tile == m_tile) {
-        ClaimBody claimed;
+        body.chair == m_discarder && body.tile == m_tile) {
+        MeldBodyValues claimed;
         claimed.head = body.head;
-        claimed.source = body.source;
+        claimed.chair = body.chair;
         claimed.tile = body.tile;
         return claim(ClaimKind::Win, chair, request, claimed, ctx, false);
     }
-    if (body.kind == win_kind::kRobKong && m_phase == Phase::RobKong && m_kong &&
-        !m_answered[static_cast<std::size_t>(chair)] && body.source == m_kong->owner &&
+    if (body.kind == body_kind::kWinRobbingKong && m_phase == Phase::RobKong && m_kong &&
+        !m_answered[static_cast<std::size_t>(chair)] && body.chair == m_kong->owner &&
         body.tile == m_kong->request.tile()) {
-        request.v[7] = body.robValue;
+        request.v[7] = body.rob_kong;
         if (!win(chair, request, ctx))
             refuse(ctx, m_logic->GetHuReplyCode(chair), "robbing win refused");
         return;
@@ -475,39 +499,35 @@ void GameTable::on_flower(const Context& ctx, int chair, const FlowerBody& body)
 {
     rules::MJRequest request;
     request.v[3] = chair;
-    request.v[4] = body.tile;
+    request.v[4] = body.flower();
     if (m_phase != Phase::Turn || m_turn != chair || !m_logic->CheckFlowerRequest(request))
-        return refuse(ctx, game_reply::kNoTile, "no flower " + std::to_string(body.tile));
-    const int replacement = m_logic->ReplaceFlower(chair, body.tile);
-    TileReply reply;
-    reply.tile = replacement;
-    reply.wallPosition = replacement >= 0 ? m_logic->FindCardIndex(replacement) : -1;
-    reply.optionWord = replacement >= 0 ? win_word(chair) : 0;
-    answer(ctx, replacement >= 0 ? game_reply::kDone : game_reply::kNoTile, RecordBytes(reply));
-    event("flower " + std::to_string(chair) + " " + std::to_string(body.tile));
+        return refuse(ctx, game_reply::kNoTile, "no flower " + std::to_string(body.flower()));
+    const std::int32_t tile = m_logic->ReplaceFlower(chair, body.flower());
+    const Replacement replacement { tile, tile >= 0 ? m_logic->FindCardIndex(tile) : -1 };
+    m_drawn = tile;
+    answer_tile(ctx, chair, replacement);
+    event("flower " + std::to_string(chair) + " " + std::to_string(body.flower()));
     for (int session : receivers()) {
         if (session == ctx.session)
             continue;
         FlowerNotice notice;
-        notice.head = header_of(chair);
-        notice.flower = body.tile;
-        notice.replacement = replacement >= 0 && !sees(session, chair) ? kHiddenTile : replacement;
-        notice.wallPosition = reply.wallPosition;
-        send(session, game_id::kFlowerReplaced, RecordBytes(notice));
+        notice.chair = chair;
+        notice.flower = body.flower();
+        notice.replacement = tile >= 0 && !sees(session, chair) ? kWireUnknownTile : tile;
+        notice.wall_position = replacement.wall_position;
+        send(session, game_notice::kFlowerReplaced, notice.Encode());
     }
-    if (replacement < 0)
+    if (tile < 0)
         return end_hand(false);
-    m_drawn = replacement;
     enter_phase(Phase::Turn, chair);
 }
 
 void GameTable::on_look_ask(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
     auto found = m_onlookers.find(ctx.session);
-    HeaderBody body;
-    ReadRecord(bytes, body);
-    if (found == m_onlookers.end() || body.head.userId != found->second.user_id ||
-        body.head.chair != found->second.chair || body.head.roomId != m_room || body.head.tableNo != m_table)
+    const RequestHead head = ReadRequestHead(bytes);
+    if (found == m_onlookers.end() || head.user_id != found->second.user_id ||
+        head.chair_no != found->second.chair || head.room_id != m_room || head.table_no != m_table)
         return refuse(ctx, reply_code::kAuthFailed, "look-at-hand from a stranger");
     Onlooker& onlooker = found->second;
     event("look-ask " + std::to_string(ctx.session) + " " + std::to_string(onlooker.chair));
@@ -515,55 +535,46 @@ void GameTable::on_look_ask(const Context& ctx, const std::vector<std::uint8_t>&
     const Seat& seat = m_seats[static_cast<std::size_t>(onlooker.chair)];
     if (seat.session < 0) {
         // A bot keeps its hand to itself.
-        LookAnswerBody refused;
-        refused.head = header_of(onlooker.chair);
-        refused.askerUserId = onlooker.user_id;
-        return send(ctx.session, game_id::kLookAnswered, RecordBytes(refused));
+        return send(
+            ctx.session, game_notice::kLookAtHandAnswer,
+            LookAnswerNotice { user_of(onlooker.chair), onlooker.chair, onlooker.user_id, 0 }.Encode());
     }
     onlooker.asked = true;
-    send(seat.session, game_id::kLookAsk, RecordBytes(body));
+    send(seat.session, game_notice::kLookAtHandAsk, LookAskNotice { onlooker.user_id }.Encode());
 }
 
 void GameTable::on_look_answer(const Context& ctx, int chair, const LookAnswerBody& body)
 {
     auto found = std::find_if(m_onlookers.begin(), m_onlookers.end(), [&](const auto& entry) {
-        return entry.second.chair == chair && entry.second.user_id == body.askerUserId && entry.second.asked;
+        return entry.second.chair == chair && entry.second.user_id == body.asker() && entry.second.asked;
     });
     if (found == m_onlookers.end())
         return refuse(ctx, reply_code::kFailed,
-                      "no look-at-hand request from " + std::to_string(body.askerUserId));
+                      "no look-at-hand request from " + std::to_string(body.asker()));
     Onlooker& onlooker = found->second;
+    const std::int32_t allowed = body.allowed() != 0 ? 1 : 0;
     onlooker.asked = false;
-    onlooker.allowed = body.allowed != 0 && HandRunning();
+    onlooker.allowed = allowed && HandRunning();
     answer(ctx, game_reply::kDone);
-    event("look-answer " + std::to_string(chair) + " " + std::to_string(body.allowed != 0 ? 1 : 0));
-    LookAnswerBody passed;
-    passed.head = header_of(chair);
-    passed.askerUserId = body.askerUserId;
-    passed.allowed = body.allowed != 0 ? 1 : 0;
-    send(found->first, game_id::kLookAnswered, RecordBytes(passed));
+    event("look-answer " + std::to_string(chair) + " " + std::to_string(allowed));
+    send(found->first, game_notice::kLookAtHandAnswer,
+         LookAnswerNotice { user_of(chair), chair, body.asker(), allowed }.Encode());
     if (onlooker.allowed) {
         HandTilesNotice hand;
-        hand.userId = header_of(chair).userId;
         hand.chair = chair;
-        hand.count = m_logic->ListHandCards(chair, hand.ids, HandTilesNotice::kMaxTiles);
-        send(found->first, game_id::kHandTiles, HandTilesBytes(hand));
+        hand.count = m_logic->ListHandCards(chair, hand.tiles.data(), kTileListSize);
+        send(found->first, game_notice::kHandTiles, hand.Encode());
     }
 }
 
 void GameTable::on_status(const Context& ctx, int chair, const StatusBody& body)
 {
     answer(ctx, game_reply::kDone);
-    event("status " + std::to_string(chair) + " " + std::to_string(body.status));
-    if (body.status != player_status::kReturned)
+    event("status " + std::to_string(chair) + " " + std::to_string(body.status()));
+    if (body.status() != player_status::kReturned)
         return;
-    StatusNotice notice;
-    notice.chair = chair;
-    notice.roomId = m_room;
-    notice.tableNo = m_table;
-    notice.userId = body.head.userId;
-    notice.status = player_status::kReturned;
-    send_all(game_id::kPlayerStatus, RecordBytes(notice), ctx.session);
+    send_all(game_notice::kPlayerStatus,
+             PlayerStatusNotice { user_of(chair), player_status::kReturned }.Encode(), ctx.session);
 }
 
 void GameTable::on_stall_report(const Context& ctx, int chair)
