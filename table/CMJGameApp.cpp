@@ -1,7 +1,9 @@
 #include "table/CMJGameApp.h"
 
 #include "client/CGameConnect.h"
+#include "client/CLookRequestDlg.h"
 #include "client/ResourceSound.h"
+#include "client/panes/CGameFormView.h"
 #include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"
 #include "platform/qt/GbkQt.h"
@@ -10,6 +12,7 @@
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CMJTableConfig.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -220,6 +223,72 @@ void CMJGameApp::ListSoundFolders(std::vector<std::string>& first, std::vector<s
         first.push_back(gbk::from_qstring(name));
     for (const QString& name : listed_second)
         second.push_back(gbk::from_qstring(name));
+}
+
+IMJTableHandlers* CMJGameApp::GetTableHandlers()
+{
+    TableScene* scene = GetTableScene();
+    return scene ? scene->GetTableHandlers() : nullptr;
+}
+
+void CMJGameApp::LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body)
+{
+    if (TableScene* scene = GetTableScene())
+        scene->LogGameMessage(message_id, body);
+}
+
+void CMJGameApp::ChatNewRound()
+{
+    if (CMJTableConfig* config = GetTableConfig())
+        ShowChatText(config->GetRoundBanner());
+}
+
+void CMJGameApp::PlayerListTakeResult(std::span<const std::uint8_t> /*result*/)
+{
+    // The frame's player list does not take results yet.
+}
+
+void CMJGameApp::ShowLookRequestPopup(std::int32_t user_id)
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    const auto* players =
+        frame ? qobject_cast<const client::CGameFormView*>(frame->GetPlayerViewWidget()) : nullptr;
+    if (!players) {
+        net::Nkb_Log("look request of user %d not shown: no player list", user_id);
+        return;
+    }
+    client::ShowLookRequestPopup(players->handle(), user_id);
+}
+
+void CMJGameApp::RestartClock()
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    client::CGameTableView* view = frame ? frame->GetTableView() : nullptr;
+    if (view && view->GameTimer() != 0)
+        view->StartGameTimer();
+}
+
+void CMJGameApp::ResetAfterHand()
+{
+    if (TableScene* scene = GetTableScene())
+        scene->ResetAfterHand();
+}
+
+void CMJGameApp::BringMainWindowToFront()
+{
+    if (CMJGameFrameWnd* frame = GetMainFrameWnd()) {
+        frame->raise();
+        frame->activateWindow();
+    }
+}
+
+void CMJGameApp::DestroyMainWindow()
+{
+    // The frame is in the middle of handling a message: it is hidden now and destroyed by the
+    // program once the loop has ended.
+    if (CMJGameFrameWnd* frame = GetMainFrameWnd())
+        frame->hide();
+    QCoreApplication::exit(0);
 }
 
 } // namespace table

@@ -2,6 +2,7 @@
 
 #include "client/CFlatSplitterWnd.h"
 #include "client/core/PlayerInfo.h"
+#include "client/panes/CAdvertView.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
@@ -23,7 +24,6 @@ namespace {
 // Form templates of the panes.
 constexpr int kTableViewTemplate = 140;
 constexpr int kOperateTemplate = 150;
-constexpr int kAdvertTemplate = 132;
 constexpr int kPlayerListTemplate = 144;
 constexpr int kChatTemplate = 147;
 constexpr QSize kDialogBarButtonSize { 6, 5 };
@@ -155,7 +155,7 @@ client::CGameFormView* CMJGameFrameWnd::CreateOperateView(QWidget* parent)
 
 client::CGameFormView* CMJGameFrameWnd::CreateAdvertView(QWidget* parent)
 {
-    return new client::CGameFormView(kAdvertTemplate, parent);
+    return new client::CAdvertView(parent);
 }
 
 int CMJGameFrameWnd::AdvertRowHeight()
