@@ -8,6 +8,7 @@
 #include "net/NkbLog.h"
 #include "platform/qt/GbkQt.h"
 #include "table/CMJGameFrameWnd.h"
+#include "table/CMJGameTableView2.h"
 #include "table/TableScene.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CMJTableConfig.h"
@@ -116,6 +117,7 @@ bool CMJGameApp::CreateMainFrame()
     // Out of the topmost band that the frame's creation put it in, then shown maximised in front.
     m_main_frame->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     m_main_frame->ActivateFrame();
+    m_main_frame->InitialUpdateFrame();
     m_main_frame->update();
     m_main_frame->setWindowTitle(gbk::to_qstring(GetWindowTitle()));
     return true;
@@ -260,18 +262,22 @@ void CMJGameApp::ShowLookRequestPopup(std::int32_t user_id)
     client::ShowLookRequestPopup(players->handle(), user_id);
 }
 
-void CMJGameApp::RestartClock()
+CMJGameTableView2* CMJGameApp::GetMahjongTableView() const
 {
     CMJGameFrameWnd* frame = GetMainFrameWnd();
-    client::CGameTableView* view = frame ? frame->GetTableView() : nullptr;
-    if (view && view->GameTimer() != 0)
-        view->StartGameTimer();
+    return frame ? qobject_cast<CMJGameTableView2*>(frame->GetTableView()) : nullptr;
+}
+
+void CMJGameApp::RestartClock()
+{
+    if (CMJGameTableView2* view = GetMahjongTableView())
+        view->RestartClock();
 }
 
 void CMJGameApp::ResetAfterHand()
 {
-    if (TableScene* scene = GetTableScene())
-        scene->ResetAfterHand();
+    if (CMJGameTableView2* view = GetMahjongTableView())
+        view->ResetAfterHand();
 }
 
 void CMJGameApp::BringMainWindowToFront()

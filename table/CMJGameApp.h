@@ -26,6 +26,7 @@
 namespace table {
 
 class CMJGameFrameWnd;
+class CMJGameTableView2;
 class CMJSeatMap;
 class CMJSeatPainter;
 class TableScene;
@@ -78,6 +79,8 @@ public:
 
     // The main frame as the mahjong frame, null while there is none (or it is of another class).
     CMJGameFrameWnd* GetMainFrameWnd() const;
+    // The main frame's table view of the engine-drawn scene; null while there is none.
+    CMJGameTableView2* GetMahjongTableView() const;
 
     // ITableHost.
     int GetChairNO() const override { return CGameApp::GetChairNO(); }

@@ -9,6 +9,7 @@
 #include "net/NkbLog.h"
 #include "platform/Messages.h"
 #include "table/CMJGameApp.h"
+#include "table/CMJGameTableView2.h"
 #include "table/SkinnedPane.h"
 #include "table/TableScene.h"
 #include "table/TableSkin.h"
@@ -22,7 +23,6 @@ namespace table {
 namespace {
 
 // Form templates of the panes.
-constexpr int kTableViewTemplate = 140;
 constexpr int kOperateTemplate = 150;
 constexpr int kPlayerListTemplate = 144;
 constexpr int kChatTemplate = 147;
@@ -143,10 +143,29 @@ client::CGameTableView* CMJGameFrameWnd::CreateTableView(int view_kind, QWidget*
         net::Nkb_Log("main frame: this program has no table view of view kind 1");
         return nullptr;
     }
-    return new client::CGameTableView(kTableViewTemplate, parent);
+    return new CMJGameTableView2(m_mahjong_app, parent);
 }
 
-void CMJGameFrameWnd::AttachScene(client::CGameTableView& /*view*/) {}
+void CMJGameFrameWnd::AttachScene(client::CGameTableView& view)
+{
+    auto* host = qobject_cast<CQDGameTableView*>(&view);
+    TableScene* scene = m_mahjong_app.GetTableScene();
+    if (!host || !scene || !scene->GetGame())
+        return;
+    if (!host->AttachGame(scene->GetGame()))
+        net::Nkb_Log("main frame: the table scene takes no host; it is not set up");
+}
+
+void CMJGameFrameWnd::InitialUpdateFrame()
+{
+    for (client::CFlatSplitterWnd* splitter : { m_outer.data(), m_inner.data() }) {
+        if (!splitter)
+            continue;
+        for (int i = 0; i < splitter->count(); ++i)
+            if (auto* pane = as_pane(splitter->widget(i)))
+                pane->OnInitialUpdate();
+    }
+}
 
 client::CGameFormView* CMJGameFrameWnd::CreateOperateView(QWidget* parent)
 {

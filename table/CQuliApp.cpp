@@ -3,6 +3,7 @@
 #include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"
 #include "table/CMainFrame.h"
+#include "table/ClothScene.h"
 #include "table/TableScene.h"
 #include "table/net/CQuliGameConnect.h"
 #include "table/net/CQuliGameNotify.h"
@@ -16,7 +17,8 @@ CQuliSkinManager::~CQuliSkinManager() = default;
 CQuliApp::CQuliApp()
     : CMJGameApp(kGameName, kDefaultPort, kVersionMajor, kVersionMinor),
       m_connect(std::make_unique<CQuliGameConnect>(*this)),
-      m_notify(std::make_unique<CQuliGameNotify>(*this, *this))
+      m_notify(std::make_unique<CQuliGameNotify>(*this, *this)),
+      m_table_scene(std::make_unique<ClothScene>(*this))
 {
 }
 

@@ -149,6 +149,7 @@ protected:
         m_app.SetMainFrame(m_frame.get());
         ASSERT_NE(m_frame->GetTableView(), nullptr);
         m_frame->GetTableView()->StartGameTimer();
+        m_scene.calls.clear(); // the frame's skin reached the scene
     }
     void TearDown() override
     {
