@@ -226,9 +226,25 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
     ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
     EXPECT_FALSE(std::filesystem::exists(file));
 
-    // A download still running when the frame goes is joined.
+    // A download still running when the frame goes is stopped and joined, well before the
+    // transfer's time limit: this host takes the connection and never answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    table.notify_host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    reseat(table);
     m_frame->StartNotifyDownload();
+    wait_until([] { return false; }, 200); // the request is on its way
+    const auto closing = std::chrono::steady_clock::now();
     m_frame.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+    ::close(silent);
 }
 
 TEST_F(FrameWindow, SkinCommandsSwitchToAnotherSkinLater)
