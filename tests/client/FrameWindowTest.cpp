@@ -8,6 +8,7 @@
 #include "client/CGameCommThread.h"
 #include "client/CSkinManager.h"
 #include "platform/IniFile.h"
+#include "tests/net/LoopbackPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -228,16 +229,10 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
 
     // A download still running when the frame goes is stopped and joined, well before the
     // transfer's time limit: this host takes the connection and never answers.
-    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int silent_port = 0;
+    const int silent = nettest::listen_loopback(silent_port);
     ASSERT_GE(silent, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    table.notify_host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    table.notify_host = "127.0.0.1:" + std::to_string(silent_port);
     reseat(table);
     m_frame->StartNotifyDownload();
     wait_until([] { return false; }, 200); // the request is on its way
