@@ -415,7 +415,11 @@ void CGameApp::LoadPortrait()
 
 void CGameApp::ListSoundFolders(QStringList& first, QStringList& second) const
 {
-    QDir folder(QString::fromStdString(GetExeDir() + "Sound/"));
+    // The folder is "Sound" in any case of its letters ("sound" on disk).
+    const auto sound = platform::find_below(ProgramFolder(), "Sound");
+    if (!sound)
+        return;
+    QDir folder(QString::fromStdString(sound->string()));
     for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (name.startsWith('0'))
             first.append(name);

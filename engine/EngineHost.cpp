@@ -5,6 +5,8 @@
 #include "engine/MouseControl.h"
 #include "engine/ResourceManager.h"
 
+#include <algorithm>
+
 namespace engine {
 
 EngineHost::EngineHost(HostPort& port, HostInputOptions options) : m_port(port), m_options(options) {}
@@ -68,6 +70,7 @@ int EngineHost::OnStartEngine()
     if (!m_screen_on_first_update || !m_screen_set_up)
         InitEngineScreen();
     m_port.set_timer(kRenderTimerId, kRenderPeriodMs);
+    m_render_period = kRenderPeriodMs;
     m_hover_timer = ResourceManager::Instance().NewId();
     m_port.set_timer(m_hover_timer, kHoverPeriodMs);
     m_timers_running = true;
@@ -86,6 +89,31 @@ void EngineHost::KillTimers()
     m_port.kill_timer(kRenderTimerId);
     m_port.kill_timer(m_hover_timer);
     m_timers_running = false;
+    m_render_period = 0;
+}
+
+void EngineHost::SetRenderPeriod(int ms)
+{
+    if (!m_timers_running || ms == m_render_period)
+        return;
+    m_render_period = ms;
+    m_port.set_timer(kRenderTimerId, ms);
+}
+
+void EngineHost::ScheduleNextTick()
+{
+    GameCore& core = m_engine->Core();
+    if (!m_idle_ticks || core.GetEventCount() > 0) {
+        SetRenderPeriod(kRenderPeriodMs);
+        return;
+    }
+    SetRenderPeriod(std::max(core.MsUntilFrameDue(), kRenderPeriodMs));
+}
+
+void EngineHost::WakeIfQueued()
+{
+    if (m_engine && m_engine->Core().GetEventCount() > 0)
+        SetRenderPeriod(kRenderPeriodMs);
 }
 
 int EngineHost::AddFrameTime(int ms)
@@ -110,12 +138,16 @@ void EngineHost::OnTimer(HostTimerId id)
 {
     if (!m_engine)
         return;
-    if (id == kRenderTimerId)
+    if (id == kRenderTimerId) {
         RenderTick();
-    else if (m_hover_timer != 0 && id == m_hover_timer)
+        ScheduleNextTick();
+        return;
+    }
+    if (m_hover_timer != 0 && id == m_hover_timer)
         HoverTick();
     else
         m_engine->OnTimer(id);
+    WakeIfQueued();
 }
 
 void EngineHost::RenderTick()
@@ -187,14 +219,18 @@ bool EngineHost::InputReady() const
 
 void EngineHost::OnMouseMove(int flags, int x, int y)
 {
-    if (InputReady())
-        m_engine->OnMouseMove(flags, x, y);
+    if (!InputReady())
+        return;
+    m_engine->OnMouseMove(flags, x, y);
+    WakeIfQueued();
 }
 
 void EngineHost::OnLButtonDown(int flags, int x, int y)
 {
-    if (InputReady())
-        m_engine->OnLButtonDown(flags, x, y);
+    if (!InputReady())
+        return;
+    m_engine->OnLButtonDown(flags, x, y);
+    WakeIfQueued();
 }
 
 void EngineHost::OnLButtonDblClk(int flags, int x, int y)
@@ -205,50 +241,66 @@ void EngineHost::OnLButtonDblClk(int flags, int x, int y)
 
 void EngineHost::OnLButtonUp(int flags, int x, int y)
 {
-    if (InputReady())
-        m_engine->OnLButtonUp(flags, x, y);
+    if (!InputReady())
+        return;
+    m_engine->OnLButtonUp(flags, x, y);
+    WakeIfQueued();
 }
 
 void EngineHost::OnRButtonDown(int flags, int x, int y)
 {
-    if (InputReady())
-        m_engine->OnRButtonDown(flags, x, y);
+    if (!InputReady())
+        return;
+    m_engine->OnRButtonDown(flags, x, y);
+    WakeIfQueued();
 }
 
 void EngineHost::OnRButtonUp(int flags, int x, int y)
 {
-    if (InputReady())
-        m_engine->OnRButtonUp(flags, x, y);
+    if (!InputReady())
+        return;
+    m_engine->OnRButtonUp(flags, x, y);
+    WakeIfQueued();
 }
 
 void EngineHost::OnMButtonDown(int flags, int x, int y)
 {
-    if (m_options.middle_button && InputReady())
-        m_engine->OnMButtonDown(flags, x, y);
+    if (!m_options.middle_button || !InputReady())
+        return;
+    m_engine->OnMButtonDown(flags, x, y);
+    WakeIfQueued();
 }
 
 void EngineHost::OnMButtonUp(int flags, int x, int y)
 {
-    if (m_options.middle_button && InputReady())
-        m_engine->OnMButtonUp(flags, x, y);
+    if (!m_options.middle_button || !InputReady())
+        return;
+    m_engine->OnMButtonUp(flags, x, y);
+    WakeIfQueued();
 }
 
 void EngineHost::OnMouseWheel(int flags, int delta, int x, int y)
 {
-    if (m_options.wheel && InputReady())
-        m_engine->OnMouseWheel(flags, delta, x, y);
+    if (!m_options.wheel || !InputReady())
+        return;
+    m_engine->OnMouseWheel(flags, delta, x, y);
+    WakeIfQueued();
 }
 
 void EngineHost::OnKeyDown(int key, int repeat, int flags)
 {
-    if (InputReady())
-        m_engine->OnKeyDown(key, repeat, flags);
+    if (!InputReady())
+        return;
+    m_engine->OnKeyDown(key, repeat, flags);
+    WakeIfQueued();
 }
 
 void EngineHost::OnKeyUp(int key, int repeat, int flags)
 {
-    if (InputReady())
-        m_engine->OnKeyUp(key, repeat, flags);
+    if (!InputReady())
+        return;
+    m_engine->OnKeyUp(key, repeat, flags);
+    WakeIfQueued();
 }
 
 } // namespace engine

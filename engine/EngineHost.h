@@ -10,6 +10,12 @@
 // the left double click and the middle button. A left double click that is passed on reaches the
 // engine as a left button press.
 //
+// The render timer ticks every millisecond while the engine has events to pump. Once its queue is
+// empty the host lets the timer sleep until the next frame is due (frames keep their 30 ms
+// cadence); input, hover and game timers that queue events wake it to 1 ms again. Events queued
+// from elsewhere wait for the next frame's tick at most. A quiet scene so costs a frame's worth
+// of wake-ups instead of a thousand a second.
+//
 // The engine object is borrowed (it belongs to the application). User-interface thread only.
 
 #include "engine/HostPort.h"
@@ -68,6 +74,11 @@ public:
     int AddFrameTime(int ms);
     // Parks the cursor (screen coordinates) for the engine's edge scroll.
     void SetCursorScreenPos(Point position);
+    // Whether the render timer may sleep until the next frame while nothing is queued (on by
+    // default; off keeps it at 1 ms throughout).
+    void SetIdleTicks(bool on) { m_idle_ticks = on; }
+    // The render timer's current period, 0 while it is stopped.
+    int RenderPeriod() const { return m_render_period; }
 
     // Input in client coordinates, with the Windows key and button flags (MK_*, VK_* codes).
     void OnMouseMove(int flags, int x, int y);
@@ -91,6 +102,10 @@ public:
 private:
     void RenderTick();
     void HoverTick();
+    void SetRenderPeriod(int ms);
+    // The period the render timer needs after a tick: 1 ms while events wait, else until the frame.
+    void ScheduleNextTick();
+    void WakeIfQueued();
     bool InputReady() const;
     void StoreWindowOrigin();
 
@@ -102,6 +117,8 @@ private:
     bool m_cursor_inside { false };
     HostTimerId m_hover_timer { 0 };
     bool m_timers_running { false };
+    int m_render_period { 0 };
+    bool m_idle_ticks { true };
     bool m_started { false };
     bool m_screen_on_first_update { false };
     bool m_screen_set_up { false };

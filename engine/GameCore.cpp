@@ -142,6 +142,13 @@ int GameCore::FrameDue()
     return 1;
 }
 
+int GameCore::MsUntilFrameDue()
+{
+    const std::uint32_t interval = static_cast<std::uint32_t>(std::max(m_frame_interval, 0));
+    const std::uint32_t elapsed = TicksSince(GameClock(), m_last_frame);
+    return elapsed >= interval ? 0 : static_cast<int>(interval - elapsed);
+}
+
 int GameCore::HasWork() const
 {
     return !m_active.empty() || !m_pending.empty() ? 1 : 0;

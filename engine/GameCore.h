@@ -60,6 +60,8 @@ public:
     int GetFrameInterval() const { return m_frame_interval; }
     // 1 once a frame interval has passed since the last frame that passed; no backlog.
     int FrameDue();
+    // Milliseconds from now until the frame gate opens, 0 when it is open.
+    int MsUntilFrameDue();
     int HasWork() const;
 
     int GetApplyCount() const;

@@ -35,6 +35,8 @@ struct Fetch32
         return (p >> 24) != 0;
     }
     std::uint32_t colour(const std::uint8_t* row, int x) const { return load(row, x); }
+    // The pixel as a row kernel takes it: not drawn when its alpha is 0.
+    std::uint32_t word(const std::uint8_t* row, int x) const { return load(row, x); }
 };
 
 // Every pixel, alpha 0 included (the straight copy).
@@ -60,6 +62,11 @@ struct FetchPalette
     }
     // Smooth sampling takes the palette colour, opaque, whatever the index.
     std::uint32_t colour(const std::uint8_t* row, int x) const { return style.palette[row[x]]; }
+    std::uint32_t word(const std::uint8_t* row, int x) const
+    {
+        const std::uint8_t index = row[x];
+        return index != style.transparent ? style.palette[index] : 0;
+    }
 };
 
 struct FetchPaletteAlpha
@@ -77,6 +84,11 @@ struct FetchPaletteAlpha
         const std::uint8_t* q = row + static_cast<std::size_t>(x) * 2;
         p = (style.palette[q[0]] & 0x00FFFFFFu) | (static_cast<std::uint32_t>(q[1]) << 24);
         return q[0] != style.transparent && q[1] != 0;
+    }
+    std::uint32_t word(const std::uint8_t* row, int x) const
+    {
+        std::uint32_t p;
+        return visible(row, x, p) ? p : 0;
     }
 };
 
@@ -193,14 +205,16 @@ void RunUnrotated(const LoopTarget& t, const LoopSource& s, Fetch fetch, Rule ru
 }
 
 // One row of Over from 32-bit alpha pixels, several pixels at a time. The arithmetic is the
-// scalar rule's, lane by lane: (s * a + d * (255 - a)) >> 8 in 16-bit lanes. For opaque
+// scalar rule's, channel by channel in 16-bit halves: (s * a + d * (255 - a)) >> 8, taken as
+// (d * 255 + (s - d) * a) >> 8, which wraps modulo 2^16 on the way but not at the end. For opaque
 // pixels (s * 255) >> 8 is s - 1 for s > 0: one saturating subtract.
 #if defined(__x86_64__)
 // The body for one vector width: VOP(x) names an operation on lanes, VSI(x) a whole-register one.
 #define QULI_OVER_ROW_BODY(V, LANES, ALL)                                                                    \
     const V zero = VSI(setzero)();                                                                           \
-    const V c255 = VOP(set1_epi16)(255);                                                                     \
     const V colour_mask = VOP(set1_epi32)(0x00FFFFFF);                                                       \
+    const V pair_mask = VOP(set1_epi32)(0x00FF00FF);                                                         \
+    const V green_mask = VOP(set1_epi32)(0x0000FF00);                                                        \
     const V gav = VOP(set1_epi32)(static_cast<int>(ga));                                                     \
     const V opaque = VOP(set1_epi32)(255);                                                                   \
     const V one_each = VOP(set1_epi32)(0x00010101);                                                          \
@@ -209,8 +223,8 @@ void RunUnrotated(const LoopTarget& t, const LoopSource& s, Fetch fetch, Rule ru
     for (; i + (LANES) <= w; i += (LANES)) {                                                                 \
         V sv = VSI(loadu)(reinterpret_cast<const V*>(s + static_cast<std::size_t>(i) * 4));                  \
         V sa = VOP(srli_epi32)(sv, 24);                                                                      \
-        V skip = VOP(cmpeq_epi32)(sa, zero);                                                                 \
-        if (ALL(skip))                                                                                       \
+        V skip = kSkipClear ? VOP(cmpeq_epi32)(sa, zero) : zero;                                             \
+        if (kSkipClear && ALL(skip))                                                                         \
             continue;                                                                                        \
         V dv = VSI(loadu)(reinterpret_cast<const V*>(d + i));                                                \
         V da = VOP(srli_epi32)(dv, 24);                                                                      \
@@ -222,19 +236,17 @@ void RunUnrotated(const LoopTarget& t, const LoopSource& s, Fetch fetch, Rule ru
             continue;                                                                                        \
         }                                                                                                    \
         V a = kFull ? sa : VOP(srli_epi32)(VOP(mullo_epi16)(sa, gav), 8);                                    \
-        V a_lo = VOP(unpacklo_epi32)(a, a);                                                                  \
-        a_lo = VOP(shufflehi_epi16)(VOP(shufflelo_epi16)(a_lo, 0), 0);                                       \
-        V a_hi = VOP(unpackhi_epi32)(a, a);                                                                  \
-        a_hi = VOP(shufflehi_epi16)(VOP(shufflelo_epi16)(a_hi, 0), 0);                                       \
-        V s_lo = VOP(unpacklo_epi8)(sv, zero), s_hi = VOP(unpackhi_epi8)(sv, zero);                          \
-        V d_lo = VOP(unpacklo_epi8)(dv, zero), d_hi = VOP(unpackhi_epi8)(dv, zero);                          \
-        V m_lo = VOP(srli_epi16)(VOP(add_epi16)(VOP(mullo_epi16)(s_lo, a_lo),                                \
-                                                VOP(mullo_epi16)(d_lo, VOP(sub_epi16)(c255, a_lo))),         \
-                                 8);                                                                         \
-        V m_hi = VOP(srli_epi16)(VOP(add_epi16)(VOP(mullo_epi16)(s_hi, a_hi),                                \
-                                                VOP(mullo_epi16)(d_hi, VOP(sub_epi16)(c255, a_hi))),         \
-                                 8);                                                                         \
-        V mixed = VSI(and)(VOP(packus_epi16)(m_lo, m_hi), colour_mask);                                      \
+        /* The alpha in both halves of each pixel; blue and red, then green and alpha (shifted */            \
+        /* down by 8), are mixed each in its own 16-bit half. */                                             \
+        V a2 = VSI(or)(a, VOP(slli_epi32)(a, 16));                                                           \
+        V rb_s = VSI(and)(sv, pair_mask), rb_d = VSI(and)(dv, pair_mask);                                    \
+        V ga_s = VOP(srli_epi16)(sv, 8), ga_d = VOP(srli_epi16)(dv, 8);                                      \
+        V rb = VOP(srli_epi16)(VOP(add_epi16)(VOP(sub_epi16)(VOP(slli_epi16)(rb_d, 8), rb_d),                \
+                                              VOP(mullo_epi16)(VOP(sub_epi16)(rb_s, rb_d), a2)),             \
+                               8);                                                                           \
+        V ga_mix = VOP(add_epi16)(VOP(sub_epi16)(VOP(slli_epi16)(ga_d, 8), ga_d),                            \
+                                  VOP(mullo_epi16)(VOP(sub_epi16)(ga_s, ga_d), a2));                         \
+        V mixed = VSI(or)(rb, VSI(and)(ga_mix, green_mask));                                                 \
         V blended = VSI(or)(mixed, VOP(slli_epi32)(VOP(max_epi16)(da, a), 24));                              \
         V taken = VSI(or)(VSI(and)(sv, colour_mask), VOP(slli_epi32)(a, 24));                                \
         V result = VSI(or)(VSI(and)(empty, taken), VSI(andnot)(empty, blended));                             \
@@ -246,7 +258,7 @@ void RunUnrotated(const LoopTarget& t, const LoopSource& s, Fetch fetch, Rule ru
 #define VOP(x) _mm_##x
 #define VSI(x) _mm_##x##_si128
 #define QULI_ALL128(m) (_mm_movemask_epi8(m) == 0xFFFF)
-template <bool kFull>
+template <bool kFull, bool kSkipClear>
 int OverRowSse2(std::uint32_t* d, const std::uint8_t* s, int start, int w, std::uint32_t ga)
 {
     QULI_OVER_ROW_BODY(__m128i, 4, QULI_ALL128)
@@ -257,7 +269,7 @@ int OverRowSse2(std::uint32_t* d, const std::uint8_t* s, int start, int w, std::
 #define VOP(x) _mm256_##x
 #define VSI(x) _mm256_##x##_si256
 #define QULI_ALL256(m) (_mm256_movemask_epi8(m) == -1)
-template <bool kFull>
+template <bool kFull, bool kSkipClear>
 __attribute__((target("avx2"))) int OverRowAvx2(std::uint32_t* d, const std::uint8_t* s, int start, int w,
                                                 std::uint32_t ga)
 {
@@ -299,61 +311,214 @@ __attribute__((target("avx2"))) int KeyedRowAvx2(std::uint32_t* d, const std::ui
 #undef QULI_ALL256
 #undef QULI_OVER_ROW_BODY
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// GCC 12's 512-bit intrinsics start from an undefined vector that it then reports as used
+// uninitialized: a false report from the compiler's own headers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-template <bool kFull> void OverRow(std::uint32_t* d, const std::uint8_t* s, int w, std::uint32_t ga)
+// Rows of sixteen pixels at a time where the processor has 512-bit byte and word operations: the
+// mask registers choose per pixel between the rule's three cases, and cover a row's last pixels
+// too, so one call draws every row of a blit.
+template <bool kFull, bool kSkipClear>
+__attribute__((target("avx512f,avx512bw"))) void OverRowsAvx512(std::uint32_t* d, std::size_t d_stride,
+                                                                const std::uint8_t* s, std::size_t s_stride,
+                                                                int w, int h, std::uint32_t ga)
 {
-    int i = 0;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i colour_mask = _mm512_set1_epi32(0x00FFFFFF);
+    const __m512i pair_mask = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i green_mask = _mm512_set1_epi32(0x0000FF00);
+    const __m512i gav = _mm512_set1_epi32(static_cast<int>(ga));
+    for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
+        for (int i = 0; i < w; i += 16) {
+            const int n = std::min(16, w - i);
+            const __mmask16 lanes = static_cast<__mmask16>(n == 16 ? 0xFFFF : (1u << n) - 1);
+            const __m512i sv = _mm512_maskz_loadu_epi32(lanes, s + static_cast<std::size_t>(i) * 4);
+            const __m512i sa = _mm512_srli_epi32(sv, 24);
+            // No branch on the pixels: the general rule gives the opaque and the clear cases their
+            // own results too, and a mispredicted branch costs more than the arithmetic.
+            const __mmask16 skip = kSkipClear ? _mm512_cmpeq_epi32_mask(sa, zero) : 0;
+            const __m512i dv = _mm512_maskz_loadu_epi32(lanes, d + i);
+            const __m512i da = _mm512_srli_epi32(dv, 24);
+            const __mmask16 empty = _mm512_cmpeq_epi32_mask(da, zero);
+            const __m512i a = kFull ? sa : _mm512_srli_epi32(_mm512_mullo_epi16(sa, gav), 8);
+            // The alpha in both 16-bit halves of each pixel, whose halves hold blue and red, or
+            // (shifted down by 8) green and alpha: each channel is mixed in its own half.
+            const __m512i a2 = _mm512_or_si512(a, _mm512_slli_epi32(a, 16));
+            const __m512i rb_s = _mm512_and_si512(sv, pair_mask), rb_d = _mm512_and_si512(dv, pair_mask);
+            const __m512i ga_s = _mm512_srli_epi16(sv, 8), ga_d = _mm512_srli_epi16(dv, 8);
+            // s·a + d·(255 − a) as d·255 + (s − d)·a: every step wraps modulo 2^16, but the sum
+            // itself lies below 2^16, so it comes out exact with one multiply.
+            const __m512i rb =
+                _mm512_srli_epi16(_mm512_add_epi16(_mm512_sub_epi16(_mm512_slli_epi16(rb_d, 8), rb_d),
+                                                   _mm512_mullo_epi16(_mm512_sub_epi16(rb_s, rb_d), a2)),
+                                  8);
+            const __m512i ga_mix = _mm512_add_epi16(_mm512_sub_epi16(_mm512_slli_epi16(ga_d, 8), ga_d),
+                                                    _mm512_mullo_epi16(_mm512_sub_epi16(ga_s, ga_d), a2));
+            // Green's result is the high byte of its half, already in place.
+            const __m512i mixed =
+                _mm512_ternarylogic_epi32(rb, ga_mix, green_mask, 0xF8); // rb | (ga_mix & green)
+            const __m512i blended = _mm512_or_si512(mixed, _mm512_slli_epi32(_mm512_max_epu32(da, a), 24));
+            const __m512i taken =
+                _mm512_or_si512(_mm512_and_si512(sv, colour_mask), _mm512_slli_epi32(a, 24));
+            __m512i result = _mm512_mask_mov_epi32(blended, empty, taken);
+            result = _mm512_mask_mov_epi32(result, skip, dv);
+            _mm512_mask_storeu_epi32(d + i, lanes, result);
+        }
+    }
+}
+
+__attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(std::uint32_t* d, std::size_t d_stride,
+                                                                 const std::uint8_t* s, std::size_t s_stride,
+                                                                 int w, int h)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
+        for (int i = 0; i < w; i += 16) {
+            const int n = std::min(16, w - i);
+            const __mmask16 lanes = static_cast<__mmask16>(n == 16 ? 0xFFFF : (1u << n) - 1);
+            const __m512i sv = _mm512_maskz_loadu_epi32(lanes, s + static_cast<std::size_t>(i) * 4);
+            const __mmask16 drawn = _mm512_cmpneq_epi32_mask(_mm512_srli_epi32(sv, 24), zero) & lanes;
+            _mm512_mask_storeu_epi32(d + i, drawn, sv);
+        }
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+
+// Over rows of 32-bit pixels; with kSkipClear pixels of alpha 0 leave the destination alone
+// (the blits), without it they take part like any other (the smooth loops' samples). The scalar
+// loop is the vector paths' twin; `bits` caps the vector width (0: the scalar loop alone).
+template <bool kFull, bool kSkipClear = true>
+void OverRows(std::uint32_t* d, std::size_t d_stride, const std::uint8_t* s, std::size_t s_stride, int w,
+              int h, std::uint32_t ga, int bits = kAllVectors)
+{
 #if defined(__x86_64__)
-    // Eight pixels at a time, then four (so both paths run on every machine with AVX2), then one.
-    if (kHaveAvx2)
-        i = OverRowAvx2<kFull>(d, s, 0, w, ga);
-    i = OverRowSse2<kFull>(d, s, i, w, ga);
+    if (bits >= 512 && kHaveAvx512) {
+        OverRowsAvx512<kFull, kSkipClear>(d, d_stride, s, s_stride, w, h, ga);
+        return;
+    }
 #endif
     OverRule<kFull> rule { ga };
-    for (; i < w; ++i) {
-        std::uint32_t p;
-        std::memcpy(&p, s + static_cast<std::size_t>(i) * 4, 4);
-        if (p >> 24)
-            rule(d[i], p);
-    }
-}
-
-void KeyedRow(std::uint32_t* d, const std::uint8_t* s, int w)
-{
-    int i = 0;
+    for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
+        int i = 0;
 #if defined(__x86_64__)
-    if (kHaveAvx2)
-        i = KeyedRowAvx2(d, s, 0, w);
-    i = KeyedRowSse2(d, s, i, w);
+        // Eight pixels at a time, then four (so both paths run on every machine with AVX2), then one.
+        if (bits >= 256 && kHaveAvx2)
+            i = OverRowAvx2<kFull, kSkipClear>(d, s, 0, w, ga);
+        if (bits >= 128)
+            i = OverRowSse2<kFull, kSkipClear>(d, s, i, w, ga);
 #endif
-    for (; i < w; ++i) {
-        std::uint32_t p;
-        std::memcpy(&p, s + static_cast<std::size_t>(i) * 4, 4);
-        if (p >> 24)
-            d[i] = p;
+        for (; i < w; ++i) {
+            std::uint32_t p;
+            std::memcpy(&p, s + static_cast<std::size_t>(i) * 4, 4);
+            if (!kSkipClear || (p >> 24))
+                rule(d[i], p);
+        }
     }
 }
 
-void RunKeyedRows(const LoopTarget& t, const LoopSource& s)
+template <bool kFull, bool kSkipClear = true>
+void OverRow(std::uint32_t* d, const std::uint8_t* s, int w, std::uint32_t ga, int bits = kAllVectors)
 {
-    Clipped r = ClipUnrotated(t, s);
-    if (r.w <= 0 || r.h <= 0)
-        return;
-    for (int j = 0; j < r.h; ++j)
-        KeyedRow(t.pixels + static_cast<std::size_t>(r.y + j) * t.stride + r.x,
-                 s.pixels + (static_cast<std::size_t>(r.sy + j) * s.stride + r.sx) * 4, r.w);
+    OverRows<kFull, kSkipClear>(d, 0, s, 0, w, 1, ga, bits);
 }
 
-template <bool kFull> void RunOverRows(const LoopTarget& t, const LoopSource& s, std::uint32_t ga)
+// Copies rows of keyed pixels but their holes (alpha 0); the scalar loop is the twin.
+void KeyedRows(std::uint32_t* d, std::size_t d_stride, const std::uint8_t* s, std::size_t s_stride, int w,
+               int h, int bits = kAllVectors)
+{
+#if defined(__x86_64__)
+    if (bits >= 512 && kHaveAvx512) {
+        KeyedRowsAvx512(d, d_stride, s, s_stride, w, h);
+        return;
+    }
+#endif
+    for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
+        int i = 0;
+#if defined(__x86_64__)
+        if (bits >= 256 && kHaveAvx2)
+            i = KeyedRowAvx2(d, s, 0, w);
+        if (bits >= 128)
+            i = KeyedRowSse2(d, s, i, w);
+#endif
+        for (; i < w; ++i) {
+            std::uint32_t p;
+            std::memcpy(&p, s + static_cast<std::size_t>(i) * 4, 4);
+            if (p >> 24)
+                d[i] = p;
+        }
+    }
+}
+
+void KeyedRow(std::uint32_t* d, const std::uint8_t* s, int w, int bits = kAllVectors)
+{
+    KeyedRows(d, 0, s, 0, w, 1, bits);
+}
+
+void RunKeyedRows(const LoopTarget& t, const LoopSource& s, int bits)
 {
     Clipped r = ClipUnrotated(t, s);
     if (r.w <= 0 || r.h <= 0)
         return;
-    for (int j = 0; j < r.h; ++j)
-        OverRow<kFull>(t.pixels + static_cast<std::size_t>(r.y + j) * t.stride + r.x,
-                       s.pixels + (static_cast<std::size_t>(r.sy + j) * s.stride + r.sx) * 4, r.w, ga);
+    KeyedRows(t.pixels + static_cast<std::size_t>(r.y) * t.stride + r.x, static_cast<std::size_t>(t.stride),
+              s.pixels + (static_cast<std::size_t>(r.sy) * s.stride + r.sx) * 4,
+              static_cast<std::size_t>(s.stride) * 4, r.w, r.h, bits);
+}
+
+template <bool kFull> void RunOverRows(const LoopTarget& t, const LoopSource& s, std::uint32_t ga, int bits)
+{
+    Clipped r = ClipUnrotated(t, s);
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    OverRows<kFull>(t.pixels + static_cast<std::size_t>(r.y) * t.stride + r.x,
+                    static_cast<std::size_t>(t.stride),
+                    s.pixels + (static_cast<std::size_t>(r.sy) * s.stride + r.sx) * 4,
+                    static_cast<std::size_t>(s.stride) * 4, r.w, r.h, ga, bits);
+}
+
+// ---- Row kernels for gathered samples: words whose alpha 0 marks a pixel that is not drawn.
+
+// Samples are gathered and blended this many at a time.
+constexpr int kChunk = 256;
+
+const std::uint8_t* BytesOf(const std::uint32_t* words)
+{
+    return reinterpret_cast<const std::uint8_t*>(words);
+}
+
+template <class Rule>
+void ApplyRow(const Rule& rule, std::uint32_t* d, const std::uint32_t* words, int n, int)
+{
+    for (int i = 0; i < n; ++i)
+        if (words[i] >> 24)
+            rule(d[i], words[i]);
+}
+
+void ApplyRow(const CopyRule&, std::uint32_t* d, const std::uint32_t* words, int n, int bits)
+{
+    KeyedRow(d, BytesOf(words), n, bits);
+}
+
+// Drawn palette words are opaque already: the copy is the opaque rule.
+void ApplyRow(const OpaqueRule&, std::uint32_t* d, const std::uint32_t* words, int n, int bits)
+{
+    KeyedRow(d, BytesOf(words), n, bits);
+}
+
+template <bool kFull>
+void ApplyRow(const OverRule<kFull>& rule, std::uint32_t* d, const std::uint32_t* words, int n, int bits)
+{
+    OverRow<kFull>(d, BytesOf(words), n, rule.ga, bits);
 }
 
 // The part [first, last) of the square's columns (or rows) that lies inside the clip.
@@ -385,18 +550,19 @@ Span LinearSpan(std::int64_t f0, std::int64_t k, std::int64_t lo, std::int64_t h
 }
 
 template <class Fetch, class Rule>
-void RunRotated(const LoopTarget& t, const LoopSource& s, double angle, Fetch fetch, Rule rule)
+void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style, Fetch fetch, Rule rule)
 {
     int radius = static_cast<int>(BoundingRadius(s.w, s.h));
     int side = 2 * radius;
     if (side == 0)
         return;
-    double theta = angle * 3.14159 / 180;
+    double theta = style.angle * 3.14159 / 180;
     int c = static_cast<int>(std::cos(theta) * 1024);
     int sn = static_cast<int>(std::sin(theta) * 1024);
     int half_w = (s.w + 1) / 2, half_h = (s.h + 1) / 2;
     Span cols = ClipSpan(t.x, side, t.clip.left, t.clip.right);
     Span rows = ClipSpan(t.y, side, t.clip.top, t.clip.bottom);
+    std::uint32_t words[kChunk];
     for (int j = rows.first; j < rows.last; ++j) {
         const int dy = j - radius;
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
@@ -407,17 +573,34 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, double angle, Fetch fe
         // sample is still tested).
         Span inside = LinearSpan(x0, c, -half_w * 1024, (s.w - half_w) * 1024, cols);
         inside = LinearSpan(y0, -sn, (half_h - s.h + 1) * 1024, (half_h + 1) * 1024, inside);
-        int along_x = x0 + inside.first * c;
-        int along_y = y0 - inside.first * sn;
-        for (int i = inside.first; i < inside.last; ++i, along_x += c, along_y -= sn) {
-            int smx = half_w + (along_x >> 10);
-            int smy = half_h - (along_y >> 10);
-            if (static_cast<unsigned>(smx) >= static_cast<unsigned>(s.w) ||
-                static_cast<unsigned>(smy) >= static_cast<unsigned>(s.h))
-                continue;
-            std::uint32_t p;
-            if (fetch.visible(fetch.row(s.y + smy), s.x + smx, p))
-                rule(d[i], p);
+        auto sample_x = [&](int i) { return half_w + ((x0 + i * c) >> 10); };
+        auto sample_y = [&](int i) { return half_h - ((y0 - i * sn) >> 10); };
+        auto lands = [&](int i) {
+            return static_cast<unsigned>(sample_x(i)) < static_cast<unsigned>(s.w) &&
+                   static_cast<unsigned>(sample_y(i)) < static_cast<unsigned>(s.h);
+        };
+        if (style.vector_bits == 0) {
+            for (int i = inside.first; i < inside.last; ++i) {
+                std::uint32_t p;
+                if (lands(i) && fetch.visible(fetch.row(s.y + sample_y(i)), s.x + sample_x(i), p))
+                    rule(d[i], p);
+            }
+            continue;
+        }
+        // Both sample coordinates move monotonically along the row, so the columns that land
+        // inside the source are one stretch: found from the widened ends, then gathered blindly.
+        while (inside.first < inside.last && !lands(inside.first))
+            ++inside.first;
+        while (inside.last > inside.first && !lands(inside.last - 1))
+            --inside.last;
+        for (int start = inside.first; start < inside.last; start += kChunk) {
+            const int n = std::min(kChunk, inside.last - start);
+            int along_x = x0 + start * c;
+            int along_y = y0 - start * sn;
+            for (int k = 0; k < n; ++k, along_x += c, along_y -= sn)
+                words[k] =
+                    fetch.word(fetch.row(s.y + half_h - (along_y >> 10)), s.x + half_w + (along_x >> 10));
+            ApplyRow(rule, d + start, words, n, style.vector_bits);
         }
     }
 }
@@ -439,6 +622,19 @@ std::uint32_t Bilinear(const Fetch& fetch, int x, int y, std::uint32_t u, std::u
     return ((rb >> 8) & 0x00FF00FFu) | (ga & 0xFF00FF00u);
 }
 
+// The sample of the smooth loops at 16.16 source position (fx, fy), inside the source: on the
+// source's border the nearest pixel, inside it the bilinear mix.
+template <class Fetch>
+std::uint32_t SmoothSample(const LoopSource& s, const Fetch& fetch, std::int64_t fx, std::int64_t fy)
+{
+    const int smx = static_cast<int>(fx >> 16), smy = static_cast<int>(fy >> 16);
+    const int x = s.x + smx, y = s.y + smy;
+    if (smx == 0 || smx == s.w - 1 || smy == 0 || smy == s.h - 1)
+        return fetch.colour(fetch.row(y), x);
+    return Bilinear(fetch, x, y, static_cast<std::uint32_t>((fx >> 8) & 255),
+                    static_cast<std::uint32_t>((fy >> 8) & 255));
+}
+
 template <class Fetch>
 void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style, Fetch fetch)
 {
@@ -452,24 +648,39 @@ void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
     std::uint32_t ga = AlphaByte(style.alpha);
     Span cols = ClipSpan(t.x, side, t.clip.left, t.clip.right);
     Span rows = ClipSpan(t.y, side, t.clip.top, t.clip.bottom);
+    const std::int64_t centre_x = static_cast<std::int64_t>(s.w + 1) << 15;
+    const std::int64_t centre_y = static_cast<std::int64_t>(s.h + 1) << 15;
+    std::uint32_t samples[kChunk];
     for (int j = rows.first; j < rows.last; ++j) {
         std::int64_t dy = j - radius;
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
-        for (int i = cols.first; i < cols.last; ++i) {
-            std::int64_t dx = i - radius;
-            std::int64_t fx = dx * c - dy * sn + (static_cast<std::int64_t>(s.w + 1) << 15);
-            std::int64_t fy = dx * sn + dy * c + (static_cast<std::int64_t>(s.h + 1) << 15);
-            std::int64_t smx = fx >> 16, smy = fy >> 16;
-            if (smx < 0 || smx >= s.w || smy < 0 || smy >= s.h)
-                continue;
-            int x = s.x + static_cast<int>(smx), y = s.y + static_cast<int>(smy);
-            std::uint32_t sample;
-            if (smx == 0 || smx == s.w - 1 || smy == 0 || smy == s.h - 1)
-                sample = fetch.colour(fetch.row(y), x);
-            else
-                sample = Bilinear(fetch, x, y, static_cast<std::uint32_t>((fx >> 8) & 255),
-                                  static_cast<std::uint32_t>((fy >> 8) & 255));
-            BlendPixelOver(d[i], sample, ga);
+        // The source position of column i is (fx0 + i · c, fy0 + i · sn).
+        const std::int64_t fx0 = -radius * c - dy * sn + centre_x;
+        const std::int64_t fy0 = -radius * sn + dy * c + centre_y;
+        auto lands = [&](int i) {
+            const std::int64_t smx = (fx0 + i * c) >> 16, smy = (fy0 + i * sn) >> 16;
+            return smx >= 0 && smx < s.w && smy >= 0 && smy < s.h;
+        };
+        if (style.vector_bits == 0) {
+            for (int i = cols.first; i < cols.last; ++i)
+                if (lands(i))
+                    pixel::BlendPixelOver(d[i], SmoothSample(s, fetch, fx0 + i * c, fy0 + i * sn), ga);
+            continue;
+        }
+        // As in the nearest loops the columns inside the source are one stretch; every sample of
+        // it is blended, alpha 0 included.
+        Span inside = LinearSpan(fx0, c, 0, static_cast<std::int64_t>(s.w) << 16, cols);
+        inside = LinearSpan(fy0, sn, 0, static_cast<std::int64_t>(s.h) << 16, inside);
+        while (inside.first < inside.last && !lands(inside.first))
+            ++inside.first;
+        while (inside.last > inside.first && !lands(inside.last - 1))
+            --inside.last;
+        for (int start = inside.first; start < inside.last; start += kChunk) {
+            const int n = std::min(kChunk, inside.last - start);
+            std::int64_t fx = fx0 + start * c, fy = fy0 + start * sn;
+            for (int k = 0; k < n; ++k, fx += c, fy += sn)
+                samples[k] = SmoothSample(s, fetch, fx, fy);
+            OverRow<false, false>(d + start, BytesOf(samples), n, ga, style.vector_bits);
         }
     }
 }
@@ -480,7 +691,7 @@ void Run(bool rotated, const LoopTarget& t, const LoopSource& s, const LoopStyle
          Rule rule)
 {
     if (rotated)
-        RunRotated(t, s, style.angle, fetch, rule);
+        RunRotated(t, s, style, fetch, rule);
     else
         RunUnrotated(t, s, fetch, rule);
 }
@@ -521,6 +732,15 @@ void RunOver(bool rotated, const LoopTarget& t, const LoopSource& s, const LoopS
 
 } // namespace
 
+int WidestVectorBits()
+{
+#if defined(__x86_64__)
+    return kHaveAvx512 ? 512 : kHaveAvx2 ? 256 : 128;
+#else
+    return 0;
+#endif
+}
+
 std::uint32_t AlphaByte(double alpha)
 {
     if (!(alpha > 0))
@@ -536,7 +756,7 @@ void BlitCopy32(const LoopTarget& t, const LoopSource& s)
 void BlitKeyed32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
 {
     if (style.alpha >= 1.0)
-        RunKeyedRows(t, s); // the tiles' case, whole rows at a time
+        RunKeyedRows(t, s, style.vector_bits); // the tiles' case, whole rows at a time
     else
         RunFading(false, t, s, style, Fetch32 { s }, CopyRule {});
 }
@@ -554,9 +774,9 @@ void BlitAlpha32(const LoopTarget& t, const LoopSource& s, const LoopStyle& styl
     }
     // The common case, unrotated Over, walks whole rows.
     if (style.alpha >= 1.0)
-        RunOverRows<true>(t, s, 255);
+        RunOverRows<true>(t, s, 255, style.vector_bits);
     else
-        RunOverRows<false>(t, s, AlphaByte(style.alpha));
+        RunOverRows<false>(t, s, AlphaByte(style.alpha), style.vector_bits);
 }
 
 void BlitAlphaMasked32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
@@ -576,7 +796,7 @@ void BlitSmooth32(const LoopTarget& t, const LoopSource& s, const LoopStyle& sty
 
 void BlitInvert32(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
 {
-    RunRotated(t, s, style.angle, Fetch32 { s }, InvertRule {});
+    RunRotated(t, s, style, Fetch32 { s }, InvertRule {});
 }
 
 void BlitPalette(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
@@ -618,9 +838,9 @@ void BlitPaletteInvert(const LoopTarget& t, const LoopSource& s, const LoopStyle
                        bool with_alpha_plane)
 {
     if (with_alpha_plane)
-        RunRotated(t, s, style.angle, FetchPaletteAlpha { s, style }, InvertRule {});
+        RunRotated(t, s, style, FetchPaletteAlpha { s, style }, InvertRule {});
     else
-        RunRotated(t, s, style.angle, FetchPalette { s, style }, InvertRule {});
+        RunRotated(t, s, style, FetchPalette { s, style }, InvertRule {});
 }
 
 } // namespace engine

@@ -2,7 +2,9 @@
 // The pixel loops behind BlitImage, one per source format and drawing mode, so that the inner
 // loops hold no format or mode test. Unrotated loops clip once and walk rows; rotated loops scan
 // the bounding square of side 2R (R = trunc(BoundingRadius(w, h))) and sample the source nearest
-// in 10-bit fixed point; smooth loops sample bilinearly in 16.16 fixed point.
+// in 10-bit fixed point; smooth loops sample bilinearly in 16.16 fixed point. Rotated and smooth
+// rows first gather the samples of the stretch that lands inside the source, then blend that
+// stretch with the same row kernels as unrotated pictures.
 //
 // Callers guarantee the source rectangle lies inside the source (x + w ≤ stride, y + h ≤ rows),
 // the clip inside the destination, and a palette of 256 entries expanded to opaque pixel words.
@@ -13,6 +15,11 @@
 #include <cstdint>
 
 namespace engine {
+
+// Vector widths of the row kernels, in bits.
+inline constexpr int kAllVectors = 512;
+// The widest the processor runs: 512, 256 or 128 (x86-64), else 0.
+int WidestVectorBits();
 
 struct LoopTarget
 {
@@ -42,6 +49,10 @@ struct LoopStyle
     ColourRef back { kKeyColour };
     std::uint32_t transparent { 256 };        // palette index that is not drawn
     const std::uint32_t* palette { nullptr }; // 256 opaque pixel words
+    // The widest vectors the row kernels may use (kAllVectors: whatever the processor has; 0:
+    // every pixel on its own). The per-pixel loops are the kernels' twins, and the tests hold
+    // each width to them.
+    int vector_bits { kAllVectors };
 };
 
 // 32-bit sources.

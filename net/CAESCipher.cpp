@@ -1,5 +1,7 @@
 #include "net/CAESCipher.h"
 
+#include "net/AesInstructions.h"
+
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -293,14 +295,37 @@ bool CAESCipher::SetKey(const std::uint8_t* key, int key_bits)
     return true;
 }
 
+AesPath CAESCipher::BestPath()
+{
+    return aes_instructions::Available() ? AesPath::Instructions : AesPath::Tables;
+}
+
+void CAESCipher::EncryptECB(AesPath path, const std::uint8_t* input, std::size_t n,
+                            std::uint8_t* output) const
+{
+    if (path == AesPath::Instructions && aes_instructions::Available())
+        aes_instructions::EncryptEcb(m_encrypt_keys.data(), m_rounds, input, n, output);
+    else
+        run_ecb<1>(encryption(m_encrypt_keys.data()), m_rounds, input, n, output);
+}
+
+void CAESCipher::DecryptECB(AesPath path, const std::uint8_t* input, std::size_t n,
+                            std::uint8_t* output) const
+{
+    if (path == AesPath::Instructions && aes_instructions::Available())
+        aes_instructions::DecryptEcb(m_decrypt_keys.data(), m_rounds, input, n, output);
+    else
+        run_ecb<3>(decryption(m_decrypt_keys.data()), m_rounds, input, n, output);
+}
+
 void CAESCipher::EncryptBlock(const std::uint8_t in[16], std::uint8_t out[16]) const
 {
-    run_ecb<1>(encryption(m_encrypt_keys.data()), m_rounds, in, 16, out);
+    EncryptECB(BestPath(), in, 16, out);
 }
 
 void CAESCipher::DecryptBlock(const std::uint8_t in[16], std::uint8_t out[16]) const
 {
-    run_ecb<3>(decryption(m_decrypt_keys.data()), m_rounds, in, 16, out);
+    DecryptECB(BestPath(), in, 16, out);
 }
 
 void CAESCipher::EncryptECB(const std::uint8_t* input, std::size_t n, std::uint8_t* output,
@@ -308,7 +333,7 @@ void CAESCipher::EncryptECB(const std::uint8_t* input, std::size_t n, std::uint8
 {
     output_length = EcbOutputLength(n);
     if (output)
-        run_ecb<1>(encryption(m_encrypt_keys.data()), m_rounds, input, n, output);
+        EncryptECB(BestPath(), input, n, output);
 }
 
 void CAESCipher::DecryptECB(const std::uint8_t* input, std::size_t n, std::uint8_t* output,
@@ -316,7 +341,7 @@ void CAESCipher::DecryptECB(const std::uint8_t* input, std::size_t n, std::uint8
 {
     output_length = EcbOutputLength(n);
     if (output)
-        run_ecb<3>(decryption(m_decrypt_keys.data()), m_rounds, input, n, output);
+        DecryptECB(BestPath(), input, n, output);
 }
 
 } // namespace net

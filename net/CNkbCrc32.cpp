@@ -1,5 +1,7 @@
 #include "net/CNkbCrc32.h"
 
+#include "net/Crc32Folding.h"
+
 #include <cstring>
 
 namespace net {
@@ -72,11 +74,29 @@ std::uint32_t CNkbCrc32::update_fast(std::uint32_t crc, const std::uint8_t* p, s
     return crc;
 }
 
+CrcPath CNkbCrc32::BestPath()
+{
+    return crc32_folding::Available() ? CrcPath::Folding : CrcPath::Tables;
+}
+
 std::uint32_t CNkbCrc32::Compute(const void* bytes, std::size_t count) const
+{
+    return Compute(BestPath(), bytes, count);
+}
+
+std::uint32_t CNkbCrc32::Compute(CrcPath path, const void* bytes, std::size_t count) const
 {
     if (!bytes || count == 0)
         return 0;
-    return ~update_fast(0xFFFFFFFFu, static_cast<const std::uint8_t*>(bytes), count);
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    if (path == CrcPath::Folding && count >= crc32_folding::kMinimumBytes && crc32_folding::Available()) {
+        const std::size_t folded = count - count % crc32_folding::kStepBytes;
+        crc = crc32_folding::Update(crc, p, folded);
+        p += folded;
+        count -= folded;
+    }
+    return ~update_fast(crc, p, count);
 }
 
 const CNkbCrc32& CNkbCrc32::Shared()

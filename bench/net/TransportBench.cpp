@@ -1,5 +1,6 @@
 // Transport hot paths side by side with their references: AES-128-ECB against OpenSSL, CRC-32
-// against zlib, message encode and decode, and the receive path on many frames in one read.
+// against zlib (each also on its portable table path), message encode and decode, and the receive
+// path on many frames in one read.
 
 #include "net/CAESCipher.h"
 #include "net/CNkbAesCodec.h"
@@ -43,6 +44,20 @@ void BM_Aes128Ecb_Ours(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// The portable loops that processors without AES instructions run.
+void BM_Aes128Ecb_Tables(benchmark::State& state)
+{
+    auto data = random_bytes(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::uint8_t> out(data.size() + 16);
+    for (auto _ : state) {
+        CAESCipher cipher;
+        cipher.SetKey(kKey.data(), 128);
+        cipher.EncryptECB(AesPath::Tables, data.data(), data.size(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_Aes128Ecb_OpenSsl(benchmark::State& state)
 {
     auto data = random_bytes(static_cast<std::size_t>(state.range(0)));
@@ -65,6 +80,15 @@ void BM_Crc32_Ours(benchmark::State& state)
     const CNkbCrc32& crc = CNkbCrc32::Shared();
     for (auto _ : state)
         benchmark::DoNotOptimize(crc.Compute(data.data(), data.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_Crc32_Tables(benchmark::State& state)
+{
+    auto data = random_bytes(static_cast<std::size_t>(state.range(0)));
+    const CNkbCrc32& crc = CNkbCrc32::Shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc.Compute(CrcPath::Tables, data.data(), data.size()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
@@ -155,8 +179,10 @@ void BM_ReceivePathOneRead(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Aes128Ecb_Ours)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_Aes128Ecb_Tables)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_Aes128Ecb_OpenSsl)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_Crc32_Ours)->Arg(4096)->Arg(65536)->Arg(1 << 20);
+BENCHMARK(BM_Crc32_Tables)->Arg(4096)->Arg(65536)->Arg(1 << 20);
 BENCHMARK(BM_Crc32_Zlib)->Arg(4096)->Arg(65536)->Arg(1 << 20);
 BENCHMARK(BM_EncodeMessage)->Arg(0)->Arg(100)->Arg(4000)->Arg(4001)->Arg(65536);
 BENCHMARK(BM_DecodeMessage)->Arg(0)->Arg(100)->Arg(4000)->Arg(4001)->Arg(65536);

@@ -4,6 +4,8 @@
 #include "FrameFixture.h"
 #include "LoopbackHttp.h"
 #include "UrlCatcher.h"
+#include "client/CCommDlg.h"
+#include "client/CGameCommThread.h"
 #include "client/CSkinManager.h"
 #include "platform/IniFile.h"
 
@@ -18,6 +20,9 @@ using namespace client_test;
 
 TEST_F(FrameWindow, OnlyTheOwnConnectionsNotificationsAreDispatched)
 {
+    EXPECT_EQ(m_frame->windowTitle(), gbk::to_qstring("测试")); // from the hand-over line
+    EXPECT_GT(m_frame->window_handle(), 0);
+    EXPECT_GT(m_frame->message_handle(), 0u);
     notify(41, 211030, { 1, 2, 3 }); // an earlier connection
     notify(0, 211030);
     EXPECT_TRUE(m_notify.seen.empty());
@@ -141,6 +146,11 @@ TEST_F(FrameWindow, ADepartedPlayerClosesTheWindowOnlyWhileTheTableIsOpen)
     ASSERT_TRUE(m_app.StartCommThread());
     PlayerLeftNotice notice { 0, 102, 12, 2 };
     m_frame->OnPlayerLeft(notice);
+    auto* status = dynamic_cast<CGameCommThread*>(m_app.CommThread());
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(wait_until([&] { return status->dialog()->isVisible(); }));
+    EXPECT_EQ(status->dialog()->text(), gbk::to_qstring("西家已经退出,游戏结束。"));
+    EXPECT_TRUE(status->dialog()->hide_timer_running()); // shown for 3 seconds
     m_frame->OnTimer(CGameFrameWnd::kCloseTimer);
     ASSERT_TRUE(wait_until([&] { return m_frame->count(CGameFrameWnd::kWmClose) == 1; }));
 

@@ -22,8 +22,13 @@ namespace {
 
 bool have_display()
 {
+#ifdef QULI_SANITIZE
+    // The X keyboard library trips the sanitizer's string checks: sanitizer runs stay offscreen.
+    return false;
+#else
     const char* display = std::getenv("DISPLAY");
     return display && *display;
+#endif
 }
 
 // The test's own connection to the X server, for screenshots; null without a display.

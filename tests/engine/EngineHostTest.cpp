@@ -183,6 +183,36 @@ TEST_F(EngineHostTest, FramesComeThroughTheGateAndOnlyNewFramesAreRepainted)
     EXPECT_EQ(Output().at(69, 50), 0xFFFF0000u);
 }
 
+TEST_F(EngineHostTest, TheRenderTimerSleepsUntilTheNextFrameWhileNothingIsQueued)
+{
+    Start();
+    EXPECT_EQ(port.timers.at(EngineHost::kRenderTimerId), 1);
+    Run(1); // a frame, and nothing queued: asleep until the next one
+    EXPECT_EQ(port.timers.at(EngineHost::kRenderTimerId), 30);
+    Run(10);
+    EXPECT_EQ(host.RenderPeriod(), 20);
+
+    // Input that queues an event wakes it to 1 ms until the event is pumped.
+    scene->SetMouseHandler(1, 1001, 0);
+    MoveTo(5, 5);
+    EXPECT_EQ(port.timers.at(EngineHost::kRenderTimerId), 1);
+    Run(1);
+    EXPECT_EQ(scene->Codes(), (std::vector<int> { 1001 }));
+    EXPECT_GT(host.RenderPeriod(), 1);
+    // So does a game timer whose handler queues one.
+    scene->on_event = nullptr;
+    scene->Core().PostEvent(GameEvent { 1002, EventData {}, 0 }, 0);
+    host.OnTimer(10);
+    EXPECT_EQ(host.RenderPeriod(), 1);
+
+    // Kept at 1 ms when asked.
+    host.SetIdleTicks(false);
+    Run(40);
+    EXPECT_EQ(host.RenderPeriod(), 1);
+    Destroy();
+    EXPECT_EQ(host.RenderPeriod(), 0);
+}
+
 TEST_F(EngineHostTest, TheFrameIntervalIs40MsUntilStartUpAnd30After)
 {
     TestScene fresh;

@@ -118,3 +118,33 @@ TEST(CNkbAesCodec, PartialBlocksArePaddedAndLengthsFollowTheRule)
     EXPECT_EQ(codec.Transform(key.data(), 128, &byte, 1, nullptr, m, 0x001), 0);
     EXPECT_EQ(codec.Transform(key.data(), 128, &byte, 1, nullptr, m, 0x100), 0);
 }
+
+// Both loops, whichever the processor would pick: every key size, whole and partial last blocks,
+// against OpenSSL in both directions.
+TEST(CAESCipher, InstructionAndTablePathsBothMatchOpenSsl)
+{
+    std::vector<AesPath> paths { AesPath::Tables };
+    if (CAESCipher::BestPath() == AesPath::Instructions)
+        paths.push_back(AesPath::Instructions);
+    std::mt19937 rng(99);
+    for (AesPath path : paths) {
+        for (std::size_t key_size : { 16u, 24u, 32u }) {
+            for (std::size_t n : { 1u, 16u, 17u, 127u, 128u, 129u, 144u, 4000u, 4096u }) {
+                auto key = nettest::random_bytes(key_size, rng());
+                auto data = nettest::random_bytes(n, rng());
+                CAESCipher aes;
+                ASSERT_TRUE(aes.SetKey(key.data(), static_cast<int>(key_size * 8)));
+                const std::size_t rounded = (n + 15) / 16 * 16;
+                std::vector<std::uint8_t> padded(rounded, 0);
+                std::copy(data.begin(), data.end(), padded.begin());
+                std::vector<std::uint8_t> sealed(rounded);
+                aes.EncryptECB(path, data.data(), n, sealed.data());
+                ASSERT_EQ(sealed, openssl_ecb(key, padded, true))
+                    << static_cast<int>(path) << " " << key_size << " " << n;
+                std::vector<std::uint8_t> opened(rounded);
+                aes.DecryptECB(path, sealed.data(), rounded, opened.data());
+                ASSERT_EQ(opened, padded) << static_cast<int>(path) << " " << key_size << " " << n;
+            }
+        }
+    }
+}

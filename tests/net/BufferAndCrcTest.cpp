@@ -87,3 +87,27 @@ TEST(CNkbCrc32, MatchesZlibOnRandomBuffers)
     crc.Update(data.data(), 1000, running);
     EXPECT_EQ(~running, crc.Compute(data.data(), 1000));
 }
+
+// Both ways of folding, whichever the processor would pick, against zlib: lengths around the
+// folding's minimum and step, and offsets that leave the buffers unaligned.
+TEST(CNkbCrc32, FoldingAndTablePathsBothMatchZlib)
+{
+    std::vector<CrcPath> paths { CrcPath::Tables };
+    if (CNkbCrc32::BestPath() == CrcPath::Folding)
+        paths.push_back(CrcPath::Folding);
+    const CNkbCrc32& crc = CNkbCrc32::Shared();
+    std::vector<std::uint8_t> data = nettest::random_bytes(5000, 77);
+    for (CrcPath path : paths) {
+        for (std::size_t length :
+             { 1u, 15u, 16u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 191u, 192u, 4095u, 4096u }) {
+            for (std::size_t offset : { 0u, 1u, 7u }) {
+                const uLong expected = crc32(0L, data.data() + offset, static_cast<uInt>(length));
+                ASSERT_EQ(crc.Compute(path, data.data() + offset, length), expected)
+                    << static_cast<int>(path) << " length " << length << " offset " << offset;
+            }
+        }
+    }
+    const std::vector<std::uint8_t> zeros(4096, 0);
+    for (CrcPath path : paths)
+        EXPECT_EQ(crc.Compute(path, zeros.data(), zeros.size()), crc32(0L, zeros.data(), 4096));
+}

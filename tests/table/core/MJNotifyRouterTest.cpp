@@ -3,11 +3,11 @@
 // wall position off the wall or a count beyond its list is refused before any handler runs and
 // logged; other ids are left to the framework.
 #include "table/core/MJNotifyRouter.h"
+#include "MessageRecords.h"
 #include "TableFixtures.h"
 #include "rules/LogicRecords.h"
 #include "table/core/GameMessageBodies.h"
 
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -88,64 +88,6 @@ private:
     }
 };
 
-template <typename Record>
-std::vector<std::uint8_t> bytes_of(const Record& record, std::size_t size = sizeof(Record))
-{
-    std::vector<std::uint8_t> bytes(size, 0);
-    std::memcpy(bytes.data(), &record, std::min(size, sizeof(Record)));
-    return bytes;
-}
-
-rules::BriefInfoRecord new_round()
-{
-    rules::BriefInfoRecord record {};
-    record.summary.banker = 0;
-    record.summary.currentChair = 0;
-    record.summary.dice[0] = 3;
-    record.summary.dice[1] = 4;
-    record.summary.waitSeconds = 20;
-    record.summary.turnSeconds = 5;
-    record.summary.wallStart = 40;
-    record.summary.nextDrawPos = 93;
-    record.summary.indicatorPos = -1;
-    record.summary.indicatorTile = -1;
-    record.handCounts[0] = 14;
-    for (int i = 0; i < 32; ++i)
-        record.handIds[i] = i < 14 ? i : -1;
-    return record;
-}
-
-rules::QuliResultRecord result()
-{
-    rules::QuliResultRecord record {};
-    record.mj.winners = 1;
-    record.mj.winnerFlags[2] = 1;
-    record.mj.tile = 77;
-    record.mj.firstWinner = 2;
-    record.mj.source = -1;
-    record.mj.variantChairCount = 4;
-    for (auto& hand : record.handIds)
-        for (auto& id : hand)
-            id = -1;
-    for (auto& kongs : record.concealedKongTiles)
-        for (auto& id : kongs)
-            id = -1;
-    return record;
-}
-
-std::vector<std::uint8_t> with_entries(const rules::QuliResultRecord& record,
-                                       std::initializer_list<int> chairs)
-{
-    std::vector<std::uint8_t> bytes = bytes_of(record);
-    for (int chair : chairs) {
-        rules::SeatResultBlock entry {};
-        entry.chair = chair;
-        const auto more = bytes_of(entry);
-        bytes.insert(bytes.end(), more.begin(), more.end());
-    }
-    return bytes;
-}
-
 MeldNotice meld(int chair, int source, std::array<int, 4> tiles, int replacement = -1, int position = -1)
 {
     MeldNotice notice;
@@ -187,8 +129,8 @@ constexpr std::size_t summary = offsetof(rules::BriefInfoRecord, summary);
 std::vector<Delivery> deliveries()
 {
     using namespace game_notice;
-    const auto round = bytes_of(new_round(), 932);
-    const auto outcome = with_entries(result(), { 0, 1, 2, 3 });
+    const auto round = tabletest::NewRoundPayload();
+    const auto outcome = tabletest::ResultPayload(tabletest::ResultRecord(2));
     const auto discard = DiscardNotice { 3, { 0, 0x29, 0, 0 }, 77 }.Encode();
     const auto hand = HandTilesNotice { 1, 3, { 5, 6, 200, -1 } }.Encode();
     const auto draw = DrawNotice { 3, 200, 95 }.Encode();
@@ -245,7 +187,8 @@ std::vector<Delivery> deliveries()
           "" },
         { "winner chair 4", kGameResult, with(outcome, offsetof(rules::QuliResultRecord, mj.firstWinner), 4),
           "" },
-        { "result entry chair 9", kGameResult, with_entries(result(), { 0, 9, 2, 3 }), "" },
+        { "result entry chair 9", kGameResult,
+          tabletest::ResultPayload(tabletest::ResultRecord(2), { 0, 9, 2, 3 }), "" },
         { "discard chair -2", kDiscard, with(discard, 4, -2), "" },
         { "hand chair 4", kHandTiles, with(hand, 4, 4), "" },
         { "look answer chair 5", kLookAtHandAnswer, with(look, 12, 5), "" },

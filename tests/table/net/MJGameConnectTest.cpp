@@ -125,13 +125,15 @@ TEST_F(MJConnectTest, NonWaitingRequestsCarryTheirBodiesAndReportTheSendResult)
     EXPECT_TRUE(m_app.logged.empty());
 }
 
-TEST_F(MJConnectTest, LookAnswerAndStatusBodiesCarryTheOwnHeadAndTheirValue)
+TEST_F(MJConnectTest, LookAndStatusBodiesCarryTheOwnHeadAndTheirValue)
 {
     std::string text;
     m_connect.SendLookAtHandAnswer(text, 300, 1);
     m_connect.SendPlayerStatus(text, 6);
     m_connect.SendTableStalled(text);
-    ASSERT_EQ(m_connect.sent.size(), 3u);
+    m_connect.SendLookAtHandAsk(text);
+    ASSERT_EQ(m_connect.sent.size(), 4u);
+    EXPECT_EQ(m_connect.sent[3].body, client_test::le_ints({ 101, 3, 12, 1 }, 32));
     EXPECT_EQ(m_connect.sent[0].body, client_test::le_ints({ 101, 3, 12, 1, 300, 1 }, 40));
     EXPECT_EQ(m_connect.sent[1].body, client_test::le_ints({ 101, 3, 12, 1, 6 }, 32));
     EXPECT_EQ(m_connect.sent[2].id, 229405);

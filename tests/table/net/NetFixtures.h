@@ -22,8 +22,9 @@ struct LoggedMessage
     std::vector<std::uint8_t> body;
 };
 
-// The application at a table of four (own user 101 at chair 1), as the mahjong host.
-class MJTestApp : public client_test::TableApp, public table::IMJGameHost
+// An application at a table of four (own user 101 at chair 1), as the mahjong host: it records
+// every call made of it. AppBase is one of the framework tests' applications.
+template <typename AppBase> class MJHostApp : public AppBase, public table::IMJGameHost
 {
 public:
     table::CMJTableConfig* config { nullptr };
@@ -32,7 +33,8 @@ public:
     int reject_look { 0 };
     int reconnects { 0 };
     std::vector<LoggedMessage> logged;
-    // Pane, view and window calls in order, e.g. "restart-clock", "look-popup 300".
+    // Calls in order, e.g. "restart-clock", "look-popup 300"; the test doubles of the game
+    // objects add theirs.
     std::vector<std::string> calls;
 
     table::CMJTableConfig* GetTableConfig() override { return config; }
@@ -58,6 +60,7 @@ public:
     void BringMainWindowToFront() override { calls.emplace_back("front"); }
     void DestroyMainWindow() override { calls.emplace_back("destroy"); }
 };
+using MJTestApp = MJHostApp<client_test::TableApp>;
 
 struct SentRequest
 {

@@ -1,0 +1,225 @@
+#include "table/CMJGameApp.h"
+
+#include "client/CGameConnect.h"
+#include "client/ResourceSound.h"
+#include "client/panes/CGameTableView.h"
+#include "net/NkbLog.h"
+#include "platform/qt/GbkQt.h"
+#include "table/CMJGameFrameWnd.h"
+#include "table/TableScene.h"
+#include "table/core/CMJSeatPainter.h"
+#include "table/core/CMJTableConfig.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace table {
+
+namespace {
+
+QSize primary_screen_size()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+} // namespace
+
+CMJGameApp::CMJGameApp(std::string name, int default_port, int version_major, int version_minor)
+    : CGameApp(std::move(name), default_port, version_major, version_minor)
+{
+}
+
+CMJGameApp::~CMJGameApp()
+{
+    DestroyMainFrame();
+}
+
+bool CMJGameApp::InitInstance()
+{
+    if (TableScene* scene = GetTableScene())
+        SetViewKind(scene->GetSeatMap().GetViewKind());
+    return CGameApp::InitInstance();
+}
+
+int CMJGameApp::ExitInstance()
+{
+    return CGameApp::ExitInstance();
+}
+
+void CMJGameApp::PlaySound(int sound_id, std::uint32_t flags)
+{
+    PlayGameSound(sound_id, flags);
+}
+
+void CMJGameApp::PlayGameSound(int sound_id, std::uint32_t flags)
+{
+    if (IsSilent())
+        return;
+    client::PlayResourceSoundFlags(sound_id, flags);
+}
+
+std::array<CMJSeatMap*, 3> CMJGameApp::SharedSeatMaps()
+{
+    TableScene* scene = GetTableScene();
+    return { GetSeatPainter(), scene ? &scene->GetSeatMap() : nullptr, GetTableConfig() };
+}
+
+void CMJGameApp::SetChairCount(int count)
+{
+    for (CMJSeatMap* map : SharedSeatMaps())
+        if (map)
+            map->SetChairCount(count);
+}
+
+void CMJGameApp::SetSeatParam2(int wall_sides)
+{
+    for (CMJSeatMap* map : SharedSeatMaps())
+        if (map)
+            map->SetSeatParam2(wall_sides);
+}
+
+void CMJGameApp::SetSeatParam3(int value)
+{
+    for (CMJSeatMap* map : SharedSeatMaps())
+        if (map)
+            map->SetSeatParam3(value);
+}
+
+void CMJGameApp::SetViewKind(int kind)
+{
+    if (CMJSeatPainter* painter = GetSeatPainter())
+        painter->SetViewKind(kind);
+    if (CMJTableConfig* config = GetTableConfig())
+        config->SetViewKind(kind);
+    m_view_kind = kind;
+}
+
+std::unique_ptr<CMJGameFrameWnd> CMJGameApp::NewMainFrame()
+{
+    return std::make_unique<CMJGameFrameWnd>(*this);
+}
+
+bool CMJGameApp::CreateMainFrame()
+{
+    std::unique_ptr<CMJGameFrameWnd> frame = NewMainFrame();
+    if (!frame || !frame->OnCreate()) {
+        net::Nkb_Log("main frame not created");
+        return false;
+    }
+    m_main_frame = std::move(frame);
+    SetMainFrame(m_main_frame.get());
+    RegisterMainWnd(m_main_frame->window_handle());
+    // Out of the topmost band that the frame's creation put it in, then shown maximised in front.
+    m_main_frame->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    m_main_frame->ActivateFrame();
+    m_main_frame->update();
+    m_main_frame->setWindowTitle(gbk::to_qstring(GetWindowTitle()));
+    return true;
+}
+
+void CMJGameApp::DestroyMainFrame()
+{
+    if (!m_main_frame)
+        return;
+    SetMainFrame(nullptr);
+    m_main_frame.reset();
+}
+
+CMJGameFrameWnd* CMJGameApp::GetMainFrameWnd() const
+{
+    return dynamic_cast<CMJGameFrameWnd*>(GetMainFrame());
+}
+
+void CMJGameApp::Reconnect()
+{
+    if (IsStandalone() || m_reconnecting)
+        return;
+    m_reconnecting = true;
+    client::CGameConnect* connection = GetConnect();
+    bool fetched = false;
+    for (int attempt = 0; attempt < kReconnectTries && !fetched; ++attempt) {
+        fetched = connection && connection->RequestGameData();
+        if (!fetched)
+            WaitBlocking(kReconnectPauseMs);
+    }
+    if (fetched) {
+        RefreshAfterResync();
+    } else {
+        net::Nkb_Log("game data not fetched again after %d tries", kReconnectTries);
+        int seconds = kReconnectBoxSeconds;
+        GameMessageBox("您的网络出现了异常，请重新登录大厅。", "确定", "取消", &seconds, kBoxInformation);
+        if (CMJGameFrameWnd* frame = GetMainFrameWnd()) {
+            Disconnect();
+            frame->post_message(kWmClose, 0, 0);
+        }
+    }
+    m_reconnecting = false;
+}
+
+void CMJGameApp::RefreshAfterResync()
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    client::CGameTableView* view = frame ? frame->GetTableView() : nullptr;
+    TableScene* scene = GetTableScene();
+    if (view)
+        view->StopGameTimer();
+    if (m_view_kind == TableScene::kViewKindGdi) {
+        if (CMJSeatPainter* painter = GetSeatPainter())
+            painter->Refresh();
+        if (scene)
+            scene->RestoreTable();
+        if (view)
+            view->Redraw();
+        return;
+    }
+    if (scene) {
+        scene->ClearTable();
+        scene->RestoreTable();
+        scene->RefreshItems(TableScene::kRefreshAll);
+    }
+}
+
+int CMJGameApp::GetMainViewWidth() const
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    return frame ? frame->GetTableViewWidth() : 0;
+}
+
+int CMJGameApp::GetMainViewHeight() const
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    return frame ? frame->GetTableViewHeight() : 0;
+}
+
+int CMJGameApp::GetScreenWidth() const
+{
+    return primary_screen_size().width();
+}
+
+int CMJGameApp::GetScreenHeight() const
+{
+    return primary_screen_size().height();
+}
+
+const client::PlayerInfo* CMJGameApp::GetSeatPlayer(int chair) const
+{
+    const auto& seats = Snapshot().seats;
+    if (chair < 0 || static_cast<std::size_t>(chair) >= seats.size())
+        return nullptr;
+    const client::PlayerInfo& record = seats[static_cast<std::size_t>(chair)];
+    return record.user_id() != 0 ? &record : nullptr;
+}
+
+void CMJGameApp::ListSoundFolders(std::vector<std::string>& first, std::vector<std::string>& second) const
+{
+    QStringList listed_first;
+    QStringList listed_second;
+    CGameApp::ListSoundFolders(listed_first, listed_second);
+    for (const QString& name : listed_first)
+        first.push_back(gbk::from_qstring(name));
+    for (const QString& name : listed_second)
+        second.push_back(gbk::from_qstring(name));
+}
+
+} // namespace table

@@ -1,0 +1,109 @@
+#include "table/CQuliApp.h"
+
+#include "client/CGameConnect.h"
+#include "client/CGameNotify.h"
+#include "client/panes/CGameTableView.h"
+#include "net/NkbLog.h"
+#include "table/CMainFrame.h"
+#include "table/TableScene.h"
+
+#include <QWidget>
+
+namespace table {
+
+CQuliSkinManager::~CQuliSkinManager() = default;
+
+CQuliApp::CQuliApp()
+    : CMJGameApp(kGameName, kDefaultPort, kVersionMajor, kVersionMinor),
+      m_connect(std::make_unique<client::CGameConnect>(nullptr, 0, 0, 0)),
+      m_notify(std::make_unique<client::CGameNotify>())
+{
+}
+
+CQuliApp::~CQuliApp()
+{
+    // The frame's views borrow the scene: they go first.
+    DestroyMainFrame();
+}
+
+bool CQuliApp::InitInstance()
+{
+    ReadSettings();
+    SetChairCount(kChairCount);
+    if (!CMJGameApp::InitInstance())
+        return false;
+    return CreateMainFrame();
+}
+
+int CQuliApp::ExitInstance()
+{
+    WriteSettings();
+    return CMJGameApp::ExitInstance();
+}
+
+void CQuliApp::ReadSettings()
+{
+    m_settings = SettingsFile().ReadSettings();
+}
+
+bool CQuliApp::WriteSettings()
+{
+    if (SettingsFile().WriteSettings(m_settings))
+        return true;
+    net::Nkb_Log("settings not written: %s", GetIniPath().c_str());
+    return false;
+}
+
+std::unique_ptr<CMJGameFrameWnd> CQuliApp::NewMainFrame()
+{
+    return std::make_unique<CMainFrame>(*this);
+}
+
+std::unique_ptr<IPlayerDetailsPopup> CQuliApp::CreatePlayerDetailsPopup(QWidget* /*owner*/)
+{
+    return nullptr;
+}
+
+std::unique_ptr<ISettingsDialog> CQuliApp::CreateSettingsDialog(QWidget* /*owner*/)
+{
+    return nullptr;
+}
+
+void CQuliApp::ShowPlayerDetails(client::PlayerInfo& record)
+{
+    if (record.look_on())
+        record.set_looking_on_text(GetSeatName(record.chair()));
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    if (!m_details_popup)
+        m_details_popup = CreatePlayerDetailsPopup(frame);
+    if (!m_details_popup || !m_details_popup->Window()) {
+        net::Nkb_Log("player details of user %d not shown: no popup", record.user_id());
+        return;
+    }
+    QWidget* popup = m_details_popup->Window();
+    m_details_popup->Fill(record);
+    popup->update();
+    popup->show();
+    // Placed once shown, when its frame (and so its outer width) is known; its size stays.
+    const QWidget* list = frame ? frame->GetPlayerViewWidget() : nullptr;
+    const QWidget* table = frame ? frame->GetTableView() : nullptr;
+    if (list && table) {
+        const int right = list->mapToGlobal(QPoint(0, 0)).x() - kDetailsGap;
+        const int top = table->mapToGlobal(QPoint(0, 0)).y();
+        popup->move(right - popup->frameGeometry().width(), top);
+    }
+}
+
+void CQuliApp::DoSettingsDialog()
+{
+    std::unique_ptr<ISettingsDialog> dialog = CreateSettingsDialog(GetMainFrameWnd());
+    if (!dialog) {
+        net::Nkb_Log("settings dialog not shown: none");
+        return;
+    }
+    dialog->Preset(m_settings);
+    if (dialog->Run())
+        m_settings = dialog->Values();
+}
+
+} // namespace table

@@ -1,0 +1,213 @@
+#include "table/net/CMJGameNotify.h"
+
+#include "client/CGameApp.h"
+#include "client/CGameFrameWnd.h"
+#include "client/CGameMsgDlg.h"
+#include "table/core/CMJSeatPainter.h"
+#include "table/core/CMJTableConfig.h"
+#include "table/core/ChatMarkup.h"
+#include "table/core/MJTableHandlers.h"
+#include "table/net/MJGameHost.h"
+
+namespace table {
+
+namespace {
+
+std::string colour_tag(std::uint32_t colour)
+{
+    return "<c=" + std::to_string(colour) + ">";
+}
+
+// Calls `handle` on the scene when there is one.
+template <typename Handle> int with_scene(IMJGameHost& host, Handle handle)
+{
+    IMJTableHandlers* scene = host.GetTableHandlers();
+    return scene ? handle(*scene) : 0;
+}
+
+} // namespace
+
+CMJGameNotify::CMJGameNotify(client::CGameApp& app, IMJGameHost& host) : m_app(app), m_host(host) {}
+
+int CMJGameNotify::Dispatch(int message_id, std::span<const std::uint8_t> data)
+{
+    switch (RouteMahjongNotice(message_id, data, CurrentMessageLimits(m_host), *this)) {
+    case RouteResult::Handled:
+        return 1;
+    case RouteResult::Refused:
+        return 0;
+    case RouteResult::NotMahjong:
+        break;
+    }
+    return CGameNotify::Dispatch(message_id, data);
+}
+
+int CMJGameNotify::OnPlayerStart(const PlayerStartNotice& notice)
+{
+    m_app.ShowChatText(colour_tag(kStartColour) + " " +
+                       EscapeMarkupText(m_app.GetPlayerDisplayName(notice.user_id)) + " 已经开始\r\n");
+    if (CMJSeatPainter* painter = m_host.GetSeatPainter())
+        painter->SetReady(notice.chair);
+    return 0;
+}
+
+int CMJGameNotify::OnNewRound(const NewRoundNotice& notice)
+{
+    if (CMJTableConfig* config = m_host.GetTableConfig())
+        config->SetTableInfo(notice.record);
+    m_host.ChatNewRound();
+    if (CMJSeatPainter* painter = m_host.GetSeatPainter())
+        painter->ResetForNewRound();
+    return with_scene(m_host, [](IMJTableHandlers& scene) { return scene.OnNewRound(); });
+}
+
+void CMJGameNotify::TakeResult(const ResultNotice& notice)
+{
+    CMJTableConfig* config = m_host.GetTableConfig();
+    if (config)
+        config->SetResult(notice.record);
+    m_host.PlayerListTakeResult(notice.record);
+    if (const std::string line = config ? config->GetRecordLine() : std::string(); !line.empty())
+        m_app.ShowChatText(line);
+    if (client::IGameFrame* frame = m_app.GetMainFrame())
+        frame->end_game();
+    with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnGameResult(notice); });
+}
+
+int CMJGameNotify::OnGameResult(const ResultNotice& notice)
+{
+    TakeResult(notice);
+    if (m_app.GetMainFrame())
+        m_host.ResetAfterHand();
+    return 0;
+}
+
+int CMJGameNotify::OnLookAtHandAsk(const LookAskNotice& notice)
+{
+    // Refused requests leave no trace: the asker's button comes back after its own time-out.
+    if (m_host.IsRejectKanPaiAsk() || m_app.GetPlayerColourFlag2(notice.asker))
+        return 0;
+    m_host.ShowLookRequestPopup(notice.asker);
+    return 0;
+}
+
+int CMJGameNotify::OnLookAtHandAnswer(const LookAnswerNotice& notice)
+{
+    with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnLookAtHandAnswer(notice); });
+    m_app.ShowChatText(" " + colour_tag(kLookAnswerColour) +
+                       EscapeMarkupText(m_app.GetPlayerName(notice.user_id)) +
+                       (notice.allowed ? "允许" : "禁止") +
+                       EscapeMarkupText(m_app.GetPlayerName(notice.asker)) + "看牌 \r\n");
+    return 0;
+}
+
+int CMJGameNotify::OnDiscard(const DiscardNotice& notice)
+{
+    m_host.RestartClock();
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnDiscard(notice); });
+}
+
+int CMJGameNotify::OnHandTiles(const HandTilesNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnHandTiles(notice); });
+}
+
+int CMJGameNotify::OnDrawTile(const DrawNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnDrawTile(notice); });
+}
+
+int CMJGameNotify::OnClaimClosed()
+{
+    return with_scene(m_host, [](IMJTableHandlers& scene) { return scene.OnClaimClosed(); });
+}
+
+int CMJGameNotify::OnPongCalled(const ClaimCalledNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnPongCalled(notice); });
+}
+
+int CMJGameNotify::OnChowCalled(const ClaimCalledNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnChowCalled(notice); });
+}
+
+int CMJGameNotify::OnKongCalled(const KongCalledNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnKongCalled(notice); });
+}
+
+int CMJGameNotify::OnPong(const MeldNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnPong(notice); });
+}
+
+int CMJGameNotify::OnChow(const MeldNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnChow(notice); });
+}
+
+int CMJGameNotify::OnKong(int message_id, const MeldNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnKong(message_id, notice); });
+}
+
+int CMJGameNotify::OnFlowerReplaced(const FlowerNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnFlowerReplaced(notice); });
+}
+
+int CMJGameNotify::OnPlayerStatus(const PlayerStatusNotice& notice)
+{
+    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnPlayerStatus(notice); });
+}
+
+void CMJGameNotify::OnTableClosed(std::span<const std::uint8_t> data)
+{
+    std::string refusal;
+    const std::optional<TableClosedNotice> notice =
+        TableClosedNotice::Parse(WireView(data), CurrentMessageLimits(m_host), refusal);
+    if (!notice) {
+        LogRefusedNotice(game_notice::kTableClosed, data.size(), refusal);
+        return;
+    }
+    OnPlayerForcedExit(*notice, data);
+}
+
+std::string CMJGameNotify::ForcedExitText(const TableClosedNotice& notice) const
+{
+    const std::string name = m_app.GetSeatDisplayName(notice.chair);
+    if (!notice.forced)
+        return name + " 已经离开，游戏结束。";
+    // The changes are losses, shown as the amounts taken; negated in 64 bits so that no value
+    // from the server overflows.
+    const std::int64_t silver = -static_cast<std::int64_t>(notice.silver_change);
+    const std::int64_t score = -static_cast<std::int64_t>(notice.score_change);
+    return name + " 已经强行退出，游戏结束。(扣除" + std::to_string(silver) + "两," + std::to_string(score) +
+           "分)";
+}
+
+void CMJGameNotify::OnPlayerForcedExit(const TableClosedNotice& notice, std::span<const std::uint8_t> data)
+{
+    CGameNotify::OnTableClosed(data);
+    m_host.BringMainWindowToFront();
+    const std::string text = ForcedExitText(notice);
+    if (!m_app.GetMainFrame())
+        return;
+    int seconds = kForcedExitBoxSeconds;
+    m_app.GameMessageBox(text, "确定", "取消", &seconds, client::msgbox_type::kInformationCancel);
+    if (client::IGameFrame* frame = m_app.GetMainFrame())
+        frame->post_message(client::CGameFrameWnd::kWmClose, 0, 0);
+}
+
+int CMJGameNotify::OnNetworkLost()
+{
+    client::IGameFrame* frame = m_app.GetMainFrame();
+    m_app.SetGameRanAtDisconnect(frame && m_app.IsGameRunning() ? 1 : 0);
+    m_app.ReportToHall(frame ? frame->window_handle() : 0);
+    m_app.ShowPlainMessageBox("网络连接中断，请重新登录大厅", client::BoxKind::Information);
+    m_host.DestroyMainWindow();
+    return 0;
+}
+
+} // namespace table

@@ -1,0 +1,144 @@
+// Every vector width of the row kernels against the per-pixel loops, their twins: random pictures
+// with clear, opaque and partly clear pixels over random destinations, at odd sizes, cut by a
+// clip, unrotated and at many angles, for every loop that runs on the kernels.
+
+#include "engine/PixelLoops.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class Random
+{
+public:
+    explicit Random(std::uint32_t seed) : m_state(seed) {}
+    std::uint32_t next()
+    {
+        m_state = m_state * 1103515245u + 12345u;
+        return (m_state >> 8) ^ (m_state << 13);
+    }
+    // A pixel whose alpha is 0, 255 or anything, in about equal shares.
+    std::uint32_t pixel()
+    {
+        const std::uint32_t v = next();
+        const std::uint32_t kind = v % 3;
+        const std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : (v >> 4) & 255;
+        return (alpha << 24) | (next() & 0x00FFFFFFu);
+    }
+
+private:
+    std::uint32_t m_state;
+};
+
+struct Scene
+{
+    int width { 48 };
+    int height { 40 };
+    std::vector<std::uint32_t> target;
+    std::vector<std::uint8_t> source; // a picture larger than the drawn rectangle
+    int stride { 0 };
+    int rows { 0 };
+    int bpp { 4 };
+    std::vector<std::uint32_t> palette;
+};
+
+using Loop = std::function<void(const LoopTarget&, const LoopSource&, const LoopStyle&)>;
+
+struct Case
+{
+    const char* name;
+    int bpp;
+    Loop loop;
+    bool rotated;
+};
+
+Scene MakeScene(Random& random, int bpp, int w, int h)
+{
+    Scene scene;
+    scene.bpp = bpp;
+    scene.stride = w + 5;
+    scene.rows = h + 3;
+    scene.target.resize(static_cast<std::size_t>(scene.width) * scene.height);
+    for (auto& p : scene.target)
+        p = random.pixel();
+    scene.source.resize(static_cast<std::size_t>(scene.stride) * scene.rows * bpp);
+    for (std::size_t i = 0; i < scene.source.size(); i += static_cast<std::size_t>(bpp)) {
+        const std::uint32_t p = random.pixel();
+        if (bpp == 4) {
+            std::memcpy(&scene.source[i], &p, 4);
+        } else {
+            scene.source[i] = static_cast<std::uint8_t>(random.next() % 7 == 0 ? 3 : p); // index 3 is clear
+            if (bpp == 2)
+                scene.source[i + 1] = static_cast<std::uint8_t>(p >> 24);
+        }
+    }
+    scene.palette.resize(256);
+    for (auto& entry : scene.palette)
+        entry = 0xFF000000u | (random.next() & 0x00FFFFFFu);
+    return scene;
+}
+
+std::vector<std::uint32_t> Draw(const Scene& scene, const Case& c, int w, int h, const Rect& clip,
+                                double angle, double alpha, ColourRef back, int bits)
+{
+    std::vector<std::uint32_t> target = scene.target;
+    LoopTarget t { target.data(), scene.width, scene.height, clip, 3, 2 };
+    LoopSource s { scene.source.data(), scene.stride, scene.rows, 2, 1, w, h };
+    LoopStyle style { angle, alpha, back, 3, scene.palette.data(), bits };
+    c.loop(t, s, style);
+    return target;
+}
+
+} // namespace
+
+TEST(PixelKernels, EveryVectorWidthDrawsWhatThePerPixelLoopsDraw)
+{
+    std::vector<int> widths;
+    for (int bits : { 128, 256, 512 })
+        if (bits <= WidestVectorBits())
+            widths.push_back(bits);
+    if (widths.empty())
+        GTEST_SKIP() << "no vector kernels on this processor";
+    const Case cases[] = {
+        { "keyed", 4, BlitKeyed32, false },
+        { "alpha", 4, BlitAlpha32, false },
+        { "keyed rotated", 4, BlitKeyedRotated32, true },
+        { "alpha rotated", 4, BlitAlphaRotated32, true },
+        { "smooth", 4, BlitSmooth32, true },
+        { "invert", 4, BlitInvert32, true },
+        { "palette rotated", 1, BlitPaletteRotated, true },
+        { "palette smooth", 1, BlitPaletteSmooth, true },
+        { "palette alpha rotated", 2, BlitPaletteAlphaRotated, true },
+        { "palette alpha smooth", 2, BlitPaletteAlphaSmooth, true },
+    };
+    const std::pair<int, int> sizes[] = { { 37, 13 }, { 5, 3 }, { 1, 7 }, { 33, 24 }, { 17, 17 } };
+    const Rect clips[] = { { 0, 0, 48, 40 }, { 7, 5, 40, 31 } };
+    const double angles[] = { 1.5, 30, 45, 90, 137.2, 180, 270, 333.3 };
+    const double alphas[] = { 1.0, 0.6 };
+    const ColourRef backs[] = { kKeyColour, 0x204080 };
+    Random random(4242);
+    for (const Case& c : cases) {
+        for (auto [w, h] : sizes) {
+            const Scene scene = MakeScene(random, c.bpp, w, h);
+            for (const Rect& clip : clips)
+                for (double alpha : alphas)
+                    for (ColourRef back : backs)
+                        for (double angle : c.rotated
+                                                ? std::vector<double>(std::begin(angles), std::end(angles))
+                                                : std::vector<double> { 0.0 }) {
+                            const auto expected = Draw(scene, c, w, h, clip, angle, alpha, back, 0);
+                            for (int bits : widths)
+                                ASSERT_EQ(Draw(scene, c, w, h, clip, angle, alpha, back, bits), expected)
+                                    << c.name << " " << w << "x" << h << " at " << angle << " alpha " << alpha
+                                    << " back " << back << " clip " << clip.left << " with " << bits
+                                    << " bits";
+                        }
+        }
+    }
+}

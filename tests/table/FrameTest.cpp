@@ -1,0 +1,264 @@
+// The mahjong main frame: the pane layout at both screen sizes, the accessors, the skinned
+// splitter bars, the relay of the game-entered message and the lobby's player data.
+#include "AppFixture.h"
+#include "client/panes/CGameChatView.h"
+#include "client/panes/CGameTableView.h"
+#include "client/panes/PaneMessages.h"
+#include "platform/qt/SkinLibrary.h"
+#include "table/CMainFrame.h"
+
+#include <QImage>
+#include <QPixmap>
+
+namespace {
+
+using namespace tabletest;
+
+// Where the frame's panes note the messages they get, in arrival order.
+struct PaneLog
+{
+    std::vector<std::string> entries;
+};
+
+template <typename Base> class RecordingPane : public Base
+{
+public:
+    RecordingPane(std::string name, PaneLog& log, int template_id, QWidget* parent)
+        : Base(template_id, parent), m_name(std::move(name)), m_log(log)
+    {
+    }
+    bool refuse_creation { false };
+    int OnCreate() override { return refuse_creation ? -1 : Base::OnCreate(); }
+    platform::LResult on_message(platform::Message& message) override
+    {
+        if (message.id == client::kPaneGameEntered) {
+            auto text = message.take_data<client::PaneText>();
+            m_log.entries.push_back(m_name + (text ? " " + text->text : std::string()));
+            return 0;
+        }
+        return Base::on_message(message);
+    }
+
+private:
+    std::string m_name;
+    PaneLog& m_log;
+};
+
+class RecordingFrame : public table::CMainFrame
+{
+public:
+    RecordingFrame(table::CMJGameApp& app, PaneLog& log) : CMainFrame(app), m_log(log) {}
+    bool chat_fails { false };
+
+protected:
+    client::CGameTableView* CreateTableView(int, QWidget* parent) override
+    {
+        return new RecordingPane<client::CGameTableView>("table", m_log, 140, parent);
+    }
+    client::CGameFormView* CreateOperateView(QWidget* parent) override
+    {
+        return new RecordingPane<client::CGameFormView>("operate", m_log, 150, parent);
+    }
+    client::CGameFormView* CreateAdvertView(QWidget* parent) override
+    {
+        return new RecordingPane<client::CGameFormView>("advert", m_log, 132, parent);
+    }
+    client::CGameFormView* CreatePlayerView(QWidget* parent) override
+    {
+        return new RecordingPane<client::CGameFormView>("players", m_log, 144, parent);
+    }
+    client::CGameFormView* CreateChatView(QWidget* parent) override
+    {
+        auto* chat = new RecordingPane<client::CGameChatView>("chat", m_log, 147, parent);
+        chat->refuse_creation = chat_fails;
+        return chat;
+    }
+    client::CGameFormView* CreateChatView2(QWidget* parent) override
+    {
+        return new RecordingPane<client::CGameFormView>("chat stand-in", m_log, 147, parent);
+    }
+
+private:
+    PaneLog& m_log;
+};
+
+class FrameTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
+        m_app.SetChairCount(4);
+    }
+    void TearDown() override { m_app.SetMainFrame(nullptr); }
+
+    // The game's own frame, shown at the screen's size as the maximised window would be.
+    std::unique_ptr<table::CMainFrame> show_frame()
+    {
+        auto frame = std::make_unique<table::CMainFrame>(m_app);
+        EXPECT_TRUE(frame->OnCreate());
+        m_app.SetMainFrame(frame.get());
+        frame->setGeometry(QRect(QPoint(0, 0), m_app.screen));
+        frame->show();
+        client_test::wait_until([&] { return frame->InnerSplitter()->sizes().value(3) > 1; }, 1000);
+        return frame;
+    }
+    void save(QWidget& window, const std::string& name)
+    {
+        const auto folder = std::filesystem::path(QULI_BINARY_DIR) / "test-screens";
+        std::filesystem::create_directories(folder);
+        window.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+    }
+};
+
+struct LayoutCase
+{
+    QSize screen;
+    int table_width;
+    int operate, advert, players;
+};
+
+TEST_F(FrameTest, LaysThePanesOutAtBothScreenSizes)
+{
+    for (const LayoutCase& c : { LayoutCase { { 1024, 768 }, 796, 36, 168, 200 },
+                                 LayoutCase { { 800, 600 }, 612, 36, 140, 120 } }) {
+        m_app.screen = c.screen;
+        auto frame = show_frame();
+        const std::string size = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height());
+        save(*frame, "frame-" + size);
+        const int border = client::CFlatSplitterWnd::kBorder;
+        const int bar = client::CFlatSplitterWnd::kBarSize;
+        // The table column and the column of panes fill the client area between the borders.
+        EXPECT_EQ(frame->OuterSplitter()->sizes(),
+                  QList<int>({ c.table_width, c.screen.width() - 2 * border - bar - c.table_width }))
+            << size;
+        // Both splitters have their border: the column's rows lie within two of them.
+        const int chat = c.screen.height() - 4 * border - 3 * bar - c.operate - c.advert - c.players;
+        EXPECT_EQ(frame->InnerSplitter()->sizes(), QList<int>({ c.operate, c.advert, c.players, chat }))
+            << size;
+        // Each pane covers its cell and one pixel more on every side.
+        const QRect table_cell(border, border, c.table_width, c.screen.height() - 2 * border);
+        EXPECT_EQ(frame->GetTableView()->geometry(), table_cell.adjusted(-1, -1, 1, 1)) << size;
+        EXPECT_EQ(frame->GetChatView()->geometry().height(), chat + 2) << size;
+        EXPECT_EQ(frame->GetOperateView()->geometry().height(), c.operate + 2) << size;
+        EXPECT_EQ(frame->GetAdvertView()->geometry().height(), c.advert + 2) << size;
+        EXPECT_EQ(frame->GetPlayerViewWidget()->geometry().height(), c.players + 2) << size;
+        // The table view reports its size to the table core.
+        EXPECT_EQ(m_app.GetMainViewWidth(), c.table_width + 2) << size;
+        m_app.SetMainFrame(nullptr);
+    }
+}
+
+TEST_F(FrameTest, TheChatRowKeepsWhatTheWindowGainsAndTheOtherRowsTheirSizes)
+{
+    auto frame = show_frame();
+    frame->resize(1024, 868);
+    client_test::wait_until([&] { return frame->InnerSplitter()->sizes().value(3) > 357; }, 1000);
+    EXPECT_EQ(frame->InnerSplitter()->sizes(), QList<int>({ 36, 168, 200, 868 - 4 - 15 - 404 }));
+    EXPECT_EQ(frame->OuterSplitter()->sizes().value(0), 796);
+}
+
+TEST_F(FrameTest, AnswersItsPanesAndStaysOnTopWithADialogBar)
+{
+    auto frame = show_frame();
+    EXPECT_NE(frame->GetTableView(), nullptr);
+    EXPECT_NE(frame->GetChatView(), nullptr);
+    EXPECT_NE(frame->GetOperateView(), nullptr);
+    EXPECT_NE(frame->GetAdvertView(), nullptr);
+    EXPECT_EQ(frame->GetTableConfig(), m_app.GetTableConfig());
+    ASSERT_NE(frame->GetDialogBar(), nullptr);
+    EXPECT_EQ(frame->GetDialogBar()->objectName(), "141");
+    EXPECT_TRUE(frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // The accessors read the splitters: a pane put in another place is found there.
+    EXPECT_EQ(frame->GetTableView(), frame->OuterSplitter()->widget(0));
+    EXPECT_EQ(frame->GetChatView(), frame->InnerSplitter()->widget(3));
+}
+
+TEST_F(FrameTest, BarsAreDrawnWithTheSkinsSplitterBitmaps)
+{
+    const auto skin = std::filesystem::path(QULI_BINARY_DIR) / "share/skins/skin1/skin.ini";
+    ASSERT_TRUE(std::filesystem::exists(skin));
+    platform::SkinLibrary& library = platform::SkinLibrary::process();
+    ASSERT_EQ(library.load_skin(skin.string(), 0), 1);
+    auto frame = show_frame();
+    EXPECT_EQ(frame->OuterSplitter()->draw_style(), 2);
+    EXPECT_EQ(frame->InnerSplitter()->draw_style(), 2);
+    const QImage vertical = library.skinppGetBitmapRes("SplitterVerBK").toImage();
+    const QImage horizontal = library.skinppGetBitmapRes("SplitterHorBK").toImage();
+    ASSERT_FALSE(vertical.isNull());
+    ASSERT_FALSE(horizontal.isNull());
+    const QImage shot = frame->grab().toImage();
+    // A frame pixel against the bitmap tiled from the splitter's origin.
+    auto tiled = [&](const client::CFlatSplitterWnd& splitter, const QImage& bitmap, QPoint at) {
+        const QPoint inside = at - splitter.mapTo(frame.get(), QPoint(0, 0));
+        return shot.pixelColor(at) ==
+               bitmap.pixelColor(inside.x() % bitmap.width(), inside.y() % bitmap.height());
+    };
+    // The vertical bar right of the table view (its first column lies under the view's overlap),
+    // and the horizontal bar under the operate row.
+    int matching = 0;
+    for (int x = 798; x < 802; ++x)
+        matching += tiled(*frame->OuterSplitter(), vertical, QPoint(x, 400));
+    EXPECT_EQ(matching, 4);
+    matching = 0;
+    const int bar_y = frame->InnerSplitter()->mapTo(frame.get(), QPoint(0, 0)).y() + 1 + 36;
+    for (int x = 820; x < 830; ++x)
+        matching += tiled(*frame->InnerSplitter(), horizontal, QPoint(x, bar_y + 2));
+    EXPECT_EQ(matching, 10);
+    library.remove_skin();
+}
+
+TEST_F(FrameTest, GameEnteredReachesChatPlayersTableInOrderThenTheAdvertWithItsAddress)
+{
+    PaneLog log;
+    RecordingFrame frame(m_app, log);
+    ASSERT_TRUE(frame.OnCreate());
+    m_app.SetMainFrame(&frame);
+    frame.send_to_self(client::kPaneGameEntered);
+    // The first three are sent, the advert's address is posted.
+    EXPECT_EQ(log.entries, std::vector<std::string>({ "chat", "players", "table" }));
+    ASSERT_TRUE(client_test::wait_until([&] { return log.entries.size() == 4; }, 1000));
+    EXPECT_EQ(log.entries[3], "advert " + m_app.GetAdvertURL());
+    EXPECT_FALSE(m_app.GetAdvertURL().empty());
+}
+
+TEST_F(FrameTest, AChatPaneThatCannotBeMadeLeavesAStandInAndNoChatPane)
+{
+    PaneLog log;
+    RecordingFrame frame(m_app, log);
+    frame.chat_fails = true;
+    ASSERT_TRUE(frame.OnCreate());
+    m_app.SetMainFrame(&frame);
+    EXPECT_EQ(frame.GetChatView(), nullptr);
+    EXPECT_EQ(m_app.NoChatPane(), 1);
+    ASSERT_EQ(frame.InnerSplitter()->count(), 4);
+    frame.send_to_self(client::kPaneGameEntered);
+    client_test::wait_until([&] { return log.entries.size() == 3; }, 1000);
+    EXPECT_EQ(log.entries,
+              std::vector<std::string>({ "players", "table", "advert " + m_app.GetAdvertURL() }));
+    EXPECT_FALSE(frame.show_chat_text("line")); // chat texts have nowhere to go
+}
+
+TEST_F(FrameTest, TheLobbysPlayerDataGoToTheDetailsOnlyWhenWhole)
+{
+    struct DetailsApp : TestQuliApp
+    {
+        std::vector<int> shown;
+        void ShowPlayerDetails(client::PlayerInfo& record) override { shown.push_back(record.user_id()); }
+    } app;
+    app.program = m_folders.program();
+    app.data = m_folders.data();
+    table::CMainFrame frame(app);
+    ASSERT_TRUE(frame.OnCreate());
+    client_test::TablePlayer player;
+    player.user_id = 777;
+    const client::PlayerInfo record = client_test::player_record(player);
+    std::vector<std::uint8_t> bytes(record.bytes().begin(), record.bytes().end());
+    frame.send_to_self(client::kFrameLobbyData, reinterpret_cast<platform::WParam>(bytes.data()), 319);
+    EXPECT_TRUE(app.shown.empty());
+    frame.send_to_self(client::kFrameLobbyData, reinterpret_cast<platform::WParam>(bytes.data()), 320);
+    EXPECT_EQ(app.shown, std::vector<int>({ 777 }));
+}
+
+} // namespace
