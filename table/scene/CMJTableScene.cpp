@@ -4,6 +4,8 @@
 
 #include "table/scene/CMJTableScene.h"
 
+#include "engine/EngineLog.h"
+
 #include "engine/ButtonFrame.h"
 #include "engine/ControlRecord.h"
 #include "engine/DisplayList.h"
@@ -333,7 +335,7 @@ void CMJTableScene::SaveSettings()
         table = engine::FrameList {};
     const GameSettings settings(Services().GetIniPath());
     if (!settings.WriteSceneSettings(m_style_index, m_music))
-        Log("游戏设置保存失败");
+        engine::WriteLogText("游戏设置保存失败");
 }
 
 // ---- Engine ports of the pool ----

@@ -16,6 +16,7 @@
 
 #include "engine/ButtonFrame.h"
 #include "engine/FrameList.h"
+#include "table/TableScene.h"
 #include "table/core/MJTableHandlers.h"
 #include "table/scene/CMJTableBase.h"
 
@@ -112,7 +113,7 @@ constexpr int kAll = 100;
 // floor; the number kept.
 int KeepAbove(int* list, int count, int floor);
 
-class CMJTableScene : public CMJTableBase, public IMJTableHandlers
+class CMJTableScene : public CMJTableBase, public IMJTableHandlers, public TableScene
 {
 public:
     static constexpr int kViewKind = 2;
@@ -128,6 +129,12 @@ public:
 
     CMJTableScene(ITableHost& host, ISceneHost& services);
     ~CMJTableScene() override;
+
+    // ---- What the application and the table view see (TableScene).
+    engine::GameBase* GetGame() override { return this; }
+    CMJSeatMap& GetSeatMap() override { return *this; }
+    void RelayoutScene() override { LayoutBars(); }
+    void ReloadSkinBitmaps() override { InitTable(); }
 
     // ---- Engine hooks.
     void LoadResources() override { LoadCommonResources(); }
@@ -152,8 +159,8 @@ public:
     virtual int OnTileControlEvent(std::int32_t code, const engine::EventData& data, std::int32_t target);
     virtual int OnButton(std::int32_t code, const engine::EventData& data, std::int32_t target);
     void ResetTurnState() override;
-    virtual void ResetAfterHand();
-    virtual void RefreshItems(int kind);
+    void ResetAfterHand() override;
+    void RefreshItems(int kind) override;
     virtual void DrawSeatPlate(int seat);
     // The picture and source cell of a button's code (all zero for other codes).
     virtual engine::FrameRect GetButtonImageRect(std::int32_t code) const;
@@ -339,6 +346,9 @@ protected:
     Picture MiddlePicture(int orientation, TileId tile) const;
     int Column(TileId tile) const { return GetTilePicture(tile); }
     std::int32_t LoadPicture(const char* file, const char* label, engine::ColourRef key);
+    void ToggleRaised(MJTile& record, int entry, bool update);
+    // A pong or a chow laid by a seat: the meld placed, the claimed pending tile gone, the clock on.
+    int LayClaimedMeld(const MeldNotice& notice, bool pong);
     void TurnClockTo(int seat);
     void TurnClock(int from_direction, int seat);
     void LayOwnHand();

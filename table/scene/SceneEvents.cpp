@@ -5,6 +5,8 @@
 
 #include "table/scene/CMJTableScene.h"
 
+#include "engine/EngineLog.h"
+
 #include "engine/ButtonFrame.h"
 #include "engine/ControlRecord.h"
 #include "engine/CursorPort.h"
@@ -374,7 +376,7 @@ void CMJTableScene::PlaceWindMarks()
 {
     const int dealer = ChairToSeat(GetTableConfig().GetDealerChair());
     if (!IsSeat(dealer)) {
-        Log("错误的游戏数据，庄家不在座位上");
+        engine::WriteLogText("错误的游戏数据，庄家不在座位上");
         return;
     }
     for (int k = 0; k < 4; ++k) {

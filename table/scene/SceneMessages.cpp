@@ -298,13 +298,16 @@ int CMJTableScene::OnKongCalled(const KongCalledNotice& notice)
     return 1;
 }
 
-int CMJTableScene::OnPong(const MeldNotice& notice)
+int CMJTableScene::LayClaimedMeld(const MeldNotice& notice, bool pong)
 {
     KillAutoTimers();
-    const int a = seat_of(*this, notice.meld.chair, "碰牌");
+    const int a = seat_of(*this, notice.meld.chair, pong ? "碰牌" : "吃牌");
     if (a < 0)
         return 0;
-    PlacePongMeld(a, notice.meld);
+    if (pong)
+        PlacePongMeld(a, notice.meld);
+    else
+        PlaceChowMeld(a, notice.meld);
     ShowHandTiles(a);
     MarkPendingUnused(ChairToSeat(notice.meld.source_chair));
     SetCounting(0);
@@ -314,20 +317,14 @@ int CMJTableScene::OnPong(const MeldNotice& notice)
     return 1;
 }
 
+int CMJTableScene::OnPong(const MeldNotice& notice)
+{
+    return LayClaimedMeld(notice, true);
+}
+
 int CMJTableScene::OnChow(const MeldNotice& notice)
 {
-    KillAutoTimers();
-    const int a = seat_of(*this, notice.meld.chair, "吃牌");
-    if (a < 0)
-        return 0;
-    PlaceChowMeld(a, notice.meld);
-    ShowHandTiles(a);
-    MarkPendingUnused(ChairToSeat(notice.meld.source_chair));
-    SetCounting(0);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
-    TurnClockTo(a);
-    EndClaimChoice();
-    return 1;
+    return LayClaimedMeld(notice, false);
 }
 
 int CMJTableScene::OnKong(int message_id, const MeldNotice& notice)

@@ -5,6 +5,8 @@
 
 #include "table/scene/CMJTableScene.h"
 
+#include "engine/EngineLog.h"
+
 #include "engine/AdvancedButton.h"
 #include "engine/ButtonFrame.h"
 #include "engine/ControlRecord.h"

@@ -4,6 +4,8 @@
 
 #include "table/scene/CMJTableScene.h"
 
+#include "engine/EngineLog.h"
+
 #include "engine/ControlRecord.h"
 #include "engine/CursorPort.h"
 #include "engine/Entity.h"
@@ -70,7 +72,7 @@ int CMJTableScene::AllocSprite()
     for (int i = 1; i <= kPoolEntries; ++i)
         if (m_pool[static_cast<std::size_t>(i)].kind == static_cast<int>(PoolKind::Free))
             return i;
-    Log("实体请求错误，已无空闲实体!");
+    engine::WriteLogText("实体请求错误，已无空闲实体!");
     return 0;
 }
 
@@ -140,7 +142,7 @@ void CMJTableScene::ValidateSpritePool()
             char text[128];
             std::snprintf(text, sizeof text, "麻将实体绑定错误，一个重复的可用绑定:mj->nObject:%d,i:%d\r\n",
                           r->nObject, i);
-            Log(text);
+            engine::WriteLogText(text);
         }
     }
 }
@@ -282,8 +284,8 @@ bool CMJTableScene::HandPicture(const MJTile& record, bool in_hand, Picture& out
             out = MiddlePicture(side, record.nTile);
             return true;
         }
-        Log(side == 1 ? "错误的游戏数据，1号位手上的麻将nFace不能为0"
-                      : "错误的游戏数据，0号位手上的麻将nFace不能为0");
+        engine::WriteLogText(side == 1 ? "错误的游戏数据，1号位手上的麻将nFace不能为0"
+                                       : "错误的游戏数据，0号位手上的麻将nFace不能为0");
         return false;
     }
     if (record.nFace == kFaceDown) {
@@ -387,20 +389,20 @@ int CMJTableScene::AllocTileControl()
         if (control && control->GetEntityId() == 0)
             return c;
     }
-    Log("控件请求错误，已无空闲实体!");
+    engine::WriteLogText("控件请求错误，已无空闲实体!");
     return 0;
 }
 
 void CMJTableScene::BindTileControl(int entry)
 {
     if (entry <= 0 || entry > kPoolEntries) {
-        Log("麻将牌控件设置错误，一个为空的麻将结构!");
+        engine::WriteLogText("麻将牌控件设置错误，一个为空的麻将结构!");
         return;
     }
     const MJSpriteSlot& slot = m_pool[static_cast<std::size_t>(entry)];
     engine::ControlRecord* control = TileControl(slot.control);
     if (!control) {
-        Log("麻将牌控件设置错误，麻将控件未绑定!");
+        engine::WriteLogText("麻将牌控件设置错误，麻将控件未绑定!");
         return;
     }
     using namespace engine::mouse_event;
@@ -626,16 +628,22 @@ void CMJTableScene::DropOwnTile(MJTile& record, int entry)
     m_drag.dropped = 1;
 }
 
-void CMJTableScene::ToggleChowTile(MJTile& record, int entry)
+void CMJTableScene::ToggleRaised(MJTile& record, int entry, bool update)
 {
-    if (Host().IsLookOn() || record.bDisabled)
-        return;
     record.bRaised = record.bRaised ? 0 : 1;
     if (engine::Entity* sprite = EntrySprite(entry)) {
         sprite->MoveTo(sprite->GetState().x, record.bRaised ? GetOwnTileRaisedY() : GetOwnTileY());
         m_pool[static_cast<std::size_t>(clamp_entry(entry))].raised = record.bRaised;
-        sprite->Update();
+        if (update)
+            sprite->Update();
     }
+}
+
+void CMJTableScene::ToggleChowTile(MJTile& record, int entry)
+{
+    if (Host().IsLookOn() || record.bDisabled)
+        return;
+    ToggleRaised(record, entry, true);
     TileList raised = EmptyTileList();
     if (GetRaisedTiles(raised) == 2)
         DoChow();
@@ -645,11 +653,7 @@ void CMJTableScene::ToggleKongTile(MJTile& record, int entry)
 {
     if (Host().IsLookOn() || record.bDisabled)
         return;
-    record.bRaised = record.bRaised ? 0 : 1;
-    if (engine::Entity* sprite = EntrySprite(entry)) {
-        sprite->MoveTo(sprite->GetState().x, record.bRaised ? GetOwnTileRaisedY() : GetOwnTileY());
-        m_pool[static_cast<std::size_t>(clamp_entry(entry))].raised = record.bRaised;
-    }
+    ToggleRaised(record, entry, false);
     TileList raised = EmptyTileList();
     if (GetRaisedTiles(raised) != 1)
         return;

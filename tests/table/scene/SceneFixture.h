@@ -270,6 +270,8 @@ protected:
         EXPECT_TRUE(scene_fixtures::WritePng(out.string(), frame.data(), frame.width(), frame.height()));
         return out.string();
     }
+    void MoveTo(int x, int y) { host.OnMouseMove(0, x, y); }
+    void Hover() { host.OnTimer(host.HoverTimerId()); }
     engine::Entity* Entity(std::int32_t id) { return scene->GetEntity(id); }
     engine::Entity* Sprite(const table::MJTile& r) { return scene->EntrySprite(r.nObject); }
 
