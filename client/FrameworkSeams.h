@@ -15,6 +15,8 @@ class QWidget;
 
 namespace client {
 
+class CGameChatView;
+
 // The four colours of the frame's borders, in the order the skin names them.
 struct SkinFrameColors
 {
@@ -102,6 +104,8 @@ public:
     // Starts the notice download; the chat view asks for it when the game is entered. A frame
     // without notices has nothing to start.
     virtual void StartNotifyDownload() {}
+    // The chat pane, null without one (the player list writes call lines and addresses there).
+    virtual CGameChatView* GetChatView() { return nullptr; }
 };
 
 // Status-thread messages.

@@ -167,11 +167,12 @@ int GameBase::CreateBackBuffers(int width, int height)
     m_overlay_buffer.resize(width, height);
     if (m_output == Output::Logical || m_output == Output::Overlay)
         m_output = Output::None;
+    m_frame_source = Output::None;
     GetDisplayList().InvalidateRect(0, 0, m_device_width, m_device_height);
     PixelBuffer target = m_logical_buffer.buffer();
     const int result = m_game_core.Render(target);
     if (result >= 0)
-        m_output = Output::Logical;
+        m_output = m_frame_source = Output::Logical;
     return result;
 }
 
@@ -180,8 +181,16 @@ void GameBase::CreateDeviceBuffer(int width, int height)
     m_device_width = width;
     m_device_height = height;
     m_device_buffer.resize(width, height);
-    if (m_output == Output::Device)
-        m_output = Output::None;
+    // The finished frame is shown at the new size at once, not only after the next change.
+    if (m_frame_source == Output::None) {
+        if (m_output == Output::Device)
+            m_output = Output::None;
+        return;
+    }
+    if (width == m_logical_width && height == m_logical_height)
+        m_output = m_frame_source;
+    else
+        StretchToDevice();
 }
 
 void GameBase::Resize(int width, int height)
@@ -229,6 +238,7 @@ void GameBase::Render()
     m_output = Output::Logical;
     if (DrawOverlay() == 1)
         m_output = Output::Overlay;
+    m_frame_source = m_output;
     m_new_frame = true;
     if (m_device_width == m_logical_width && m_device_height == m_logical_height)
         return;
@@ -237,7 +247,7 @@ void GameBase::Render()
 
 void GameBase::StretchToDevice()
 {
-    const PixelSurface& source = m_output == Output::Overlay ? m_overlay_buffer : m_logical_buffer;
+    const PixelSurface& source = m_frame_source == Output::Overlay ? m_overlay_buffer : m_logical_buffer;
     StretchBox(source, m_device_buffer);
     m_output = Output::Device;
 }
@@ -322,6 +332,7 @@ void GameBase::Shutdown()
     m_logical_buffer.resize(0, 0);
     m_overlay_buffer.resize(0, 0);
     m_output = m_output == Output::Device ? Output::Device : Output::None;
+    m_frame_source = Output::None;
     Log("GameBase系统清理完毕...!");
 }
 

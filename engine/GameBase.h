@@ -359,6 +359,7 @@ protected:
     PixelSurface m_overlay_buffer;
     PixelSurface m_device_buffer;
     Output m_output { Output::None };
+    Output m_frame_source { Output::None }; // the logical or overlay buffer of the last frame
     int m_fps_overlay { 0 };
     int m_rect_overlay { 0 };
     int m_ready { 0 };

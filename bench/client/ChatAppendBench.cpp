@@ -2,11 +2,12 @@
 // the chat markup into a shown chat text bounded to 2000 paragraphs, beside QTextEdit::append of
 // the same lines written as HTML, and QPlainTextEdit::appendPlainText of their bare text as the
 // floor. One iteration is one line; counters: resident memory after the run and its growth.
+// Qt runs on its offscreen platform unless QT_QPA_PLATFORM names another.
 
-#include "BenchApp.h"
 #include "client/panes/CChatRichEdit.h"
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/GuiQueue.h"
+#include "tests/client/TestApp.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -88,7 +89,7 @@ void count_memory(benchmark::State& state, double before)
 
 void BM_ChatMarkupAppend(benchmark::State& state)
 {
-    benchclient::application();
+    client_test::app();
     platform::GuiQueue queue;
     const double before = resident_mib();
     client::CChatRichEdit chat;
@@ -119,7 +120,7 @@ void BM_ChatMarkupAppend(benchmark::State& state)
 
 void BM_QTextEditAppendHtml(benchmark::State& state)
 {
-    benchclient::application();
+    client_test::app();
     const double before = resident_mib();
     QTextEdit edit;
     edit.setReadOnly(true);
@@ -142,7 +143,7 @@ void BM_QTextEditAppendHtml(benchmark::State& state)
 
 void BM_QPlainTextEditAppend(benchmark::State& state)
 {
-    benchclient::application();
+    client_test::app();
     const double before = resident_mib();
     QPlainTextEdit edit;
     edit.setReadOnly(true);

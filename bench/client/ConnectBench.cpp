@@ -3,10 +3,10 @@
 // the plain wait of a worker thread and once on the GUI thread, where it waits through the
 // blocking wait of the GUI queue; beside a raw TCP ping-pong of the same size in the same run.
 
-#include "BenchApp.h"
 #include "bench/net/RawPingPong.h"
 #include "client/CGameConnect.h"
 #include "platform/qt/GuiQueue.h"
+#include "tests/client/TestApp.h"
 #include "tests/net/NoticeOwner.h"
 #include "tests/net/TestServerProcess.h"
 
@@ -66,7 +66,7 @@ void BM_GameConnectRequest(benchmark::State& state)
 
 void BM_GameConnectRequestOnGuiThread(benchmark::State& state)
 {
-    benchclient::application();
+    client_test::app();
     platform::GuiQueue queue;
     ConnectedServer c;
     if (!c.start()) {

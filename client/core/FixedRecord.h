@@ -61,6 +61,16 @@ private:
     std::array<std::uint8_t, Size> m_bytes {};
 };
 
+// The little-endian 32-bit integer at byte `at` of a payload; the caller has checked that the
+// four bytes are there.
+inline std::int32_t ReadInt32At(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= std::uint32_t(bytes[at + i]) << (8 * i);
+    return static_cast<std::int32_t>(value);
+}
+
 // Shared by every record: a GBK-safe bounded copy into a fixed room.
 void copy_record_text(std::uint8_t* room, std::size_t room_size, std::string_view text);
 

@@ -26,14 +26,6 @@ namespace {
 constexpr int kGuiFontPixels = 12;
 constexpr int kComboDropHeight = 200;
 
-std::int32_t read_i32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value |= std::uint32_t(bytes[at + i]) << (8 * i);
-    return static_cast<std::int32_t>(value);
-}
-
 // The zero-terminated text of a field, read no further than the field's room and the payload's
 // end; a field without a zero keeps what fits with room for one, cut on a character.
 std::string field_text(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t room)
@@ -279,7 +271,7 @@ void CGameChatView::OnChatMessage(std::span<const std::uint8_t> body)
     CGameApp* app = GetGameApp();
     if (!app || !long_enough(body, kChatTextAt, "chat"))
         return;
-    const std::int32_t sender = read_i32(body, 0);
+    const std::int32_t sender = ReadInt32At(body, 0);
     append(" " + app->GetPlayerDisplayName(sender) + "说: " + prefix_for(sender) +
            field_text(body, kChatTextAt, kChatRoom) + "\n");
 }
@@ -289,8 +281,8 @@ void CGameChatView::OnCallPlayer(std::span<const std::uint8_t> body)
     CGameApp* app = GetGameApp();
     if (!app || !long_enough(body, kCallMinimum, "call"))
         return;
-    append(" " + app->GetPlayerDisplayName(read_i32(body, 0)) + "呼叫 " + colour_tag(kCallColour) +
-           app->GetPlayerDisplayName(read_i32(body, kCallTargetAt)) + "\n");
+    append(" " + app->GetPlayerDisplayName(ReadInt32At(body, 0)) + "呼叫 " + colour_tag(kCallColour) +
+           app->GetPlayerDisplayName(ReadInt32At(body, kCallTargetAt)) + "\n");
 }
 
 void CGameChatView::OnWelcome()

@@ -5,6 +5,7 @@
 // screenshots of it: the status dialog animating while the client waits, and the frame.
 #include "../net/TestServerProcess.h"
 #include "LobbyProcess.h"
+#include "ServerCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 
 using namespace std::chrono_literals;
+using e2e::hex_ints;
 using e2e::LobbyProcess;
 
 namespace {
@@ -56,21 +58,6 @@ QImage grab_screen(const std::string& name)
     std::filesystem::create_directories(folder);
     image.save(QString::fromStdString((folder / (name + ".png")).string()));
     return image;
-}
-
-std::string hex_ints(std::initializer_list<std::int32_t> values, std::size_t size)
-{
-    std::string out;
-    char digits[3];
-    std::size_t bytes = 0;
-    for (std::int32_t v : values)
-        for (int i = 0; i < 4; ++i, ++bytes) {
-            std::snprintf(digits, sizeof digits, "%02x", (static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-            out += digits;
-        }
-    for (; bytes < size; ++bytes)
-        out += "00";
-    return out;
 }
 
 class FrameClient : public ::testing::Test

@@ -280,6 +280,7 @@ TEST_F(EngineHostTest, ADeviceOfAnotherSizeGetsTheStretchedFrame)
     scene->logical_height = 100;
     port.size = HostSize { 400, 200 };
     Start();
+    EXPECT_EQ(Output().width(), 400); // the first frame is stretched at the screen's set-up
     const std::int32_t blue = Picture("blue", 10, 10, [](int, int) { return 0xFF0000FFu; });
     Entity* sprite = scene->CreateSprite(1, 100, 50, blue, 0, 0, 0, 0, "", kKeyColour);
     scene->ShowEntity(sprite, 1);
@@ -289,6 +290,11 @@ TEST_F(EngineHostTest, ADeviceOfAnotherSizeGetsTheStretchedFrame)
     EXPECT_EQ(Output().at(190, 90), 0xFF0000FFu);
     EXPECT_EQ(Output().at(209, 109), 0xFF0000FFu);
     EXPECT_NE(Output().at(189, 90), 0xFF0000FFu);
+
+    // A new device size shows the same frame at once, before anything changes.
+    host.OnSize(600, 300);
+    ASSERT_EQ(Output().width(), 600);
+    EXPECT_EQ(Output().at(300, 150), 0xFF0000FFu);
 
     // Equal sizes: the logical buffer is the output itself.
     host.OnSize(200, 100);

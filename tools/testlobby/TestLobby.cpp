@@ -129,7 +129,7 @@ std::vector<std::uint8_t> TestLobby::snapshot_payload() const
     std::vector<std::uint8_t> bytes(client::TableSnapshot::payload_size(seats, lookers));
     using At = client::TableInfo::At;
     put32(bytes, At::notify_file, 1);
-    put32(bytes, At::options, 1 << 2);
+    put32(bytes, At::options, static_cast<std::int32_t>(m_table.options));
     put_text(bytes, At::location1, At::location_room, "测试区");
     put_text(bytes, At::advert_host, At::host_room, "127.0.0.1");
     put_text(bytes, At::notify_host, At::host_room, "127.0.0.1");
@@ -142,6 +142,11 @@ std::vector<std::uint8_t> TestLobby::snapshot_payload() const
     for (int i = 0; i < seats + lookers; ++i) {
         const bool is_looker = i >= seats;
         const int chair = is_looker ? 0 : i;
+        if (!is_looker && chair == m_table.empty_chair && chair != m_table.chair_no) {
+            // An empty chair: a zero record that names its chair.
+            put32(bytes, client::TableSnapshot::payload_size(i, 0) + client::PlayerInfo::At::chair, chair);
+            continue;
+        }
         int user = 0;
         if (!m_table.look_on && !is_looker && chair == m_table.chair_no)
             user = m_table.user_id;

@@ -37,6 +37,8 @@ struct Table
     int look_on { 0 };
     int seats { 4 };
     int onlookers { 1 };
+    std::uint32_t options { 1u << 2 }; // the table's option word (bit 2: silver first)
+    int empty_chair { -1 };            // a chair left empty in the snapshot, -1 none
     std::string title { "测试桌" };
     int port { 0 };
 };

@@ -1,5 +1,5 @@
 // quli-testlobby --client <program> [--user N] [--table N] [--chair N] [--look-on 0|1]
-//                [--seats N] [--onlookers N] [--port N]
+//                [--seats N] [--onlookers N] [--port N] [--options WORD] [--empty-chair N]
 // The keys come from the key file (QULI_KEYS or keys.ini beside this program). Commands on
 // standard input, one a line: "onlooker <user>", "left <user> <chair>", "details <user>",
 // "vanish", "quit". Events go to standard output (see TestLobby.h).
@@ -35,6 +35,10 @@ int main(int argc, char** argv)
             table.onlookers = std::atoi(value);
         else if (option == "--port")
             table.port = std::atoi(value);
+        else if (option == "--options")
+            table.options = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 0));
+        else if (option == "--empty-chair")
+            table.empty_chair = std::atoi(value);
         else {
             std::cerr << "unknown option " << option << "\n";
             return 2;
@@ -44,7 +48,7 @@ int main(int argc, char** argv)
         table.onlookers > 63 || table.chair_no < 0 || table.chair_no >= table.seats) {
         std::cerr
             << "usage: quli-testlobby --client <program> [--user N] [--table N] [--chair N] [--look-on 0|1] "
-               "[--seats 1-8] [--onlookers 0-63] [--port N]\n";
+               "[--seats 1-8] [--onlookers 0-63] [--port N] [--options WORD] [--empty-chair N]\n";
         return 2;
     }
     auto keys = platform::KeyFile::load_default();

@@ -1,4 +1,5 @@
 #include "PaneSupport.h"
+#include "client/CFlatSplitterWnd.h"
 #include "client/panes/CGameTableView.h"
 
 #include <QImage>
@@ -85,6 +86,34 @@ TEST_F(PaneBase, PaneReachesOnePixelBeyondItsRectangle)
     corner->setGeometry(0, 0, 40, 30);
     corner->show();
     EXPECT_EQ(corner->geometry(), QRect(-1, -1, 42, 32));
+}
+
+TEST_F(PaneBase, PanesInTheFramesSplitterKeepTheirOverlap)
+{
+    client::CFlatSplitterWnd splitter(Qt::Horizontal);
+    auto* left = new RecordingPane;
+    auto* right = new RecordingPane;
+    splitter.addWidget(left);
+    splitter.addWidget(right);
+    splitter.resize(405, 200);
+    splitter.setSizes({ 200, 200 });
+    splitter.show();
+    QCoreApplication::processEvents();
+    // Each pane is one pixel larger on every side than the place the splitter gives it, inside
+    // the splitter's border.
+    const QRect inside = splitter.contentsRect();
+    EXPECT_EQ(left->geometry().top(), inside.top() - 1);
+    EXPECT_EQ(left->geometry().left(), inside.left() - 1);
+    EXPECT_EQ(left->height(), inside.height() + 2);
+    EXPECT_EQ(left->width(), splitter.sizes()[0] + 2);
+    EXPECT_EQ(right->geometry().right(), inside.right() + 1);
+    EXPECT_EQ(right->CachedWidth(), right->width());
+    splitter.setSizes({ 100, 300 });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(left->width(), splitter.sizes()[0] + 2);
+    EXPECT_EQ(right->width(), splitter.sizes()[1] + 2);
+    EXPECT_EQ(right->geometry().right(), inside.right() + 1);
+    EXPECT_EQ(right->CachedWidth(), right->width());
 }
 
 TEST_F(PaneBase, HidingAPaneShowsItToTheSkinLibraryFirst)

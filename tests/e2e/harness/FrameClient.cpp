@@ -9,12 +9,12 @@
 //   sound <id>                   a sound would play
 //   start-up failed              InitInstance refused (the report went to the lobby)
 //   quit <code>                  the message loop ended
+#include "FrameMain.h"
 #include "client/CGameApp.h"
 #include "client/CGameConnect.h"
 #include "client/CGameFrameWnd.h"
 #include "client/CGameNotify.h"
 #include "client/CSkinManager.h"
-#include "platform/qt/GuiQueue.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -84,28 +84,5 @@ public:
 
 int main(int argc, char** argv)
 {
-    QApplication qt(argc, argv);
-    platform::GuiQueue queue;
-    FrameClientApp app;
-    app.SetCommandLine(argc > 1 ? argv[1] : "");
-    if (!app.InitInstance()) {
-        say("start-up failed");
-        app.ExitInstance();
-        return 1;
-    }
-    auto frame = std::make_unique<FrameClientWindow>(app);
-    if (!frame->OnCreate()) {
-        say("start-up failed");
-        app.ExitInstance();
-        return 1;
-    }
-    app.SetMainFrame(frame.get());
-    app.RegisterMainWnd(frame->window_handle());
-    frame->ActivateFrame();
-    say("frame shown");
-    const int result = qt.exec();
-    say("quit " + std::to_string(result));
-    frame.reset();
-    app.ExitInstance();
-    return result;
+    return e2e::run_frame_client<FrameClientApp, FrameClientWindow>(argc, argv, say);
 }

@@ -1,0 +1,71 @@
+#pragma once
+// CGameListCtrl: the client's report list. Its columns come from a column specification, triples
+// "title|width|format|" (width in pixels, format 0 left, 1 right, 2 centred; the last '|' may be
+// left out; fields beyond the last whole triple are ignored; at most kMaxFields fields are read),
+// and cells are found by column title. Rows carry an integer (the user id) and an image index
+// into the list's images; a cell written to a column that does not exist (-1) is ignored. The
+// header is the standard one: nothing sorts the list. GUI thread only.
+
+#include <QList>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace client {
+
+class CGameListCtrl : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxFields = 1024;
+    static constexpr std::uint32_t kFullRowSelect = 0x20; // the list-view extended style bit
+
+    explicit CGameListCtrl(QWidget* parent = nullptr);
+    ~CGameListCtrl() override;
+
+    void SetColumnSpec(std::string_view text) { m_column_spec = std::string(text); }
+    const std::string& ColumnSpec() const { return m_column_spec; }
+    // Deletes every column and inserts one per whole triple of the specification.
+    void BuildColumns();
+    // The first column of the specification whose title equals `name` without regard to ASCII
+    // case; -1 when none does. It reads the specification, not the list.
+    int FindColumn(std::string_view name) const;
+    void AddExtendedStyle(std::uint32_t bits);
+    std::uint32_t ExtendedStyle() const { return m_extended_style; }
+    // Unselects every row; returns the row count.
+    int ClearSelection();
+    // The first row whose item data equals `data`, else -1.
+    int FindItemByData(std::intptr_t data) const;
+
+    // Rows, as the report list offers them. Texts are GBK.
+    int GetItemCount() const { return topLevelItemCount(); }
+    // Inserts a row before `row` (clamped to the count); image -1 for none. Returns its index.
+    int InsertItem(int row, std::string_view text, int image);
+    bool DeleteItem(int row);
+    void DeleteAllItems();
+    bool SetItemText(int row, int column, std::string_view text);
+    std::string GetItemText(int row, int column) const;
+    bool SetItemData(int row, std::intptr_t data);
+    std::intptr_t GetItemData(int row) const;
+    int GetItemImage(int row) const;
+    // The pictures that rows' image indexes name, drawn at their size.
+    void SetImageList(const QList<QPixmap>& images);
+    const QList<QPixmap>& ImageList() const { return m_images; }
+    // The row under a point of the viewport, -1 on empty space.
+    int HitTest(const QPoint& viewport_point) const;
+    // The row with the focus (the current row), -1 when none.
+    int FocusedRow() const;
+    // The rows selected, in row order.
+    std::vector<int> SelectedRows() const;
+
+private:
+    void show_image(QTreeWidgetItem& item, int image);
+
+    std::string m_column_spec;
+    std::uint32_t m_extended_style { 0 };
+    QList<QPixmap> m_images;
+};
+
+} // namespace client

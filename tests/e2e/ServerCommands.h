@@ -1,0 +1,27 @@
+#pragma once
+// Payloads for the test game server's commands, written as the hex its command lines take.
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+namespace e2e {
+
+// Little-endian 32-bit values as hex, padded with zero bytes to `size`.
+inline std::string hex_ints(std::initializer_list<std::int32_t> values, std::size_t size = 0)
+{
+    std::string out;
+    char digits[3];
+    std::size_t bytes = 0;
+    for (std::int32_t v : values)
+        for (int i = 0; i < 4; ++i, ++bytes) {
+            std::snprintf(digits, sizeof digits, "%02x", (static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+            out += digits;
+        }
+    for (; bytes < size; ++bytes)
+        out += "00";
+    return out;
+}
+
+} // namespace e2e
