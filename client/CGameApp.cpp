@@ -394,6 +394,9 @@ void CGameApp::LoadPortrait()
                            .pixmap(32, 32);
     if (fallback.isNull())
         fallback = QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(32, 32);
+    // Image i belongs to chair i: a new snapshot starts the lists afresh.
+    m_large_images.clear();
+    m_small_images.clear();
     const int seats = std::clamp(GetSeatCount(), 0, kMaxSeats);
     for (int chair = 0; chair < seats; ++chair) {
         const std::string file =

@@ -8,6 +8,7 @@
 #include "client/HttpFetch.h"
 #include "client/WaitCursor.h"
 #include "client/panes/CGameChatView.h"
+#include "client/panes/CGamePlayerView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
@@ -292,6 +293,8 @@ void CGameFrameWnd::snapshot_stored()
 
 void CGameFrameWnd::looker_joined(const PlayerInfo& record)
 {
+    if (CGamePlayerView* players = GetPlayerView())
+        players->AddLooker(record);
     if (CGameChatView* chat = GetChatView())
         chat->OnLookerJoined(record);
 }

@@ -4,6 +4,7 @@
 #include "client/CGameFrameWnd.h"
 #include "client/CGameMsgDlg.h"
 #include "client/panes/CGameChatView.h"
+#include "client/panes/CGamePlayerView.h"
 #include "net/NkbBytes.h"
 #include "net/NkbLog.h"
 
@@ -102,6 +103,9 @@ void CGameNotify::OnScoreUpdate(std::span<const std::uint8_t> data)
         player->set_level(int_at(entry, kEntryLevelAt),
                           std::string(text, ::strnlen(text, kEntryLevelTextRoom)));
     }
+    CGameFrameWnd* frame = GetMainFrame();
+    if (CGamePlayerView* players = frame ? frame->GetPlayerView() : nullptr)
+        players->OnScoreUpdate(data);
 }
 
 void CGameNotify::OnTableClosed(std::span<const std::uint8_t>)
@@ -158,8 +162,11 @@ void CGameNotify::OnLookerLeft(std::span<const std::uint8_t> data)
     CGameFrameWnd* frame = GetMainFrame();
     if (CGameChatView* chat = frame ? frame->GetChatView() : nullptr)
         chat->OnLookerLeft(*record);
-    // The record is cleared so that its slot takes the next onlooker.
-    record->clear();
+    // The row goes and the record is cleared, so that its slot takes the next onlooker.
+    if (CGamePlayerView* players = frame ? frame->GetPlayerView() : nullptr)
+        players->RemoveUser(*record);
+    else
+        record->clear();
 }
 
 void CGameNotify::OnSilverShort(std::span<const std::uint8_t> data)

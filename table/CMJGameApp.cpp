@@ -1,15 +1,19 @@
 #include "table/CMJGameApp.h"
 
 #include "client/CGameConnect.h"
+#include "client/CLookRequestDlg.h"
 #include "client/ResourceSound.h"
+#include "client/panes/CGameFormView.h"
 #include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"
 #include "platform/qt/GbkQt.h"
 #include "table/CMJGameFrameWnd.h"
+#include "table/CMJGameTableView2.h"
 #include "table/TableScene.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CMJTableConfig.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -113,6 +117,7 @@ bool CMJGameApp::CreateMainFrame()
     // Out of the topmost band that the frame's creation put it in, then shown maximised in front.
     m_main_frame->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     m_main_frame->ActivateFrame();
+    m_main_frame->InitialUpdateFrame();
     m_main_frame->update();
     m_main_frame->setWindowTitle(gbk::to_qstring(GetWindowTitle()));
     return true;
@@ -220,6 +225,76 @@ void CMJGameApp::ListSoundFolders(std::vector<std::string>& first, std::vector<s
         first.push_back(gbk::from_qstring(name));
     for (const QString& name : listed_second)
         second.push_back(gbk::from_qstring(name));
+}
+
+IMJTableHandlers* CMJGameApp::GetTableHandlers()
+{
+    TableScene* scene = GetTableScene();
+    return scene ? scene->GetTableHandlers() : nullptr;
+}
+
+void CMJGameApp::LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body)
+{
+    if (TableScene* scene = GetTableScene())
+        scene->LogGameMessage(message_id, body);
+}
+
+void CMJGameApp::ChatNewRound()
+{
+    if (CMJTableConfig* config = GetTableConfig())
+        ShowChatText(config->GetRoundBanner());
+}
+
+void CMJGameApp::PlayerListTakeResult(std::span<const std::uint8_t> /*result*/)
+{
+    // The frame's player list does not take results yet.
+}
+
+void CMJGameApp::ShowLookRequestPopup(std::int32_t user_id)
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    const auto* players =
+        frame ? qobject_cast<const client::CGameFormView*>(frame->GetPlayerViewWidget()) : nullptr;
+    if (!players) {
+        net::Nkb_Log("look request of user %d not shown: no player list", user_id);
+        return;
+    }
+    client::ShowLookRequestPopup(players->handle(), user_id);
+}
+
+CMJGameTableView2* CMJGameApp::GetMahjongTableView() const
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    return frame ? qobject_cast<CMJGameTableView2*>(frame->GetTableView()) : nullptr;
+}
+
+void CMJGameApp::RestartClock()
+{
+    if (CMJGameTableView2* view = GetMahjongTableView())
+        view->RestartClock();
+}
+
+void CMJGameApp::ResetAfterHand()
+{
+    if (CMJGameTableView2* view = GetMahjongTableView())
+        view->ResetAfterHand();
+}
+
+void CMJGameApp::BringMainWindowToFront()
+{
+    if (CMJGameFrameWnd* frame = GetMainFrameWnd()) {
+        frame->raise();
+        frame->activateWindow();
+    }
+}
+
+void CMJGameApp::DestroyMainWindow()
+{
+    // The frame is in the middle of handling a message: it is hidden now and destroyed by the
+    // program once the loop has ended.
+    if (CMJGameFrameWnd* frame = GetMainFrameWnd())
+        frame->hide();
+    QCoreApplication::exit(0);
 }
 
 } // namespace table

@@ -5,7 +5,8 @@
 // the seat painter, the table scene and the table configuration, makes the main frame, plays the
 // program's sounds unless the player silenced them, and resynchronises the table after a game
 // request failed (Reconnect). It answers the table core's questions (ITableHost) from the
-// framework's records and the frame.
+// framework's records and the frame, and carries the mahjong connection's and dispatcher's calls
+// (IMJGameHost) to the scene and the frame's panes.
 //
 // The game's application class owns the game objects and hands them out through the virtual
 // accessors, which answer null here. The main frame belongs to the application from
@@ -15,6 +16,7 @@
 
 #include "client/CGameApp.h"
 #include "table/core/TableHost.h"
+#include "table/net/MJGameHost.h"
 
 #include <array>
 #include <cstdint>
@@ -24,11 +26,12 @@
 namespace table {
 
 class CMJGameFrameWnd;
+class CMJGameTableView2;
 class CMJSeatMap;
 class CMJSeatPainter;
 class TableScene;
 
-class CMJGameApp : public client::CGameApp, public ITableHost
+class CMJGameApp : public client::CGameApp, public ITableHost, public IMJGameHost
 {
 public:
     static constexpr int kReconnectTries = 3;
@@ -47,19 +50,19 @@ public:
     void PlaySound(int sound_id, std::uint32_t flags) override;
 
     virtual TableScene* GetTableScene() { return nullptr; }
-    virtual CMJSeatPainter* GetSeatPainter() { return nullptr; }
+    CMJSeatPainter* GetSeatPainter() override { return nullptr; }
     CMJTableConfig* GetTableConfig() override { return nullptr; }
     // Fetches the table's game data again (three tries, 3 s apart) and rebuilds the table from
     // them; after three failures tells the player, disconnects and closes the main window.
     // Nothing when standalone or while a resynchronisation already runs.
-    virtual void Reconnect();
+    void Reconnect() override;
     // Makes the main frame with its panes, registers it with the lobby, shows it maximised and
     // titled; false when the frame could not be made.
     virtual bool CreateMainFrame();
     // Destroys the main frame (its panes and views with it).
     void DestroyMainFrame();
     virtual void ShowPlayerDetails(client::PlayerInfo& /*record*/) {}
-    virtual int IsRejectKanPaiAsk() { return 0; }
+    int IsRejectKanPaiAsk() override { return 0; }
     virtual void DoSettingsDialog() {}
     // Each stores the value in the seat painter, the table scene and the table configuration.
     virtual void SetChairCount(int count);
@@ -76,6 +79,8 @@ public:
 
     // The main frame as the mahjong frame, null while there is none (or it is of another class).
     CMJGameFrameWnd* GetMainFrameWnd() const;
+    // The main frame's table view of the engine-drawn scene; null while there is none.
+    CMJGameTableView2* GetMahjongTableView() const;
 
     // ITableHost.
     int GetChairNO() const override { return CGameApp::GetChairNO(); }
@@ -91,6 +96,20 @@ public:
     const client::PlayerInfo* GetSeatPlayer(int chair) const override;
     void ListSoundFolders(std::vector<std::string>& first, std::vector<std::string>& second) const override;
     std::filesystem::path GetProgramFolder() const override { return ProgramFolder(); }
+
+    // IMJGameHost.
+    IMJTableHandlers* GetTableHandlers() override;
+    void LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body) override;
+    // The round banner of the configuration in the chat pane.
+    void ChatNewRound() override;
+    void PlayerListTakeResult(std::span<const std::uint8_t> result) override;
+    // The look-request notice, answering to the player list.
+    void ShowLookRequestPopup(std::int32_t user_id) override;
+    void RestartClock() override;
+    void ResetAfterHand() override;
+    void BringMainWindowToFront() override;
+    // The main window goes without asking or leaving; the message loop ends.
+    void DestroyMainWindow() override;
 
 protected:
     // The frame class the application makes (the game's frame in the game's application).

@@ -2,12 +2,14 @@
 
 #include "client/CFlatSplitterWnd.h"
 #include "client/core/PlayerInfo.h"
+#include "client/panes/CAdvertView.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
 #include "platform/Messages.h"
 #include "table/CMJGameApp.h"
+#include "table/CMJGameTableView2.h"
 #include "table/SkinnedPane.h"
 #include "table/TableScene.h"
 #include "table/TableSkin.h"
@@ -21,9 +23,7 @@ namespace table {
 namespace {
 
 // Form templates of the panes.
-constexpr int kTableViewTemplate = 140;
 constexpr int kOperateTemplate = 150;
-constexpr int kAdvertTemplate = 132;
 constexpr int kPlayerListTemplate = 144;
 constexpr int kChatTemplate = 147;
 constexpr QSize kDialogBarButtonSize { 6, 5 };
@@ -143,10 +143,29 @@ client::CGameTableView* CMJGameFrameWnd::CreateTableView(int view_kind, QWidget*
         net::Nkb_Log("main frame: this program has no table view of view kind 1");
         return nullptr;
     }
-    return new client::CGameTableView(kTableViewTemplate, parent);
+    return new CMJGameTableView2(m_mahjong_app, parent);
 }
 
-void CMJGameFrameWnd::AttachScene(client::CGameTableView& /*view*/) {}
+void CMJGameFrameWnd::AttachScene(client::CGameTableView& view)
+{
+    auto* host = qobject_cast<CQDGameTableView*>(&view);
+    TableScene* scene = m_mahjong_app.GetTableScene();
+    if (!host || !scene || !scene->GetGame())
+        return;
+    if (!host->AttachGame(scene->GetGame()))
+        net::Nkb_Log("main frame: the table scene takes no host; it is not set up");
+}
+
+void CMJGameFrameWnd::InitialUpdateFrame()
+{
+    for (client::CFlatSplitterWnd* splitter : { m_outer.data(), m_inner.data() }) {
+        if (!splitter)
+            continue;
+        for (int i = 0; i < splitter->count(); ++i)
+            if (auto* pane = as_pane(splitter->widget(i)))
+                pane->OnInitialUpdate();
+    }
+}
 
 client::CGameFormView* CMJGameFrameWnd::CreateOperateView(QWidget* parent)
 {
@@ -155,7 +174,7 @@ client::CGameFormView* CMJGameFrameWnd::CreateOperateView(QWidget* parent)
 
 client::CGameFormView* CMJGameFrameWnd::CreateAdvertView(QWidget* parent)
 {
-    return new client::CGameFormView(kAdvertTemplate, parent);
+    return new client::CAdvertView(parent);
 }
 
 int CMJGameFrameWnd::AdvertRowHeight()

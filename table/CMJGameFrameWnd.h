@@ -59,6 +59,8 @@ public:
     // The layout of the splitters and panes; false when a splitter or a pane (other than the chat
     // pane, which has a stand-in) could not be made.
     virtual bool OnCreateClient();
+    // Each pane's first update, once the frame is laid out and shown.
+    void InitialUpdateFrame();
 
     QWidget* GetDialogBar() override { return m_dialog_bar; }
     client::CGameTableView* GetTableView() override;

@@ -1,11 +1,12 @@
 #include "table/CQuliApp.h"
 
-#include "client/CGameConnect.h"
-#include "client/CGameNotify.h"
 #include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"
 #include "table/CMainFrame.h"
+#include "table/ClothScene.h"
 #include "table/TableScene.h"
+#include "table/net/CQuliGameConnect.h"
+#include "table/net/CQuliGameNotify.h"
 
 #include <QWidget>
 
@@ -15,8 +16,9 @@ CQuliSkinManager::~CQuliSkinManager() = default;
 
 CQuliApp::CQuliApp()
     : CMJGameApp(kGameName, kDefaultPort, kVersionMajor, kVersionMinor),
-      m_connect(std::make_unique<client::CGameConnect>(nullptr, 0, 0, 0)),
-      m_notify(std::make_unique<client::CGameNotify>())
+      m_connect(std::make_unique<CQuliGameConnect>(*this)),
+      m_notify(std::make_unique<CQuliGameNotify>(*this, *this)),
+      m_table_scene(std::make_unique<ClothScene>(*this))
 {
 }
 
@@ -24,6 +26,16 @@ CQuliApp::~CQuliApp()
 {
     // The frame's views borrow the scene: they go first.
     DestroyMainFrame();
+}
+
+client::CGameNotify* CQuliApp::GetNotify()
+{
+    return m_notify.get();
+}
+
+client::CGameConnect* CQuliApp::GetConnect()
+{
+    return m_connect.get();
 }
 
 bool CQuliApp::InitInstance()

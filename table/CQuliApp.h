@@ -18,11 +18,10 @@
 
 #include <memory>
 
-namespace client {
-class CGameNotify;
-}
-
 namespace table {
+
+class CQuliGameConnect;
+class CQuliGameNotify;
 
 // The game's skin manager: the framework's, as it stands.
 class CQuliSkinManager final : public client::CSkinManager
@@ -51,9 +50,9 @@ public:
     // Settings written, then the framework's clean-up.
     int ExitInstance() override;
 
-    client::CGameNotify* GetNotify() override { return m_notify.get(); }
+    client::CGameNotify* GetNotify() override;
     client::ISkinManager* GetSkinManager() override { return &m_skin_manager; }
-    client::CGameConnect* GetConnect() override { return m_connect.get(); }
+    client::CGameConnect* GetConnect() override;
     int IsQuickCatch() override { return m_settings.quick_catch != 0 ? 1 : 0; }
     std::span<std::uint8_t> GetTableConfigData() override { return m_table_config.GameDataBytes(); }
     int IsSilent() override { return m_settings.silence; }
@@ -84,8 +83,8 @@ private:
     GameSettings SettingsFile() const { return GameSettings(GetIniPath()); }
 
     CQuliSkinManager m_skin_manager;
-    std::unique_ptr<client::CGameConnect> m_connect;
-    std::unique_ptr<client::CGameNotify> m_notify;
+    std::unique_ptr<CQuliGameConnect> m_connect;
+    std::unique_ptr<CQuliGameNotify> m_notify;
     CQuliTableConfig m_table_config { *this };
     std::unique_ptr<TableScene> m_table_scene;
     CQuliSeatPainter m_seat_painter { *this };

@@ -5,10 +5,14 @@
 // for the whole process; the view only borrows its engine object.
 //
 // The table class chain (the mahjong table, its scene and this game's scene) implements it. A
-// class that also derives from MJTableCore gives ClearTable one override, which stands for both
-// bases. Until that chain exists the application holds the cloth scene (ClothScene.h).
+// class that also derives from MJTableCore gives ClearTable and LogGameMessage one override
+// each, which stands for both bases. Until that chain exists the application holds the cloth
+// scene (ClothScene.h).
 //
 // Everything runs on the GUI thread.
+
+#include <cstdint>
+#include <span>
 
 namespace engine {
 class GameBase;
@@ -17,6 +21,7 @@ class GameBase;
 namespace table {
 
 class CMJSeatMap;
+class IMJTableHandlers;
 
 class TableScene
 {
@@ -35,6 +40,10 @@ public:
     // kind is the scene's own (1 for the GDI table, 2 for the engine-drawn scene), set when the
     // scene is made.
     virtual CMJSeatMap& GetSeatMap() = 0;
+    // The handlers of the server's game messages; null for a scene that takes none.
+    virtual IMJTableHandlers* GetTableHandlers() = 0;
+    // The scene's message log takes a request body as the message that echoes it.
+    virtual void LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body) = 0;
 
     // Resynchronisation after a failed game request: clear the table's objects, rebuild the hand
     // state from the configuration's game data, refresh the display items of a kind.

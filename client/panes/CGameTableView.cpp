@@ -19,9 +19,14 @@ CGameTableView::~CGameTableView()
 
 platform::TimerId CGameTableView::StartGameTimer()
 {
+    return StartGameTimerAs(kGameTimerId);
+}
+
+platform::TimerId CGameTableView::StartGameTimerAs(platform::TimerId id)
+{
     StopGameTimer();
-    set_timer(kGameTimerId, std::chrono::milliseconds(kGameTimerPeriodMs));
-    m_game_timer = kGameTimerId;
+    set_timer(id, std::chrono::milliseconds(kGameTimerPeriodMs));
+    m_game_timer = id;
     return m_game_timer;
 }
 

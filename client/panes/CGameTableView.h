@@ -63,6 +63,9 @@ public:
     platform::LResult on_message(platform::Message& message) override;
 
 protected:
+    // Starts `id` as the game timer (a table client's view keeps its own id), replacing a running
+    // one; returns it.
+    platform::TimerId StartGameTimerAs(platform::TimerId id);
     // A timer tick of this view (the game timer included); nothing in the base.
     virtual void OnTimer(platform::TimerId /*id*/) {}
 

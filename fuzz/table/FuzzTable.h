@@ -45,7 +45,9 @@ class Table final : public table::MJTableCore
 public:
     using MJTableCore::MJTableCore;
     int tile_total { 136 };
+    std::uint32_t rule_flags { 0 };
     int GetTileTotal() const override { return tile_total; }
+    std::uint32_t GetRuleFlags() const override { return rule_flags; }
     int GetFlowerSlots() const override { return 8; }
     void SortOwnHand() { SortHand(m_hands[3], 0, 17); }
     table::MJTile& Wall(int position) { return m_wall.at(static_cast<std::size_t>(position)); }

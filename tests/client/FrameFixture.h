@@ -9,6 +9,7 @@
 #include "client/CGameMsgDlg.h"
 #include "client/CGameNotify.h"
 #include "client/panes/CGameChatView.h"
+#include "client/panes/CGamePlayerView.h"
 #include "client/panes/CGameTableView.h"
 #include "net/NkbSocketNotice.h"
 #include "platform/Messages.h"
@@ -85,8 +86,11 @@ public:
     std::vector<platform::MessageId> messages;
     RecordingTableView* table_view { nullptr };
     CGameChatView* chat_view { nullptr };
+    CGamePlayerView* player_view { nullptr };
     CGameTableView* GetTableView() override { return table_view; }
     CGameChatView* GetChatView() override { return chat_view; }
+    CGamePlayerView* GetPlayerView() override { return player_view; }
+    using CGameFrameWnd::looker_joined;
     platform::LResult OnMessage(platform::Message& message) override
     {
         messages.push_back(message.id);
@@ -153,6 +157,26 @@ protected:
     }
     std::string chat_text() const { return gbk::from_qstring(m_chat->ChatText().toPlainText()); }
 
+    // A real player list in the frame, filled as on entering the table.
+    void add_player_view()
+    {
+        m_players = std::make_unique<CGamePlayerView>(144);
+        ASSERT_TRUE(m_players->CreatePane(nullptr));
+        m_players->OnInitialUpdate();
+        m_frame->player_view = m_players.get();
+        platform::send(m_players->handle(), kPaneGameEntered);
+    }
+    // The cells of the user's row joined by '|', empty without a row.
+    std::string player_row(int user) const
+    {
+        const CGameListCtrl& list = m_players->List();
+        const int row = list.FindItemByData(user);
+        std::string cells;
+        for (int column = 0; row >= 0 && column < list.columnCount(); ++column)
+            cells += list.GetItemText(row, column) + "|";
+        return cells;
+    }
+
     void run_game_timer()
     {
         m_table_view = std::make_unique<RecordingTableView>();
@@ -174,6 +198,7 @@ protected:
     RecordingNotify m_notify;
     std::unique_ptr<RecordingTableView> m_table_view;
     std::unique_ptr<CGameChatView> m_chat;
+    std::unique_ptr<CGamePlayerView> m_players;
     std::unique_ptr<TestFrame> m_frame;
 };
 

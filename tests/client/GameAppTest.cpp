@@ -523,6 +523,15 @@ TEST_F(GameApp, PortraitsFallBackToTheIconAndSoundFoldersSortByDigit)
     EXPECT_EQ(m_app->SmallPortraits()[1].size(), QSize(16, 16));
     EXPECT_NE(m_app->LargePortraits()[0].toImage(), own);
 
+    // The next snapshot replaces the images: still one per chair, with the new picture.
+    picture.setPixel(5, 5, qRgb(0, 0, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString(m_app->GetPortraitDir() + "4_0.bmp"), "BMP"));
+    ASSERT_TRUE(m_app->StoreTableInfo(snapshot_bytes()));
+    m_app->LoadPortrait();
+    ASSERT_EQ(m_app->LargePortraits().size(), 4);
+    ASSERT_EQ(m_app->SmallPortraits().size(), 4);
+    EXPECT_EQ(m_app->LargePortraits()[1].toImage().pixelColor(5, 5), QColor(0, 0, 255));
+
     for (const char* name : { "0man", "1woman", "2other", "0boy" })
         std::filesystem::create_directories(m_app->program / "Sound" / name);
     std::ofstream(m_app->program / "Sound" / "0file");

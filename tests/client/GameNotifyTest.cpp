@@ -43,6 +43,9 @@ std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vect
 
 TEST_F(GameNotify, ScoreUpdatesWriteTheRecordsOfPlayersAtTheTable)
 {
+    add_player_view();
+    const int rows = m_players->List().GetItemCount();
+    ASSERT_GT(rows, 0);
     const auto update = le_ints({ 3 }) + score_entry(102, 900, 4500, 7, "高手") +
                         score_entry(777, 1, 2, 3, "x") + score_entry(300, 5, 6, 2, "新人");
     EXPECT_EQ(m_dispatcher.Dispatch(211030, update), 1);
@@ -54,6 +57,11 @@ TEST_F(GameNotify, ScoreUpdatesWriteTheRecordsOfPlayersAtTheTable)
     EXPECT_EQ(seated->level_text(), "高手");
     EXPECT_EQ(m_app.FindPlayer(300)->level_text(), "新人");
     EXPECT_EQ(m_app.FindPlayer(777), nullptr);
+    // The player list shows the new values; the stranger's entry adds no row.
+    for (const char* cell : { "|900|", "|4500|", "|高手|" })
+        EXPECT_NE(player_row(102).find(cell), std::string::npos) << cell;
+    EXPECT_NE(player_row(300).find("新人"), std::string::npos) << player_row(300);
+    EXPECT_EQ(m_players->List().GetItemCount(), rows);
 
     // A level text without its zero is read within its 16 bytes only.
     auto unterminated = score_entry(103, 1, 1, 1, "");
@@ -156,6 +164,24 @@ TEST_F(GameNotify, OnlyACallForTheOwnUserPlaysTheCallSound)
     m_dispatcher.Dispatch(201200, le_ints({ 100, 3, 12, 0, 101 })); // 20 bytes: refused
     ASSERT_EQ(m_app.sounds.size(), 1u);
     EXPECT_EQ(m_app.sounds[0], std::make_pair(29012, 1u));
+}
+
+TEST_F(GameNotify, OnlookersComeAndGoInThePlayerList)
+{
+    add_player_view();
+    ASSERT_FALSE(player_row(300).empty());
+    m_dispatcher.Dispatch(211020, le_ints({ 300 }));
+    EXPECT_TRUE(player_row(300).empty());
+    EXPECT_EQ(m_app.FindPlayer(300), nullptr);
+
+    // The lobby's onlooker takes the freed slot and gets its row.
+    PlayerInfo next;
+    next.set_user_id(301);
+    next.set_user_name("新来");
+    next.set_look_on(1);
+    ASSERT_TRUE(m_app.StoreLooker(next));
+    m_frame->looker_joined(next);
+    EXPECT_EQ(player_row(301).rfind("新来|", 0), 0u) << player_row(301);
 }
 
 TEST_F(GameNotify, AnOnlookerWhoLeftFreesTheSlot)

@@ -57,6 +57,11 @@ public:
 
     engine::GameBase* GetGame() override { return nullptr; }
     table::CMJSeatMap& GetSeatMap() override { return m_seat_map; }
+    table::IMJTableHandlers* GetTableHandlers() override { return nullptr; }
+    void LogGameMessage(std::int32_t id, std::span<const std::uint8_t> body) override
+    {
+        calls.push_back("LogGameMessage " + std::to_string(id) + " " + std::to_string(body.size()));
+    }
     void ClearTable() override { calls.push_back("ClearTable"); }
     void RestoreTable() override { calls.push_back("RestoreTable"); }
     void RefreshItems(int kind) override { calls.push_back("RefreshItems " + std::to_string(kind)); }

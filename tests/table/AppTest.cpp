@@ -7,6 +7,7 @@
 #include "client/panes/CGameTableView.h"
 #include "platform/IniFile.h"
 #include "table/CMainFrame.h"
+#include "table/net/CMJGameConnect.h"
 
 #include <QWidget>
 #include <fstream>
@@ -148,6 +149,7 @@ protected:
         m_app.SetMainFrame(m_frame.get());
         ASSERT_NE(m_frame->GetTableView(), nullptr);
         m_frame->GetTableView()->StartGameTimer();
+        m_scene.calls.clear(); // the frame's skin reached the scene
     }
     void TearDown() override
     {
@@ -169,6 +171,21 @@ protected:
     RecordingScene m_scene { m_app, table::TableScene::kViewKindEngine };
     std::unique_ptr<table::CMainFrame> m_frame;
 };
+
+TEST_F(ReconnectTest, AWaitingGameRequestThatFailsOnItsOwnConnectionResynchronises)
+{
+    // The game's own connection, not connected: the discard fails and the table is fetched
+    // again, three times in vain.
+    m_app.connection = nullptr;
+    std::string text;
+    EXPECT_EQ(m_app.GetConnect()->GetRequestTimeout(221080), 10);
+    auto* connection = dynamic_cast<table::CMJGameConnect*>(m_app.GetConnect());
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->SendDiscard(text, table::DiscardBody()), 0);
+    EXPECT_EQ(m_app.waits, std::vector<int>({ 3000, 3000, 3000 }));
+    ASSERT_EQ(m_app.boxes.size(), 1u);
+    EXPECT_EQ(m_app.boxes[0].text, "您的网络出现了异常，请重新登录大厅。");
+}
 
 TEST_F(ReconnectTest, StandaloneReturnsAtOnce)
 {

@@ -1,9 +1,11 @@
 // The mahjong main frame: the pane layout at both screen sizes, the accessors, the skinned
 // splitter bars, the relay of the game-entered message and the lobby's player data.
 #include "AppFixture.h"
+#include "client/CGameNotify.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
+#include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
 #include "table/CMainFrame.h"
 
@@ -238,6 +240,21 @@ TEST_F(FrameTest, AChatPaneThatCannotBeMadeLeavesAStandInAndNoChatPane)
     EXPECT_EQ(log.entries,
               std::vector<std::string>({ "players", "table", "advert " + m_app.GetAdvertURL() }));
     EXPECT_FALSE(frame.show_chat_text("line")); // chat texts have nowhere to go
+}
+
+TEST_F(FrameTest, ANewRoundFromTheServerPutsTheRoundBannerInTheChatPane)
+{
+    auto frame = show_frame();
+    std::vector<std::uint8_t> record(932, 0);
+    client_test::put_le32(record, 32, 3); // round
+    client_test::put_le32(record, 44, 1); // dealer chair
+    client_test::put_le32(record, 144, static_cast<std::uint32_t>(-1));
+    ASSERT_NE(m_app.GetNotify(), nullptr);
+    m_app.GetNotify()->Dispatch(211040, record);
+    EXPECT_EQ(m_app.GetTableConfig()->GetRoundNumber(), 3);
+    const std::string chat = gbk::from_qstring(frame->GetChatView()->ChatText().toPlainText());
+    EXPECT_NE(chat.find("【第3局】庄："), std::string::npos) << chat;
+    EXPECT_NE(chat.find(m_app.GetSeatName(1)), std::string::npos);
 }
 
 TEST_F(FrameTest, TheLobbysPlayerDataGoToTheDetailsOnlyWhenWhole)

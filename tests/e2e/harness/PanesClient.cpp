@@ -60,10 +60,8 @@ public:
     {
         CGameNotify::OnScoreUpdate(data);
         CGameFrameWnd* frame = GetMainFrame();
-        if (CGamePlayerView* players = frame ? frame->GetPlayerView() : nullptr) {
-            players->OnScoreUpdate(data);
+        if (CGamePlayerView* players = frame ? frame->GetPlayerView() : nullptr)
             report_rows(*players);
-        }
     }
 };
 

@@ -1,0 +1,224 @@
+// The running table view hosting the engine: the cloth drawn once the game is entered, one start
+// only, the input the running view passes on and drops, the hover ticks' enter and leave, and the
+// turn clock as the view's game timer.
+#include "AppFixture.h"
+#include "client/panes/PaneMessages.h"
+#include "engine/GlyphSource.h"
+#include "platform/media/FreeTypeGlyphSource.h"
+#include "table/CMJGameTableView2.h"
+#include "table/CMainFrame.h"
+#include "table/ClothScene.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+
+using namespace tabletest;
+
+// The cloth scene, noting what the host calls of it.
+class RecordingCloth final : public table::ClothScene
+{
+public:
+    using ClothScene::ClothScene;
+    std::vector<std::string> calls;
+    int count(const std::string& call) const
+    {
+        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+    }
+
+    void InitGameData() override
+    {
+        calls.emplace_back("start");
+        ClothScene::InitGameData();
+    }
+    void OnMouseEnter() override { calls.emplace_back("enter"); }
+    void OnMouseLeave() override
+    {
+        calls.emplace_back("leave");
+        ClothScene::OnMouseLeave();
+    }
+    void OnHoverTick(std::uintptr_t id) override
+    {
+        calls.emplace_back("hover");
+        ClothScene::OnHoverTick(id);
+    }
+    void OnLButtonDown(int flags, int x, int y) override
+    {
+        calls.emplace_back("left down");
+        ClothScene::OnLButtonDown(flags, x, y);
+    }
+    void OnMButtonDown(int flags, int x, int y) override
+    {
+        calls.emplace_back("middle down");
+        ClothScene::OnMButtonDown(flags, x, y);
+    }
+    void OnMouseWheel(int flags, int delta, int x, int y) override
+    {
+        calls.emplace_back("wheel");
+        ClothScene::OnMouseWheel(flags, delta, x, y);
+    }
+    void OnTimer(std::uintptr_t id) override { calls.push_back("timer " + std::to_string(id)); }
+};
+
+QColor mean_colour(const QImage& image, const QRect& area)
+{
+    long long r = 0, g = 0, b = 0, n = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 3)
+        for (int x = area.left(); x <= area.right(); x += 3, ++n) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+class HostViewTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        engine::SetGlyphSourceFactory([] { return std::make_unique<media::FreeTypeGlyphSource>(); });
+        // The generated styles stand beside the program.
+        std::filesystem::create_directory_symlink(std::filesystem::path(QULI_BINARY_DIR) / "share/skins",
+                                                  m_app.program / "skins");
+        ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
+        m_app.scene = &m_scene;
+        m_frame = std::make_unique<table::CMainFrame>(m_app);
+        ASSERT_TRUE(m_frame->OnCreate());
+        m_app.SetMainFrame(m_frame.get());
+        m_frame->setGeometry(0, 0, 1024, 768);
+        m_frame->show();
+        ASSERT_TRUE(client_test::wait_until([&] { return view().width() > 700; }, 1000));
+        m_frame->InitialUpdateFrame();
+    }
+    void TearDown() override
+    {
+        m_app.SetMainFrame(nullptr);
+        m_frame.reset();
+        engine::SetGlyphSourceFactory(nullptr);
+    }
+
+    table::CMJGameTableView2& view()
+    {
+        return *qobject_cast<table::CMJGameTableView2*>(m_frame->GetTableView());
+    }
+    void enter_game() { m_frame->send_to_self(client::kPaneGameEntered); }
+    void send(QEvent& event) { QCoreApplication::sendEvent(&view(), &event); }
+
+    RecordingCloth m_scene { m_app };
+    std::unique_ptr<table::CMainFrame> m_frame;
+};
+
+TEST_F(HostViewTest, DrawsTheStylesClothOnceTheGameIsEntered)
+{
+    ASSERT_EQ(view().Engine(), &m_scene);
+    EXPECT_EQ(m_scene.StyleName(), "Classic");
+    ASSERT_NE(m_scene.ClothImage(), 0);
+    EXPECT_EQ(view().Host().RenderPeriod(), 0); // nothing runs before the game is entered
+    enter_game();
+    EXPECT_TRUE(view().Started());
+    EXPECT_EQ(m_scene.count("start"), 1);
+    // The cloth (its top-left 744 x 710 pixels at most) stretched over the view: the view's
+    // colours average what the picture's do.
+    const QImage cloth(QString::fromStdString(
+        (std::filesystem::path(QULI_BINARY_DIR) / "share/skins/Classic/TableCloth0.bmp").string()));
+    ASSERT_FALSE(cloth.isNull());
+    const QColor expected = mean_colour(cloth, cloth.rect().intersected(QRect(0, 0, 744, 710)));
+    ASSERT_GT(expected.green(), expected.red() + 30); // a green cloth, not black
+    QImage shown;
+    EXPECT_TRUE(client_test::wait_until(
+        [&] {
+            shown = view().grab().toImage();
+            const QColor c = mean_colour(shown, shown.rect());
+            return std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
+                       std::abs(c.blue() - expected.blue()) <
+                   24;
+        },
+        2000));
+    const auto folder = std::filesystem::path(QULI_BINARY_DIR) / "test-screens";
+    std::filesystem::create_directories(folder);
+    shown.save(QString::fromStdString((folder / "table-view-cloth.png").string()));
+}
+
+TEST_F(HostViewTest, ASecondGameEnteredChangesNothing)
+{
+    enter_game();
+    const auto hover = view().Host().HoverTimerId();
+    ASSERT_NE(hover, 0u);
+    enter_game();
+    EXPECT_EQ(view().Host().HoverTimerId(), hover);
+    EXPECT_EQ(m_scene.count("start"), 1);
+}
+
+TEST_F(HostViewTest, TheRunningViewPassesNoWheelDoubleClickOrMiddleButton)
+{
+    const QPointF at(100, 100);
+    auto press = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent event(type, at, view().mapToGlobal(at), button, button, Qt::NoModifier);
+        send(event);
+    };
+    press(QEvent::MouseButtonPress, Qt::LeftButton); // the screen is ready since the first update
+    EXPECT_EQ(m_scene.count("left down"), 1);
+    press(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    press(QEvent::MouseButtonPress, Qt::MiddleButton);
+    QWheelEvent wheel(at, view().mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    send(wheel);
+    EXPECT_EQ(m_scene.count("left down"), 1);
+    EXPECT_EQ(m_scene.count("middle down"), 0);
+    EXPECT_EQ(m_scene.count("wheel"), 0);
+}
+
+TEST_F(HostViewTest, InputBeforeTheScreenIsReadyIsDropped)
+{
+    // A view whose engine was attached but whose screen was never set up.
+    RecordingCloth other(m_app);
+    table::CQDGameTableView plain(nullptr);
+    ASSERT_EQ(plain.AttachGame(&other), 1);
+    plain.resize(200, 200);
+    const QPointF at(10, 10);
+    QMouseEvent event(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plain, &event);
+    EXPECT_EQ(other.count("left down"), 0);
+    EXPECT_EQ(plain.OnStartEngine(), 1); // the start sets the screen up (first-update flag off)
+    QCoreApplication::sendEvent(&plain, &event);
+    EXPECT_EQ(other.count("left down"), 1);
+}
+
+TEST_F(HostViewTest, TheHoverTickTellsTheEngineWhenTheCursorComesAndGoes)
+{
+    QCursor::setPos(m_frame->mapToGlobal(QPoint(1000, 700))); // over the panes
+    enter_game();
+    const QPoint inside = view().mapToGlobal(QPoint(300, 300));
+    QCursor::setPos(inside);
+    ASSERT_TRUE(client_test::wait_until([&] { return m_scene.count("hover") >= 2; }, 2000));
+    EXPECT_EQ(m_scene.count("enter"), 1);
+    QCursor::setPos(m_frame->mapToGlobal(QPoint(1000, 700)));
+    ASSERT_TRUE(client_test::wait_until([&] { return m_scene.count("leave") == 1; }, 2000));
+    const int hovers = m_scene.count("hover");
+    client_test::wait_until([] { return false; }, 250); // two more hover ticks outside
+    EXPECT_EQ(m_scene.count("hover"), hovers);
+    EXPECT_EQ(m_scene.count("leave"), 1);
+    EXPECT_EQ(m_scene.count("enter"), 1);
+}
+
+TEST_F(HostViewTest, TheTurnClockIsTheViewsGameTimerAndReachesTheScene)
+{
+    enter_game();
+    EXPECT_EQ(view().StartGameTimer(), 10000u);
+    EXPECT_EQ(m_app.IsGameRunning(), 10000);
+    ASSERT_TRUE(client_test::wait_until([&] { return m_scene.count("timer 10000") >= 1; }, 3000));
+    m_app.RestartClock();
+    EXPECT_EQ(view().GameTimer(), 10000u);
+    view().EndGame();
+    EXPECT_EQ(m_app.IsGameRunning(), 0);
+    m_app.RestartClock(); // no clock runs: none is started
+    EXPECT_EQ(view().GameTimer(), 0u);
+}
+
+} // namespace
