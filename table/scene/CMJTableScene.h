@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,11 @@ public:
     // ---- What the application and the table view see (TableScene).
     engine::GameBase* GetGame() override { return this; }
     CMJSeatMap& GetSeatMap() override { return *this; }
+    IMJTableHandlers* GetTableHandlers() override { return this; }
+    void LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body) override
+    {
+        MJTableCore::LogGameMessage(message_id, body);
+    }
     void RelayoutScene() override { LayoutBars(); }
     void ReloadSkinBitmaps() override { InitTable(); }
 

@@ -28,23 +28,26 @@ TEST_F(SceneShotTest, AFullTableShowsHandsMeldsRiversWallAndFlowers)
     Start();
     RecordingScene& s = *scene;
     s.ClearTable();
-    // Own hand: a pong from the left, a pong from the top, a kong from the right, then 4 tiles.
-    s.SetHand(3, { 0, 1, 4, 5, 8, 9, 10, 40, 44, 48, 52 });
-    s.PlacePongMeld(3, Meld(1, 2, 2, 0, 1));
-    s.PlacePongMeld(3, Meld(1, 3, 6, 4, 5));
-    table::MJMeldRecord kong = Meld(1, 0, 11, 8, 9, 10);
+    // Own hand: a pong of 一萬 from the left, of 五萬 from the top, a kong of 九萬 from the right,
+    // then four bamboos and the kong's replacement.
+    s.SetHand(3, { 0, 9, 4, 13, 8, 17, 26, 40, 44, 48, 52 });
+    s.PlacePongMeld(3, Meld(1, 2, 18, 0, 9));
+    s.PlacePongMeld(3, Meld(1, 3, 22, 4, 13));
+    table::MJMeldRecord kong = Meld(1, 0, 35, 8, 17, 26);
     kong.replacement = 120;
     s.PlaceKongMeld(3, kong);
-    // The others' hands are unknown; each lays melds from its three sources or a concealed kong.
+    // The others' hands are unknown: the left lays a pong from the own seat and a chow, the top a
+    // concealed kong and a pong from the right, the right a kong from the left and a pong from
+    // the own seat.
     for (int seat : { 0, 1, 2 }) {
         s.SetHand(seat, std::vector<TileId>(13, table::kUnknownTile));
     }
-    s.PlacePongMeld(0, Meld(2, 1, 60, 61, 62));
-    s.PlaceChowMeld(0, Meld(2, 3, 64, 68, 72));
-    s.PlaceConcealedKong(1, Meld(3, 3, 76, 77, 78, 79));
-    s.PlacePongMeld(1, Meld(3, 0, 80, 81, 82));
-    s.PlaceKongMeld(2, Meld(0, 2, 84, 85, 86, 87));
-    s.PlacePongMeld(2, Meld(0, 1, 88, 89, 90));
+    s.PlacePongMeld(0, Meld(2, 1, 60, 51, 42));
+    s.PlaceChowMeld(0, Meld(2, 1, 72, 73, 74));
+    s.PlaceConcealedKong(1, Meld(3, 3, 108, 115, 122, 129));
+    s.PlacePongMeld(1, Meld(3, 0, 80, 89, 98));
+    s.PlaceKongMeld(2, Meld(0, 2, 112, 119, 126, 133));
+    s.PlacePongMeld(2, Meld(0, 1, 84, 75, 93));
     for (int seat = 0; seat < 4; ++seat)
         for (int i = 0; i < 9 + seat; ++i)
             s.AddDiscard(seat, (seat * 31 + i * 7) % 136);
