@@ -155,6 +155,7 @@ void EngineHost::RenderTick()
     m_engine->PumpMessages();
     if (m_engine->FrameDue() != 1)
         return;
+    ++m_frames_rendered;
     const std::uint32_t t0 = GetTickMs();
     m_engine->BeforeRender();
     GameCore& core = m_engine->Core();

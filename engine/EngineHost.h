@@ -79,6 +79,8 @@ public:
     void SetIdleTicks(bool on) { m_idle_ticks = on; }
     // The render timer's current period, 0 while it is stopped.
     int RenderPeriod() const { return m_render_period; }
+    // How many frames the render tick has made since the engine started.
+    std::uint64_t FramesRendered() const { return m_frames_rendered; }
 
     // Input in client coordinates, with the Windows key and button flags (MK_*, VK_* codes).
     void OnMouseMove(int flags, int x, int y);
@@ -114,6 +116,7 @@ private:
     GameBase* m_engine { nullptr };
     std::array<int, kFrameRingSize> m_frame_times {};
     int m_ring_position { 0 };
+    std::uint64_t m_frames_rendered { 0 };
     bool m_cursor_inside { false };
     HostTimerId m_hover_timer { 0 };
     bool m_timers_running { false };

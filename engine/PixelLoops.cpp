@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -327,27 +328,40 @@ __attribute__((target("avx512f,avx512bw"))) void OverRowsAvx512(std::uint32_t* d
                                                                 const std::uint8_t* s, std::size_t s_stride,
                                                                 int w, int h, std::uint32_t ga)
 {
-    const __m512i zero = _mm512_setzero_si512();
     const __m512i colour_mask = _mm512_set1_epi32(0x00FFFFFF);
     const __m512i pair_mask = _mm512_set1_epi32(0x00FF00FF);
     const __m512i green_mask = _mm512_set1_epi32(0x0000FF00);
+    const __m512i alpha_mask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
     const __m512i gav = _mm512_set1_epi32(static_cast<int>(ga));
+    const __m512i one_each = _mm512_set1_epi32(0x00010101);
+    // A pixel's alpha byte (byte 3 of its lane at full alpha, byte 0 of the scaled one) into both
+    // 16-bit halves of the lane.
+    const int b = kFull ? 3 : 0;
+    const __m512i spread = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(b, -1, b, -1, b + 4, -1, b + 4, -1, b + 8, -1, b + 8, -1, b + 12, -1, b + 12, -1));
     for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
         for (int i = 0; i < w; i += 16) {
             const int n = std::min(16, w - i);
             const __mmask16 lanes = static_cast<__mmask16>(n == 16 ? 0xFFFF : (1u << n) - 1);
             const __m512i sv = _mm512_maskz_loadu_epi32(lanes, s + static_cast<std::size_t>(i) * 4);
-            const __m512i sa = _mm512_srli_epi32(sv, 24);
-            // No branch on the pixels: the general rule gives the opaque and the clear cases their
-            // own results too, and a mispredicted branch costs more than the arithmetic.
-            const __mmask16 skip = kSkipClear ? _mm512_cmpeq_epi32_mask(sa, zero) : 0;
+            // Clear pixels are left alone by leaving them out of the store.
+            const __mmask16 drawn = kSkipClear ? (_mm512_test_epi32_mask(sv, alpha_mask) & lanes) : lanes;
+            if (drawn == 0)
+                continue;
             const __m512i dv = _mm512_maskz_loadu_epi32(lanes, d + i);
-            const __m512i da = _mm512_srli_epi32(dv, 24);
-            const __mmask16 empty = _mm512_cmpeq_epi32_mask(da, zero);
-            const __m512i a = kFull ? sa : _mm512_srli_epi32(_mm512_mullo_epi16(sa, gav), 8);
+            const __mmask16 empty = _mm512_testn_epi32_mask(dv, alpha_mask);
+            if (kFull && (_mm512_cmpge_epu32_mask(sv, alpha_mask) & lanes) == lanes) {
+                // Opaque over anything: (s · 255) >> 8, one saturating subtract, alpha 255.
+                const __m512i dimmed = _mm512_or_si512(_mm512_subs_epu8(sv, one_each), alpha_mask);
+                _mm512_mask_storeu_epi32(d + i, lanes, _mm512_mask_mov_epi32(dimmed, empty, sv));
+                continue;
+            }
+            const __m512i a =
+                kFull ? sv : _mm512_srli_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(sv, 24), gav), 8);
+            const __m512i a24 = kFull ? _mm512_and_si512(sv, alpha_mask) : _mm512_slli_epi32(a, 24);
             // The alpha in both 16-bit halves of each pixel, whose halves hold blue and red, or
             // (shifted down by 8) green and alpha: each channel is mixed in its own half.
-            const __m512i a2 = _mm512_or_si512(a, _mm512_slli_epi32(a, 16));
+            const __m512i a2 = _mm512_shuffle_epi8(a, spread);
             const __m512i rb_s = _mm512_and_si512(sv, pair_mask), rb_d = _mm512_and_si512(dv, pair_mask);
             const __m512i ga_s = _mm512_srli_epi16(sv, 8), ga_d = _mm512_srli_epi16(dv, 8);
             // s·a + d·(255 − a) as d·255 + (s − d)·a: every step wraps modulo 2^16, but the sum
@@ -358,15 +372,12 @@ __attribute__((target("avx512f,avx512bw"))) void OverRowsAvx512(std::uint32_t* d
                                   8);
             const __m512i ga_mix = _mm512_add_epi16(_mm512_sub_epi16(_mm512_slli_epi16(ga_d, 8), ga_d),
                                                     _mm512_mullo_epi16(_mm512_sub_epi16(ga_s, ga_d), a2));
-            // Green's result is the high byte of its half, already in place.
-            const __m512i mixed =
-                _mm512_ternarylogic_epi32(rb, ga_mix, green_mask, 0xF8); // rb | (ga_mix & green)
-            const __m512i blended = _mm512_or_si512(mixed, _mm512_slli_epi32(_mm512_max_epu32(da, a), 24));
-            const __m512i taken =
-                _mm512_or_si512(_mm512_and_si512(sv, colour_mask), _mm512_slli_epi32(a, 24));
-            __m512i result = _mm512_mask_mov_epi32(blended, empty, taken);
-            result = _mm512_mask_mov_epi32(result, skip, dv);
-            _mm512_mask_storeu_epi32(d + i, lanes, result);
+            // Green's result is the high byte of its half, already in place; the alpha is the larger.
+            const __m512i rb_alpha =
+                _mm512_or_si512(rb, _mm512_max_epu32(_mm512_and_si512(dv, alpha_mask), a24));
+            const __m512i blended = _mm512_ternarylogic_epi32(ga_mix, green_mask, rb_alpha, 0xEA); // A&B | C
+            const __m512i taken = _mm512_ternarylogic_epi32(sv, colour_mask, a24, 0xEA);
+            _mm512_mask_storeu_epi32(d + i, drawn, _mm512_mask_mov_epi32(blended, empty, taken));
         }
     }
 }
@@ -393,6 +404,110 @@ __attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(std::uint32_t* 
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+
+// Where a source's pixels may be gathered by 32-bit indices.
+bool GatherableSource(const LoopSource& s)
+{
+    return static_cast<std::int64_t>(s.stride) * s.rows < (std::int64_t { 1 } << 31);
+}
+
+// The nearest samples of a rotated row, eight at a time: column k of the stretch reads source
+// (x0 + ((ax + k·c) >> 10), y0 − ((ay − k·sn) >> 10)), every one of them inside the source.
+// Returns how many it gathered (a multiple of 8); the caller gathers the rest.
+__attribute__((target("avx2"))) int GatherNearestAvx2(const LoopSource& s, int x0, int y0, int ax, int ay,
+                                                      int c, int sn, int n, std::uint32_t* out)
+{
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i x0v = _mm256_set1_epi32(x0), y0v = _mm256_set1_epi32(y0);
+    // Row and column numbers and the stride below 2^15: the row offset is one 16-bit multiply-add.
+    const bool narrow = s.stride < (1 << 15) && s.rows < (1 << 15);
+    const __m256i stride = _mm256_set1_epi32(s.stride);
+    const __m256i advance_x = _mm256_set1_epi32(8 * c), advance_y = _mm256_set1_epi32(8 * sn);
+    __m256i along_x =
+        _mm256_add_epi32(_mm256_set1_epi32(ax), _mm256_mullo_epi32(steps, _mm256_set1_epi32(c)));
+    __m256i along_y =
+        _mm256_sub_epi32(_mm256_set1_epi32(ay), _mm256_mullo_epi32(steps, _mm256_set1_epi32(sn)));
+    const auto* base = reinterpret_cast<const int*>(s.pixels);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i x = _mm256_add_epi32(x0v, _mm256_srai_epi32(along_x, 10));
+        const __m256i y = _mm256_sub_epi32(y0v, _mm256_srai_epi32(along_y, 10));
+        const __m256i row = narrow ? _mm256_madd_epi16(y, stride) : _mm256_mullo_epi32(y, stride);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_i32gather_epi32(base, _mm256_add_epi32(row, x), 4));
+        along_x = _mm256_add_epi32(along_x, advance_x);
+        along_y = _mm256_sub_epi32(along_y, advance_y);
+    }
+    return k;
+}
+
+// Two channels of each pixel, one in each 16-bit half: blue and red, or green and alpha.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LowPairs(__m256i p)
+{
+    return _mm256_and_si256(p, _mm256_set1_epi32(0x00FF00FF));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HighPairs(__m256i p)
+{
+    return _mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0x00FF00FF));
+}
+// The weighted sum of four pixels' channel pairs, as SmoothSample forms it.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
+Weigh(__m256i q00, __m256i q10, __m256i q01, __m256i q11, __m256i w00, __m256i w10, __m256i w01, __m256i w11)
+{
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(q00, w00), _mm256_mullo_epi32(q10, w10)),
+                            _mm256_add_epi32(_mm256_mullo_epi32(q01, w01), _mm256_mullo_epi32(q11, w11)));
+}
+
+// The smooth samples of a row, eight at a time, by the rule of SmoothSample: 16.16 positions
+// (fx + k·c, fy + k·sn), all inside the source, whose whole part fits 16 bits, so each lane works
+// modulo 2^32 and ends exact. Returns how many it made (a multiple of 8).
+__attribute__((target("avx2"))) int SmoothSamplesAvx2(const LoopSource& s, std::int64_t fx, std::int64_t fy,
+                                                      std::int64_t c, std::int64_t sn, int n,
+                                                      std::uint32_t* out)
+{
+    auto low32 = [](std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); };
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i cv = _mm256_set1_epi32(low32(c)), snv = _mm256_set1_epi32(low32(sn));
+    const __m256i stride = _mm256_set1_epi32(s.stride);
+    const __m256i last_x = _mm256_set1_epi32(s.w - 1), last_y = _mm256_set1_epi32(s.h - 1);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i byte = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+    const __m256i pair_mask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i high_mask = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const auto* base = reinterpret_cast<const int*>(s.pixels);
+    const __m256i origin = _mm256_set1_epi32(s.y * s.stride + s.x);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i lane = _mm256_add_epi32(_mm256_set1_epi32(k), steps);
+        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(low32(fx)), _mm256_mullo_epi32(lane, cv));
+        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(low32(fy)), _mm256_mullo_epi32(lane, snv));
+        const __m256i smx = _mm256_srli_epi32(px, 16), smy = _mm256_srli_epi32(py, 16);
+        const __m256i u = _mm256_and_si256(_mm256_srli_epi32(px, 8), byte);
+        const __m256i v = _mm256_and_si256(_mm256_srli_epi32(py, 8), byte);
+        // On the border the nearest pixel, whose neighbours are not read.
+        const __m256i border =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(smx, zero), _mm256_cmpeq_epi32(smx, last_x)),
+                            _mm256_or_si256(_mm256_cmpeq_epi32(smy, zero), _mm256_cmpeq_epi32(smy, last_y)));
+        const __m256i inner = _mm256_xor_si256(border, _mm256_set1_epi32(-1));
+        const __m256i index =
+            _mm256_add_epi32(origin, _mm256_add_epi32(_mm256_mullo_epi32(smy, stride), smx));
+        const __m256i p00 = _mm256_i32gather_epi32(base, index, 4);
+        const __m256i p10 = _mm256_mask_i32gather_epi32(zero, base + 1, index, inner, 4);
+        const __m256i p01 = _mm256_mask_i32gather_epi32(zero, base + s.stride, index, inner, 4);
+        const __m256i p11 = _mm256_mask_i32gather_epi32(zero, base + s.stride + 1, index, inner, 4);
+        const __m256i uv = _mm256_srli_epi32(_mm256_mullo_epi32(u, v), 8);
+        const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(full, u), v), uv);
+        const __m256i w10 = _mm256_sub_epi32(u, uv), w01 = _mm256_sub_epi32(v, uv);
+        const __m256i rb =
+            Weigh(LowPairs(p00), LowPairs(p10), LowPairs(p01), LowPairs(p11), w00, w10, w01, uv);
+        const __m256i ga =
+            Weigh(HighPairs(p00), HighPairs(p10), HighPairs(p01), HighPairs(p11), w00, w10, w01, uv);
+        const __m256i mixed = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(rb, 8), pair_mask),
+                                              _mm256_and_si256(ga, high_mask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_blendv_epi8(mixed, p00, border));
+    }
+    return k;
+}
 #endif
 
 // Over rows of 32-bit pixels; with kSkipClear pixels of alpha 0 leave the destination alone
@@ -549,6 +664,47 @@ Span LinearSpan(std::int64_t f0, std::int64_t k, std::int64_t lo, std::int64_t h
     return Span { static_cast<int>(first), static_cast<int>(last) };
 }
 
+// A step along a row, with its inverse for estimating where a linear value crosses a bound.
+struct Step
+{
+    explicit Step(std::int64_t step) : k(step), inverse(step != 0 ? 1.0 / static_cast<double>(step) : 0.0) {}
+    std::int64_t k;
+    double inverse;
+};
+
+// The first i with f0 + k · i ≥ bound, for k > 0 (the estimate is corrected to be exact).
+std::int64_t FirstAtLeast(std::int64_t f0, const Step& step, std::int64_t bound)
+{
+    // An estimate, off by one at most either way, then made exact.
+    auto i = static_cast<std::int64_t>(static_cast<double>(bound - f0) * step.inverse);
+    while (f0 + step.k * (i - 1) >= bound)
+        --i;
+    while (f0 + step.k * i < bound)
+        ++i;
+    return i;
+}
+
+// Exactly the part of `within` where lo ≤ f0 + k · i < hi.
+Span ExactSpan(std::int64_t f0, const Step& step, std::int64_t lo, std::int64_t hi, Span within)
+{
+    std::int64_t first = within.first, last = within.last;
+    if (step.k == 0) {
+        if (f0 < lo || f0 >= hi)
+            last = first;
+    } else if (step.k > 0) {
+        first = std::max(first, FirstAtLeast(f0, step, lo));
+        last = std::min(last, FirstAtLeast(f0, step, hi));
+    } else {
+        // Mirrored: f0 − |k| · i moves down, so it is below hi from some i on and at least lo up to
+        // some i.
+        const Step up(-step.k);
+        first = std::max(first, FirstAtLeast(-f0, up, 1 - hi));
+        last = std::min(last, FirstAtLeast(-f0, up, 1 - lo));
+    }
+    return last <= first ? Span { within.first, within.first }
+                         : Span { static_cast<int>(first), static_cast<int>(last) };
+}
+
 template <class Fetch, class Rule>
 void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style, Fetch fetch, Rule rule)
 {
@@ -563,16 +719,18 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style
     Span cols = ClipSpan(t.x, side, t.clip.left, t.clip.right);
     Span rows = ClipSpan(t.y, side, t.clip.top, t.clip.bottom);
     std::uint32_t words[kChunk];
+    const Step step_x(c), step_y(-sn);
+#if defined(__x86_64__)
+    const bool gather = style.vector_bits >= 256 && kHaveAvx2 && GatherableSource(s);
+#endif
     for (int j = rows.first; j < rows.last; ++j) {
         const int dy = j - radius;
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
         // dx · C − dy · S and −dx · S − dy · C, stepped along the row.
         const int x0 = -radius * c - dy * sn; // at i = 0
         const int y0 = radius * sn - dy * c;
-        // Only the columns whose samples can land inside the source (widened by one; each
-        // sample is still tested).
-        Span inside = LinearSpan(x0, c, -half_w * 1024, (s.w - half_w) * 1024, cols);
-        inside = LinearSpan(y0, -sn, (half_h - s.h + 1) * 1024, (half_h + 1) * 1024, inside);
+        const std::int64_t x_lo = -half_w * 1024, x_hi = (s.w - half_w) * 1024;
+        const std::int64_t y_lo = (half_h - s.h + 1) * 1024, y_hi = (half_h + 1) * 1024;
         auto sample_x = [&](int i) { return half_w + ((x0 + i * c) >> 10); };
         auto sample_y = [&](int i) { return half_h - ((y0 - i * sn) >> 10); };
         auto lands = [&](int i) {
@@ -580,6 +738,10 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style
                    static_cast<unsigned>(sample_y(i)) < static_cast<unsigned>(s.h);
         };
         if (style.vector_bits == 0) {
+            // Only the columns whose samples can land inside the source (widened by one; each
+            // sample is still tested).
+            Span inside = LinearSpan(x0, c, x_lo, x_hi, cols);
+            inside = LinearSpan(y0, -sn, y_lo, y_hi, inside);
             for (int i = inside.first; i < inside.last; ++i) {
                 std::uint32_t p;
                 if (lands(i) && fetch.visible(fetch.row(s.y + sample_y(i)), s.x + sample_x(i), p))
@@ -587,17 +749,23 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style
             }
             continue;
         }
-        // Both sample coordinates move monotonically along the row, so the columns that land
-        // inside the source are one stretch: found from the widened ends, then gathered blindly.
-        while (inside.first < inside.last && !lands(inside.first))
-            ++inside.first;
-        while (inside.last > inside.first && !lands(inside.last - 1))
-            --inside.last;
+        // Both sample coordinates are linear in the column before their shift, so the columns
+        // that land inside the source are one stretch, found exactly and then gathered blindly.
+        Span inside = ExactSpan(x0, step_x, x_lo, x_hi, cols);
+        inside = ExactSpan(y0, step_y, y_lo, y_hi, inside);
         for (int start = inside.first; start < inside.last; start += kChunk) {
             const int n = std::min(kChunk, inside.last - start);
             int along_x = x0 + start * c;
             int along_y = y0 - start * sn;
-            for (int k = 0; k < n; ++k, along_x += c, along_y -= sn)
+            int k = 0;
+#if defined(__x86_64__)
+            if constexpr (std::is_same_v<Fetch, Fetch32>)
+                if (gather)
+                    k = GatherNearestAvx2(s, s.x + half_w, s.y + half_h, along_x, along_y, c, sn, n, words);
+            along_x += k * c;
+            along_y -= k * sn;
+#endif
+            for (; k < n; ++k, along_x += c, along_y -= sn)
                 words[k] =
                     fetch.word(fetch.row(s.y + half_h - (along_y >> 10)), s.x + half_w + (along_x >> 10));
             ApplyRow(rule, d + start, words, n, style.vector_bits);
@@ -651,6 +819,13 @@ void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
     const std::int64_t centre_x = static_cast<std::int64_t>(s.w + 1) << 15;
     const std::int64_t centre_y = static_cast<std::int64_t>(s.h + 1) << 15;
     std::uint32_t samples[kChunk];
+    const Step step_x(c), step_y(sn);
+#if defined(__x86_64__)
+    // The vector samples keep a position's whole part in the upper 16 bits of a lane.
+    constexpr int kLaneWholeLimit = 1 << 16;
+    const bool gather = style.vector_bits >= 256 && kHaveAvx2 && GatherableSource(s) &&
+                        s.w < kLaneWholeLimit && s.h < kLaneWholeLimit;
+#endif
     for (int j = rows.first; j < rows.last; ++j) {
         std::int64_t dy = j - radius;
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
@@ -669,16 +844,20 @@ void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
         }
         // As in the nearest loops the columns inside the source are one stretch; every sample of
         // it is blended, alpha 0 included.
-        Span inside = LinearSpan(fx0, c, 0, static_cast<std::int64_t>(s.w) << 16, cols);
-        inside = LinearSpan(fy0, sn, 0, static_cast<std::int64_t>(s.h) << 16, inside);
-        while (inside.first < inside.last && !lands(inside.first))
-            ++inside.first;
-        while (inside.last > inside.first && !lands(inside.last - 1))
-            --inside.last;
+        Span inside = ExactSpan(fx0, step_x, 0, static_cast<std::int64_t>(s.w) << 16, cols);
+        inside = ExactSpan(fy0, step_y, 0, static_cast<std::int64_t>(s.h) << 16, inside);
         for (int start = inside.first; start < inside.last; start += kChunk) {
             const int n = std::min(kChunk, inside.last - start);
             std::int64_t fx = fx0 + start * c, fy = fy0 + start * sn;
-            for (int k = 0; k < n; ++k, fx += c, fy += sn)
+            int k = 0;
+#if defined(__x86_64__)
+            if constexpr (std::is_same_v<Fetch, Fetch32>)
+                if (gather)
+                    k = SmoothSamplesAvx2(s, fx, fy, c, sn, n, samples);
+            fx += k * c;
+            fy += k * sn;
+#endif
+            for (; k < n; ++k, fx += c, fy += sn)
                 samples[k] = SmoothSample(s, fetch, fx, fy);
             OverRow<false, false>(d + start, BytesOf(samples), n, ga, style.vector_bits);
         }

@@ -27,18 +27,18 @@ std::vector<int> SourceIndexes(int first, int source_size, int new_size)
     return indexes;
 }
 
-// Writes the nw × nh resampled pixels to `out`, which has room for them.
-void ResampleInto(std::uint8_t* out, const ResampleSource& s, int nw, int nh)
+// Writes the nw × nh resampled pixels to `out`, which has room for them; Bytes is the pixel size,
+// so that each pixel moves as one load and one store.
+template <std::size_t Bytes> void ResampleInto(std::uint8_t* out, const ResampleSource& s, int nw, int nh)
 {
-    const auto bpp = static_cast<std::size_t>(s.bytes_per_pixel);
-    const std::size_t row_bytes = static_cast<std::size_t>(s.stride) * bpp;
+    const std::size_t row_bytes = static_cast<std::size_t>(s.stride) * Bytes;
     if (s.width == nw && s.height == nh) {
         // Same size: the rectangle row by row.
         for (int j = 0; j < nh; ++j)
-            std::memcpy(out + static_cast<std::size_t>(j) * nw * bpp,
+            std::memcpy(out + static_cast<std::size_t>(j) * nw * Bytes,
                         s.pixels + static_cast<std::size_t>(s.y + j) * row_bytes +
-                            static_cast<std::size_t>(s.x) * bpp,
-                        static_cast<std::size_t>(nw) * bpp);
+                            static_cast<std::size_t>(s.x) * Bytes,
+                        static_cast<std::size_t>(nw) * Bytes);
         return;
     }
     std::vector<int> columns = SourceIndexes(s.x, s.width, nw);
@@ -46,10 +46,32 @@ void ResampleInto(std::uint8_t* out, const ResampleSource& s, int nw, int nh)
     for (int j = 0; j < nh; ++j) {
         const std::uint8_t* row =
             s.pixels + static_cast<std::size_t>(rows[static_cast<std::size_t>(j)]) * row_bytes;
-        for (int i = 0; i < nw; ++i) {
-            std::memcpy(out, row + static_cast<std::size_t>(columns[static_cast<std::size_t>(i)]) * bpp, bpp);
-            out += bpp;
+        // A row that repeats the one before (each source row appears at least once when growing)
+        // is copied whole.
+        if (j > 0 && rows[static_cast<std::size_t>(j)] == rows[static_cast<std::size_t>(j) - 1]) {
+            std::memcpy(out, out - static_cast<std::size_t>(nw) * Bytes,
+                        static_cast<std::size_t>(nw) * Bytes);
+            out += static_cast<std::size_t>(nw) * Bytes;
+            continue;
         }
+        for (int i = 0; i < nw; ++i, out += Bytes)
+            std::memcpy(out, row + static_cast<std::size_t>(columns[static_cast<std::size_t>(i)]) * Bytes,
+                        Bytes);
+    }
+}
+
+void ResampleInto(std::uint8_t* out, const ResampleSource& s, int nw, int nh)
+{
+    switch (s.bytes_per_pixel) {
+    case 1:
+        ResampleInto<1>(out, s, nw, nh);
+        break;
+    case 2:
+        ResampleInto<2>(out, s, nw, nh);
+        break;
+    default:
+        ResampleInto<4>(out, s, nw, nh);
+        break;
     }
 }
 

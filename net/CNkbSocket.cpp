@@ -28,8 +28,6 @@ namespace net {
 namespace {
 
 constexpr int kReadChunk = 4096;
-// Bytes one read notification takes before it lets the loop run again.
-constexpr std::size_t kMaxReadPerPass = 1024 * 1024;
 constexpr int kWriteWaitMs = 1000;
 constexpr int kThreadStartWaitMs = 5000;
 // How long Stop lets calls in progress take to leave before it frees the connection records.

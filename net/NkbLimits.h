@@ -14,6 +14,8 @@ constexpr std::int32_t kMaxFragmentPayload = 4000;
 constexpr std::size_t kMaxJoinedBytes = 1024 * 1024;
 // Bytes an inflated message may grow to.
 constexpr std::size_t kMaxInflatedBytes = 1024 * 1024;
+// Bytes one read pass takes from a socket before the loop serves its other work again.
+constexpr std::size_t kMaxReadPerPass = 1024 * 1024;
 
 // Fragments one message may have: as many as a message of kMaxJoinedBytes needs at this maximum.
 constexpr std::int32_t Nkb_MaxFragments(std::int32_t max_payload)

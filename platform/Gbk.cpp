@@ -174,7 +174,8 @@ std::size_t copy_to(char* dest, std::size_t size, std::string_view text)
     if (size == 0)
         return 0;
     std::size_t n = cut_length(text, size - 1);
-    std::memcpy(dest, text.data(), n);
+    if (n > 0) // an empty view may hold no pointer at all
+        std::memcpy(dest, text.data(), n);
     dest[n] = '\0';
     return n;
 }

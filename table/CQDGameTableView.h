@@ -10,7 +10,11 @@
 //
 // 0x8164 (game entered) starts the engine once; a second one while it runs is ignored, so the
 // scene's objects are never built twice and no second hover timer starts. Without an engine the
-// view starts nothing, draws nothing and forwards nothing.
+// view starts nothing and forwards nothing; whatever the engine's frame does not cover (all of it
+// before the first frame) is painted black.
+//
+// The program's log gets the engine's first frame and, when the view goes, how many frames it
+// made over how long and the engine's last frame-time average (FCT).
 //
 // The engine object is borrowed: it belongs to the application and outlives the view. GUI thread
 // only.
@@ -18,6 +22,9 @@
 #include "client/panes/CGameTableView.h"
 #include "engine/EngineHost.h"
 #include "platform/qt/EngineWidgetBridge.h"
+
+#include <chrono>
+#include <cstdint>
 
 namespace engine {
 class GameBase;
@@ -56,7 +63,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Black where the engine's frame does not reach, before the bridge paints the frame.
+    void paint_uncovered();
+    void note_first_frame();
+    void log_frames();
+
     mutable platform::EngineWidgetBridge m_bridge;
+    std::chrono::steady_clock::time_point m_started_at {};
+    bool m_first_frame_noted { false };
 };
 
 } // namespace table

@@ -17,9 +17,13 @@ CQuliSkinManager::~CQuliSkinManager() = default;
 CQuliApp::CQuliApp()
     : CMJGameApp(kGameName, kDefaultPort, kVersionMajor, kVersionMinor),
       m_connect(std::make_unique<CQuliGameConnect>(*this)),
-      m_notify(std::make_unique<CQuliGameNotify>(*this, *this)),
-      m_table_scene(std::make_unique<ClothScene>(*this))
+      m_notify(std::make_unique<CQuliGameNotify>(*this, *this)), m_table_scene(CreateTableScene())
 {
+}
+
+std::unique_ptr<TableScene> CQuliApp::CreateTableScene()
+{
+    return std::make_unique<ClothScene>(*this);
 }
 
 CQuliApp::~CQuliApp()

@@ -81,6 +81,11 @@ protected:
 
 private:
     GameSettings SettingsFile() const { return GameSettings(GetIniPath()); }
+    // The one place that makes the table scene, called while the application is constructed
+    // (after the table configuration, before the seat painter: a scene may keep a reference to
+    // the painter but must not use it in its constructor). Until the game's own scene exists it
+    // is the cloth scene.
+    std::unique_ptr<TableScene> CreateTableScene();
 
     CQuliSkinManager m_skin_manager;
     std::unique_ptr<CQuliGameConnect> m_connect;

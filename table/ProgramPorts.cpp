@@ -4,7 +4,9 @@
 #include "table/CMJGameApp.h"
 #include "table/CMJGameFrameWnd.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <string>
 
 namespace table {
 
@@ -12,6 +14,19 @@ bool AppMainWindowPort::is_main_window_visible() const
 {
     const CMJGameFrameWnd* frame = m_app.GetMainFrameWnd();
     return frame && frame->isVisible() && !frame->isMinimized();
+}
+
+void AppMainWindowPort::show_chat_text(std::string_view text) const
+{
+    if (CMJGameFrameWnd* frame = m_app.GetMainFrameWnd())
+        frame->show_chat_text(std::string(text));
+}
+
+void AppMainWindowPort::post_quit() const
+{
+    // Queued: the engine asks from inside its own tick.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void BoxMessageSink::show_message(std::string_view text, std::string_view caption, engine::MessageIcon icon)

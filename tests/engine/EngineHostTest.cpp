@@ -175,6 +175,7 @@ TEST_F(EngineHostTest, FramesComeThroughTheGateAndOnlyNewFramesAreRepainted)
     // Nothing changes: ten more frames draw and repaint nothing.
     Run(300);
     EXPECT_EQ(port.invalidated.size(), 1u);
+    EXPECT_EQ(host.FramesRendered(), 11u);
     scene->MoveEntityTo(sprite, 60, 50);
     Run(29); // the gate is closed until 30 ms after the last frame
     EXPECT_EQ(port.invalidated.size(), 1u);

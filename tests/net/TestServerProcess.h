@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -65,7 +67,7 @@ private:
 class TestServerProcess
 {
 public:
-    explicit TestServerProcess(const std::string& keys_file = "")
+    explicit TestServerProcess(const std::string& keys_file = "", const std::vector<std::string>& extra = {})
     {
         int in_pipe[2], out_pipe[2];
         if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0)
@@ -81,6 +83,7 @@ public:
             args.push_back("--keys");
             args.push_back(keys_file);
         }
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -110,6 +113,24 @@ public:
         ::close(m_output);
     }
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
+    // Waits for the server to end by itself; its exit status, or -1 when it still runs.
+    int wait_exit(int timeout_ms)
+    {
+        if (m_pid <= 0)
+            return -1;
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
+        if (pidfd < 0)
+            return -1;
+        pollfd p { pidfd, POLLIN, 0 };
+        const bool ended = ::poll(&p, 1, timeout_ms) == 1;
+        ::close(pidfd);
+        int status = 0;
+        if (!ended || ::waitpid(m_pid, &status, 0) != m_pid)
+            return -1;
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
 
     // Sends a command and waits for the server to confirm it.
     bool command(const std::string& line)
@@ -136,6 +157,15 @@ public:
             return false;
         });
         return found;
+    }
+    // Whether a line starting with `prefix` came (or comes within the time-out); takes nothing.
+    bool has_line(const std::string& prefix, int timeout_ms)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+            return std::any_of(m_lines.begin(), m_lines.end(),
+                               [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+        });
     }
     std::vector<std::string> lines()
     {

@@ -5,9 +5,13 @@
 #include "client/panes/CGameChatView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
+#include "engine/GameBase.h"
+#include "engine/GlyphSource.h"
+#include "platform/media/FreeTypeGlyphSource.h"
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
 #include "table/CMainFrame.h"
+#include "table/CQDGameTableView.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -123,11 +127,34 @@ struct LayoutCase
 
 TEST_F(FrameTest, LaysThePanesOutAtBothScreenSizes)
 {
+    // The generated styles beside the program, for the engine's cloth.
+    std::filesystem::create_directory_symlink(std::filesystem::path(QULI_BINARY_DIR) / "share/skins",
+                                              m_app.program / "skins");
+    engine::SetGlyphSourceFactory([] { return std::make_unique<media::FreeTypeGlyphSource>(); });
     for (const LayoutCase& c : { LayoutCase { { 1024, 768 }, 796, 36, 168, 200 },
                                  LayoutCase { { 800, 600 }, 612, 36, 140, 120 } }) {
         m_app.screen = c.screen;
         auto frame = show_frame();
         const std::string size = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height());
+        // The game entered: the engine draws the cloth over the whole table view.
+        frame->InitialUpdateFrame();
+        frame->send_to_self(client::kPaneGameEntered);
+        QWidget* table = frame->GetTableView();
+        ASSERT_TRUE(client_test::wait_until(
+            [&] {
+                const QImage shot = table->grab().toImage();
+                for (QPoint p :
+                     { QPoint(0, 0), shot.rect().center(), QPoint(shot.width() - 1, shot.height() - 1) })
+                    if (const QColor c = shot.pixelColor(p); c.green() < c.red() + 30)
+                        return false;
+                return true;
+            },
+            2000))
+            << size;
+        // The engine's frame is the view's size: it covers the view to its last row and column.
+        const engine::PixelSurface& out =
+            dynamic_cast<table::CQDGameTableView&>(*table).Engine()->CurrentOutput();
+        EXPECT_EQ(QSize(out.width(), out.height()), table->size()) << size;
         save(*frame, "frame-" + size);
         const int border = client::CFlatSplitterWnd::kBorder;
         const int bar = client::CFlatSplitterWnd::kBarSize;
@@ -150,6 +177,7 @@ TEST_F(FrameTest, LaysThePanesOutAtBothScreenSizes)
         EXPECT_EQ(m_app.GetMainViewWidth(), c.table_width + 2) << size;
         m_app.SetMainFrame(nullptr);
     }
+    engine::SetGlyphSourceFactory(nullptr);
 }
 
 TEST_F(FrameTest, TheChatRowKeepsWhatTheWindowGainsAndTheOtherRowsTheirSizes)

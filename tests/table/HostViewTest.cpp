@@ -2,16 +2,22 @@
 // only, the input the running view passes on and drops, the hover ticks' enter and leave, and the
 // turn clock as the view's game timer.
 #include "AppFixture.h"
+#include "client/panes/CGameChatView.h"
 #include "client/panes/PaneMessages.h"
 #include "engine/GlyphSource.h"
+#include "engine/MainWindowPort.h"
+#include "platform/DailyLog.h"
 #include "platform/media/FreeTypeGlyphSource.h"
+#include "platform/qt/GbkQt.h"
 #include "table/CMJGameTableView2.h"
 #include "table/CMainFrame.h"
 #include "table/ClothScene.h"
+#include "table/ProgramPorts.h"
 
 #include <QCursor>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -143,6 +149,60 @@ TEST_F(HostViewTest, DrawsTheStylesClothOnceTheGameIsEntered)
     const auto folder = std::filesystem::path(QULI_BINARY_DIR) / "test-screens";
     std::filesystem::create_directories(folder);
     shown.save(QString::fromStdString((folder / "table-view-cloth.png").string()));
+}
+
+TEST_F(HostViewTest, BeforeTheFirstFrameTheViewIsBlackAndTheLogNotesTheFramesMade)
+{
+    std::vector<std::string> logged;
+    platform::DailyLog::instance().set_capture(
+        [&](std::string_view, std::string_view text) { logged.emplace_back(text); });
+    // No frame yet: every pixel of the view is painted, black.
+    const QImage bare = view().grab().toImage();
+    int black = 0, seen = 0;
+    for (int y = 0; y < bare.height(); y += 5)
+        for (int x = 0; x < bare.width(); x += 5, ++seen)
+            black += bare.pixelColor(x, y) == QColor(Qt::black);
+    EXPECT_EQ(black, seen);
+    enter_game();
+    ASSERT_TRUE(client_test::wait_until([&] { return view().Host().FramesRendered() >= 4; }, 2000));
+    m_frame.reset(); // the view goes: its summary is logged
+    m_app.SetMainFrame(nullptr);
+    platform::DailyLog::instance().set_capture(nullptr);
+    auto has = [&](const std::string& part) {
+        return std::any_of(logged.begin(), logged.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("table view: first frame"));
+    unsigned long long frames = 0;
+    long long ms = 0;
+    int fct = -1;
+    for (const std::string& line : logged)
+        if (const auto at = line.find("table view: "); at != std::string::npos)
+            std::sscanf(line.c_str() + at, "table view: %llu frames in %lld ms, FCT %d ms", &frames, &ms,
+                        &fct);
+    EXPECT_GE(frames, 4u);
+    EXPECT_GE(ms, 30 * static_cast<long long>(frames - 1)); // frames at least 30 ms apart
+    EXPECT_GE(fct, 0);
+}
+
+TEST_F(HostViewTest, TheEnginesWindowCallsReachTheFrameAndTheLoop)
+{
+    table::AppMainWindowPort port(m_app);
+    engine::SetMainWindowPort(&port);
+    EXPECT_EQ(engine::IsMainWindowVisible(), 1);
+    engine::ShowMainWindowChatText("引擎的一行");
+    const std::string chat = gbk::from_qstring(m_frame->GetChatView()->ChatText().toPlainText());
+    EXPECT_NE(chat.find("引擎的一行"), std::string::npos) << chat;
+    // The quit request ends the running loop once the current message is done.
+    engine::PostQuitToMainWindow();
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    fallback.start(3000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    m_frame->hide();
+    EXPECT_EQ(engine::IsMainWindowVisible(), 0);
+    engine::SetMainWindowPort(nullptr);
 }
 
 TEST_F(HostViewTest, ASecondGameEnteredChangesNothing)

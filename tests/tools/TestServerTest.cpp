@@ -2,13 +2,11 @@
 // writer and receive path: greeting, default replies, configured replies, pushed notifications
 // and every misbehaviour on command.
 
-#include "net/CNkbBuffer.h"
 #include "net/NkbBytes.h"
-#include "net/NkbFrameReceiver.h"
-#include "net/NkbFrameWriter.h"
 #include "tests/net/LoopbackPeers.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/TestServerProcess.h"
+#include "tests/tools/RawClient.h"
 
 #include <gtest/gtest.h>
 
@@ -20,105 +18,9 @@
 
 using namespace net;
 using nettest::Bytes;
+using servertest::RawClient;
 
 namespace {
-
-struct Received
-{
-    std::int32_t serial { 0 };
-    std::int32_t id { 0 };
-    Bytes payload;
-};
-
-// A client of the test server: sends the greeting and frames, collects decoded replies and
-// notifications.
-class RawClient
-{
-public:
-    RawClient(int port, const std::uint8_t* key)
-        : m_filter { key, 128, key ? 0x100u : 0u, 0 }, m_receiver(settings(m_filter))
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        const char greeting[] = "Hello! Game Channel.";
-        Bytes raw = { 21, 0, 0, 0 };
-        raw.insert(raw.end(), greeting, greeting + sizeof greeting);
-        nettest::write_all(m_fd, raw);
-        m_receiver.on_message = [this](auto block, auto record) {
-            m_notices.push_back(to_received(*block, *record));
-        };
-        m_receiver.on_reply = [this](auto block, auto record) {
-            m_replies.push_back(to_received(*block, *record));
-        };
-    }
-    ~RawClient() { ::close(m_fd); }
-    bool connected() const { return m_connected; }
-
-    // Sends a request wanting a reply and arms for it; returns its serial.
-    std::int32_t request(std::int32_t id, const Bytes& payload = {})
-    {
-        NkbMsgRecord record;
-        record.SetMessageId(id);
-        record.SetPayload(payload.data(), payload.size());
-        NkbFrameOptions options;
-        options.reply_wanted = true;
-        options.filter = m_filter;
-        CNkbBuffer frames;
-        std::int32_t serial = Nkb_WriteMessageFrames(record, options, m_sending, frames);
-        m_receiver.ArmReply(serial);
-        nettest::write_all(m_fd, nettest::contents(frames));
-        return serial;
-    }
-    // Reads for up to timeout_ms or until `done`; false when the receive path refused the bytes.
-    bool pump(int timeout_ms, const std::function<bool()>& done)
-    {
-        std::uint32_t start = platform::SystemClock::instance().now_ms();
-        while (!done() &&
-               platform::SystemClock::instance().now_ms() - start < static_cast<std::uint32_t>(timeout_ms)) {
-            pollfd p { m_fd, POLLIN, 0 };
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            std::uint8_t buffer[8192];
-            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                m_closed = true;
-                return true;
-            }
-            if (!m_receiver.Feed(buffer, static_cast<std::size_t>(n)))
-                return false;
-        }
-        return true;
-    }
-    std::vector<Received> m_replies;
-    std::vector<Received> m_notices;
-    bool m_closed { false };
-
-private:
-    static NkbFrameReceiver::Settings settings(const NkbFilterParams& filter)
-    {
-        NkbFrameReceiver::Settings s;
-        s.filter = filter;
-        return s;
-    }
-    static Received to_received(const NkbConnBlock& block, const NkbMsgRecord& record)
-    {
-        Received r;
-        r.serial = block.serial;
-        r.id = record.MessageId();
-        if (record.payload)
-            r.payload.assign(record.payload.get(), record.payload.get() + record.length);
-        return r;
-    }
-    NkbFilterParams m_filter;
-    NkbFrameReceiver m_receiver;
-    NkbConnection m_sending;
-    int m_fd { -1 };
-    bool m_connected { false };
-};
 
 class TestServer : public ::testing::Test
 {
@@ -144,12 +46,12 @@ TEST_F(TestServer, AnswersTheVersionRequestAndEveryOtherRequest)
     EXPECT_EQ(Nkb_GetLe32s(client.m_replies[0].payload.data()), 2);
     EXPECT_EQ(Nkb_GetLe32s(client.m_replies[0].payload.data() + 4), 0);
 
-    client.request(201210, Bytes(9000, 1));
+    client.request(201180, Bytes(9000, 1)); // an id the game does not take
     ASSERT_TRUE(client.pump(3000, [&] { return client.m_replies.size() == 2; }));
     ASSERT_EQ(client.m_replies.size(), 2u);
     EXPECT_EQ(client.m_replies[1].id, 10);
     EXPECT_TRUE(client.m_replies[1].payload.empty());
-    EXPECT_FALSE(server.wait_for("request 1 201210 2 9000", 2000).empty());
+    EXPECT_FALSE(server.wait_for("request 1 201180 2 9000", 2000).empty());
 }
 
 TEST_F(TestServer, ConfiguredRepliesDelaysAndSilence)

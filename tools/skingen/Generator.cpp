@@ -192,6 +192,15 @@ QImage paint_lobby_picture(const PictureSpec& spec)
     throw std::runtime_error("no painter for " + spec.path());
 }
 
+QImage paint_program_picture(const PictureSpec& spec)
+{
+    if (spec.file == "151.png" || spec.file == "162.bmp")
+        return DefaultPortrait();
+    if (spec.file == "152.png")
+        return FaceButtonIcon();
+    throw std::runtime_error("no painter for " + spec.path());
+}
+
 // Text files hold GBK with CRLF line ends, as the profile reader expects.
 void write_text(const GeneratorOptions& options, std::string_view gbk_relative,
                 const std::vector<std::string>& lines)
@@ -274,7 +283,8 @@ void MakePictures(const GeneratorOptions& options)
     }
     for (const PictureSpec& spec : assets::FrameworkSkinPictures())
         write_picture(options, spec, paint_framework_picture(spec));
-    write_picture(options, assets::ProgramPictures().front(), DefaultPortrait());
+    for (const PictureSpec& spec : assets::ProgramPictures())
+        write_picture(options, spec, paint_program_picture(spec));
     for (const PictureSpec& spec : assets::LobbyPictures())
         write_picture(options, spec, paint_lobby_picture(spec));
     write_skin_ini(options);

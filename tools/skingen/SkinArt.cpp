@@ -145,6 +145,24 @@ QImage DefaultPortrait()
     return image;
 }
 
+QImage FaceButtonIcon()
+{
+    QImage image = Blank(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(150, 100, 30), 1));
+    p.setBrush(QColor(255, 210, 60));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 40, 20));
+    p.drawEllipse(QPointF(5.5, 6), 1.1, 1.5);
+    p.drawEllipse(QPointF(10.5, 6), 1.1, 1.5);
+    p.setPen(QPen(QColor(60, 40, 20), 1.3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(3.8, 5.5, 8.4, 6.4), 200 * 16, 140 * 16);
+    return image;
+}
+
 QImage Face(int number)
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);

@@ -17,6 +17,8 @@ QImage SkinIcon();
 // Portrait n of the lobby, 32 × 32, on nothing (the caller keys it).
 QImage Portrait(int number);
 QImage DefaultPortrait();
+// The chat view's face button icon: a small smiling face, 16 × 16 on nothing.
+QImage FaceButtonIcon();
 // Chat face n (1-40), 20 × 20 on white.
 QImage Face(int number);
 

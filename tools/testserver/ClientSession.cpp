@@ -2,14 +2,19 @@
 
 #include "net/NkbBytes.h"
 #include "net/NkbFrameWriter.h"
+#include "net/NkbLimits.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace testserver {
 
 namespace {
+
+constexpr std::size_t kReadChunk = 16 * 1024;
 
 net::NkbFrameReceiver::Settings receiver_settings(int id, const net::NkbFilterParams& filter)
 {
@@ -20,10 +25,20 @@ net::NkbFrameReceiver::Settings receiver_settings(int id, const net::NkbFilterPa
     return s;
 }
 
+// Milliseconds left of `span` that started at `since`; 0 when it is over.
+std::uint32_t left_of(std::uint32_t now, std::uint32_t since, std::uint32_t span)
+{
+    const std::uint32_t gone = now - since;
+    return gone >= span ? 0 : span - gone;
+}
+
 } // namespace
 
-ClientSession::ClientSession(int fd, int id, const net::NkbFilterParams& filter)
-    : m_fd(fd), m_id(id), m_filter(filter), m_receiver(receiver_settings(id, filter))
+ClientSession::ClientSession(int fd, int id, const net::NkbFilterParams& filter, const SessionLimits& limits,
+                             const platform::Clock& clock)
+    : m_fd(fd), m_id(id), m_clock(clock), m_filter(filter), m_limits(limits),
+      m_receiver(receiver_settings(id, filter)), m_accepted_ms(clock.now_ms()),
+      m_last_request_ms(m_accepted_ms), m_last_write_ms(m_accepted_ms)
 {
     m_receiver.on_message = [this](std::unique_ptr<net::NkbConnBlock> block,
                                    std::unique_ptr<net::NkbMsgRecord> record) {
@@ -41,7 +56,8 @@ ClientSession::ClientSession(int fd, int id, const net::NkbFilterParams& filter)
 
 ClientSession::~ClientSession()
 {
-    ::close(m_fd);
+    if (::close(m_fd) != 0)
+        std::fprintf(stderr, "session %d: close: %s\n", m_id, std::strerror(errno));
 }
 
 bool ClientSession::take_greeting()
@@ -64,36 +80,70 @@ bool ClientSession::take_greeting()
     return true;
 }
 
+bool ClientSession::holds_partial_input()
+{
+    net::NkbConnection& c = m_receiver.Connection();
+    return m_greeting_bytes.GetSize() > 0 || c.receive_buffer.GetSize() > 0 || c.message_buffer.GetSize() > 0;
+}
+
+void ClientSession::note_partial()
+{
+    if (!holds_partial_input())
+        m_partial_since.reset();
+    else if (!m_partial_since)
+        m_partial_since = m_clock.now_ms();
+}
+
 ClientSession::ReadResult ClientSession::Read(std::vector<ClientRequest>& requests)
 {
+    if (m_closing)
+        return ReadResult::Open;
     m_collect = &requests;
+    const std::size_t before = requests.size();
     ReadResult result = ReadResult::Open;
-    std::uint8_t buffer[4096];
-    for (;;) {
+    std::uint8_t buffer[kReadChunk];
+    for (std::size_t total = 0; total < net::kMaxReadPerPass;) {
         ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         if (n <= 0) {
             result = ReadResult::Closed;
             break;
         }
+        total += static_cast<std::size_t>(n);
         if (!m_greeted) {
             m_greeting_bytes.Append(buffer, static_cast<std::size_t>(n));
             if (!take_greeting()) {
                 result = ReadResult::ProtocolError;
                 break;
             }
-            continue;
+            if (!m_greeted)
+                continue;
+        } else {
+            m_receiver.Connection().receive_buffer.Append(buffer, static_cast<std::size_t>(n));
         }
-        m_receiver.Connection().receive_buffer.Append(buffer, static_cast<std::size_t>(n));
+        // Cutting after every read keeps the buffer at most a frame's remainder.
+        if (!m_receiver.Process()) {
+            result = ReadResult::ProtocolError;
+            break;
+        }
     }
-    if (m_greeted && result != ReadResult::ProtocolError && !m_receiver.Process())
-        result = result == ReadResult::Closed ? result : ReadResult::ProtocolError;
     m_collect = nullptr;
+    if (requests.size() > before)
+        m_last_request_ms = m_clock.now_ms();
+    note_partial();
     return result;
 }
 
-void ClientSession::QueueMessage(const net::NkbMsgRecord& record, net::FrameType type, std::int32_t serial,
+void ClientSession::note_queued(std::size_t unsent_before)
+{
+    if (unsent_before == 0)
+        m_last_write_ms = m_clock.now_ms();
+}
+
+bool ClientSession::QueueMessage(const net::NkbMsgRecord& record, net::FrameType type, std::int32_t serial,
                                  bool corrupt_crc)
 {
     net::NkbFrameOptions options;
@@ -104,11 +154,16 @@ void ClientSession::QueueMessage(const net::NkbMsgRecord& record, net::FrameType
     net::Nkb_WriteMessageFrames(record, options, m_sending, m_outbox);
     if (corrupt_crc && m_outbox.GetSize() > start + net::kFrameOverhead)
         *m_outbox.GetData(start + net::kFrameOverhead) ^= 0x5A;
+    note_queued(start);
+    return m_outbox.GetSize() <= m_limits.max_unsent_bytes;
 }
 
-void ClientSession::QueueRaw(const std::vector<std::uint8_t>& bytes)
+bool ClientSession::QueueRaw(const std::vector<std::uint8_t>& bytes)
 {
+    const std::size_t start = m_outbox.GetSize();
     m_outbox.Append(bytes.data(), bytes.size());
+    note_queued(start);
+    return m_outbox.GetSize() <= m_limits.max_unsent_bytes;
 }
 
 bool ClientSession::Flush()
@@ -122,8 +177,50 @@ bool ClientSession::Flush()
         if (n <= 0)
             return false;
         m_outbox.Consume(static_cast<std::size_t>(n));
+        m_last_write_ms = m_clock.now_ms();
     }
     return true;
+}
+
+void ClientSession::BeginClose()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_closing_since = m_clock.now_ms();
+}
+
+const char* ClientSession::Expired() const
+{
+    const std::uint32_t now = m_clock.now_ms();
+    if (m_closing)
+        return left_of(now, m_closing_since, m_limits.linger_ms) == 0 ? "linger" : nullptr;
+    if (!m_greeted && left_of(now, m_accepted_ms, m_limits.greeting_ms) == 0)
+        return "greeting";
+    if (m_partial_since && left_of(now, *m_partial_since, m_limits.partial_ms) == 0)
+        return "partial-frame";
+    if (!m_entered && left_of(now, m_last_request_ms, m_limits.idle_ms) == 0)
+        return "idle";
+    if (m_outbox.GetSize() && left_of(now, m_last_write_ms, m_limits.stalled_write_ms) == 0)
+        return "unread";
+    return nullptr;
+}
+
+std::uint32_t ClientSession::MsToNextDeadline() const
+{
+    const std::uint32_t now = m_clock.now_ms();
+    if (m_closing)
+        return left_of(now, m_closing_since, m_limits.linger_ms);
+    std::uint32_t next = UINT32_MAX;
+    if (!m_greeted)
+        next = std::min(next, left_of(now, m_accepted_ms, m_limits.greeting_ms));
+    if (m_partial_since)
+        next = std::min(next, left_of(now, *m_partial_since, m_limits.partial_ms));
+    if (!m_entered)
+        next = std::min(next, left_of(now, m_last_request_ms, m_limits.idle_ms));
+    if (m_outbox.GetSize())
+        next = std::min(next, left_of(now, m_last_write_ms, m_limits.stalled_write_ms));
+    return next;
 }
 
 } // namespace testserver

@@ -19,9 +19,20 @@ namespace testserver {
 
 namespace {
 
+// How long the loop sleeps at most; how long a finished table goes on answering late requests
+// (until the clients have been quiet and got everything, or at most the drain time).
+constexpr int kIdlePollMs = 1000;
+constexpr std::uint32_t kFinishQuietMs = 500;
+constexpr std::uint32_t kFinishDrainMs = 3000;
+
+const platform::Clock& clock()
+{
+    return platform::SystemClock::instance();
+}
+
 std::uint32_t now_ms()
 {
-    return platform::SystemClock::instance().now_ms();
+    return clock().now_ms();
 }
 
 std::string hex_text(const std::vector<std::uint8_t>& bytes)
@@ -41,6 +52,7 @@ GameServer::GameServer(ServerOptions options) : m_options(std::move(options)) {}
 
 GameServer::~GameServer()
 {
+    m_table.reset();
     m_sessions.clear();
     if (m_listen_fd >= 0)
         ::close(m_listen_fd);
@@ -56,6 +68,11 @@ bool GameServer::Start(std::string& error)
         }
         m_game_key = keys.keys->game;
         m_filter = { m_game_key.data(), 128, 0x100, 0 };
+    }
+    if (!m_options.deal_file.empty()) {
+        m_options.table.deal = LoadDealFile(m_options.deal_file, error);
+        if (!m_options.table.deal)
+            return false;
     }
     sockaddr_in address {};
     if (!net::Nkb_ResolveAddress(m_options.host, m_options.port, address)) {
@@ -81,6 +98,8 @@ bool GameServer::Start(std::string& error)
     if (::getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return failed("getsockname");
     m_port = ntohs(address.sin_port);
+    TablePort& port = *this;
+    m_table = std::make_unique<GameTable>(port, m_options.table, clock());
     return true;
 }
 
@@ -92,44 +111,75 @@ std::string GameServer::ListenAddress() const
 void GameServer::say(const std::string& line) const
 {
     std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
 }
 
 int GameServer::poll_timeout_ms() const
 {
-    if (m_pending.empty())
-        return 1000;
-    auto left = static_cast<std::int32_t>(m_pending.begin()->first - now_ms());
-    return left < 0 ? 0 : left;
+    std::uint32_t next = kIdlePollMs;
+    if (!m_pending.empty()) {
+        auto left = static_cast<std::int32_t>(m_pending.begin()->first - now_ms());
+        next = std::min<std::uint32_t>(next, left < 0 ? 0 : static_cast<std::uint32_t>(left));
+    }
+    for (const auto& [id, session] : m_sessions)
+        next = std::min(next, session->MsToNextDeadline());
+    if (m_table)
+        next = std::min(next, m_table->MsToNextDue());
+    if (!m_doomed.empty())
+        next = 0;
+    if (m_finishing)
+        next = std::min<std::uint32_t>(next, kFinishQuietMs / 5);
+    return static_cast<int>(next);
 }
 
 void GameServer::Run()
 {
     for (;;) {
+        if (m_finishing) {
+            bool drained = true;
+            for (const auto& [id, session] : m_sessions)
+                drained = drained && session->Drained();
+            const std::uint32_t now = now_ms();
+            if ((drained && now - m_last_request_ms >= kFinishQuietMs &&
+                 now - m_finishing_since >= kFinishQuietMs) ||
+                now - m_finishing_since >= kFinishDrainMs)
+                return;
+        }
         std::vector<pollfd> fds;
-        fds.push_back({ m_listen_fd, POLLIN, 0 });
+        fds.push_back({ m_finishing ? -1 : m_listen_fd, POLLIN, 0 });
         fds.push_back({ m_commands_open ? 0 : -1, POLLIN, 0 });
         std::vector<int> ids;
         for (auto& [id, session] : m_sessions) {
-            fds.push_back(
-                { session->fd(), static_cast<short>(POLLIN | (session->WantsWrite() ? POLLOUT : 0)), 0 });
+            short events = static_cast<short>((session->WantsRead() ? POLLIN : 0) |
+                                              (session->WantsWrite() ? POLLOUT : 0));
+            fds.push_back({ session->fd(), events, 0 });
             ids.push_back(id);
         }
+        // What this turn printed goes out before the loop sleeps.
+        std::fflush(stdout);
         int ready = ::poll(fds.data(), fds.size(), poll_timeout_ms());
-        if (ready < 0 && errno != EINTR)
+        if (ready < 0 && errno != EINTR) {
+            std::fprintf(stderr, "quli-testserver: poll: %s\n", std::strerror(errno));
             return;
-        send_due_replies();
-        if (ready <= 0)
-            continue;
-        if (fds[0].revents & POLLIN)
-            accept_clients();
-        if (fds[1].revents & (POLLIN | POLLHUP))
-            read_commands();
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto it = m_sessions.find(ids[i]);
-            if (it != m_sessions.end() && fds[i + 2].revents)
-                serve_session(*it->second, fds[i + 2].revents);
         }
+        send_due_replies();
+        if (ready > 0) {
+            if (fds[0].revents & POLLIN)
+                accept_clients();
+            if (fds[1].revents & (POLLIN | POLLHUP))
+                read_commands();
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                auto it = m_sessions.find(ids[i]);
+                if (it != m_sessions.end() && fds[i + 2].revents && !m_doomed.count(ids[i]))
+                    serve_session(*it->second, fds[i + 2].revents);
+                close_doomed();
+            }
+        }
+        if (m_table)
+            m_table->RunDue();
+        close_doomed();
+        expire_sessions();
+        flush_sessions();
+        close_doomed();
     }
 }
 
@@ -143,7 +193,7 @@ void GameServer::accept_clients()
         if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
             std::fprintf(stderr, "TCP_NODELAY not set: %s\n", std::strerror(errno));
         int id = m_next_session++;
-        m_sessions[id] = std::make_unique<ClientSession>(fd, id, m_filter);
+        m_sessions[id] = std::make_unique<ClientSession>(fd, id, m_filter, m_options.limits, clock());
         say("connected " + std::to_string(id));
     }
 }
@@ -155,6 +205,11 @@ void GameServer::serve_session(ClientSession& session, short revents)
         close_session(id, "closed");
         return;
     }
+    if (session.Closing()) {
+        if (session.Drained())
+            close_session(id, "closed");
+        return;
+    }
     if (!(revents & (POLLIN | POLLHUP | POLLERR)))
         return;
     bool was_greeted = session.greeted();
@@ -162,56 +217,78 @@ void GameServer::serve_session(ClientSession& session, short revents)
     ClientSession::ReadResult result = session.Read(requests);
     if (!was_greeted && session.greeted())
         say("greeting " + std::to_string(id) + " " + session.greeting());
-    for (const auto& request : requests)
+    // Requests that came before a bad frame are answered all the same.
+    for (const auto& request : requests) {
+        if (m_doomed.count(id))
+            break;
         handle_request(session, request);
-    if (result == ClientSession::ReadResult::ProtocolError)
+    }
+    if (result == ClientSession::ReadResult::ProtocolError) {
         say("protocol-error " + std::to_string(id));
-    if (result != ClientSession::ReadResult::Open) {
-        close_session(id, "closed");
+        session.BeginClose();
+    } else if (result == ClientSession::ReadResult::Closed) {
+        m_doomed.emplace(id, "closed");
         return;
     }
     if (!session.Flush())
-        close_session(id, "closed");
+        m_doomed.emplace(id, "closed");
+    else if (session.Closing() && session.Drained())
+        m_doomed.emplace(id, "closed");
 }
 
 void GameServer::handle_request(ClientSession& session, const ClientRequest& request)
 {
+    m_last_request_ms = now_ms();
     say("request " + std::to_string(session.id()) + " " + std::to_string(request.id) + " " +
         std::to_string(request.serial) + " " + std::to_string(request.payload.size()));
     if (m_script.Recorded(request.id))
         say("body " + std::to_string(session.id()) + " " + std::to_string(request.id) + " " +
             hex_text(request.payload));
+    if (m_table && !m_script.HasRule(request.id) && GameTable::Handles(request.id)) {
+        m_table->OnRequest(session.id(), request);
+        return;
+    }
     if (!request.reply_wanted)
         return;
     ReplyRule rule = m_script.RuleFor(request.id);
-    if (!rule.answer)
-        return;
+    if (rule.answer)
+        reply(session, request.serial, rule.code, rule.payload, rule.delay_ms);
+}
+
+// Every reply goes out here, with the script's one-shot faults.
+void GameServer::reply(ClientSession& session, std::int32_t serial, std::int32_t code,
+                       const std::vector<std::uint8_t>& payload, int delay_ms)
+{
     bool corrupt = m_script.bad_crc_next;
-    std::int32_t serial = request.serial + (m_script.wrong_serial_next ? 1 : 0);
-    int delay = rule.delay_ms + m_script.late_next_ms;
+    serial += m_script.wrong_serial_next ? 1 : 0;
+    int delay = delay_ms + m_script.late_next_ms;
     m_script.bad_crc_next = false;
     m_script.wrong_serial_next = false;
     m_script.late_next_ms = 0;
+    net::NkbMsgRecord record;
+    record.SetMessageId(code);
+    record.SetPayload(payload.data(), payload.size());
     if (delay <= 0) {
-        queue_reply(session, serial, rule.code, rule.payload, corrupt);
+        queue(session, record, net::FrameType::Reply, serial, corrupt);
         return;
     }
     PendingReply pending;
     pending.session = session.id();
     pending.serial = serial;
-    pending.record.SetMessageId(rule.code);
-    pending.record.SetPayload(rule.payload.data(), rule.payload.size());
+    pending.record = std::move(record);
     pending.corrupt_crc = corrupt;
     m_pending.emplace(now_ms() + static_cast<std::uint32_t>(delay), std::move(pending));
 }
 
-void GameServer::queue_reply(ClientSession& session, std::int32_t serial, std::int32_t code,
-                             const std::vector<std::uint8_t>& payload, bool corrupt_crc)
+void GameServer::queue(ClientSession& session, const net::NkbMsgRecord& record, net::FrameType type,
+                       std::int32_t serial, bool corrupt_crc)
 {
-    net::NkbMsgRecord record;
-    record.SetMessageId(code);
-    record.SetPayload(payload.data(), payload.size());
-    session.QueueMessage(record, net::FrameType::Reply, serial, corrupt_crc);
+    if (m_doomed.count(session.id()))
+        return;
+    if (!session.QueueMessage(record, type, serial, corrupt_crc)) {
+        say("limit " + std::to_string(session.id()) + " unsent " + std::to_string(session.Unsent()));
+        m_doomed.emplace(session.id(), "closed");
+    }
 }
 
 void GameServer::send_due_replies()
@@ -222,9 +299,40 @@ void GameServer::send_due_replies()
         auto it = m_sessions.find(pending.session);
         if (it == m_sessions.end())
             continue;
-        it->second->QueueMessage(pending.record, net::FrameType::Reply, pending.serial, pending.corrupt_crc);
-        if (!it->second->Flush())
-            close_session(pending.session, "closed");
+        queue(*it->second, pending.record, net::FrameType::Reply, pending.serial, pending.corrupt_crc);
+    }
+}
+
+void GameServer::expire_sessions()
+{
+    for (auto& [id, session] : m_sessions) {
+        if (m_doomed.count(id))
+            continue;
+        if (const char* why = session->Expired()) {
+            say("limit " + std::to_string(id) + " " + why);
+            m_doomed.emplace(id, "closed");
+        }
+    }
+}
+
+void GameServer::flush_sessions()
+{
+    for (auto& [id, session] : m_sessions) {
+        if (m_doomed.count(id) || !session->WantsWrite())
+            continue;
+        if (!session->Flush())
+            m_doomed.emplace(id, "closed");
+        else if (session->Closing() && session->Drained())
+            m_doomed.emplace(id, "closed");
+    }
+}
+
+void GameServer::close_doomed()
+{
+    while (!m_doomed.empty()) {
+        auto [id, why] = *m_doomed.begin();
+        m_doomed.erase(m_doomed.begin());
+        close_session(id, why);
     }
 }
 
@@ -253,15 +361,11 @@ void GameServer::push_to_all(std::int32_t id, const std::vector<std::uint8_t>& p
     net::NkbMsgRecord record;
     record.SetMessageId(id);
     record.SetPayload(payload.data(), payload.size());
-    std::vector<int> broken;
     for (auto& [sid, session] : m_sessions) {
         for (int i = 0; i < count; ++i)
-            session->QueueMessage(record, net::FrameType::Message, 0, false);
-        if (!session->Flush())
-            broken.push_back(sid);
+            queue(*session, record, net::FrameType::Message, 0, false);
     }
-    for (int sid : broken)
-        close_session(sid, "closed");
+    flush_sessions();
 }
 
 void GameServer::Execute(const std::string& line)
@@ -307,30 +411,71 @@ void GameServer::Execute(const std::string& line)
         if (command->kind == CommandKind::HugeLength)
             bytes = { 0xff, 0xff, 0xff, 0x7f, 0, 0, 0, 0 };
         for (auto& [sid, session] : m_sessions) {
-            session->QueueRaw(bytes);
-            session->Flush();
+            if (!session->QueueRaw(bytes))
+                m_doomed.emplace(sid, "closed");
         }
+        flush_sessions();
         break;
     }
     case CommandKind::Record:
         m_script.Record(command->id);
         break;
     case CommandKind::Close: {
-        std::vector<int> ids;
         for (auto& entry : m_sessions)
-            ids.push_back(entry.first);
-        for (int sid : ids)
-            close_session(sid, "closed");
+            m_doomed.emplace(entry.first, "closed");
         break;
     }
     }
+    close_doomed();
     say("ok " + line);
 }
 
 void GameServer::close_session(int id, const char* why)
 {
-    if (m_sessions.erase(id))
+    if (m_sessions.erase(id)) {
         say(std::string(why) + " " + std::to_string(id));
+        if (m_table)
+            m_table->OnSessionClosed(id);
+    }
+}
+
+// ---- the table's port ----
+
+void GameServer::Send(int session, std::int32_t id, const std::vector<std::uint8_t>& payload)
+{
+    auto it = m_sessions.find(session);
+    if (it == m_sessions.end())
+        return;
+    net::NkbMsgRecord record;
+    record.SetMessageId(id);
+    record.SetPayload(payload.data(), payload.size());
+    queue(*it->second, record, net::FrameType::Message, 0, false);
+}
+
+void GameServer::Answer(int session, std::int32_t serial, std::int32_t code,
+                        const std::vector<std::uint8_t>& payload)
+{
+    auto it = m_sessions.find(session);
+    if (it != m_sessions.end())
+        reply(*it->second, serial, code, payload, 0);
+}
+
+void GameServer::Event(const std::string& line)
+{
+    say(line);
+}
+
+void GameServer::Entered(int session)
+{
+    auto it = m_sessions.find(session);
+    if (it != m_sessions.end())
+        it->second->MarkEntered();
+}
+
+void GameServer::Finished()
+{
+    m_finishing = true;
+    m_finishing_since = now_ms();
 }
 
 } // namespace testserver

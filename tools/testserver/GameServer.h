@@ -1,11 +1,18 @@
 #pragma once
 // The transport half of the test game server: a listening socket on loopback, client sessions,
 // the reply script with its delays, notifications pushed on command, and a poll loop that also
-// reads the command lines on standard input. Later issues grow the request handling into the
-// game (enter game, hands); the transport stays here.
+// reads the command lines on standard input. Requests of the game go to the table (GameTable);
+// a reply rule of the script for an id answers in its place, and every other request that wants
+// a reply gets the default answer.
+//
+// The loop serves every peer in turn and bounds what one peer can take: one read pass per peer
+// and wake-up, its session's limits (ClientSession.h), and a session closed by the table or by a
+// limit is closed only between two steps, never inside the table's own work. Event lines go to
+// standard output, flushed once per turn of the loop. One thread.
 
 #include "net/NkbMessageCodec.h"
 #include "tools/testserver/ClientSession.h"
+#include "tools/testserver/GameTable.h"
 #include "tools/testserver/ReplyScript.h"
 #include "tools/testserver/ServerOptions.h"
 
@@ -13,21 +20,23 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace testserver {
 
-class GameServer
+class GameServer final : private TablePort
 {
 public:
     explicit GameServer(ServerOptions options);
-    ~GameServer();
+    ~GameServer() override;
 
     // Reads the key file (when one is named) and binds; false with a message on failure.
     bool Start(std::string& error);
     // The address actually bound, as "HOST:PORT".
     std::string ListenAddress() const;
-    // Serves until the process ends.
+    // Serves until the process ends, or until the table has played its hands and what was queued
+    // for the clients has gone out.
     void Run();
     // Carries out one command line (also used by tests of the server itself).
     void Execute(const std::string& line);
@@ -41,12 +50,25 @@ private:
         bool corrupt_crc { false };
     };
 
+    // TablePort.
+    void Send(int session, std::int32_t id, const std::vector<std::uint8_t>& payload) override;
+    void Answer(int session, std::int32_t serial, std::int32_t code,
+                const std::vector<std::uint8_t>& payload) override;
+    void Event(const std::string& line) override;
+    void Entered(int session) override;
+    void Finished() override;
+
     void accept_clients();
     void serve_session(ClientSession& session, short revents);
     void handle_request(ClientSession& session, const ClientRequest& request);
-    void queue_reply(ClientSession& session, std::int32_t serial, std::int32_t code,
-                     const std::vector<std::uint8_t>& payload, bool corrupt_crc);
+    void reply(ClientSession& session, std::int32_t serial, std::int32_t code,
+               const std::vector<std::uint8_t>& payload, int delay_ms);
+    void queue(ClientSession& session, const net::NkbMsgRecord& record, net::FrameType type,
+               std::int32_t serial, bool corrupt_crc);
     void send_due_replies();
+    void expire_sessions();
+    void flush_sessions();
+    void close_doomed();
     int poll_timeout_ms() const;
     void read_commands();
     void push_to_all(std::int32_t id, const std::vector<std::uint8_t>& payload, int count);
@@ -64,6 +86,11 @@ private:
     std::map<int, std::unique_ptr<ClientSession>> m_sessions;
     int m_next_session { 1 };
     std::multimap<std::uint32_t, PendingReply> m_pending;
+    std::unique_ptr<GameTable> m_table;
+    std::map<int, const char*> m_doomed; // sessions to close at the next safe point, and why
+    bool m_finishing { false };
+    std::uint32_t m_finishing_since { 0 };
+    std::uint32_t m_last_request_ms { 0 };
 };
 
 } // namespace testserver

@@ -1,8 +1,9 @@
 #pragma once
 // What the test server answers and how it misbehaves. By default the version request 201001 gets
-// reply code 10 with a 28-byte body whose first two int32 are 2 and 0, and every other request
-// that wants a reply gets code 10 with an empty body. Commands (one per line on standard input)
-// change that:
+// reply code 10 with a 28-byte body whose first two int32 are 2 and 0, the game's requests are
+// the table's, and every other request that wants a reply gets code 10 with an empty body.
+// Commands (one per line on standard input) change that; a reply rule answers its id in the
+// table's place:
 //   reply ID CODE [HEX|-] [DELAY_MS]   answer request ID with CODE and the payload, after a delay
 //   noreply ID                          never answer request ID
 //   default ID                          back to the default answer
@@ -68,6 +69,8 @@ public:
 
     // The answer to request `id`.
     ReplyRule RuleFor(std::int32_t id) const;
+    // Whether a command set the answer to request `id` (it then answers in the game's place).
+    bool HasRule(std::int32_t id) const { return m_rules.count(id) != 0; }
     void SetRule(std::int32_t id, ReplyRule rule) { m_rules[id] = std::move(rule); }
     void ResetRule(std::int32_t id) { m_rules.erase(id); }
 

@@ -1,37 +1,92 @@
 #include "tools/testserver/ServerOptions.h"
 
-#include <cstdlib>
+#include <charconv>
 
 namespace testserver {
+
+namespace {
+
+template <class Number> bool parse_number(const std::string& text, Number min, Number max, Number& out)
+{
+    Number value {};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty() || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+bool parse_listen(const std::string& value, ServerOptions& options, std::string& error)
+{
+    std::size_t colon = value.rfind(':');
+    if (colon == std::string::npos) {
+        error = "--listen wants HOST:PORT";
+        return false;
+    }
+    options.host = value.substr(0, colon);
+    if (!parse_number(value.substr(colon + 1), 0, 65535, options.port)) {
+        error = "bad port in --listen";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args, std::string& error)
 {
     ServerOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "--listen" || a == "--keys") && i + 1 >= args.size()) {
+        if (a.rfind("--", 0) != 0) {
+            error = "unknown argument " + a;
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
             error = a + " needs a value";
             return std::nullopt;
         }
+        const std::string& value = args[++i];
+        bool ok = true;
+        int seconds = 0;
         if (a == "--listen") {
-            const std::string& value = args[++i];
-            std::size_t colon = value.rfind(':');
-            if (colon == std::string::npos) {
-                error = "--listen wants HOST:PORT";
-                return std::nullopt;
-            }
-            options.host = value.substr(0, colon);
-            char* end = nullptr;
-            long port = std::strtol(value.c_str() + colon + 1, &end, 10);
-            if (*end != '\0' || port < 0 || port > 65535 || colon + 1 == value.size()) {
-                error = "bad port in --listen";
-                return std::nullopt;
-            }
-            options.port = static_cast<int>(port);
+            ok = parse_listen(value, options, error);
         } else if (a == "--keys") {
-            options.keys_file = args[++i];
+            options.keys_file = value;
+        } else if (a == "--deal") {
+            options.deal_file = value;
+        } else if (a == "--seed") {
+            std::uint64_t seed = 0;
+            ok = parse_number<std::uint64_t>(value, 0, UINT64_MAX, seed);
+            options.table.seed = seed;
+        } else if (a == "--hands") {
+            ok = parse_number(value, 0, 1000000, options.table.hands);
+        } else if (a == "--bots") {
+            ok = parse_number(value, 0, 4, options.table.bots);
+        } else if (a == "--bot-delay") {
+            ok = parse_number(value, 0, 60000, options.table.bot_delay_ms);
+        } else if (a == "--deal-wait") {
+            ok = parse_number(value, 0, 60000, options.table.deal_wait_ms);
+        } else if (a == "--discard-seconds") {
+            ok = parse_number(value, 1, 99, options.table.timing.discard_seconds);
+        } else if (a == "--claim-seconds") {
+            ok = parse_number(value, 2, 99, options.table.timing.claim_seconds);
+        } else if (a == "--idle-seconds") {
+            ok = parse_number(value, 1, 86400, seconds);
+            options.limits.idle_ms = static_cast<std::uint32_t>(seconds) * 1000;
+        } else if (a == "--partial-seconds") {
+            ok = parse_number(value, 1, 3600, seconds);
+            options.limits.partial_ms = static_cast<std::uint32_t>(seconds) * 1000;
+            options.limits.greeting_ms = options.limits.partial_ms;
+            options.limits.stalled_write_ms = options.limits.partial_ms;
         } else {
             error = "unknown argument " + a;
+            return std::nullopt;
+        }
+        if (!ok) {
+            if (error.empty())
+                error = "bad value for " + a + ": " + value;
             return std::nullopt;
         }
     }

@@ -1,7 +1,7 @@
 // quli-testserver: a loopback game server for tests and local play.
-//   quli-testserver --listen 127.0.0.1:0 [--keys FILE]
-// The first line printed is "listening HOST:PORT"; commands are read from standard input
-// (see ReplyScript.h), events are printed one per line.
+//   quli-testserver --listen 127.0.0.1:0 [--keys FILE] [--seed N] [--hands N] [--bots N] [--deal FILE] ...
+// (every option in ServerOptions.h). The first line printed is "listening HOST:PORT"; commands
+// are read from standard input (see ReplyScript.h), events are printed one per line.
 
 #include "net/NkbLog.h"
 #include "tools/testserver/GameServer.h"
@@ -17,7 +17,12 @@ int main(int argc, char** argv)
     std::string error;
     auto options = testserver::ServerOptions::Parse(args, error);
     if (!options) {
-        std::fprintf(stderr, "quli-testserver: %s\nusage: quli-testserver --listen HOST:PORT [--keys FILE]\n",
+        std::fprintf(stderr,
+                     "quli-testserver: %s\nusage: quli-testserver --listen HOST:PORT [--keys FILE] [--seed "
+                     "N] [--hands N] "
+                     "[--bots N] [--deal FILE] [--bot-delay MS] [--deal-wait MS] [--discard-seconds N] "
+                     "[--claim-seconds N] "
+                     "[--idle-seconds N] [--partial-seconds N]\n",
                      error.c_str());
         return 2;
     }

@@ -7,6 +7,7 @@
 #include "platform/Gbk.h"
 #include "tools/skingen/catalog/AssetCatalog.h"
 
+#include <QApplication>
 #include <QImage>
 
 #include <filesystem>
@@ -14,6 +15,16 @@
 #include <string>
 
 namespace assettest {
+
+// The one application object of the test program, made on first use and kept to the end.
+inline QApplication& gui_app()
+{
+    static int argc = 1;
+    static char name[] = "test_skingen";
+    static char* argv[] = { name, nullptr };
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
 
 inline std::filesystem::path share_dir()
 {

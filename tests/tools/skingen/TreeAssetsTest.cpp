@@ -45,8 +45,7 @@ TEST(AssetTree, FrameworkSkinServesEveryBitmapByName)
 // reader decodes every one at the size the catalog gives.
 TEST(AssetTree, SkinLibraryDecodesEveryFrameworkBitmap)
 {
-    int argc = 0;
-    QApplication app(argc, nullptr); // the library sets the application palette
+    assettest::gui_app(); // the library sets the application palette
     platform::SkinLibrary library;
     const auto ini = on_disk(share_dir(), std::string(assets::kFrameworkSkinFolder) + "/skin.ini");
     ASSERT_NE(library.load_skin(ini.string(), 1), 0);

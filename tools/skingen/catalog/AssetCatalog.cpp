@@ -190,7 +190,9 @@ std::vector<PictureSpec> FrameworkSkinPictures()
 
 std::vector<PictureSpec> ProgramPictures()
 {
-    return { picture("res/icon", "151.png", "", kKeyAsDecoded, 32, 32, Transparency::Alpha) };
+    return { picture("res/icon", "151.png", "", kKeyAsDecoded, 32, 32, Transparency::Alpha),
+             picture("res/icon", "152.png", "", kKeyAsDecoded, 16, 16, Transparency::Alpha),
+             picture("res/bitmap", "162.bmp", "", kKeyPortrait, 32, 32, Transparency::KeyOnly) };
 }
 
 std::vector<int> ProgramSoundIds()

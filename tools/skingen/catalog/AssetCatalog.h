@@ -77,7 +77,9 @@ struct SkinBitmap
 std::vector<SkinBitmap> FrameworkSkinBitmaps();
 inline constexpr std::string_view kFrameworkSkinFolder = "skins/skin1";
 
-// Program resources: the default portrait.
+// Program resources: the player list's default portrait icon (151), the chat view's face button
+// icon (152, drawn at its own size on the 20 × 20 button) and the notices' default portrait bitmap
+// (162, shown as it is on the notice's teal, which is the portrait key).
 std::vector<PictureSpec> ProgramPictures();
 
 // Program wave sounds res/sound/<id>.wav.

@@ -1,0 +1,564 @@
+// The test server's table in this process on a fake clock: whole hands with bots and scripted
+// players, the enter flow, refusals, time-outs, a vanished client and onlookers.
+#include "tests/tools/InProcessTable.h"
+
+#include "table/core/CQuliTableConfig.h"
+#include "table/core/TableHost.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace servertest;
+using testserver::TableOptions;
+
+namespace {
+
+TableOptions quick(int bots, std::uint64_t seed, int hands = 0)
+{
+    TableOptions o;
+    o.bots = bots;
+    o.seed = seed;
+    o.hands = hands;
+    o.bot_delay_ms = 0;
+    return o;
+}
+
+void expect_zero_sum(const RecordingPort& port)
+{
+    for (const std::string& line : port.events_starting("result ")) {
+        std::vector<int> scores = scores_of(line);
+        ASSERT_EQ(scores.size(), 4u) << line;
+        EXPECT_EQ(std::accumulate(scores.begin(), scores.end(), 0), 0) << line;
+    }
+}
+
+void expect_clean(const ScriptedPlayer& player)
+{
+    for (const std::string& fault : player.faults)
+        ADD_FAILURE() << fault;
+    EXPECT_TRUE(player.refusals.empty()) << player.refusals.size() << " own requests refused, first "
+                                         << (player.refusals.empty() ? 0 : player.refusals.front());
+    EXPECT_EQ(player.kept_hands, player.final_hands);
+}
+
+ScriptedPlayer::Identity seat(std::int32_t user, int chair)
+{
+    ScriptedPlayer::Identity id;
+    id.user = user;
+    id.chair = chair;
+    return id;
+}
+
+} // namespace
+
+TEST(GameTable, BotsAlonePlayTheirHandsTheSameUnderOneSeed)
+{
+    auto play = [](std::uint64_t seed) {
+        InProcessTable t(quick(4, seed, 4));
+        t.table.RunDue();
+        EXPECT_TRUE(t.run_until([&] { return t.port.finished; }));
+        expect_zero_sum(t.port);
+        EXPECT_EQ(t.port.events_starting("result ").size(), 4u);
+        EXPECT_EQ(t.table.HandsPlayed(), 4);
+        return t.port.events;
+    };
+    const std::vector<std::string> first = play(11);
+    EXPECT_EQ(play(11), first);
+    EXPECT_NE(play(12), first);
+}
+
+TEST(GameTable, ClientsPlayWholeHandsAgainstBots)
+{
+    // One client with three bots, or two clients with two, over many deals: every claim and
+    // every end of a hand comes up somewhere among them.
+    std::map<std::string, int> seen;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const bool two = seed % 2 == 0;
+        InProcessTable t(quick(two ? 2 : -1, seed));
+        PlayerPolicy policy;
+        policy.hands_wanted = 2;
+        std::vector<ScriptedPlayer*> clients { &t.add_player(seat(501, 0), policy) };
+        if (two)
+            clients.push_back(&t.add_player(seat(502, 1), policy));
+        for (ScriptedPlayer* c : clients) {
+            ASSERT_EQ(c->Enter(), client::reply_code::kEnteredGame);
+            c->Ready();
+        }
+        ASSERT_TRUE(t.run_until([&] {
+            return std::all_of(clients.begin(), clients.end(),
+                               [](ScriptedPlayer* c) { return c->results() == 2; });
+        }));
+        for (ScriptedPlayer* c : clients) {
+            expect_clean(*c);
+            EXPECT_EQ(c->counts[table::game_notice::kScoreUpdate], 2);
+        }
+        expect_zero_sum(t.port);
+        for (const std::string& e : t.port.events) {
+            const std::string word = e.substr(0, e.find(' '));
+            ++seen[word];
+            if (word == "pong" || word == "win" || word == "kong")
+                ++seen[word + (e.compare(word.size(), 3, " 0 ") == 0 ? " by the client" : "")];
+        }
+    }
+    for (const char* kind : { "pong by the client", "win by the client", "kong by the client", "pong", "win",
+                              "kong", "concealed-kong", "added-kong" })
+        EXPECT_GT(seen[kind], 0) << kind;
+    EXPECT_EQ(seen["discard-failed"] + seen["held-dropped"] + seen["start-failed"], 0);
+}
+
+TEST(GameTable, EnteringTakesTheCommandLinesChairOrIsRefused)
+{
+    InProcessTable t(quick(2, 1));
+    ScriptedPlayer& first = t.add_player(seat(501, 0));
+    EXPECT_EQ(first.Enter(), client::reply_code::kEnteredGame);
+    // The bots' chairs are marked ready for the newcomer.
+    int marks = 0;
+    for (const Notice& n : t.port.notices[t.session_of(first)])
+        marks += n.id == table::game_notice::kPlayerStart;
+    EXPECT_EQ(marks, 2);
+
+    struct Case
+    {
+        std::int32_t user;
+        int chair;
+        bool onlooker;
+        std::int32_t code;
+    } cases[] = {
+        { 502, 0, false, client::reply_code::kObjectExists },   // taken
+        { 501, 1, false, client::reply_code::kObjectExists },   // the user sits elsewhere
+        { 503, 3, false, client::reply_code::kEnterFailed },    // a bot's chair
+        { 504, 4, false, client::reply_code::kEnterFailed },    // no such chair
+        { 0, 1, false, client::reply_code::kObjectMissing },    // no user
+        { 505, 1, true, client::reply_code::kNotReadyToWatch }, // nobody sits there yet
+        { 506, 1, false, client::reply_code::kEnteredGame },
+        { 507, 1, true, client::reply_code::kEnteredGame },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "user " << c.user << " chair " << c.chair);
+        ScriptedPlayer::Identity id = seat(c.user, c.chair);
+        id.onlooker = c.onlooker;
+        EXPECT_EQ(t.add_player(id).Enter(), c.code);
+    }
+    // Another table's client, and a body too short to read.
+    ScriptedPlayer::Identity elsewhere = seat(508, 1);
+    elsewhere.table = 9;
+    EXPECT_EQ(t.add_player(elsewhere).Enter(), client::reply_code::kEnterFailed);
+    auto& link = t.link_of(t.add_player(seat(509, 1)));
+    LinkReply shorty = link.Request(client::request_id::kEnterGame, Bytes(100, 0), true);
+    EXPECT_EQ(shorty.code, client::reply_code::kEnterFailed);
+}
+
+TEST(GameTable, AnOnlookerGetsTheTableButNoFaceUntilThePlayerAllowsIt)
+{
+    TableOptions options = quick(-1, 3);
+    options.bot_delay_ms = 500; // the bots take their time, so the test can step in mid-hand
+    InProcessTable t(options);
+    ScriptedPlayer& player = t.add_player(seat(501, 0));
+    ScriptedPlayer::Identity watcher = seat(601, 0);
+    watcher.onlooker = true;
+    ScriptedPlayer& onlooker = t.add_player(watcher);
+    ASSERT_EQ(player.Enter(), client::reply_code::kEnteredGame);
+    ASSERT_EQ(onlooker.Enter(), client::reply_code::kEnteredGame);
+    player.Ready();
+    ASSERT_TRUE(t.run_until([&] { return onlooker.counts[table::game_notice::kDiscard] >= 3; }));
+    EXPECT_TRUE(onlooker.faults.empty()) << onlooker.faults.front();
+
+    // The onlooker asks; the player hears the asker and allows it.
+    const client::HeadBody ask({ 601, 7, 3, 0 });
+    t.link_of(onlooker).Request(table::game_request::kLookAtHandAsk, BytesOf(ask), false);
+    const std::deque<Notice>& to_player = t.port.notices[t.session_of(player)];
+    ASSERT_FALSE(to_player.empty());
+    EXPECT_EQ(to_player.back().id, table::game_notice::kLookAtHandAsk);
+    EXPECT_EQ(table::LookAskNotice { 601 }.Encode(), to_player.back().payload);
+    // An answer for an onlooker who did not ask is refused and shows nothing.
+    EXPECT_EQ(t.link_of(player)
+                  .Request(table::game_request::kLookAtHandAnswer,
+                           BytesOf(table::LookAnswerBody(player.head(), 999, 1)), true)
+                  .code,
+              client::reply_code::kFailed);
+    t.link_of(player).Request(table::game_request::kLookAtHandAnswer,
+                              BytesOf(table::LookAnswerBody(player.head(), 601, 1)), false);
+    const std::deque<Notice>& to_onlooker = t.port.notices[t.session_of(onlooker)];
+    ASSERT_GE(to_onlooker.size(), 2u);
+    EXPECT_EQ(to_onlooker[to_onlooker.size() - 2].id, table::game_notice::kLookAtHandAnswer);
+    EXPECT_EQ(to_onlooker.back().id, table::game_notice::kHandTiles);
+    std::string refusal;
+    std::optional<table::HandTilesNotice> shown =
+        table::HandTilesNotice::Parse(table::WireView(to_onlooker.back().payload), {}, refusal);
+    ASSERT_TRUE(shown) << refusal;
+    EXPECT_EQ(static_cast<std::size_t>(shown->count), player.hand.size());
+    std::vector<std::int32_t> faces(shown->tiles.begin(), shown->tiles.begin() + shown->count);
+    std::vector<std::int32_t> held = player.hand;
+    std::sort(faces.begin(), faces.end());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(faces, held); // the player's faces, not 200s
+    onlooker.AllowLook(true);
+    ASSERT_TRUE(t.run_until([&] { return player.results() == 1; }));
+    EXPECT_TRUE(onlooker.faults.empty()) << onlooker.faults.front();
+    expect_clean(player);
+}
+
+TEST(GameTable, SilentClientsGetTheDefaultActionsUntilTheWallRunsOut)
+{
+    // Four clients that never act: every discard, draw and pass is the table's default, nobody
+    // wins, and the hand ends drawn when the wall is empty.
+    InProcessTable t(quick(0, 5));
+    PlayerPolicy silent;
+    silent.silent = true;
+    std::vector<ScriptedPlayer*> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.push_back(&t.add_player(seat(501 + c, c), silent));
+        ASSERT_EQ(clients.back()->Enter(), client::reply_code::kEnteredGame);
+    }
+    for (ScriptedPlayer* c : clients)
+        c->Ready();
+    const std::uint32_t start = t.clock.now_ms();
+    ASSERT_TRUE(t.run_until([&] { return clients[0]->results() == 1; }));
+    EXPECT_EQ(t.port.events_starting("wall-empty").size(), 1u);
+    EXPECT_EQ(clients[0]->score_changes[0], (std::array<std::int32_t, 4> {}));
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(testing::Message() << "chair " << c);
+        const std::size_t discards =
+            t.port.events_starting("timeout " + std::to_string(c) + " discard").size();
+        EXPECT_GE(discards, 10u);
+        EXPECT_GE(t.port.events_starting("timeout " + std::to_string(c) + " draw").size(), discards - 1);
+        // Each default discard sends the client its hand again.
+        EXPECT_EQ(clients[static_cast<std::size_t>(c)]->counts[table::game_notice::kHandTiles],
+                  1 + static_cast<int>(discards));
+        for (const std::string& fault : clients[static_cast<std::size_t>(c)]->faults)
+            ADD_FAILURE() << fault;
+    }
+    EXPECT_TRUE(t.port.events_starting("timeout 0 discard").size() > 0);
+    // The first discard waited for the deal, the clock's 20 seconds and the grace.
+    const std::vector<std::string>& events = t.port.events;
+    EXPECT_TRUE(std::find(events.begin(), events.end(), "discard-failed") == events.end());
+    EXPECT_GE(t.clock.now_ms() - start, 31000u);
+}
+
+namespace {
+
+// Every id once, in card-array order; dice 1, 2, 3, 4 and banker 0.
+testserver::FixedDeal plain_deal()
+{
+    testserver::FixedDeal deal;
+    for (int id = 0; id < 136; ++id)
+        deal.wall.push_back(id);
+    deal.dice = { 1, 2, 3, 4 };
+    deal.banker = 0;
+    return deal;
+}
+
+} // namespace
+
+TEST(GameTable, BadRequestsAreRefusedWithTheGamesCodesAndPlayGoesOn)
+{
+    TableOptions options = quick(-1, 9);
+    options.deal = plain_deal();
+    InProcessTable t(options);
+    PlayerPolicy silent;
+    silent.silent = true;
+    ScriptedPlayer& client = t.add_player(seat(501, 0), silent);
+    ASSERT_EQ(client.Enter(), client::reply_code::kEnteredGame);
+    client.Ready();
+    t.deliver();
+    ASSERT_EQ(client.hand.size(), 14u); // the banker, to discard
+    const std::int32_t held = client.hand.front();
+    const std::int32_t not_held = [&] {
+        for (std::int32_t id = 0;; ++id)
+            if (std::find(client.hand.begin(), client.hand.end(), id) == client.hand.end())
+                return id;
+    }();
+
+    auto discard = [&](std::int32_t tile, int count, table::RequestHead head, std::size_t cut = 0) {
+        const std::array<std::int32_t, 1> one { tile };
+        table::DiscardBodyValues values;
+        values.head = head;
+        values.own_chair = 0;
+        values.own_user = 501;
+        values.tiles = count > 0 ? std::span<const std::int32_t>(one) : std::span<const std::int32_t>();
+        const table::DiscardBody body(values);
+        Bytes bytes(body.bytes().begin(), body.bytes().end());
+        if (count > 1) // a count the bytes do not carry
+            std::memcpy(bytes.data() + table::DiscardBody::At::count, &count, 4);
+        bytes.resize(bytes.size() - cut);
+        return bytes;
+    };
+    auto meld = [&](std::int32_t source, std::int32_t tile, std::array<std::int32_t, 3> hand,
+                    std::int32_t kind) {
+        return BytesOf(table::MeldBody({ client.head(), source, tile, hand, kind }));
+    };
+    const Bytes claim = meld(1, held, { -1, -1, -1 }, 0);
+    const Bytes concealed = meld(0, held, { client.hand[1], client.hand[2], client.hand[3] }, 0);
+    const Bytes added =
+        meld(0, held, { client.hand[1], client.hand[2], client.hand[3] }, table::body_kind::kKongFromHand);
+    const Bytes win = BytesOf(table::WinBody({ client.head(), 1, held, table::body_kind::kWinOnDiscard, 0 }));
+    const Bytes self_win =
+        BytesOf(table::WinBody({ client.head(), 0, not_held, table::body_kind::kWinSelfDrawn, 0 }));
+    const Bytes stranger_pass = BytesOf(table::PassBody({ 999, 7, 3, 0 }, 0, 0));
+    const Bytes draw = BytesOf(table::DrawBody(client.head(), 0, 501));
+    const Bytes look = BytesOf(table::LookAnswerBody(client.head(), 777, 0));
+    const Bytes flower = BytesOf(table::FlowerBody(client.head(), held));
+    const table::RequestHead other_chair { 90002, 7, 3, 1 };
+
+    struct Case
+    {
+        const char* what;
+        std::int32_t id;
+        Bytes body;
+        std::int32_t code;
+    } cases[] = {
+        { "short discard", table::game_request::kDiscard, discard(held, 1, client.head(), 5),
+          table::game_reply::kDiscardRefused },
+        { "discard of no tile", table::game_request::kDiscard, discard(held, 0, client.head()),
+          table::game_reply::kDiscardRefused },
+        { "count past the list", table::game_request::kDiscard, discard(held, 65, client.head()),
+          table::game_reply::kDiscardRefused },
+        { "tile not held", table::game_request::kDiscard, discard(not_held, 1, client.head()),
+          table::game_reply::kDiscardRefused },
+        { "another chair's discard", table::game_request::kDiscard, discard(held, 1, other_chair),
+          table::game_reply::kDiscardRefused },
+        { "draw out of turn", table::game_request::kDraw, draw, table::game_reply::kNoTile },
+        { "short draw", table::game_request::kDraw, Bytes(40, 0), table::game_reply::kNoTile },
+        { "chow", table::game_request::kChow, claim, client::reply_code::kUnsupported },
+        { "pong of no discard", table::game_request::kPong, claim, client::reply_code::kFailed },
+        { "kong of no discard", table::game_request::kKong, claim, client::reply_code::kFailed },
+        { "concealed kong of four kinds", table::game_request::kConcealedKong, concealed,
+          client::reply_code::kFailed },
+        { "added kong without a pong", table::game_request::kKongClaim, added, client::reply_code::kFailed },
+        { "win on no discard", table::game_request::kWin, win, 10100 },
+        { "self-drawn win on a tile not held", table::game_request::kWin, self_win, 10100 },
+        { "flower that is none", table::game_request::kFlower, flower, table::game_reply::kNoTile },
+        { "a stranger's header", table::game_request::kPass, stranger_pass, client::reply_code::kAuthFailed },
+        { "answer to nobody's ask", table::game_request::kLookAtHandAnswer, look,
+          client::reply_code::kFailed },
+        { "look-at-hand from a player", table::game_request::kLookAtHandAsk, BytesOf(client::HeadBody({})),
+          client::reply_code::kAuthFailed },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = t.port.events_starting("refused").size();
+        const LinkReply reply = t.link_of(client).Request(c.id, c.body, true);
+        ASSERT_TRUE(reply.answered);
+        EXPECT_EQ(reply.code, c.code);
+        EXPECT_EQ(t.port.events_starting("refused").size(), before + 1); // logged
+    }
+    // A session that never entered is nobody; a request that does not wait gets no answer.
+    auto& stranger = t.link_of(t.add_player(seat(502, 1)));
+    EXPECT_EQ(stranger.Request(table::game_request::kDraw, draw, true).code, client::reply_code::kAuthFailed);
+    const std::size_t answers = t.port.answers.size();
+    t.link_of(client).Request(table::game_request::kPong, claim, false);
+    EXPECT_EQ(t.port.answers.size(), answers);
+
+    // Nothing of that changed the hand: the client's own discard is taken, and the hand plays on.
+    EXPECT_EQ(
+        t.link_of(client).Request(table::game_request::kDiscard, discard(held, 1, client.head()), true).code,
+        table::game_reply::kDone);
+    ASSERT_TRUE(t.run_until([&] { return client.results() == 1; }));
+    expect_zero_sum(t.port);
+}
+
+TEST(GameTable, AVanishedClientIsPlayedByABotAndGetsTheTableBack)
+{
+    TableOptions options = quick(-1, 21);
+    options.bot_delay_ms = 500;
+    InProcessTable t(options);
+    ScriptedPlayer& first = t.add_player(seat(501, 0));
+    ScriptedPlayer::Identity watcher = seat(601, 2);
+    watcher.onlooker = true;
+    ScriptedPlayer& onlooker = t.add_player(watcher);
+    ASSERT_EQ(first.Enter(), client::reply_code::kEnteredGame);
+    ASSERT_EQ(onlooker.Enter(), client::reply_code::kEnteredGame);
+    first.Ready();
+    ASSERT_TRUE(t.run_until([&] { return t.port.events_starting("discard 0 ").size() >= 2; }));
+    t.drop(first);
+    ASSERT_FALSE(t.port.events_starting("vanished 0").empty());
+    // The bot plays the chair on.
+    const std::size_t discards = t.port.events_starting("discard 0 ").size();
+    ASSERT_TRUE(t.run_until([&] { return t.port.events_starting("discard 0 ").size() >= discards + 2; }));
+    ASSERT_TRUE(t.table.HandRunning());
+
+    // The same user enters again: it gets the running table and plays it to its end.
+    ScriptedPlayer& again = t.add_player(seat(501, 0));
+    ASSERT_EQ(again.Enter(), client::reply_code::kEnteredGame);
+    ASSERT_EQ(again.last_game_data.size(), table::CMJTableConfig::kGameDataBytes);
+    EXPECT_TRUE(again.config().IsHandRunning());
+    std::int32_t ids[64];
+    const int n = t.table.Logic().ListHandCards(0, ids, 64);
+    EXPECT_EQ(again.hand, std::vector<std::int32_t>(ids, ids + n));
+    EXPECT_FALSE(t.port.events_starting("returned").empty());
+    ASSERT_TRUE(t.run_until([&] { return again.results() == 1; }));
+    expect_clean(again);
+    // The onlooker heard the player leave and come back.
+    std::vector<std::int32_t> statuses;
+    for (const auto& [session, notice] : t.port.sent) {
+        if (session == t.session_of(onlooker) && notice.id == table::game_notice::kPlayerStatus) {
+            std::string refusal;
+            const std::optional<table::PlayerStatusNotice> status =
+                table::PlayerStatusNotice::Parse(table::WireView(notice.payload), {}, refusal);
+            ASSERT_TRUE(status) << refusal;
+            EXPECT_EQ(status->user_id, 501);
+            statuses.push_back(status->status);
+        }
+    }
+    EXPECT_EQ(statuses,
+              (std::vector<std::int32_t> { table::player_status::kLeft, table::player_status::kReturned }));
+    EXPECT_TRUE(onlooker.faults.empty()) << onlooker.faults.front();
+}
+
+namespace {
+
+// A deal whose first hands are these kinds (each chair 13, the banker 14): the wall from the start
+// that dice 1, 2, 3, 4 give with this banker, the hands in the order of the deal, then the rest.
+testserver::FixedDeal stacked(int banker, const std::array<std::vector<int>, 4>& kinds,
+                              const std::vector<int>& head = {})
+{
+    testserver::FixedDeal deal = plain_deal();
+    deal.banker = banker;
+    platform::FakeClock clock;
+    testserver::ServerLogic probe({}, deal);
+    probe.SetClock(clock);
+    for (int c = 0; c < 4; ++c) {
+        auto player = std::make_unique<rules::LogicPlayer>();
+        player->userId = 1 + c;
+        probe.SeatPlayer(c, std::move(player));
+    }
+    rules::StartValues values;
+    values.maxScore = 1;
+    int out = 0;
+    if (probe.StartGame(&out, values, 1) != 1)
+        ADD_FAILURE() << "the probe table did not start";
+    const int start = probe.WallStart();
+
+    std::array<int, 64> used {};
+    std::vector<bool> taken(136, false);
+    std::vector<std::int32_t> wall(136, -1);
+    auto tile_of = [&](int kind) {
+        const int n = used[static_cast<std::size_t>(kind)]++;
+        const int id = kind >= 31 ? 108 + (kind - 31) + 7 * n : (kind / 10) * 36 + (kind % 10 - 1) + 9 * n;
+        taken[static_cast<std::size_t>(id)] = true;
+        return id;
+    };
+    int at = start;
+    std::array<std::size_t, 4> next {};
+    auto deal_to = [&](int chair, int count) {
+        for (int i = 0; i < count; ++i)
+            wall[static_cast<std::size_t>(at++ % 136)] =
+                tile_of(kinds[static_cast<std::size_t>(chair)][next[static_cast<std::size_t>(chair)]++]);
+    };
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0, c = banker; k < 4; ++k, c = (c + 3) % 4)
+            deal_to(c, 4);
+    for (int k = 0, c = banker; k < 4; ++k, c = (c + 3) % 4)
+        deal_to(c, c == banker ? 2 : 1);
+    for (int kind : head)
+        wall[static_cast<std::size_t>(at++ % 136)] = tile_of(kind);
+    int filler = 0;
+    for (std::int32_t& slot : wall) {
+        if (slot >= 0)
+            continue;
+        while (taken[static_cast<std::size_t>(filler)])
+            ++filler;
+        slot = filler;
+        taken[static_cast<std::size_t>(filler)] = true;
+    }
+    deal.wall = wall;
+    return deal;
+}
+
+} // namespace
+
+TEST(GameTable, APongHeldForAPossibleWinIsCarriedOutOnceTheWinIsPassed)
+{
+    // The banker (chair 2) throws its lone red dragon first; chair 1 could win on it but passes,
+    // chair 0 pongs it: held (210050) until chair 1 has answered, then carried out.
+    const std::array<std::vector<int>, 4> hands { {
+        { 35, 35, 21, 23, 25, 27, 7, 9, 17, 19, 32, 33, 34 },
+        { 7, 8, 9, 24, 25, 26, 31, 31, 31, 36, 36, 36, 35 },
+        { 1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16, 35, 29 },
+        { 1, 1, 11, 11, 21, 21, 2, 12, 22, 3, 13, 23, 37 },
+    } };
+    for (bool ponger_is_client : { true, false }) {
+        SCOPED_TRACE(ponger_is_client ? "a client pongs" : "a bot pongs");
+        TableOptions options = quick(-1, 4);
+        options.deal = stacked(2, hands);
+        InProcessTable t(options);
+        PlayerPolicy no_win;
+        no_win.win = false;
+        // The ponger reads the discard first, the passer after it.
+        ScriptedPlayer* ponger = ponger_is_client ? &t.add_player(seat(501, 0)) : nullptr;
+        ScriptedPlayer& passer = t.add_player(seat(502, 1), no_win);
+        for (ScriptedPlayer* p : { ponger, &passer })
+            ASSERT_TRUE(!p || p->Enter() == client::reply_code::kEnteredGame);
+        for (ScriptedPlayer* p : { ponger, &passer })
+            if (p)
+                p->Ready();
+        ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("pong 0 ").empty(); }));
+        const std::vector<std::string>& e = t.port.events;
+        auto at = [&](const std::string& prefix) {
+            return std::find_if(e.begin(), e.end(),
+                                [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        };
+        ASSERT_NE(at("discard 2 "), e.end());
+        EXPECT_EQ(rules::MJ_GetTileKind(std::stoi(at("discard 2 ")->substr(10)), 0), 35); // the red dragon
+        ASSERT_NE(at("held 0"), e.end());
+        EXPECT_LT(at("held 0"), at("pass 1"));
+        EXPECT_LT(at("pass 1"), at("pong 0 "));
+        if (ponger) {
+            // The claimant heard that the window closed and asked again.
+            EXPECT_TRUE(ponger->refusals.empty());
+            EXPECT_GE(ponger->counts[table::game_notice::kClaimClosed], 1);
+        }
+        // The pong was announced and laid for the passer, who never saw the ponger's tiles.
+        EXPECT_EQ(passer.counts[table::game_notice::kPong], 1);
+        ASSERT_TRUE(t.run_until([&] { return passer.results() == 1; }));
+        for (const std::string& fault : passer.faults)
+            ADD_FAILURE() << fault;
+        if (ponger)
+            expect_clean(*ponger);
+    }
+}
+
+TEST(GameTable, AnAddedKongWaitsForTheChairThatMayRobIt)
+{
+    // The banker (chair 2) throws a nine; chair 1 pongs it once chair 0, who could win on it with
+    // its seven and eight, has passed; chair 1 later draws the fourth nine and adds it to its pong,
+    // which chair 0 may then rob.
+    const std::array<std::vector<int>, 4> hands { {
+        { 34, 34, 34, 35, 35, 35, 1, 2, 3, 17, 17, 7, 8 },
+        { 9, 9, 31, 31, 31, 32, 32, 32, 33, 33, 33, 36, 37 },
+        { 11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26, 9, 2 },
+        { 1, 1, 11, 11, 27, 27, 28, 29, 18, 19, 36, 37, 4 },
+    } };
+    for (bool rob : { true, false }) {
+        SCOPED_TRACE(rob ? "robbed" : "passed");
+        TableOptions options = quick(-1, 4);
+        options.deal = stacked(2, hands, { 5, 6, 36, 9 });
+        InProcessTable t(options);
+        PlayerPolicy policy;
+        policy.win = false; // passes the first nine
+        policy.rob = rob;
+        ScriptedPlayer& robber = t.add_player(seat(501, 0), policy);
+        ASSERT_EQ(robber.Enter(), client::reply_code::kEnteredGame);
+        robber.Ready();
+        ASSERT_TRUE(t.run_until([&] { return robber.results() == 1; }));
+        for (const std::string& fault : robber.faults)
+            ADD_FAILURE() << fault;
+        EXPECT_EQ(t.port.events_starting("held 1").size(), 1u); // the pong waited for chair 0
+        EXPECT_EQ(t.port.events_starting("pong 1 ").size(), 1u);
+        EXPECT_EQ(t.port.events_starting("kong-called 1 ").size(), 1u);
+        EXPECT_TRUE(t.port.events_starting("kong-called 1 ")[0].find("robbable") != std::string::npos);
+        EXPECT_EQ(robber.counts[table::game_notice::kKongCalled], 1);
+        if (rob) {
+            EXPECT_EQ(t.port.events_starting("win 0 ").size(), 1u);
+            EXPECT_NE(t.port.events_starting("win 0 ")[0].find("kind 4"), std::string::npos);
+            EXPECT_TRUE(t.port.events_starting("added-kong").empty());
+            EXPECT_GT(robber.score_changes[0][0], 0);
+        } else {
+            EXPECT_EQ(t.port.events_starting("added-kong 1 ").size(), 1u);
+            EXPECT_EQ(robber.counts[table::game_notice::kUpgradedKong], 1);
+        }
+        expect_zero_sum(t.port);
+    }
+}

@@ -1,0 +1,177 @@
+// The test server under hostile peers on loopback: a peer streaming valid requests and never
+// reading what it is sent, peers that never finish a greeting or a frame or stay idle, and a bad
+// frame right behind a valid request. The server keeps its size and keeps answering the others.
+#include "tests/net/TestServerProcess.h"
+#include "tests/tools/RawClient.h"
+#include "tests/tools/SocketLink.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <fstream>
+#include <thread>
+
+using namespace servertest;
+
+namespace {
+
+// The sanitizers' shadow memory and quarantine make the server larger and slower.
+#if defined(QULI_SANITIZE)
+constexpr long kLargestServerKib = 512 * 1024;
+constexpr std::uint32_t kSlowestAnswerMs = 5000;
+#else
+constexpr long kLargestServerKib = 96 * 1024;
+constexpr std::uint32_t kSlowestAnswerMs = 1000;
+#endif
+
+// Resident size of a process in KiB.
+long resident_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+bool closed_by_peer(int fd, int timeout_ms)
+{
+    std::uint8_t buffer[4096];
+    for (int waited = 0; waited <= timeout_ms; waited += 50) {
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(HostilePeer, AFloodOfValidRequestsNeitherGrowsTheServerNorStopsItsAnswers)
+{
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server(keys.path(), { "--partial-seconds", "3" });
+    ASSERT_GT(server.port(), 0);
+    SocketLink good(server.port(), keys.game.data());
+    ASSERT_TRUE(good.connected());
+
+    // The attacker writes version requests as fast as the socket takes them and reads nothing.
+    std::atomic<bool> stop { false };
+    std::atomic<long> sent { 0 };
+    RawClient flood(server.port(), keys.game.data()); // open until the server closes it
+    std::thread attacker([&] {
+        Bytes burst;
+        for (int i = 0; i < 2000; ++i) {
+            Bytes one = flood.frames(201001, {});
+            burst.insert(burst.end(), one.begin(), one.end());
+        }
+        ::fcntl(flood.fd(), F_SETFL, O_NONBLOCK);
+        std::size_t at = 0;
+        while (!stop) {
+            pollfd p { flood.fd(), POLLOUT, 0 };
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            if (p.revents & (POLLERR | POLLHUP))
+                break;
+            const ssize_t n = ::send(flood.fd(), burst.data() + at, burst.size() - at, MSG_NOSIGNAL);
+            if (n < 0 && errno != EAGAIN)
+                break;
+            if (n > 0) {
+                sent += n;
+                at = (at + static_cast<std::size_t>(n)) % burst.size();
+            }
+        }
+    });
+
+    long largest_kib = 0;
+    std::uint32_t slowest_ms = 0;
+    int answered = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::uint32_t start = platform::SystemClock::instance().now_ms();
+        const LinkReply reply = good.Request(201001, {}, true);
+        const std::uint32_t took = platform::SystemClock::instance().now_ms() - start;
+        slowest_ms = std::max(slowest_ms, took);
+        answered += reply.answered && reply.code == 10;
+        largest_kib = std::max(largest_kib, resident_kib(server.pid()));
+        good.Take(100);
+    }
+    stop = true;
+    attacker.join();
+    std::printf(
+        "flood: %ld MiB sent by the attacker, server resident at most %ld MiB, slowest answer %u ms\n",
+        sent.load() >> 20, largest_kib >> 10, slowest_ms);
+    EXPECT_EQ(answered, 40);
+    EXPECT_LT(largest_kib, kLargestServerKib);
+    EXPECT_LT(slowest_ms, kSlowestAnswerMs);
+    // The attacker left its answers unread and the server stopped reading it: its unread answers
+    // or the frame left unfinished by the pause closed it, whichever deadline came first.
+    EXPECT_TRUE(server.has_line("limit 2 ", 5000));
+    EXPECT_TRUE(server.has_line("closed 2", 5000));
+}
+
+TEST(HostilePeer, APeerThatReadsNothingIsClosedWhenItsQueueIsFull)
+{
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server(keys.path());
+    ASSERT_GT(server.port(), 0);
+    RawClient sleeper(server.port(), keys.game.data());
+    ASSERT_FALSE(server.wait_for("greeting 1", 3000).empty());
+    ASSERT_TRUE(server.command("flood 211020 4000 3000")); // 12 MB for a peer that never reads
+    EXPECT_TRUE(server.has_line("limit 1 unsent", 3000));
+    EXPECT_TRUE(server.has_line("closed 1", 3000));
+}
+
+TEST(HostilePeer, PeersThatStallAreClosedAfterTheirDeadlinesAndTheTableStaysOpen)
+{
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server(keys.path(), { "--partial-seconds", "1", "--idle-seconds", "3" });
+    ASSERT_GT(server.port(), 0);
+    RawClient mute(server.port(), keys.game.data(), false); // never greets
+    ASSERT_FALSE(server.wait_for("connected 1", 3000).empty());
+    RawClient half(server.port(), keys.game.data());
+    ASSERT_FALSE(server.wait_for("greeting 2", 3000).empty());
+    Bytes frame = half.frames(201001, {});
+    frame.resize(frame.size() / 2);
+    ASSERT_TRUE(nettest::write_all(half.fd(), frame));
+    RawClient idle(server.port(), keys.game.data());
+    ASSERT_FALSE(server.wait_for("greeting 3", 3000).empty());
+    SocketLink seated(server.port(), keys.game.data());
+    ScriptedPlayer::Identity id;
+    id.user = 501;
+    ScriptedPlayer player(seated, id);
+    ASSERT_EQ(player.Enter(), client::reply_code::kEnteredGame);
+
+    EXPECT_TRUE(closed_by_peer(mute.fd(), 4000));
+    EXPECT_TRUE(closed_by_peer(half.fd(), 4000));
+    EXPECT_TRUE(closed_by_peer(idle.fd(), 4000));
+    for (const char* limit : { "limit 1 greeting", "limit 2 partial-frame", "limit 3 idle" })
+        EXPECT_TRUE(server.has_line(limit, 4000)) << limit;
+    // A client at the table may sit quietly as long as it likes.
+    EXPECT_EQ(seated.Request(201001, {}, true).code, 10);
+}
+
+TEST(HostilePeer, ARequestBeforeABadFrameIsAnsweredBeforeTheClose)
+{
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server(keys.path());
+    ASSERT_GT(server.port(), 0);
+    RawClient peer(server.port(), keys.game.data(), false);
+    const Bytes greeting = RawClient::Greeting();
+    const Bytes request = peer.frames(201001, {});
+    const Bytes bad = { 0xff, 0xff, 0xff, 0x7f, 0, 0, 0, 0 }; // a frame length no frame has
+    Bytes bytes(greeting.size() + request.size() + bad.size());
+    std::copy(bad.begin(), bad.end(),
+              std::copy(request.begin(), request.end(),
+                        std::copy(greeting.begin(), greeting.end(), bytes.begin())));
+    ASSERT_TRUE(nettest::write_all(peer.fd(), bytes)); // one write: all three come in one read
+    ASSERT_TRUE(peer.pump(3000, [&] { return peer.m_closed; }));
+    ASSERT_EQ(peer.m_replies.size(), 1u);
+    EXPECT_EQ(peer.m_replies[0].id, 10);
+    EXPECT_EQ(peer.m_replies[0].payload.size(), 28u);
+    EXPECT_TRUE(peer.m_closed);
+    EXPECT_FALSE(server.wait_for("protocol-error 1", 3000).empty());
+}

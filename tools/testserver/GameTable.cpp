@@ -1,0 +1,302 @@
+// The table's seats, receivers and timing: who sits where, who may see which faces, and the
+// loop of due work. The requests are in GameTableRequests.cpp, the hand in GameTableHand.cpp.
+#include "tools/testserver/GameTable.h"
+
+#include "client/core/GameRequests.h"
+#include "platform/Clock.h"
+#include "rules/RandomSource.h"
+#include "tools/testserver/RecordBytes.h"
+
+#include <algorithm>
+
+namespace testserver {
+
+using namespace table;
+
+namespace {
+
+// Work items one RunDue call may take before the transport gets its turn again.
+constexpr int kMaxStepsPerRun = 64;
+// The longest a drawing request may wait for the claim window it depends on.
+constexpr std::uint32_t kMaxDrawWaitMs = 8000;
+
+std::uint64_t bot_seed(const TableOptions& options)
+{
+    if (options.seed)
+        return *options.seed;
+    std::uint64_t seed = 0;
+    rules::FillFromEntropy(&seed, sizeof seed);
+    return seed;
+}
+
+bool due(const std::optional<std::uint32_t>& at, std::uint32_t now)
+{
+    return at && static_cast<std::int32_t>(now - *at) >= 0;
+}
+
+std::uint32_t ms_until(const std::optional<std::uint32_t>& at, std::uint32_t now)
+{
+    if (!at)
+        return UINT32_MAX;
+    const auto left = static_cast<std::int32_t>(*at - now);
+    return left <= 0 ? 0 : static_cast<std::uint32_t>(left);
+}
+
+} // namespace
+
+GameTable::GameTable(TablePort& port, TableOptions options, const platform::Clock& clock)
+    : m_port(port), m_options(std::move(options)), m_clock(clock), m_bot(bot_seed(m_options))
+{
+    if (m_options.seed)
+        rules::UT_SetRandomSource(std::make_unique<rules::SeededRandom>(*m_options.seed));
+    m_logic = std::make_unique<ServerLogic>(m_options.timing, m_options.deal);
+    m_logic->SetClock(m_clock);
+    const int bots = std::clamp(m_options.bots, -1, 4);
+    for (int c = 0; c < 4; ++c) {
+        auto player = std::make_unique<rules::LogicPlayer>();
+        player->userId = kBotUserBase + c;
+        m_logic->SeatPlayer(c, std::move(player));
+        m_seats[static_cast<std::size_t>(c)].bot_chair = bots >= 0 && c >= 4 - bots;
+    }
+    try_start_hand(); // a table of bots alone starts by itself
+}
+
+GameTable::~GameTable() = default;
+
+rules::CQuliGameLogic& GameTable::Logic()
+{
+    return *m_logic;
+}
+
+bool GameTable::Handles(std::int32_t id)
+{
+    using namespace client::request_id;
+    switch (id) {
+    case kEnterGame:
+    case kLeaveGame:
+    case kQueryGameRunning:
+    case kRequestGameData:
+    case kCallPlayer:
+    case kChat:
+        return true;
+    default:
+        return RequestBytes(id) != 0;
+    }
+}
+
+void GameTable::OnRequest(int session, const ClientRequest& request)
+{
+    const Context ctx { session, request.serial, request.reply_wanted, request.id };
+    using namespace client::request_id;
+    switch (request.id) {
+    case kEnterGame:
+        on_enter(ctx, request.payload);
+        break;
+    case kRequestGameData:
+        on_game_data(ctx);
+        break;
+    case kQueryGameRunning:
+        on_query_running(ctx);
+        break;
+    case kStartGame:
+        on_ready(ctx, request.payload);
+        break;
+    case kLeaveGame:
+        on_leave(ctx, request.payload);
+        break;
+    case kChat:
+    case kCallPlayer:
+        on_relay(ctx, request.payload);
+        break;
+    default:
+        on_game_request(ctx, request.payload);
+        break;
+    }
+    // Whatever the request changed may have made work due at once.
+    RunDue();
+}
+
+void GameTable::OnSessionClosed(int session)
+{
+    if (m_onlookers.erase(session)) {
+        event("onlooker-left " + std::to_string(session));
+        return;
+    }
+    const int chair = chair_of(session);
+    if (chair < 0)
+        return;
+    Seat& seat = m_seats[static_cast<std::size_t>(chair)];
+    seat.session = -1;
+    event("vanished " + std::to_string(chair));
+    if (m_waiting_draw && m_waiting_draw->ctx.session == session)
+        m_waiting_draw.reset();
+    send_all(game_notice::kPlayerStatus, PlayerStatusNotice { seat.user_id, player_status::kLeft }.Encode());
+    if (m_phase != Phase::Idle) {
+        // A bot plays the chair from now on; what its client would have done is due now.
+        m_phase_since = m_clock.now_ms();
+        schedule();
+    } else {
+        try_start_hand();
+    }
+    RunDue();
+}
+
+void GameTable::RunDue()
+{
+    for (int step = 0; step < kMaxStepsPerRun; ++step) {
+        const std::uint32_t now = m_clock.now_ms();
+        if (m_waiting_draw && static_cast<std::int32_t>(now - m_waiting_draw->since) >=
+                                  static_cast<std::int32_t>(kMaxDrawWaitMs)) {
+            answer_waiting_draw(game_reply::kNoTile);
+        } else if (due(m_start_due, now)) {
+            m_start_due.reset();
+            start_hand();
+        } else if (due(m_bot_due, now)) {
+            m_bot_due.reset();
+            run_bots();
+        } else if (due(m_deadline, now)) {
+            m_deadline.reset();
+            run_deadline();
+        } else {
+            return;
+        }
+    }
+}
+
+std::uint32_t GameTable::MsToNextDue() const
+{
+    const std::uint32_t now = m_clock.now_ms();
+    std::uint32_t next =
+        std::min({ ms_until(m_start_due, now), ms_until(m_bot_due, now), ms_until(m_deadline, now) });
+    if (m_waiting_draw)
+        next = std::min(next, ms_until(m_waiting_draw->since + kMaxDrawWaitMs, now));
+    return next;
+}
+
+// ---- seats and receivers ----
+
+int GameTable::chair_of(int session) const
+{
+    for (int c = 0; c < 4; ++c) {
+        if (session >= 0 && m_seats[static_cast<std::size_t>(c)].session == session)
+            return c;
+    }
+    return -1;
+}
+
+bool GameTable::is_bot_played(int chair) const
+{
+    return m_seats[static_cast<std::size_t>(chair)].session < 0;
+}
+
+bool GameTable::has_bot(int chair) const
+{
+    const Seat& seat = m_seats[static_cast<std::size_t>(chair)];
+    return seat.session < 0 && (seat.bot_chair || seat.user_id != 0 || m_options.bots < 0);
+}
+
+bool GameTable::own_header(const RequestHead& head, int chair) const
+{
+    return chair >= 0 && chair < 4 && head.chair_no == chair &&
+           head.user_id == m_seats[static_cast<std::size_t>(chair)].user_id && head.room_id == m_room &&
+           head.table_no == m_table;
+}
+
+std::int32_t GameTable::user_of(int chair) const
+{
+    const rules::LogicPlayer* player = m_logic->ChairPlayer(chair);
+    return player ? player->userId : 0;
+}
+
+RequestHead GameTable::header_of(int chair) const
+{
+    return { user_of(chair), m_room, m_table, chair };
+}
+
+bool GameTable::sees(int session, int chair) const
+{
+    if (chair < 0 || chair >= 4)
+        return false;
+    if (m_seats[static_cast<std::size_t>(chair)].session == session)
+        return true;
+    auto onlooker = m_onlookers.find(session);
+    return onlooker != m_onlookers.end() && onlooker->second.chair == chair && onlooker->second.allowed;
+}
+
+std::vector<int> GameTable::receivers() const
+{
+    std::vector<int> sessions;
+    for (const Seat& seat : m_seats) {
+        if (seat.session >= 0)
+            sessions.push_back(seat.session);
+    }
+    for (const auto& [session, onlooker] : m_onlookers)
+        sessions.push_back(session);
+    return sessions;
+}
+
+void GameTable::send(int session, std::int32_t id, const std::vector<std::uint8_t>& payload)
+{
+    if (session >= 0)
+        m_port.Send(session, id, payload);
+}
+
+void GameTable::send_all(std::int32_t id, const std::vector<std::uint8_t>& payload, int except_session)
+{
+    for (int session : receivers()) {
+        if (session != except_session)
+            send(session, id, payload);
+    }
+}
+
+void GameTable::answer(const Context& ctx, std::int32_t code, const std::vector<std::uint8_t>& payload)
+{
+    if (ctx.session >= 0 && ctx.wants_reply)
+        m_port.Answer(ctx.session, ctx.serial, code, payload);
+}
+
+void GameTable::refuse(const Context& ctx, std::int32_t code, const std::string& why)
+{
+    event("refused " + std::to_string(ctx.session) + " " + std::to_string(ctx.id) + " " +
+          std::to_string(code) + " " + why);
+    answer(ctx, code);
+}
+
+void GameTable::event(const std::string& line)
+{
+    m_port.Event(line);
+}
+
+std::vector<std::uint8_t> GameTable::game_data_for(int chair, bool onlooker)
+{
+    const bool shows_hand =
+        !onlooker || std::any_of(m_onlookers.begin(), m_onlookers.end(),
+                                 [&](const auto& o) { return o.second.chair == chair && o.second.allowed; });
+    rules::SeatInfoRecord record {};
+    m_logic->FillSeatInfo(WritableBytes(record), static_cast<int>(sizeof record), chair, shows_hand ? 0 : 1);
+    // Concealed kongs are faces only their owner knows.
+    constexpr int kConcealedKongs = 3;
+    auto& kongs = record.melds.kinds[kConcealedKongs];
+    for (int c = 0; c < 4; ++c) {
+        if (c == chair && shows_hand)
+            continue;
+        for (int m = 0; m < std::clamp(kongs.counts[c], 0, 6); ++m) {
+            for (std::int32_t& tile : kongs.melds[c][m].tiles)
+                tile = tile >= 0 ? kWireUnknownTile : tile;
+        }
+    }
+    record.summary.bankerCanWin = shows_hand ? win_word(chair) : 0;
+    return BytesOf(record);
+}
+
+void GameTable::send_ready_marks(int session)
+{
+    for (int c = 0; c < 4; ++c) {
+        const Seat& seat = m_seats[static_cast<std::size_t>(c)];
+        if (seat.session == session || !(seat.ready || has_bot(c)))
+            continue;
+        send(session, game_notice::kPlayerStart, PlayerStartNotice { user_of(c), c }.Encode());
+    }
+}
+
+} // namespace testserver

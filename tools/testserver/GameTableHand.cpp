@@ -1,0 +1,865 @@
+// The hand: the owner's loop on the rules chain, the bots' moves, the default actions at the
+// deadlines, and the notifications of each step, built per receiver.
+#include "tools/testserver/GameTable.h"
+
+#include "client/core/GameRequests.h"
+#include "platform/Clock.h"
+#include "platform/Gbk.h"
+#include "rules/MJClaim.h"
+#include "tools/testserver/RecordBytes.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace testserver {
+
+using namespace table;
+
+namespace {
+
+// Allowances beyond the seconds the client's clock shows.
+constexpr std::uint32_t kGraceMs = 2000;
+// A held claim's claimant repeats it as soon as it hears the window closed.
+constexpr std::uint32_t kRetryMs = 3000;
+constexpr int kConcealedKongKind = 3;
+
+std::string list_text(const std::int32_t* ids, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += (i ? " " : "") + std::to_string(ids[i]);
+    return text;
+}
+
+} // namespace
+
+// ---- start ----
+
+void GameTable::try_start_hand()
+{
+    if (m_phase != Phase::Idle || m_finished || m_start_due)
+        return;
+    if (m_options.hands > 0 && m_hands_played >= m_options.hands)
+        return;
+    bool any_client = false;
+    for (const Seat& seat : m_seats) {
+        if (seat.session >= 0) {
+            any_client = true;
+            if (!seat.ready)
+                return;
+        } else if (!seat.bot_chair && m_options.bots >= 0 && seat.user_id == 0) {
+            return; // a client's chair that nobody has taken yet
+        }
+    }
+    if (!any_client && m_options.bots != 4)
+        return;
+    m_start_due = m_clock.now_ms() + (any_client ? 0u : static_cast<std::uint32_t>(m_options.bot_delay_ms));
+}
+
+void GameTable::start_hand()
+{
+    for (int c = 0; c < 4; ++c) {
+        const Seat& seat = m_seats[static_cast<std::size_t>(c)];
+        m_logic->ChairPlayer(c)->userId = seat.user_id ? seat.user_id : kBotUserBase + c;
+    }
+    rules::StartValues values;
+    values.startValue = 1;
+    values.minScore = INT_MIN / 2;
+    values.maxScore = INT_MAX / 2;
+    int failed_chair = -1;
+    const int started = m_logic->StartGame(&failed_chair, values, 1);
+    if (started != 1) {
+        event("start-failed " + std::to_string(started) + " " + std::to_string(failed_chair));
+        return;
+    }
+    for (auto& [session, onlooker] : m_onlookers) {
+        onlooker.allowed = false;
+        onlooker.asked = false;
+    }
+    const auto& dice = m_logic->Dice();
+    event("hand " + std::to_string(m_hands_played + 1) + " banker " + std::to_string(m_logic->Banker()) +
+          " dice " + std::to_string(dice[0]) + " " + std::to_string(dice[1]) + " " + std::to_string(dice[2]) +
+          " " + std::to_string(dice[3]));
+    m_first_turn = true;
+    m_drawn = -1;
+    m_options_sent.fill(0);
+    m_answered.fill(true);
+    for (int session : receivers()) {
+        const int seated = chair_of(session);
+        const int chair = seated >= 0 ? seated : m_onlookers[session].chair;
+        rules::BriefInfoRecord brief {};
+        m_logic->FillBriefInfo(WritableBytes(brief), static_cast<int>(sizeof brief), chair,
+                               seated >= 0 ? 0 : 1);
+        brief.summary.bankerCanWin = seated >= 0 ? win_word(chair) : 0;
+        send(session, game_notice::kNewRound, BytesOf(brief, NewRoundNotice::kMinBytes));
+        if (seated >= 0)
+            resync_hand(seated);
+    }
+    for (Seat& seat : m_seats)
+        seat.ready = false;
+    enter_phase(Phase::Turn, m_logic->Banker());
+}
+
+int GameTable::win_word(int chair)
+{
+    if (chair != m_logic->GetCurrentChair() || !(m_logic->Status() & rules::kStatusMustDiscard) ||
+        (m_logic->Status() & rules::kStatusHandOver))
+        return 0;
+    const int tile = m_drawn >= 0 ? m_drawn : m_logic->GetFirstHandCard(chair);
+    rules::MJHuResult result;
+    // Only a win that the win search would also settle is offered.
+    return m_logic->CanSelfDrawHu(chair, tile) &&
+                   m_logic->FindBestHu(chair, tile, &result, rules::kHuSelfDrawn) > 0
+               ? static_cast<int>(claim_option::kWin)
+               : 0;
+}
+
+// ---- timing ----
+
+void GameTable::enter_phase(Phase phase, int chair)
+{
+    m_phase = phase;
+    m_turn = chair;
+    m_phase_since = m_clock.now_ms();
+    schedule();
+}
+
+void GameTable::schedule()
+{
+    m_bot_due.reset();
+    m_deadline.reset();
+    const std::uint32_t now = m_clock.now_ms();
+    const auto delay = static_cast<std::uint32_t>(std::max(m_options.bot_delay_ms, 0));
+    const auto discard_ms = static_cast<std::uint32_t>(m_options.timing.discard_seconds) * 1000;
+    const auto claim_ms = static_cast<std::uint32_t>(m_options.timing.claim_seconds) * 1000;
+    const bool clients =
+        std::any_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.session >= 0; });
+    // The first turn waits for the clients' dealing to be shown.
+    const auto deal_wait =
+        static_cast<std::uint32_t>(m_first_turn && clients ? std::max(m_options.deal_wait_ms, 0) : 0);
+    switch (m_phase) {
+    case Phase::Idle:
+        return;
+    case Phase::Turn:
+        if (is_bot_played(m_turn))
+            m_bot_due = now + delay + deal_wait;
+        else
+            m_deadline = m_phase_since + discard_ms + kGraceMs + deal_wait;
+        return;
+    case Phase::Claims:
+    case Phase::RobKong: {
+        bool bots = false;
+        bool humans = false;
+        const int skip = m_phase == Phase::Claims ? m_discarder : m_turn;
+        for (int c = 0; c < 4; ++c) {
+            if (c != skip && !m_answered[static_cast<std::size_t>(c)])
+                (is_bot_played(c) ? bots : humans) = true;
+        }
+        if (bots)
+            m_bot_due = now + delay;
+        if (humans)
+            m_deadline = m_phase_since + claim_ms + kGraceMs;
+        return;
+    }
+    case Phase::Draw:
+        if (is_bot_played(m_turn))
+            m_bot_due = now;
+        else
+            m_deadline = m_phase_since + claim_ms + kGraceMs;
+        return;
+    case Phase::HeldRetry:
+        if (is_bot_played(m_turn))
+            m_bot_due = now;
+        else
+            m_deadline = m_phase_since + kRetryMs;
+        return;
+    }
+}
+
+void GameTable::run_bots()
+{
+    switch (m_phase) {
+    case Phase::Turn:
+        if (is_bot_played(m_turn))
+            bot_turn(m_turn);
+        return;
+    case Phase::Claims:
+        return bot_claims();
+    case Phase::RobKong:
+        return bot_rob();
+    case Phase::Draw:
+        if (is_bot_played(m_turn))
+            draw_for(m_turn, {}, false);
+        return;
+    case Phase::HeldRetry:
+        if (is_bot_played(m_turn))
+            resolve_held();
+        return;
+    case Phase::Idle:
+        return;
+    }
+}
+
+// The default actions of a client that did not act in time.
+void GameTable::run_deadline()
+{
+    switch (m_phase) {
+    case Phase::Turn: {
+        const int chair = m_turn;
+        std::int32_t request[90];
+        std::fill(std::begin(request), std::end(request), -1);
+        request[3] = chair;
+        m_logic->MakeAutoDiscard(request);
+        const int tile = m_logic->IsCardInHand(chair, m_drawn) ? m_drawn : request[26];
+        event("timeout " + std::to_string(chair) + " discard");
+        m_kong.reset();
+        discard(chair, tile, true);
+        return;
+    }
+    case Phase::Claims:
+    case Phase::RobKong: {
+        const int skip = m_phase == Phase::Claims ? m_discarder : m_turn;
+        for (int c = 0; c < 4; ++c) {
+            if (c == skip || m_answered[static_cast<std::size_t>(c)] || is_bot_played(c))
+                continue;
+            m_logic->OnChairPass(c, 0);
+            m_answered[static_cast<std::size_t>(c)] = true;
+            event("timeout " + std::to_string(c) + " pass");
+        }
+        if (m_phase == Phase::Claims)
+            close_claims_if_over(true);
+        else
+            resolve_rob_window();
+        return;
+    }
+    case Phase::Draw:
+        event("timeout " + std::to_string(m_turn) + " draw");
+        return draw_for(m_turn, {}, true);
+    case Phase::HeldRetry:
+        event("timeout " + std::to_string(m_turn) + " held claim");
+        return resolve_held();
+    case Phase::Idle:
+        return;
+    }
+}
+
+// ---- bots ----
+
+void GameTable::bot_turn(int chair)
+{
+    const int tile = m_drawn >= 0 ? m_drawn : m_logic->GetFirstHandCard(chair);
+    if (win_word(chair)) {
+        rules::MJRequest request;
+        request.v[3] = chair;
+        request.v[4] = chair;
+        request.v[5] = tile;
+        request.v[6] = body_kind::kWinSelfDrawn;
+        if (win(chair, request, {}))
+            return;
+    }
+    std::int32_t ids[64];
+    const int n = m_logic->ListHandCards(chair, ids, 64);
+    const int kong_kind = m_bot.ConcealedKongKind(*m_logic, chair);
+    if (kong_kind >= 0) {
+        MeldBodyValues body;
+        body.head = header_of(chair);
+        body.chair = chair;
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            if (rules::MJ_GetTileKind(ids[i], rules::CQuliGameLogic::kRuleWord) != kong_kind)
+                continue;
+            if (k == 0)
+                body.tile = ids[i];
+            else if (k <= 3)
+                body.hand[static_cast<std::size_t>(k - 1)] = ids[i];
+            ++k;
+        }
+        rules::MJRequest request;
+        request.v[3] = chair;
+        request.v[4] = chair;
+        request.v[5] = body.tile;
+        for (int i = 0; i < 3; ++i)
+            request.v[6 + i] = body.hand[static_cast<std::size_t>(i)];
+        if (m_logic->CheckAnGangRequest(request))
+            return concealed_kong(chair, request, body, {});
+    }
+    if (m_drawn >= 0 && m_bot.WantsAddedKong(*m_logic, chair, m_drawn)) {
+        for (const rules::MeldRecord& pong : m_logic->Pengs(chair)) {
+            if (!rules::MJ_IsSameKind(pong.tiles[0], m_drawn, rules::CQuliGameLogic::kRuleWord))
+                continue;
+            MeldBodyValues body;
+            body.head = header_of(chair);
+            body.chair = chair;
+            body.tile = m_drawn;
+            rules::MJRequest request;
+            request.v[3] = chair;
+            request.v[4] = chair;
+            request.v[5] = m_drawn;
+            for (int i = 0; i < 3; ++i)
+                request.v[6 + i] = body.hand[static_cast<std::size_t>(i)] = pong.tiles[i];
+            if (!announce_added_kong(chair, request, body))
+                break;
+            if (m_phase != Phase::RobKong)
+                exec_claim(ClaimKind::AddedKong, chair, request, body, {}, false);
+            return;
+        }
+    }
+    discard(chair, m_bot.ChooseDiscard(*m_logic, chair), false);
+}
+
+void GameTable::bot_claims()
+{
+    const int source = m_discarder;
+    // Wins first, in turn order after the discarder.
+    for (int c = m_logic->GetNextChair(source); c != source; c = m_logic->GetNextChair(c)) {
+        const auto i = static_cast<std::size_t>(c);
+        if (m_answered[i] || !is_bot_played(c) || !(m_options_sent[i] & claim_option::kWin))
+            continue;
+        rules::MJRequest request;
+        request.v[3] = c;
+        request.v[4] = source;
+        request.v[5] = m_tile;
+        request.v[6] = body_kind::kWinOnDiscard;
+        MeldBodyValues body;
+        body.head = header_of(c);
+        body.chair = source;
+        body.tile = m_tile;
+        claim(ClaimKind::Win, c, request, body, {}, false);
+        if (m_phase != Phase::Claims)
+            return;
+    }
+    for (int c = m_logic->GetNextChair(source); c != source; c = m_logic->GetNextChair(c)) {
+        const auto i = static_cast<std::size_t>(c);
+        if (m_answered[i] || !is_bot_played(c))
+            continue;
+        const std::uint32_t options = m_options_sent[i];
+        const bool kong = (options & claim_option::kKong) && m_bot.WantsKong(*m_logic, c, m_tile);
+        const bool pong = !kong && (options & claim_option::kPong) && m_bot.WantsPong(*m_logic, c, m_tile);
+        if (!kong && !pong) {
+            m_logic->OnChairPass(c, 0);
+            m_answered[i] = true;
+            continue;
+        }
+        std::int32_t ids[64];
+        const int n = m_logic->ListHandCards(c, ids, 64);
+        MeldBodyValues body;
+        body.head = header_of(c);
+        body.chair = source;
+        body.tile = m_tile;
+        int k = 0;
+        for (int j = 0; j < n && k < (kong ? 3 : 2); ++j) {
+            if (rules::MJ_IsSameKind(ids[j], m_tile, rules::CQuliGameLogic::kRuleWord))
+                body.hand[static_cast<std::size_t>(k++)] = ids[j];
+        }
+        rules::MJRequest request;
+        request.v[3] = c;
+        request.v[4] = source;
+        request.v[5] = m_tile;
+        for (int j = 0; j < k; ++j)
+            request.v[6 + j] = body.hand[static_cast<std::size_t>(j)];
+        claim(kong ? ClaimKind::Kong : ClaimKind::Pong, c, request, body, {}, false);
+        if (m_phase != Phase::Claims)
+            return;
+    }
+    close_claims_if_over(false);
+}
+
+void GameTable::bot_rob()
+{
+    if (!m_kong)
+        return;
+    for (int c = 0; c < 4; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (c == m_turn || m_answered[i] || !is_bot_played(c))
+            continue;
+        rules::MJRequest request;
+        request.v[3] = c;
+        request.v[4] = m_kong->owner;
+        request.v[5] = m_kong->request.tile();
+        request.v[6] = body_kind::kWinRobbingKong;
+        request.v[7] = KongCalledNotice::kFromPong;
+        if (win(c, request, {}))
+            return;
+        m_logic->OnChairPass(c, 0);
+        m_answered[i] = true;
+    }
+    resolve_rob_window();
+}
+
+// ---- the steps of a hand ----
+
+void GameTable::discard(int chair, int tile, bool by_server)
+{
+    std::int32_t ids[64];
+    std::fill(std::begin(ids), std::end(ids), -1);
+    ids[0] = tile;
+    if (m_logic->RemoveHandTiles(chair, ids) < 0) {
+        event("discard-failed " + std::to_string(chair) + " " + std::to_string(tile));
+        return;
+    }
+    m_logic->OnCardsPlayed();
+    m_first_turn = false;
+    m_drawn = -1;
+    m_discarder = chair;
+    m_tile = tile;
+    event("discard " + std::to_string(chair) + " " + std::to_string(tile));
+    for (int k = 0; k < 4; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        std::uint32_t word = k == chair
+                                 ? 0
+                                 : static_cast<std::uint32_t>(m_logic->ClaimOptions(k)) &
+                                       (claim_option::kPong | claim_option::kKong | claim_option::kWin);
+        rules::MJHuResult result;
+        if ((word & claim_option::kWin) && m_logic->FindBestHu(k, tile, &result, rules::kHuOnDiscard) <= 0)
+            word &= ~claim_option::kWin; // offered only when the win would also be settled
+        m_options_sent[i] = word ? word | claim_option::kPass : 0;
+        m_answered[i] = word == 0;
+    }
+    for (int session : receivers()) {
+        // An onlooker gets no claim offers.
+        const DiscardNotice notice {
+            chair, chair_of(session) >= 0 ? m_options_sent : std::array<std::uint32_t, 4> {}, tile
+        };
+        send(session, game_notice::kDiscard, notice.Encode());
+    }
+    if (by_server && !is_bot_played(chair))
+        resync_hand(chair);
+    enter_phase(Phase::Claims, chair);
+    close_claims_if_over(false);
+}
+
+void GameTable::close_claims_if_over(bool timed_out)
+{
+    if (m_phase != Phase::Claims)
+        return;
+    for (int c = 0; c < 4; ++c) {
+        if (c != m_discarder && !m_answered[static_cast<std::size_t>(c)])
+            return;
+    }
+    if (m_held)
+        return resolve_held();
+    const int next = m_logic->GetNextChair(m_discarder);
+    if (!m_logic->IsClaimWindowOver(next))
+        event("claim-window-open " + std::to_string(next)); // the rules still hold a claim
+    for (int session : receivers()) {
+        // A client already waiting for its draw hears of the window through its answer.
+        if (!m_waiting_draw || session != m_waiting_draw->ctx.session)
+            send(session, game_notice::kClaimClosed, {});
+    }
+    if (timed_out)
+        event("claims-timed-out " + std::to_string(m_discarder));
+    begin_draw(next);
+}
+
+void GameTable::begin_draw(int chair)
+{
+    enter_phase(Phase::Draw, chair);
+    if (m_waiting_draw && m_waiting_draw->ctx.session == m_seats[static_cast<std::size_t>(chair)].session &&
+        m_waiting_draw->ctx.session >= 0) {
+        const Context ctx = m_waiting_draw->ctx;
+        m_waiting_draw.reset();
+        draw_for(chair, ctx, false);
+    }
+}
+
+void GameTable::draw_for(int chair, const Context& ctx, bool by_server)
+{
+    m_logic->PassTurn();
+    m_logic->SetCurrentChair(chair);
+    const int position = m_logic->DrawTile(chair);
+    if (position < 0) {
+        answer_tile(ctx, chair, {});
+        event("wall-empty");
+        return end_hand(false);
+    }
+    const int tile = m_logic->GetCardIdAt(position);
+    m_logic->SetAwaitDiscard();
+    m_drawn = tile;
+    event("draw " + std::to_string(chair) + " " + std::to_string(tile) + (by_server ? " by-server" : ""));
+    answer_tile(ctx, chair, { tile, position });
+    for (int session : receivers()) {
+        if (session == ctx.session && ctx.session >= 0)
+            continue; // it has its tile in the answer
+        const DrawNotice notice { chair, sees(session, chair) ? tile : kWireUnknownTile, position };
+        send(session, game_notice::kDrawTile, notice.Encode());
+    }
+    enter_phase(Phase::Turn, chair);
+}
+
+void GameTable::claim(ClaimKind kind, int chair, const rules::MJRequest& request, const MeldBodyValues& body,
+                      const Context& ctx, bool by_server)
+{
+    rules::MJRequest checked = request;
+    bool valid = false;
+    bool held = false;
+    switch (kind) {
+    case ClaimKind::Pong:
+        valid = m_logic->CheckPengRequest(checked);
+        held = valid && m_logic->IsHuClaimPending(checked);
+        break;
+    case ClaimKind::Kong:
+        valid = m_logic->CheckMingGangRequest(checked);
+        held = valid && m_logic->CanOtherWinOnDiscard(checked);
+        break;
+    case ClaimKind::Win:
+        valid = m_logic->CheckHuRequest(checked);
+        held = valid && m_logic->HoldHuClaim(checked);
+        break;
+    case ClaimKind::AddedKong:
+        valid = m_logic->CheckBuGangRequest(checked);
+        break;
+    }
+    if (!valid) {
+        if (ctx.session >= 0) {
+            return refuse(
+                ctx, kind == ClaimKind::Win ? m_logic->GetHuReplyCode(chair) : client::reply_code::kFailed,
+                "claim refused");
+        }
+        m_logic->OnChairPass(chair, 0);
+        m_answered[static_cast<std::size_t>(chair)] = true;
+        return close_claims_if_over(false);
+    }
+    if (held) {
+        hold(kind, chair, checked, body, ctx);
+        m_answered[static_cast<std::size_t>(chair)] = true;
+        answer(ctx, game_reply::kWaitForOthers);
+        return close_claims_if_over(false);
+    }
+    exec_claim(kind, chair, checked, body, ctx, by_server);
+}
+
+void GameTable::hold(ClaimKind kind, int chair, const rules::MJRequest& request, const MeldBodyValues& body,
+                     const Context& ctx)
+{
+    m_held = Held { chair, request, kind, body };
+    event("held " + std::to_string(chair) + " " + std::to_string(ctx.id));
+}
+
+void GameTable::exec_claim(ClaimKind kind, int chair, const rules::MJRequest& request,
+                           const MeldBodyValues& body, const Context& ctx, bool by_server)
+{
+    m_held.reset();
+    switch (kind) {
+    case ClaimKind::Win:
+        if (!win(chair, request, ctx))
+            refuse(ctx, m_logic->GetHuReplyCode(chair), "win refused");
+        return;
+    case ClaimKind::Pong: {
+        m_logic->ExecPeng(request);
+        event("pong " + std::to_string(chair) + " " + std::to_string(body.tile) + " " +
+              std::to_string(body.chair));
+        answer(ctx, game_reply::kDone);
+        send_meld(game_notice::kPong, chair, body, {}, by_server, false);
+        answer_waiting_draw(game_reply::kNoTile);
+        m_drawn = -1;
+        m_first_turn = false;
+        enter_phase(Phase::Turn, chair);
+        break;
+    }
+    case ClaimKind::Kong:
+    case ClaimKind::AddedKong: {
+        const bool added = kind == ClaimKind::AddedKong;
+        if (added) {
+            m_logic->ExecBuGang(request);
+            m_kong.reset();
+        } else {
+            m_logic->ExecMingGang(request);
+            answer_waiting_draw(game_reply::kNoTile);
+        }
+        event(std::string(added ? "added-kong " : "kong ") + std::to_string(chair) + " " +
+              std::to_string(body.tile));
+        const Replacement replacement = replacement_draw(chair);
+        answer_tile(ctx, chair, replacement);
+        send_meld(added ? game_notice::kUpgradedKong : game_notice::kKongOnDiscard, chair, body, replacement,
+                  by_server, false);
+        if (replacement.tile < 0)
+            return end_hand(false);
+        m_first_turn = false;
+        enter_phase(Phase::Turn, chair);
+        break;
+    }
+    }
+    if (by_server)
+        resync_hand(chair);
+}
+
+bool GameTable::win(int chair, rules::MJRequest request, const Context& ctx)
+{
+    if (!m_logic->CheckHuRequest(request) || m_logic->ExecHu(request) <= 0)
+        return false;
+    event("win " + std::to_string(chair) + " " + std::to_string(request.tile()) + " kind " +
+          std::to_string(request.v[6]));
+    answer(ctx, game_reply::kDone);
+    answer_waiting_draw(game_reply::kNoTile);
+    end_hand(true);
+    return true;
+}
+
+void GameTable::concealed_kong(int chair, const rules::MJRequest& request, const MeldBodyValues& body,
+                               const Context& ctx)
+{
+    if (!m_logic->CheckAnGangRequest(request))
+        return refuse(ctx, client::reply_code::kFailed, "concealed kong refused");
+    m_logic->ExecAnGang(request);
+    event("concealed-kong " + std::to_string(chair) + " " + std::to_string(body.tile));
+    const Replacement replacement = replacement_draw(chair);
+    answer_tile(ctx, chair, replacement);
+    send_meld(game_notice::kConcealedKong, chair, body, replacement, false, true);
+    if (replacement.tile < 0)
+        return end_hand(false);
+    enter_phase(Phase::Turn, chair);
+}
+
+bool GameTable::announce_added_kong(int chair, const rules::MJRequest& request, const MeldBodyValues& body)
+{
+    if (!m_logic->CheckBuGangRequest(request))
+        return false;
+    rules::MJRequest pending;
+    pending.v[3] = chair;
+    pending.v[4] = chair;
+    pending.v[5] = request.tile();
+    pending.v[6] = rules::kKongAdded;
+    m_logic->SetPendingKong(pending);
+    std::int32_t claimants[8] = {};
+    m_logic->ListHuClaimants(pending, claimants);
+    KongCalledNotice called;
+    called.chair = chair;
+    called.rob_chair = chair;
+    called.tile = request.tile();
+    called.kind = KongCalledNotice::kFromPong;
+    bool robbers = false;
+    for (int c = 0; c < 4; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        rules::MJHuResult result;
+        const bool may_rob = c != chair && (claimants[4 + c] & rules::kClaimHu) &&
+                             m_logic->FindBestHu(c, request.tile(), &result, rules::kHuRobKong) > 0;
+        m_options_sent[i] = may_rob ? claim_option::kWin | claim_option::kPass : 0;
+        m_answered[i] = !may_rob;
+        robbers = robbers || may_rob;
+    }
+    for (int session : receivers()) {
+        if (session == m_seats[static_cast<std::size_t>(chair)].session)
+            continue;
+        KongCalledNotice notice = called;
+        if (chair_of(session) >= 0)
+            notice.options = m_options_sent;
+        send(session, game_notice::kKongCalled, notice.Encode());
+    }
+    m_kong = PendingKong { chair, request, body };
+    event("kong-called " + std::to_string(chair) + " " + std::to_string(request.tile()) + " 2" +
+          (robbers ? " robbable" : ""));
+    if (robbers)
+        enter_phase(Phase::RobKong, chair);
+    return true;
+}
+
+void GameTable::resolve_rob_window()
+{
+    if (m_phase != Phase::RobKong || !m_kong)
+        return;
+    for (int c = 0; c < 4; ++c) {
+        if (c != m_turn && !m_answered[static_cast<std::size_t>(c)])
+            return;
+    }
+    const int owner = m_turn;
+    if (m_held && m_held->kind == ClaimKind::AddedKong) {
+        if (is_bot_played(owner))
+            return resolve_held();
+        send(m_seats[static_cast<std::size_t>(owner)].session, game_notice::kClaimClosed, {});
+        return enter_phase(Phase::HeldRetry, owner);
+    }
+    if (is_bot_played(owner))
+        return exec_claim(ClaimKind::AddedKong, owner, m_kong->request, m_kong->body, {}, false);
+    // The owner's client has not asked for the kong itself yet: its turn goes on.
+    enter_phase(Phase::Turn, owner);
+}
+
+// Carries out the held claim whose window is over: the bot's at once, a client's when it did not
+// repeat it in time.
+void GameTable::resolve_held()
+{
+    if (!m_held)
+        return;
+    const Held held = *m_held;
+    m_held.reset();
+    rules::MJRequest request = held.request;
+    const bool from_hand = held.kind == ClaimKind::AddedKong;
+    bool valid = false;
+    switch (held.kind) {
+    case ClaimKind::Pong:
+        valid = m_logic->CheckPengRequest(request);
+        break;
+    case ClaimKind::Kong:
+        valid = m_logic->CheckMingGangRequest(request);
+        break;
+    case ClaimKind::AddedKong:
+        valid = m_logic->CheckBuGangRequest(request);
+        break;
+    case ClaimKind::Win:
+        valid = m_logic->CheckHuRequest(request);
+        break;
+    }
+    const bool by_server = !is_bot_played(held.chair);
+    if (!valid) {
+        event("held-dropped " + std::to_string(held.chair));
+        if (from_hand)
+            return enter_phase(Phase::Turn, held.chair);
+        m_phase = Phase::Claims;
+        return close_claims_if_over(false);
+    }
+    if (by_server && (m_phase == Phase::Claims)) {
+        // A client repeats its held claim once it hears that the window closed.
+        m_held = held;
+        send(m_seats[static_cast<std::size_t>(held.chair)].session, game_notice::kClaimClosed, {});
+        return enter_phase(Phase::HeldRetry, held.chair);
+    }
+    exec_claim(held.kind, held.chair, request, held.body, {}, by_server);
+}
+
+GameTable::Replacement GameTable::replacement_draw(int chair)
+{
+    const std::int32_t tile = m_logic->DrawFromTail(chair);
+    m_drawn = tile;
+    if (tile < 0)
+        return {};
+    event("replacement " + std::to_string(chair) + " " + std::to_string(tile));
+    return { tile, m_logic->FindCardIndex(tile) };
+}
+
+// The reply of a draw, a kong or a flower: the tile, its place, and whether it lets the chair win.
+void GameTable::answer_tile(const Context& ctx, int chair, const Replacement& tile)
+{
+    TileReply reply;
+    reply.tile = tile.tile;
+    reply.wall_position = tile.wall_position;
+    reply.value = tile.tile >= 0 ? win_word(chair) : 0;
+    const auto bytes = reply.Encode();
+    answer(ctx, tile.tile >= 0 ? game_reply::kDone : game_reply::kNoTile,
+           std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void GameTable::send_meld(std::int32_t id, int chair, const MeldBodyValues& body,
+                          const Replacement& replacement, bool to_claimant, bool hide_tiles)
+{
+    const int own = m_seats[static_cast<std::size_t>(chair)].session;
+    for (int session : receivers()) {
+        if (session == own && !to_claimant)
+            continue; // its client placed the meld when the claim was answered
+        const bool knows = sees(session, chair);
+        auto shown = [&](std::int32_t tile) { return tile >= 0 && !knows ? kWireUnknownTile : tile; };
+        MeldNotice notice;
+        notice.meld.chair = chair;
+        notice.meld.source_chair = body.chair;
+        notice.meld.claimed = hide_tiles ? shown(body.tile) : body.tile;
+        for (std::size_t i = 0; i < 3; ++i)
+            notice.meld.hand[i] = hide_tiles ? shown(body.hand[i]) : body.hand[i];
+        notice.meld.replacement = shown(replacement.tile);
+        notice.wall_position = replacement.wall_position;
+        send(session, id, notice.Encode(id));
+    }
+}
+
+void GameTable::resync_hand(int chair)
+{
+    HandTilesNotice hand;
+    hand.chair = chair;
+    hand.count = m_logic->ListHandCards(chair, hand.tiles.data(), kTileListSize);
+    for (int session : receivers()) {
+        if (sees(session, chair))
+            send(session, game_notice::kHandTiles, hand.Encode());
+    }
+}
+
+void GameTable::answer_waiting_draw(std::int32_t code)
+{
+    if (!m_waiting_draw)
+        return;
+    const Context ctx = m_waiting_draw->ctx;
+    m_waiting_draw.reset();
+    const auto bytes = TileReply {}.Encode();
+    answer(ctx, code, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// ---- the end of a hand ----
+
+void GameTable::end_hand(bool won)
+{
+    if (won)
+        m_logic->GetHuResultFlags();
+    else
+        m_logic->SetResultKindDraw(0);
+    m_logic->SetStatus(rules::kStatusHandOver);
+    std::vector<std::uint8_t> result(static_cast<std::size_t>(m_logic->GetResultSize()), 0);
+    rules::TitleMap titles;
+    m_logic->FinishGame(result.data(), 0, 0, 0, titles);
+    ++m_hands_played;
+    send_all(game_notice::kGameResult, result);
+
+    rules::QuliResultRecord record {};
+    std::memcpy(&record, result.data(), std::min(result.size(), sizeof record));
+    const rules::GameResultRecord& settled = record.mj.card.base;
+    std::string scores;
+    for (int c = 0; c < 4; ++c)
+        scores += " " + std::to_string(settled.scoreChanges[c]);
+    event("result " + std::to_string(m_hands_played) +
+          (won ? " won " + std::to_string(record.mj.firstWinner) : " drawn") + " scores" + scores);
+    for (int c = 0; c < 4; ++c) {
+        const int n = std::clamp(record.handCounts[c], 0, 32);
+        event("final " + std::to_string(m_hands_played) + " " + std::to_string(c) + " " +
+              list_text(record.handIds[c], n));
+    }
+
+    // 211030: the count, then one 52-byte entry per player: user @16, score @24, silver @28, level
+    // @32, level title @36.
+    constexpr std::size_t kEntryBytes = 52;
+    WireWriter update(4 + 4 * kEntryBytes);
+    update.put_i32(0, 4);
+    for (int c = 0; c < 4; ++c) {
+        const rules::LogicPlayer* player = m_logic->ChairPlayer(c);
+        const std::size_t at = 4 + static_cast<std::size_t>(c) * kEntryBytes;
+        update.put_i32(at + 16, player->userId);
+        update.put_i32(at + 24, player->score);
+        update.put_i32(at + 28, player->deposit);
+        update.put_i32(at + 32, player->level);
+    }
+    std::vector<std::uint8_t> entries = update.take();
+    for (int c = 0; c < 4; ++c) {
+        const char* title = settled.titles[c];
+        gbk::copy_to(
+            reinterpret_cast<char*>(entries.data() + 4 + static_cast<std::size_t>(c) * kEntryBytes + 36), 16,
+            std::string_view(title, strnlen(title, sizeof settled.titles[c])));
+    }
+    send_all(game_notice::kScoreUpdate, entries);
+    m_logic->EndGame(result.data(), 0);
+
+    m_phase = Phase::Idle;
+    m_turn = -1;
+    m_bot_due.reset();
+    m_deadline.reset();
+    m_held.reset();
+    m_kong.reset();
+    answer_waiting_draw(game_reply::kNoTile);
+    for (auto& [session, onlooker] : m_onlookers) {
+        onlooker.allowed = false;
+        onlooker.asked = false;
+    }
+    for (int c = 0; c < 4; ++c) {
+        m_seats[static_cast<std::size_t>(c)].ready = false;
+        if (!has_bot(c))
+            continue;
+        send_all(game_notice::kPlayerStart, PlayerStartNotice { user_of(c), c }.Encode());
+    }
+    if (m_options.hands > 0 && m_hands_played >= m_options.hands)
+        return finish_table();
+    try_start_hand();
+}
+
+void GameTable::finish_table()
+{
+    m_finished = true;
+    event("finished " + std::to_string(m_hands_played));
+    m_port.Finished();
+}
+
+} // namespace testserver

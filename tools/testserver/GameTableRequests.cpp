@@ -1,0 +1,587 @@
+// The table's requests: entering, the framework's table requests and every game request, each
+// checked (length, header, chair, phase) before it reaches the rules.
+#include "tools/testserver/GameTable.h"
+
+#include "client/core/GameRequests.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+namespace testserver {
+
+using namespace table;
+namespace reply_code = client::reply_code;
+
+namespace {
+
+// The code that refuses a request of this id: the game's own where it has one.
+std::int32_t refusal_code(std::int32_t id)
+{
+    switch (id) {
+    case game_request::kDiscard:
+        return game_reply::kDiscardRefused;
+    case game_request::kDraw:
+    case game_request::kFlower:
+        return game_reply::kNoTile;
+    default:
+        return reply_code::kFailed;
+    }
+}
+
+// The request the rules read from a claim body: chair, source, tile and up to three hand tiles.
+rules::MJRequest rules_request(int chair, const MeldBodyValues& body, int hand_tiles)
+{
+    rules::MJRequest request;
+    request.v[3] = chair;
+    request.v[4] = body.chair;
+    request.v[5] = body.tile;
+    for (int i = 0; i < hand_tiles; ++i)
+        request.v[6 + i] = body.hand[static_cast<std::size_t>(i)];
+    return request;
+}
+
+} // namespace
+
+std::size_t GameTable::RequestBytes(std::int32_t id)
+{
+    switch (id) {
+    case game_request::kLookAtHandAsk:
+    case game_request::kTableStalled:
+    case game_request::kStateRequest:
+    case client::request_id::kStartGame:
+        return client::HeadBody::size;
+    case game_request::kPlayerStatus:
+        return StatusBody::size;
+    case game_request::kLookAtHandAnswer:
+        return LookAnswerBody::size;
+    case game_request::kDiscard:
+        return DiscardBody::kFixedBytes;
+    case game_request::kDraw:
+        return DrawBody::size;
+    case game_request::kPass:
+        return PassBody::size;
+    case game_request::kPongClaim:
+    case game_request::kKongClaim:
+    case game_request::kChowClaim:
+    case game_request::kPong:
+    case game_request::kChow:
+    case game_request::kKong:
+    case game_request::kConcealedKong:
+    case game_request::kAddedKong:
+        return MeldBody::size;
+    case game_request::kFlower:
+        return FlowerBody::size;
+    case game_request::kWin:
+        return WinBody::size;
+    default:
+        return 0;
+    }
+}
+
+void GameTable::on_enter(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+{
+    using At = client::EnterGameBody::At;
+    client::EnterGameBody body;
+    if (!body.assign(bytes))
+        return refuse(ctx, reply_code::kEnterFailed, "short enter body");
+    if (chair_of(ctx.session) >= 0 || m_onlookers.count(ctx.session))
+        return refuse(ctx, reply_code::kObjectExists, "entered already");
+    const std::int32_t user = body.user_id();
+    const std::int32_t room = body.get_i32<At::room>();
+    const std::int32_t table_no = body.get_i32<At::table>();
+    const std::int32_t chair = body.get_i32<At::chair>();
+    const bool onlooker = body.get_i32<At::look_on>() != 0;
+    if (user <= 0)
+        return refuse(ctx, reply_code::kObjectMissing, "no user");
+    if (chair < 0 || chair >= 4)
+        return refuse(ctx, reply_code::kEnterFailed, "chair " + std::to_string(chair));
+    if (m_place_known && (room != m_room || table_no != m_table))
+        return refuse(ctx, reply_code::kEnterFailed, "another table");
+    for (int c = 0; c < 4; ++c) {
+        if (m_seats[static_cast<std::size_t>(c)].user_id == user && (onlooker || c != chair))
+            return refuse(ctx, reply_code::kObjectExists, "user sits at chair " + std::to_string(c));
+    }
+    m_place_known = true;
+    m_room = room;
+    m_table = table_no;
+    Seat& seat = m_seats[static_cast<std::size_t>(chair)];
+
+    if (onlooker) {
+        if (m_onlookers.size() >= kMaxOnlookers)
+            return refuse(ctx, reply_code::kNoWatchingPlace, "onlookers full");
+        if (m_options.bots >= 0 && !seat.bot_chair && seat.user_id == 0)
+            return refuse(ctx, reply_code::kNotReadyToWatch, "nobody at chair " + std::to_string(chair));
+        m_onlookers[ctx.session] = Onlooker { chair, user, false, false };
+        m_port.Entered(ctx.session);
+        answer(ctx, reply_code::kEnteredGame, game_data_for(chair, true));
+        event("onlooker " + std::to_string(ctx.session) + " " + std::to_string(chair) + " " +
+              std::to_string(user));
+        send_ready_marks(ctx.session);
+        return;
+    }
+    if (seat.bot_chair)
+        return refuse(ctx, reply_code::kEnterFailed, "chair " + std::to_string(chair) + " is a bot's");
+    if (seat.user_id != 0 && seat.user_id != user)
+        return refuse(ctx, reply_code::kObjectExists, "chair " + std::to_string(chair) + " taken");
+    if (seat.session >= 0) {
+        // The same user again on a new connection: the old one no longer speaks for the chair.
+        event("replaced " + std::to_string(chair) + " " + std::to_string(seat.session));
+    }
+    const bool returning = seat.user_id == user && HandRunning();
+    seat.user_id = user;
+    seat.session = ctx.session;
+    seat.ready = false;
+    m_logic->ChairPlayer(chair)->userId = user;
+    m_port.Entered(ctx.session);
+    answer(ctx, reply_code::kEnteredGame,
+           HandRunning() ? game_data_for(chair, false) : std::vector<std::uint8_t> {});
+    event(std::string(returning ? "returned " : "entered ") + std::to_string(ctx.session) + " " +
+          std::to_string(chair) + " " + std::to_string(user));
+    send_ready_marks(ctx.session);
+    if (returning) {
+        // The client takes its chair back from the bot: its own time starts now.
+        m_phase_since = m_clock.now_ms();
+        schedule();
+    }
+}
+
+void GameTable::on_game_data(const Context& ctx)
+{
+    const int chair = chair_of(ctx.session);
+    if (chair >= 0)
+        return answer(ctx, reply_code::kGameData, game_data_for(chair, false));
+    auto onlooker = m_onlookers.find(ctx.session);
+    if (onlooker != m_onlookers.end())
+        return answer(ctx, reply_code::kGameData, game_data_for(onlooker->second.chair, true));
+    refuse(ctx, reply_code::kObjectMissing, "not at the table");
+}
+
+void GameTable::on_query_running(const Context& ctx)
+{
+    answer(ctx, HandRunning() && chair_of(ctx.session) >= 0 ? reply_code::kGameRunning : game_reply::kDone);
+}
+
+void GameTable::on_ready(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+{
+    const int chair = chair_of(ctx.session);
+    if (chair < 0 || bytes.size() < client::HeadBody::size || !own_header(ReadRequestHead(bytes), chair))
+        return refuse(ctx, reply_code::kAuthFailed, "ready from no chair of its own");
+    if (HandRunning() || m_seats[static_cast<std::size_t>(chair)].ready) {
+        event("ready-again " + std::to_string(chair));
+        return answer(ctx, game_reply::kDone);
+    }
+    m_seats[static_cast<std::size_t>(chair)].ready = true;
+    event("ready " + std::to_string(chair));
+    answer(ctx, game_reply::kDone);
+    send_all(game_notice::kPlayerStart, PlayerStartNotice { user_of(chair), chair }.Encode(), ctx.session);
+    try_start_hand();
+}
+
+void GameTable::on_leave(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+{
+    using At = client::LeaveGameBody::At;
+    if (m_onlookers.erase(ctx.session)) {
+        event("onlooker-left " + std::to_string(ctx.session));
+        return answer(ctx, game_reply::kDone);
+    }
+    const int chair = chair_of(ctx.session);
+    client::LeaveGameBody body { client::LeaveGameValues {} };
+    if (chair < 0 || !body.assign(bytes))
+        return refuse(ctx, reply_code::kAuthFailed, "leave from no chair");
+    Seat& seat = m_seats[static_cast<std::size_t>(chair)];
+    if (body.get_i32<At::target_user>() != seat.user_id || body.get_i32<At::own_user>() != seat.user_id) {
+        // The server knows itself who is connected; a report about another player changes nothing.
+        event("leave-report " + std::to_string(chair) + " " +
+              std::to_string(body.get_i32<At::target_user>()));
+        return answer(ctx, game_reply::kDone);
+    }
+    answer(ctx, game_reply::kDone);
+    TableClosedNotice notice;
+    notice.chair = chair;
+    notice.forced = HandRunning() ? 1 : 0;
+    if (notice.forced) {
+        notice.score_change = m_logic->GetPenaltyScore(m_logic->BaseScore());
+        m_logic->ChairPlayer(chair)->score += notice.score_change;
+    }
+    event("left " + std::to_string(chair) + " forced " + std::to_string(notice.forced));
+    send_all(game_notice::kTableClosed, notice.Encode(), ctx.session);
+    // The table ends for everybody: the hand is given up and the chair is free again.
+    m_logic->Reset(0);
+    m_phase = Phase::Idle;
+    m_bot_due.reset();
+    m_deadline.reset();
+    m_held.reset();
+    m_kong.reset();
+    answer_waiting_draw(game_reply::kNoTile);
+    for (Seat& s : m_seats)
+        s.ready = false;
+    seat = Seat { seat.bot_chair };
+    m_logic->ChairPlayer(chair)->userId = kBotUserBase + chair;
+}
+
+void GameTable::on_relay(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+{
+    // Chat lines and calls reach the other players and onlookers as the sender wrote them, in
+    // their fixed size.
+    const std::size_t size =
+        ctx.id == client::request_id::kChat ? client::ChatBody::size : client::CallBody::size;
+    const int chair = chair_of(ctx.session);
+    auto onlooker = m_onlookers.find(ctx.session);
+    const std::int32_t user = chair >= 0 ? m_seats[static_cast<std::size_t>(chair)].user_id
+                                         : (onlooker != m_onlookers.end() ? onlooker->second.user_id : 0);
+    if (bytes.size() < size || user == 0 || ReadRequestHead(bytes).user_id != user)
+        return refuse(ctx, reply_code::kAuthFailed, "relay from a stranger");
+    send_all(ctx.id,
+             std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)),
+             ctx.session);
+    answer(ctx, game_reply::kDone);
+}
+
+void GameTable::on_game_request(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() < RequestBytes(ctx.id))
+        return refuse(ctx, refusal_code(ctx.id), "short body of " + std::to_string(bytes.size()));
+    if (ctx.id == game_request::kLookAtHandAsk)
+        return on_look_ask(ctx, bytes);
+    const int chair = chair_of(ctx.session);
+    if (chair < 0)
+        return refuse(ctx, reply_code::kAuthFailed, "no chair");
+    switch (ctx.id) {
+    case game_request::kDiscard:
+        return on_discard(ctx, chair, bytes);
+    case game_request::kDraw:
+        return on_draw(ctx, chair, bytes);
+    default:
+        break;
+    }
+    if (!own_header(ReadRequestHead(bytes), chair))
+        return refuse(ctx, reply_code::kAuthFailed, "header of another chair");
+    switch (ctx.id) {
+    case game_request::kStateRequest:
+        event("state-request " + std::to_string(chair));
+        return answer(ctx, game_reply::kDone);
+    case game_request::kTableStalled:
+        return on_stall_report(ctx, chair);
+    case game_request::kPass: {
+        PassBody body;
+        body.assign(bytes);
+        return on_pass(ctx, chair, body);
+    }
+    case game_request::kWin: {
+        WinBody body;
+        body.assign(bytes);
+        return on_win(ctx, chair, body.values());
+    }
+    case game_request::kFlower: {
+        FlowerBody body;
+        body.assign(bytes);
+        return on_flower(ctx, chair, body);
+    }
+    case game_request::kLookAtHandAnswer: {
+        LookAnswerBody body;
+        body.assign(bytes);
+        return on_look_answer(ctx, chair, body);
+    }
+    case game_request::kPlayerStatus: {
+        StatusBody body;
+        body.assign(bytes);
+        return on_status(ctx, chair, body);
+    }
+    default: {
+        MeldBody body;
+        body.assign(bytes);
+        return on_claim(ctx, chair, body.values());
+    }
+    }
+}
+
+void GameTable::on_discard(const Context& ctx, int chair, const std::vector<std::uint8_t>& bytes)
+{
+    std::optional<DiscardBody> body = DiscardBody::Parse(bytes);
+    if (!body)
+        return refuse(ctx, game_reply::kDiscardRefused, "bad tile count");
+    const int watched = (chair + 1) % 4;
+    const RequestHead head = body->head();
+    if (body->report_flag() && head.chair_no == watched) {
+        // The next player reports the one before it for not discarding in time.
+        const bool stalled = m_phase == Phase::Turn && m_turn == watched && !is_bot_played(watched) &&
+                             head.user_id == m_seats[static_cast<std::size_t>(watched)].user_id &&
+                             m_clock.now_ms() - m_phase_since >=
+                                 static_cast<std::uint32_t>(m_options.timing.discard_seconds * 1000);
+        event(std::string(stalled ? "report-discard " : "report-ignored ") + std::to_string(watched));
+        answer(ctx, game_reply::kDone);
+        if (stalled) {
+            m_deadline.reset();
+            run_deadline();
+        }
+        return;
+    }
+    if (!own_header(head, chair) || body->tile_count() < 1)
+        return refuse(ctx, game_reply::kDiscardRefused, "not an own discard");
+    if (m_phase != Phase::Turn || m_turn != chair)
+        return refuse(ctx, game_reply::kDiscardRefused, "not its turn");
+    if (!m_logic->IsCardInHand(chair, body->tile(0)))
+        return refuse(ctx, game_reply::kDiscardRefused,
+                      "tile " + std::to_string(body->tile(0)) + " not held");
+    answer(ctx, game_reply::kDone);
+    discard(chair, body->tile(0), false);
+}
+
+void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::uint8_t>& bytes)
+{
+    DrawBody body;
+    body.assign(bytes);
+    const RequestHead head = ReadRequestHead(bytes);
+    const Seat& own = m_seats[static_cast<std::size_t>(chair)];
+    if (body.get_i32<DrawBody::At::own_chair>() != chair ||
+        body.get_i32<DrawBody::At::own_user>() != own.user_id)
+        return refuse(ctx, game_reply::kNoTile, "draw from a stranger");
+    const int watched = (chair + 1) % 4;
+    if (head.chair_no == watched && head.user_id == m_seats[static_cast<std::size_t>(watched)].user_id &&
+        head.room_id == m_room && head.table_no == m_table) {
+        const bool stalled = m_phase == Phase::Draw && m_turn == watched && !is_bot_played(watched) &&
+                             m_clock.now_ms() - m_phase_since >=
+                                 static_cast<std::uint32_t>(m_options.timing.claim_seconds * 1000);
+        event(std::string(stalled ? "report-draw " : "report-ignored ") + std::to_string(watched));
+        answer(ctx, game_reply::kDone);
+        if (stalled) {
+            m_deadline.reset();
+            run_deadline();
+        }
+        return;
+    }
+    if (!own_header(head, chair))
+        return refuse(ctx, game_reply::kNoTile, "header of another chair");
+    if (m_phase == Phase::Draw && m_turn == chair)
+        return draw_for(chair, ctx, false);
+    if (m_phase == Phase::Claims && m_logic->GetNextChair(m_discarder) == chair && !m_waiting_draw) {
+        // Drawing while others may still claim passes the own claims; the answer comes with the
+        // end of the window.
+        if (!m_answered[static_cast<std::size_t>(chair)]) {
+            m_logic->OnChairPass(chair, 0);
+            m_answered[static_cast<std::size_t>(chair)] = true;
+        }
+        m_waiting_draw = WaitingDraw { ctx, m_clock.now_ms() };
+        event("draw-waits " + std::to_string(chair));
+        return close_claims_if_over(false);
+    }
+    refuse(ctx, game_reply::kNoTile, "not its draw");
+}
+
+void GameTable::on_pass(const Context& ctx, int chair, const PassBody& body)
+{
+    const auto c = static_cast<std::size_t>(chair);
+    const bool on_discard = m_phase == Phase::Claims && body.chair() == m_discarder && body.tile() == m_tile;
+    const bool on_kong = m_phase == Phase::RobKong && m_kong && body.chair() == m_kong->owner &&
+                         body.tile() == m_kong->request.tile();
+    if ((!on_discard && !on_kong) || m_answered[c]) {
+        event("pass-ignored " + std::to_string(chair));
+        return answer(ctx, game_reply::kDone);
+    }
+    m_logic->OnChairPass(chair, 0);
+    m_answered[c] = true;
+    event("pass " + std::to_string(chair));
+    answer(ctx, game_reply::kDone);
+    if (on_discard)
+        close_claims_if_over(false);
+    else
+        resolve_rob_window();
+}
+
+void GameTable::on_claim(const Context& ctx, int chair, const MeldBodyValues& body)
+{
+    const auto c = static_cast<std::size_t>(chair);
+    const bool on_discard = m_phase == Phase::Claims && body.chair == m_discarder && body.tile == m_tile;
+    const bool retry = m_phase == Phase::HeldRetry && m_held && m_held->chair == chair;
+    const std::vector<std::uint8_t> kong_claim_reply(kKongClaimReplyBytes, 0);
+    switch (ctx.id) {
+    case game_request::kChowClaim:
+    case game_request::kChow:
+        return refuse(ctx, reply_code::kUnsupported, "no chow at this table");
+    case game_request::kPongClaim:
+        if (on_discard && (m_options_sent[c] & claim_option::kPong)) {
+            send_all(game_notice::kPongCalled, ClaimCalledNotice { chair }.Encode(), ctx.session);
+            event("pong-called " + std::to_string(chair));
+        }
+        return answer(ctx, game_reply::kDone);
+    case game_request::kPong:
+        if ((on_discard && !m_answered[c]) || (retry && m_held->kind == ClaimKind::Pong))
+            return claim(ClaimKind::Pong, chair, rules_request(chair, body, 2), body, ctx, false);
+        return refuse(ctx, reply_code::kFailed, "no pong now");
+    case game_request::kKong:
+        if ((on_discard && !m_answered[c]) || (retry && m_held->kind == ClaimKind::Kong))
+            return claim(ClaimKind::Kong, chair, rules_request(chair, body, 3), body, ctx, false);
+        return refuse(ctx, reply_code::kFailed, "no kong now");
+    case game_request::kConcealedKong:
+        if (m_phase == Phase::Turn && m_turn == chair && body.chair == chair)
+            return concealed_kong(chair, rules_request(chair, body, 3), body, ctx);
+        return refuse(ctx, reply_code::kFailed, "no concealed kong now");
+    case game_request::kKongClaim:
+        if (body.kind == body_kind::kKongOnDiscard && on_discard &&
+            (m_options_sent[c] & claim_option::kKong) &&
+            m_logic->CheckMingGangRequest(rules_request(chair, body, 3))) {
+            answer(ctx, game_reply::kDone, kong_claim_reply);
+            KongCalledNotice called;
+            called.chair = chair;
+            called.rob_chair = m_discarder;
+            called.tile = m_tile;
+            called.kind = KongCalledNotice::kOnDiscard;
+            send_all(game_notice::kKongCalled, called.Encode(), ctx.session);
+            event("kong-called " + std::to_string(chair) + " " + std::to_string(m_tile) + " 1");
+            return;
+        }
+        if (body.kind == body_kind::kKongFromHand && m_phase == Phase::Turn && m_turn == chair &&
+            body.chair == chair && announce_added_kong(chair, rules_request(chair, body, 3), body))
+            return answer(ctx, game_reply::kDone, kong_claim_reply);
+        return refuse(ctx, reply_code::kFailed, "no kong to announce");
+    case game_request::kAddedKong: {
+        const rules::MJRequest request = rules_request(chair, body, 3);
+        if (retry && m_held->kind == ClaimKind::AddedKong)
+            return exec_claim(ClaimKind::AddedKong, chair, request, body, ctx, false);
+        if (m_phase == Phase::RobKong && m_turn == chair && m_kong && body.tile == m_kong->request.tile()) {
+            hold(ClaimKind::AddedKong, chair, request, body, ctx);
+            return answer(ctx, game_reply::kWaitForOthers);
+        }
+        if (m_phase != Phase::Turn || m_turn != chair || body.chair != chair)
+            return refuse(ctx, reply_code::kFailed, "no added kong now");
+        const bool announced = m_kong && m_kong->owner == chair && m_kong->request.tile() == body.tile;
+        if (!announced && !announce_added_kong(chair, request, body))
+            return refuse(ctx, reply_code::kFailed, "no pong to add to");
+        if (m_phase == Phase::RobKong) {
+            hold(ClaimKind::AddedKong, chair, request, body, ctx);
+            return answer(ctx, game_reply::kWaitForOthers);
+        }
+        if (!m_logic->CheckBuGangRequest(request))
+            return refuse(ctx, reply_code::kFailed, "added kong refused");
+        return exec_claim(ClaimKind::AddedKong, chair, request, body, ctx, false);
+    }
+    default:
+        return refuse(ctx, reply_code::kUnsupported, "unknown claim");
+    }
+}
+
+void GameTable::on_win(const Context& ctx, int chair, const WinBodyValues& body)
+{
+    rules::MJRequest request;
+    request.v[3] = chair;
+    request.v[4] = body.chair;
+    request.v[5] = body.tile;
+    request.v[6] = body.kind;
+    const bool retry =
+        m_phase == Phase::HeldRetry && m_held && m_held->chair == chair && m_held->kind == ClaimKind::Win;
+    if (body.kind == body_kind::kWinSelfDrawn && m_phase == Phase::Turn && m_turn == chair &&
+        body.chair == chair) {
+        if (!win(chair, request, ctx))
+            refuse(ctx, m_logic->GetHuReplyCode(chair), "self-drawn win refused");
+        return;
+    }
+    if (body.kind == body_kind::kWinOnDiscard &&
+        ((m_phase == Phase::Claims && !m_answered[static_cast<std::size_t>(chair)]) || retry) &&
+        body.chair == m_discarder && body.tile == m_tile) {
+        MeldBodyValues claimed;
+        claimed.head = body.head;
+        claimed.chair = body.chair;
+        claimed.tile = body.tile;
+        return claim(ClaimKind::Win, chair, request, claimed, ctx, false);
+    }
+    if (body.kind == body_kind::kWinRobbingKong && m_phase == Phase::RobKong && m_kong &&
+        !m_answered[static_cast<std::size_t>(chair)] && body.chair == m_kong->owner &&
+        body.tile == m_kong->request.tile()) {
+        request.v[7] = body.rob_kong;
+        if (!win(chair, request, ctx))
+            refuse(ctx, m_logic->GetHuReplyCode(chair), "robbing win refused");
+        return;
+    }
+    refuse(ctx, m_logic->GetHuReplyCode(chair), "no win now");
+}
+
+void GameTable::on_flower(const Context& ctx, int chair, const FlowerBody& body)
+{
+    rules::MJRequest request;
+    request.v[3] = chair;
+    request.v[4] = body.flower();
+    if (m_phase != Phase::Turn || m_turn != chair || !m_logic->CheckFlowerRequest(request))
+        return refuse(ctx, game_reply::kNoTile, "no flower " + std::to_string(body.flower()));
+    const std::int32_t tile = m_logic->ReplaceFlower(chair, body.flower());
+    const Replacement replacement { tile, tile >= 0 ? m_logic->FindCardIndex(tile) : -1 };
+    m_drawn = tile;
+    answer_tile(ctx, chair, replacement);
+    event("flower " + std::to_string(chair) + " " + std::to_string(body.flower()));
+    for (int session : receivers()) {
+        if (session == ctx.session)
+            continue;
+        FlowerNotice notice;
+        notice.chair = chair;
+        notice.flower = body.flower();
+        notice.replacement = tile >= 0 && !sees(session, chair) ? kWireUnknownTile : tile;
+        notice.wall_position = replacement.wall_position;
+        send(session, game_notice::kFlowerReplaced, notice.Encode());
+    }
+    if (tile < 0)
+        return end_hand(false);
+    enter_phase(Phase::Turn, chair);
+}
+
+void GameTable::on_look_ask(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+{
+    auto found = m_onlookers.find(ctx.session);
+    const RequestHead head = ReadRequestHead(bytes);
+    if (found == m_onlookers.end() || head.user_id != found->second.user_id ||
+        head.chair_no != found->second.chair || head.room_id != m_room || head.table_no != m_table)
+        return refuse(ctx, reply_code::kAuthFailed, "look-at-hand from a stranger");
+    Onlooker& onlooker = found->second;
+    event("look-ask " + std::to_string(ctx.session) + " " + std::to_string(onlooker.chair));
+    answer(ctx, game_reply::kDone);
+    const Seat& seat = m_seats[static_cast<std::size_t>(onlooker.chair)];
+    if (seat.session < 0) {
+        // A bot keeps its hand to itself.
+        return send(
+            ctx.session, game_notice::kLookAtHandAnswer,
+            LookAnswerNotice { user_of(onlooker.chair), onlooker.chair, onlooker.user_id, 0 }.Encode());
+    }
+    onlooker.asked = true;
+    send(seat.session, game_notice::kLookAtHandAsk, LookAskNotice { onlooker.user_id }.Encode());
+}
+
+void GameTable::on_look_answer(const Context& ctx, int chair, const LookAnswerBody& body)
+{
+    auto found = std::find_if(m_onlookers.begin(), m_onlookers.end(), [&](const auto& entry) {
+        return entry.second.chair == chair && entry.second.user_id == body.asker() && entry.second.asked;
+    });
+    if (found == m_onlookers.end())
+        return refuse(ctx, reply_code::kFailed,
+                      "no look-at-hand request from " + std::to_string(body.asker()));
+    Onlooker& onlooker = found->second;
+    const std::int32_t allowed = body.allowed() != 0 ? 1 : 0;
+    onlooker.asked = false;
+    onlooker.allowed = allowed && HandRunning();
+    answer(ctx, game_reply::kDone);
+    event("look-answer " + std::to_string(chair) + " " + std::to_string(allowed));
+    send(found->first, game_notice::kLookAtHandAnswer,
+         LookAnswerNotice { user_of(chair), chair, body.asker(), allowed }.Encode());
+    if (onlooker.allowed) {
+        HandTilesNotice hand;
+        hand.chair = chair;
+        hand.count = m_logic->ListHandCards(chair, hand.tiles.data(), kTileListSize);
+        send(found->first, game_notice::kHandTiles, hand.Encode());
+    }
+}
+
+void GameTable::on_status(const Context& ctx, int chair, const StatusBody& body)
+{
+    answer(ctx, game_reply::kDone);
+    event("status " + std::to_string(chair) + " " + std::to_string(body.status()));
+    if (body.status() != player_status::kReturned)
+        return;
+    send_all(game_notice::kPlayerStatus,
+             PlayerStatusNotice { user_of(chair), player_status::kReturned }.Encode(), ctx.session);
+}
+
+void GameTable::on_stall_report(const Context& ctx, int chair)
+{
+    // The table's own deadlines act on a stall; the report only gets its answer.
+    answer(ctx, game_reply::kDone);
+    event("stall-report " + std::to_string(chair));
+}
+
+} // namespace testserver
