@@ -175,16 +175,21 @@ void CMJTableBase::ClearTable()
     MJTableCore::ClearTable();
 }
 
-void CMJTableBase::RestoreTable()
+void CMJTableBase::RestoreRecords()
 {
-    ClearTable();
-    KillAutoTimers();
     RestoreWall();
     RestoreRivers();
     RestorePendingTile();
     RestoreFlowers();
     RestoreMelds();
     DealOwnHand();
+}
+
+void CMJTableBase::RestoreTable()
+{
+    ClearTable();
+    KillAutoTimers();
+    RestoreRecords();
     BeginTurn();
     StartClock();
 }

@@ -168,6 +168,9 @@ public:
     void ResetTurnState() override;
     void ClearTable() override;
     virtual void RestoreTable();
+    // The hand state rebuilt from the configuration's game state: wall, rivers, pending tile,
+    // flowers, melds, then the own hand.
+    void RestoreRecords();
 
     // ---- The variant's answers that the core does not hold.
     virtual int IsJokerFlashOn() const { return 1; }

@@ -618,12 +618,7 @@ void CMJTableScene::RestoreTable()
         SendPlayerStatus(1);
     ClearTable();
     KillAutoTimers();
-    RestoreWall();
-    RestoreRivers();
-    RestorePendingTile();
-    RestoreFlowers();
-    RestoreMelds();
-    DealOwnHand();
+    RestoreRecords();
     BeginTurn();
     DrawCentreTexts();
     SetHandRunning(1);
