@@ -84,7 +84,9 @@ void CQuliTableScene::PW_MoveClockHand(int from, int to)
     engine::ApplyParams p =
         NewParams(kClockStepMs, scene_event::kClockStep, engine::EventData::Owned(std::move(list)), 0);
     p[engine::apply_word::kFree1] = count;
-    QueueApply(m_clock_hand, std::move(p), &engine::ApplyRepeatEvent, m_clock_group, 0);
+    // Not queued behind the previous turn in an effect group: a new turn starts at once and the
+    // older turn's remaining steps are dropped by their generation.
+    QueueApply(m_clock_hand, std::move(p), &engine::ApplyRepeatEvent, 0, 0);
 }
 
 void CQuliTableScene::PW_Moveing(const engine::EventData& data)

@@ -5,6 +5,8 @@
 #include "../net/NetFixtures.h"
 #include "SceneFixture.h"
 
+#include "../core/MessageRecords.h"
+
 #include "engine/ImageButton.h"
 
 namespace scenetest {
@@ -375,6 +377,174 @@ TEST_F(ResultPanelTest, LastResultDoesNothingBeforeAnyResult)
     Start();
     scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
     EXPECT_EQ(scene->IsResultPanelUp(), 0);
+}
+
+} // namespace
+} // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+namespace notice = table::game_notice;
+
+// The scripted hand: the own chair 1 deals; chair 0 (right) discards 一萬 which the own hand pongs
+// with its pair; chairs 3 and 2 play on; the own draw wins by itself. Play passes own → right →
+// top → left. Each step is drawn to a PNG.
+class ScriptedHandTest : public GameSceneTest
+{
+protected:
+    static constexpr TileId kPairA = 0; // 一萬 copies 0 and 1
+    static constexpr TileId kPairB = 9;
+    static constexpr TileId kClaimed = 18; // 一萬 copy 2
+    static constexpr TileId kFirstDiscard = 135;
+    static constexpr TileId kWinningTile = 27;
+
+    void Deal()
+    {
+        rules::BriefInfoRecord record = tabletest::NewRoundRecord(1);
+        record.summary.status = 0x101;
+        for (int c = 0; c < 4; ++c)
+            record.handCounts[c] = c == 1 ? 14 : 13;
+        const std::vector<TileId> own { kPairA, kPairB, 1,   2,   36,  37,  38,
+                                        39,     40,     108, 117, 109, 111, kFirstDiscard };
+        for (int i = 0; i < 32; ++i)
+            record.handIds[i] = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : -1;
+        std::vector<std::uint8_t> bytes(932);
+        std::memcpy(bytes.data(), &record, bytes.size());
+        ASSERT_TRUE(config.SetTableInfo(bytes));
+        scene->OnNewRound();
+        Run(9000);
+    }
+    int Place(TileId tile) { return scene->FindHandTile(3, tile); }
+    void OtherPlays(int chair, TileId tile, int wall, std::uint32_t own_option = 0)
+    {
+        scene->OnDrawTile(
+            table::DrawNotice { .chair = chair, .tile = table::kUnknownTile, .wall_position = wall });
+        table::DiscardNotice d;
+        d.chair = chair;
+        d.tile = tile;
+        d.options[1] = own_option;
+        scene->OnDiscard(d);
+        Run(300);
+    }
+    void Result()
+    {
+        rules::QuliResultRecord record = tabletest::ResultRecord(1);
+        record.mj.tile = kWinningTile;
+        record.handCounts[1] = 11;
+        const TileId final_hand[] = { 1, 2, 36, 37, 38, 39, 40, 108, 109, 117, kWinningTile };
+        std::copy(std::begin(final_hand), std::end(final_hand), record.handIds[1]);
+        const std::vector<std::uint8_t> bytes = tabletest::ResultPayload(record);
+        ASSERT_TRUE(config.SetResult(bytes));
+        table::ResultNotice n;
+        n.record = bytes;
+        n.winners = 1;
+        n.won[1] = 1;
+        n.tile = kWinningTile;
+        n.winner_chair = 1;
+        scene->OnGameResult(n);
+        Run(100);
+    }
+    void Tick(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            scene->OnTimer(10000);
+        Run(300);
+    }
+};
+
+TEST_F(ScriptedHandTest, AHandPlayedByThePlayerEndsAtTheResultPanel)
+{
+    Start();
+    Deal();
+    EXPECT_EQ(scene->PW_GetPointTo(), 6);
+    EXPECT_EQ(scene->IsClockShown(), 1);
+    Shot("hand-1-dealt");
+
+    Answer(code(10));
+    scene->DoDiscard(Place(kFirstDiscard));
+    Run(300);
+    EXPECT_EQ(Sent(221080), 1);
+    OtherPlays(0, kClaimed, 93, table::claim_option::kPong | table::claim_option::kPass);
+    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Pong).offered, 1);
+    Shot("hand-2-pong-offered");
+
+    Answer(code(1)); // the pong claim does not wait
+    Answer(code(10));
+    scene->OnPongButton();
+    EXPECT_EQ(Sent(229010), 1);
+    EXPECT_EQ(Sent(229025), 1);
+    EXPECT_EQ(scene->PW_GetPointTo(), 6);
+    Answer(code(10));
+    scene->DoDiscard(Place(111));
+    Run(300);
+    Shot("hand-3-after-pong");
+
+    OtherPlays(0, 122, 94);
+    scene->OnClaimClosed();
+    OtherPlays(3, 120, 95);
+    scene->OnClaimClosed();
+    OtherPlays(2, 121, 96);
+    EXPECT_EQ(scene->PW_GetPointTo(), 6);
+    Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
+    scene->OnClaimClosed();
+    Run(600);
+    EXPECT_EQ(scene->ShownDirection(), 6);
+    EXPECT_EQ(Sent(229000), 1);
+    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Win).offered, 1);
+    Shot("hand-4-drawn-win-lit");
+
+    Answer(code(10));
+    scene->OnHuCommand();
+    EXPECT_EQ(Sent(229080), 1);
+    services.running = 0;
+    Result();
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    Shot("hand-5-result");
+
+    scene->OnButton(table::scene_event::kResultOk, engine::EventData {}, 0);
+    Run(100);
+    EXPECT_EQ(scene->IsResultPanelUp(), 0);
+    EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 1);
+    Shot("hand-6-start-again");
+}
+
+TEST_F(ScriptedHandTest, TheSameHandUnderAutoPlay)
+{
+    Start();
+    Deal();
+    scene->ToggleAutoPlay();
+    EXPECT_EQ(scene->GetAutoPlayState(), 3);
+    EXPECT_EQ(Entity(scene->AutoPlayBanner())->GetShown(), 1);
+
+    Answer(code(10));
+    Tick(2);
+    EXPECT_EQ(Sent(221080), 1);
+    OtherPlays(0, kClaimed, 93, table::claim_option::kPong | table::claim_option::kPass);
+    Answer(code(1));
+    Answer(code(10));
+    Tick(2);
+    EXPECT_EQ(Sent(229025), 1);
+    Answer(code(10));
+    Tick(2);
+    EXPECT_EQ(Sent(221080), 2);
+    Shot("auto-1-after-pong");
+
+    OtherPlays(0, 122, 94);
+    scene->OnClaimClosed();
+    OtherPlays(3, 120, 95);
+    scene->OnClaimClosed();
+    OtherPlays(2, 121, 96);
+    Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
+    scene->OnClaimClosed();
+    Run(600);
+    Answer(code(10));
+    Tick(2);
+    EXPECT_EQ(Sent(229080), 1);
+    services.running = 0;
+    Result();
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    Shot("auto-2-result");
 }
 
 } // namespace
