@@ -192,6 +192,7 @@ engine::ImageButton* CQuliTableScene::CreateButton(const std::string& pack, std:
 
 void CQuliTableScene::CreateButtons()
 {
+    const std::string style = SkinName();
     SetSkinFolder("Common");
     engine::Entity* panel =
         CreateText(kButtonDisplayLayer, kParked, kParked, kPanelWidth, kPanelHeight, kNoColour, "");
@@ -219,6 +220,8 @@ void CQuliTableScene::CreateButtons()
     m_drawn_icon = LoadPicture("流局.pps", "流局图标", kNoColour);
     m_self_drawn_icon = LoadPicture("结果自摸.pps", "结果自摸图标", kNoColour);
     m_win_icon = LoadPicture("结果胡.pps", "结果胡图标", kNoColour);
+    // Later pictures (a skin change) come from the style's folder again.
+    SetSkinFolder(style);
 }
 
 engine::ImageButton* CQuliTableScene::PicturedTool(int index) const
