@@ -230,6 +230,12 @@ TEST_F(GameSceneTest, TheClockHandStepsOnTheFakeClock)
         Run(1000);
         EXPECT_EQ(scene->shown_directions, c.shown);
     }
+    // A turn that follows at once replaces the one still stepping.
+    scene->shown_directions.clear();
+    scene->PW_MoveClockHand(4, 2);
+    scene->PW_MoveClockHand(2, 6);
+    Run(1000);
+    EXPECT_EQ(scene->shown_directions, (std::vector<int> { 1, 0, 7, 6 }));
 }
 
 // The countdown: sounds only while counting, the time-out at 0.
@@ -253,6 +259,38 @@ TEST_F(GameSceneTest, TheCountdownPlaysItsSoundsOnlyWhileCounting)
     scene->OnTimer(10000);
     EXPECT_EQ(scene->GetSeconds(), 2);
     EXPECT_TRUE(table_host.sounds.empty());
+}
+
+// Three discards made by the time-out switch auto-play on; a fourth (auto-play had not played in
+// time) switches it off again.
+TEST_F(GameSceneTest, TimeOutDiscardsCountTowardsAutoPlay)
+{
+    Start();
+    scene->StartClock();
+    const std::vector<int> states { 1, 2, 3, 0 };
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        scene->SetHand({ 1, 2, 3, 4 }, static_cast<TileId>(70 + i));
+        scene->SetPointTo(6);
+        Answer(code(10));
+        scene->OnTimeOut();
+        EXPECT_EQ(scene->FindHandTile(3, static_cast<TileId>(70 + i)), -1);
+        EXPECT_EQ(scene->GetAutoPlayState(), states[i]);
+        EXPECT_EQ(Entity(scene->AutoPlayBanner())->GetShown(), states[i] == 3 ? 1 : 0);
+    }
+}
+
+TEST_F(GameSceneTest, AScreenshotIsNamedAfterTheGameTheUserAndTheTime)
+{
+    std::tm when {};
+    when.tm_year = 2009 - 1900;
+    when.tm_mon = 2;
+    when.tm_mday = 3;
+    when.tm_hour = 9;
+    when.tm_min = 5;
+    when.tm_sec = 7;
+    services.own_user = 12345;
+    EXPECT_EQ(scene->ScreenshotPath(when), table_host.program / "temp" / "Quli_12345_2009303_90507.jpg");
 }
 
 // ---- The result panel ----
