@@ -164,6 +164,9 @@ public:
     void SetWeights(const AIWeights& weights) { m_weights = weights; }
 
 protected:
+    // A claim's reply: queued makes the claim pending with `queued_kind`; done clears pending and
+    // the wait kind, silences the countdown and gives the discard seconds. True when done.
+    bool TakeClaimReply(int code, int queued_kind, bool redraw_when_queued);
     // The kong actions' common end: the replacement tile, its wall record, the new options.
     void FinishReplacement(const TileReply& reply);
     // A meld record from the own claim's request body (the replacement written in at @40).

@@ -152,6 +152,27 @@ bool CQuliTableScene::MeldFromBody(int message_id, const MeldBody& body, TileId 
 
 // ---- Claims ----
 
+bool CQuliTableScene::TakeClaimReply(int code, int queued_kind, bool redraw_when_queued)
+{
+    switch (classify_claim_reply(code)) {
+    case ClaimReply::Queued:
+        m_pending_claim = 1;
+        SetWaitKind(queued_kind);
+        if (redraw_when_queued)
+            ShowHandTiles(kOwnSeat);
+        return false;
+    case ClaimReply::Refused:
+        return false;
+    case ClaimReply::Done:
+        break;
+    }
+    m_pending_claim = 0;
+    SetWaitKind(wait_kind::kNone);
+    SetCounting(0);
+    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    return true;
+}
+
 void CQuliTableScene::DoPong()
 {
     m_last_action = 0;
@@ -160,20 +181,8 @@ void CQuliTableScene::DoPong()
         return;
     MeldBody body;
     const int code = requests->SendPongRequest(body);
-    switch (classify_claim_reply(code)) {
-    case ClaimReply::Queued:
-        m_pending_claim = 1;
-        SetWaitKind(wait_kind::kClaim);
+    if (!TakeClaimReply(code, wait_kind::kClaim, false))
         return;
-    case ClaimReply::Refused:
-        return;
-    case ClaimReply::Done:
-        break;
-    }
-    m_pending_claim = 0;
-    SetWaitKind(wait_kind::kNone);
-    SetCounting(0);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
     MoveHandFromTarget(kOwnDirection);
     MJMeldRecord meld;
     if (MeldFromBody(game_notice::kPong, body, kNoTile, meld)) {
@@ -207,20 +216,8 @@ void CQuliTableScene::DoChow()
         return;
     MeldBody body;
     const int code = requests->SendChowRequest(pair[0], pair[1], body);
-    switch (classify_claim_reply(code)) {
-    case ClaimReply::Queued:
-        m_pending_claim = 1;
-        SetWaitKind(wait_kind::kChow);
+    if (!TakeClaimReply(code, wait_kind::kChow, false))
         return;
-    case ClaimReply::Refused:
-        return;
-    case ClaimReply::Done:
-        break;
-    }
-    m_pending_claim = 0;
-    SetWaitKind(wait_kind::kNone);
-    SetCounting(0);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
     EnableClaimButtons(0);
     MarkPendingUnused(0);
     MJMeldRecord meld;
@@ -241,21 +238,8 @@ void CQuliTableScene::DoKong()
     MeldBody body;
     TileReply reply;
     const int code = requests->SendKongRequest(body, reply);
-    switch (classify_claim_reply(code)) {
-    case ClaimReply::Queued:
-        m_pending_claim = 1;
-        SetWaitKind(wait_kind::kKong);
-        ShowHandTiles(kOwnSeat);
+    if (!TakeClaimReply(code, wait_kind::kKong, true))
         return;
-    case ClaimReply::Refused:
-        return;
-    case ClaimReply::Done:
-        break;
-    }
-    m_pending_claim = 0;
-    SetWaitKind(wait_kind::kNone);
-    SetCounting(0);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kKongOnDiscard, body, reply.tile, meld))
         return;
@@ -285,22 +269,10 @@ void CQuliTableScene::DoUpgradeKong(TileId tile)
     MeldBody body;
     TileReply reply;
     const int code = requests->SendAddedKongRequest(others, body, reply);
-    switch (classify_claim_reply(code)) {
-    case ClaimReply::Queued:
+    if (classify_claim_reply(code) == ClaimReply::Queued)
         SetSeconds(GetTableConfig().GetClaimSeconds());
-        m_pending_claim = 1;
-        SetWaitKind(wait_kind::kKong);
-        ShowHandTiles(kOwnSeat);
+    if (!TakeClaimReply(code, wait_kind::kKong, true))
         return;
-    case ClaimReply::Refused:
-        return;
-    case ClaimReply::Done:
-        break;
-    }
-    m_pending_claim = 0;
-    SetWaitKind(wait_kind::kNone);
-    SetCounting(0);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kUpgradedKong, body, reply.tile, meld))
         return;
