@@ -1,7 +1,8 @@
 #pragma once
-// The program's wave sounds, found by resource id: the file res/sound/<id>.wav beside the
-// program (ids 29000–29015 and 29100–29108). They play on the system channel of the audio
-// device that the application installs; without one, or without the file, nothing plays.
+// The program's wave sounds, found by resource id: the engine's program sounds, the files
+// res/sound/<id>.wav beside the program (ids 29000–29015 and 29100–29108). They play on the
+// system channel of the audio device that the application installs; without one, or without
+// the file, nothing plays.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +24,8 @@ constexpr std::uint32_t kNoStop = 0x10;
 
 // The device the sounds go to (not owned); null switches them off.
 void SetResourceSoundDevice(engine::AudioBackend* device);
-// The folder holding the sound files; the program folder's res/sound unless set (tests).
+// The folder holding the sound files (shared with the engine's program sounds); the program
+// folder's res/sound unless set (tests).
 void SetResourceSoundFolder(const std::filesystem::path& folder);
 std::filesystem::path ResourceSoundFile(int resource_id);
 

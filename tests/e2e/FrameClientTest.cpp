@@ -181,9 +181,16 @@ TEST_F(FrameClient, MalformedNotificationsLeaveItRunningUntilTheTableEnds)
     };
     for (const char* line : malformed)
         ASSERT_TRUE(m_server->command(line)) << line;
-    // Still there: a table-end notification gets its box and the close.
+    // Still there: calls for another user and for the own user, then a table-end notification
+    // that gets its box and the close. Only the call for the own user rings.
+    ASSERT_TRUE(m_server->command("push 201200 " + hex_ints({ 100, 3, 12, 0, 102, 2 }, 24)));
+    ASSERT_TRUE(m_server->command("push 201200 " + hex_ints({ 100, 3, 12, 0, 101, 1 }, 24)));
     ASSERT_TRUE(m_server->command("push 211110 " + hex_ints({ 102 }, 4)));
-    EXPECT_FALSE(m_lobby->wait_for("box ").empty()) << m_lobby->log();
+    EXPECT_EQ(m_lobby->wait_for("box "), "box 玩家102的银子不够了，这一桌游戏结束。") << m_lobby->log();
+    const std::string log = m_lobby->log();
+    const auto rang = log.find("sound 29012");
+    EXPECT_NE(rang, std::string::npos) << log;
+    EXPECT_EQ(log.find("sound ", rang + 1), std::string::npos) << log;
     EXPECT_EQ(m_lobby->log().find("connection lost"), std::string::npos) << m_lobby->log();
     const std::string leave = m_server->wait_for("request 1 201120 ", 5000);
     EXPECT_EQ(leave.substr(leave.rfind(' ') + 1), "96") << leave;
