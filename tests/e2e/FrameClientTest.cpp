@@ -18,21 +18,11 @@
 #include <filesystem>
 
 using namespace std::chrono_literals;
+using e2e::have_display;
 using e2e::hex_ints;
 using e2e::LobbyProcess;
 
 namespace {
-
-bool have_display()
-{
-#ifdef QULI_SANITIZE
-    // The X keyboard library trips the sanitizer's string checks: sanitizer runs stay offscreen.
-    return false;
-#else
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-#endif
-}
 
 // The test's own connection to the X server, for screenshots; null without a display.
 QGuiApplication* screen_app()

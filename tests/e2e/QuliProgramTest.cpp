@@ -19,7 +19,7 @@ namespace {
 QGuiApplication* screen_app()
 {
     static QGuiApplication* instance = []() -> QGuiApplication* {
-        if (!e2e::QuliSession::have_display())
+        if (!e2e::have_display())
             return nullptr;
         static int argc = 1;
         static char name[] = "test_e2e_quli";

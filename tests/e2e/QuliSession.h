@@ -43,17 +43,6 @@ public:
         std::filesystem::remove_all(m_dir, ignored);
     }
 
-    static bool have_display()
-    {
-#ifdef QULI_SANITIZE
-        // The X keyboard library trips the sanitizer's string checks: sanitizer runs stay offscreen.
-        return false;
-#else
-        const char* display = std::getenv("DISPLAY");
-        return display && *display;
-#endif
-    }
-
     // The server set to let the table be entered, then the lobby that starts the client (quli
     // unless another is named); false when the server did not start or took no command.
     bool start(const std::string& program = QULI_PROGRAM)
@@ -110,22 +99,10 @@ public:
         return status;
     }
 
-    pid_t client_pid() const
-    {
-        return m_client_pid;
-    }
-    LobbyProcess& lobby()
-    {
-        return *m_lobby;
-    }
-    nettest::TestServerProcess& server()
-    {
-        return *m_server;
-    }
-    const std::filesystem::path& folder() const
-    {
-        return m_dir;
-    }
+    pid_t client_pid() const { return m_client_pid; }
+    LobbyProcess& lobby() { return *m_lobby; }
+    nettest::TestServerProcess& server() { return *m_server; }
+    const std::filesystem::path& folder() const { return m_dir; }
 
 private:
     nettest::KeyFileFixture m_keys;
