@@ -12,6 +12,7 @@
 // (14/18 of the screen wide) from the window's top-left corner down to its bottom edge.
 
 #include "../net/TestServerProcess.h"
+#include "Display.h"
 #include "LobbyProcess.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,6 @@
 #include <vector>
 
 namespace e2e {
-
-inline bool have_display()
-{
-#ifdef QULI_SANITIZE
-    // The X keyboard library trips the sanitizer's string checks: sanitizer runs stay offscreen.
-    return false;
-#else
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-#endif
-}
 
 // Runs a program found on PATH and returns its standard output; nullopt when it failed.
 inline std::optional<std::string> run_program(const std::vector<std::string>& args)
