@@ -1,7 +1,7 @@
 #pragma once
 // A fresh folder for a client process started by an end-to-end test: its runtime folder (mode
 // 0700), system and data folders below it, and the environment that points the client (and the
-// lobby that starts it) there and at the test's key file; and whether an X server is there.
+// lobby that starts it) there and at the test's key file.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,18 +9,6 @@
 #include <unistd.h>
 
 namespace e2e {
-
-// Whether the clients draw on an X server (xvfb-run) rather than Qt's offscreen platform.
-inline bool have_display()
-{
-#ifdef QULI_SANITIZE
-    // The X keyboard library trips the sanitizer's string checks: sanitizer runs stay offscreen.
-    return false;
-#else
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-#endif
-}
 
 // Makes <tmp>/<prefix><pid>-<serial> afresh and sets the environment; returns the folder.
 inline std::filesystem::path prepare_client_folders(const std::string& prefix, const std::string& keys_file)

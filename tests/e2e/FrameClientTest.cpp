@@ -5,6 +5,7 @@
 // screenshots of it: the status dialog animating while the client waits, and the frame.
 #include "../net/TestServerProcess.h"
 #include "ClientFolders.h"
+#include "Display.h"
 #include "LobbyProcess.h"
 #include "ServerCommands.h"
 

@@ -7,6 +7,7 @@
 
 #include "../net/TestServerProcess.h"
 #include "ClientFolders.h"
+#include "Display.h"
 #include "LobbyProcess.h"
 
 #include <chrono>
