@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 
 using namespace servertest;
@@ -106,6 +107,41 @@ TEST(GameTable, ClientsPlayWholeHandsAgainstBots)
                               "kong", "concealed-kong", "added-kong" })
         EXPECT_GT(seen[kind], 0) << kind;
     EXPECT_EQ(seen["discard-failed"] + seen["held-dropped"] + seen["start-failed"], 0);
+}
+
+TEST(GameTable, TheGameDataAfterAHandKeepsItsResultAndTheScores)
+{
+    InProcessTable t(quick(-1, 7));
+    ScriptedPlayer& player = t.add_player(seat(501, 0));
+    ASSERT_EQ(player.Enter(), client::reply_code::kEnteredGame);
+    player.Ready();
+    ASSERT_TRUE(t.run_until([&] { return player.results() == 1; }));
+    Bytes result;
+    for (const auto& [session, notice] : t.port.sent)
+        if (session == t.session_of(player) && notice.id == table::game_notice::kGameResult)
+            result = notice.payload;
+    ASSERT_EQ(result.size(), sizeof(rules::QuliResultRecord) + 4 * sizeof(rules::SeatResultBlock));
+
+    const LinkReply reply = t.link_of(player).Request(client::request_id::kRequestGameData,
+                                                      BytesOf(client::HeadBody(player.head())), true);
+    ASSERT_EQ(reply.code, client::reply_code::kGameData);
+    rules::SeatInfoRecord data {};
+    ASSERT_EQ(reply.data.size(), sizeof data);
+    std::memcpy(&data, reply.data.data(), sizeof data);
+    EXPECT_EQ(data.summary.status & 0x1, 0); // no hand runs
+    EXPECT_EQ(data.firstResultFlag, 0);      // a result is kept
+    // The kept result is the record as the hand filled it; the level titles (@416) and the next
+    // silver base (@544) are written into the sent one after that.
+    constexpr std::size_t kTitles = 416, kAfterSilverBase = 548;
+    const auto* kept = reinterpret_cast<const std::uint8_t*>(&data.keptResult);
+    EXPECT_EQ(std::memcmp(kept, result.data(), kTitles), 0);
+    EXPECT_EQ(std::memcmp(kept + kAfterSilverBase, result.data() + kAfterSilverBase,
+                          sizeof data.keptResult - kAfterSilverBase),
+              0);
+    EXPECT_EQ(std::memcmp(data.keptSeats, result.data() + sizeof data.keptResult, sizeof data.keptSeats), 0);
+    const std::array<std::int32_t, 4> changes = player.score_changes[0];
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(data.lastScoreChanges[c], changes[static_cast<std::size_t>(c)]) << c;
 }
 
 TEST(GameTable, EnteringTakesTheCommandLinesChairOrIsRefused)
