@@ -4,6 +4,7 @@
 // vanishes. Under an X server (xvfb-run) the client draws on the real display and the test takes
 // screenshots of it: the status dialog animating while the client waits, and the frame.
 #include "../net/TestServerProcess.h"
+#include "Display.h"
 #include "LobbyProcess.h"
 #include "ServerCommands.h"
 
@@ -22,16 +23,7 @@ using e2e::LobbyProcess;
 
 namespace {
 
-bool have_display()
-{
-#ifdef QULI_SANITIZE
-    // The X keyboard library trips the sanitizer's string checks: sanitizer runs stay offscreen.
-    return false;
-#else
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-#endif
-}
+using e2e::have_display;
 
 // The test's own connection to the X server, for screenshots; null without a display.
 QGuiApplication* screen_app()
