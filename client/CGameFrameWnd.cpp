@@ -456,6 +456,7 @@ void CGameFrameWnd::run_notice_job(NotifyJob& job)
     // The path begins with '/': two slashes follow the host, as the notice server expects.
     FetchLimits limits;
     limits.max_bytes = kMaxNoticeBytes;
+    limits.cancel = &job.cancel;
     const FetchResult page = http_get("http://" + job.host + "/" + job.path, limits);
     if (!page.ok) {
         net::Nkb_Log("notice download from %s failed: %s", job.host.c_str(), page.error.c_str());
@@ -493,6 +494,9 @@ void CGameFrameWnd::OnNotifyFileReady(int job_id)
 
 void CGameFrameWnd::finish_jobs()
 {
+    // A download stuck on a silent host does not hold the close up until its time limit.
+    for (auto& [id, job] : m_jobs)
+        job->cancel = true;
     for (auto& [id, job] : m_jobs)
         if (job->worker.joinable())
             job->worker.join();

@@ -70,9 +70,10 @@ struct NotifyJob
     platform::Handle frame { 0 };
     int reserved { 0 };
     std::atomic<int> success { 0 };
-    std::string host;       // the table's notify host
-    std::string path;       // "/notify/game/<game id>.txt"
-    std::string local_file; // "<temp>/<notify file>_<game id>.txt"
+    std::atomic<bool> cancel { false }; // set when the frame goes: the transfer ends soon after
+    std::string host;                   // the table's notify host
+    std::string path;                   // "/notify/game/<game id>.txt"
+    std::string local_file;             // "<temp>/<notify file>_<game id>.txt"
     std::thread worker;
 };
 

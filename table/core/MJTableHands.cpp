@@ -174,8 +174,10 @@ void MJTableCore::CopyTilesAfterDrawnSlot(int seat, const TileList& list)
             continue;
         }
         if (id != kNoTile) {
+            // A place freed by a meld takes a concealed tile again, not a face-up one.
             row[current].nTile = id;
             row[current].bUsed = 1;
+            row[current].bInHand = 1;
             ++current;
         } else if (row[current].bInHand) {
             row[current].bUsed = 0; // an empty concealed place; never a meld's record

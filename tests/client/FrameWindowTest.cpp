@@ -8,6 +8,7 @@
 #include "client/CGameCommThread.h"
 #include "client/CSkinManager.h"
 #include "platform/IniFile.h"
+#include "tests/net/LoopbackPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -226,9 +227,19 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
     ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
     EXPECT_FALSE(std::filesystem::exists(file));
 
-    // A download still running when the frame goes is joined.
+    // A download still running when the frame goes is stopped and joined, well before the
+    // transfer's time limit: this host takes the connection and never answers.
+    int silent_port = 0;
+    const int silent = nettest::listen_loopback(silent_port);
+    ASSERT_GE(silent, 0);
+    table.notify_host = "127.0.0.1:" + std::to_string(silent_port);
+    reseat(table);
     m_frame->StartNotifyDownload();
+    wait_until([] { return false; }, 200); // the request is on its way
+    const auto closing = std::chrono::steady_clock::now();
     m_frame.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+    ::close(silent);
 }
 
 TEST_F(FrameWindow, SkinCommandsSwitchToAnotherSkinLater)

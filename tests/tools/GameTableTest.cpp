@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 
 using namespace servertest;
@@ -106,6 +107,41 @@ TEST(GameTable, ClientsPlayWholeHandsAgainstBots)
                               "kong", "concealed-kong", "added-kong" })
         EXPECT_GT(seen[kind], 0) << kind;
     EXPECT_EQ(seen["discard-failed"] + seen["held-dropped"] + seen["start-failed"], 0);
+}
+
+TEST(GameTable, TheGameDataAfterAHandKeepsItsResultAndTheScores)
+{
+    InProcessTable t(quick(-1, 7));
+    ScriptedPlayer& player = t.add_player(seat(501, 0));
+    ASSERT_EQ(player.Enter(), client::reply_code::kEnteredGame);
+    player.Ready();
+    ASSERT_TRUE(t.run_until([&] { return player.results() == 1; }));
+    Bytes result;
+    for (const auto& [session, notice] : t.port.sent)
+        if (session == t.session_of(player) && notice.id == table::game_notice::kGameResult)
+            result = notice.payload;
+    ASSERT_EQ(result.size(), sizeof(rules::QuliResultRecord) + 4 * sizeof(rules::SeatResultBlock));
+
+    const LinkReply reply = t.link_of(player).Request(client::request_id::kRequestGameData,
+                                                      BytesOf(client::HeadBody(player.head())), true);
+    ASSERT_EQ(reply.code, client::reply_code::kGameData);
+    rules::SeatInfoRecord data {};
+    ASSERT_EQ(reply.data.size(), sizeof data);
+    std::memcpy(&data, reply.data.data(), sizeof data);
+    EXPECT_EQ(data.summary.status & 0x1, 0); // no hand runs
+    EXPECT_EQ(data.firstResultFlag, 0);      // a result is kept
+    // The kept result is the record as the hand filled it; the level titles (@416) and the next
+    // silver base (@544) are written into the sent one after that.
+    constexpr std::size_t kTitles = 416, kAfterSilverBase = 548;
+    const auto* kept = reinterpret_cast<const std::uint8_t*>(&data.keptResult);
+    EXPECT_EQ(std::memcmp(kept, result.data(), kTitles), 0);
+    EXPECT_EQ(std::memcmp(kept + kAfterSilverBase, result.data() + kAfterSilverBase,
+                          sizeof data.keptResult - kAfterSilverBase),
+              0);
+    EXPECT_EQ(std::memcmp(data.keptSeats, result.data() + sizeof data.keptResult, sizeof data.keptSeats), 0);
+    const std::array<std::int32_t, 4> changes = player.score_changes[0];
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(data.lastScoreChanges[c], changes[static_cast<std::size_t>(c)]) << c;
 }
 
 TEST(GameTable, EnteringTakesTheCommandLinesChairOrIsRefused)
@@ -356,6 +392,82 @@ TEST(GameTable, BadRequestsAreRefusedWithTheGamesCodesAndPlayGoesOn)
         t.link_of(client).Request(table::game_request::kDiscard, discard(held, 1, client.head()), true).code,
         table::game_reply::kDone);
     ASSERT_TRUE(t.run_until([&] { return client.results() == 1; }));
+    expect_zero_sum(t.port);
+}
+
+TEST(GameTable, OnlyTheNextChairMayReportAStalledPlayerAndNobodySpeaksForAnother)
+{
+    // Chair 0 (the banker) sits silent; chair 3 plays after it and may report it once its time is
+    // up, but never report or leave for anybody else, nor chat in another's name.
+    TableOptions options = quick(-1, 13);
+    options.deal = plain_deal();
+    options.deal_wait_ms = 0;
+    InProcessTable t(options);
+    PlayerPolicy silent;
+    silent.silent = true;
+    ScriptedPlayer& stalled = t.add_player(seat(501, 0), silent);
+    ScriptedPlayer& next = t.add_player(seat(504, 3), silent);
+    for (ScriptedPlayer* p : { &stalled, &next }) {
+        ASSERT_EQ(p->Enter(), client::reply_code::kEnteredGame);
+        p->Ready();
+    }
+    t.deliver();
+    ASSERT_TRUE(t.table.HandRunning());
+    auto report = [&](const table::RequestHead& watched) {
+        const std::array<std::int32_t, 1> tile { 0 };
+        table::DiscardBodyValues values;
+        values.head = watched;
+        values.report_flag = 1;
+        values.own_chair = 3;
+        values.own_user = 504;
+        values.tiles = tile;
+        const table::DiscardBody body(values);
+        return t.link_of(next).Request(table::game_request::kDiscard,
+                                       Bytes(body.bytes().begin(), body.bytes().end()), true);
+    };
+    // Too early: answered, nothing happens.
+    EXPECT_EQ(report(stalled.head()).code, table::game_reply::kDone);
+    EXPECT_EQ(t.port.events_starting("report-ignored 0").size(), 1u);
+    // Chair 2 is not the reporter's neighbour: the report is a discard of another chair.
+    EXPECT_EQ(report({ 90003, 7, 3, 2 }).code, table::game_reply::kDiscardRefused);
+    // A draw in chair 0's name from chair 3 that is no report (its own chair is not chair 3).
+    EXPECT_EQ(t.link_of(next)
+                  .Request(table::game_request::kDraw, BytesOf(table::DrawBody(stalled.head(), 0, 501)), true)
+                  .code,
+              table::game_reply::kNoTile);
+    // Leaving in another's name leaves nobody.
+    client::LeaveGameValues leave;
+    leave.target_user = 501;
+    leave.room_id = 7;
+    leave.table_no = 3;
+    leave.own_chair = 3;
+    leave.own_user = 504;
+    EXPECT_EQ(t.link_of(next)
+                  .Request(client::request_id::kLeaveGame, BytesOf(client::LeaveGameBody(leave)), true)
+                  .code,
+              table::game_reply::kDone);
+    EXPECT_EQ(t.port.events_starting("leave-report 3 501").size(), 1u);
+    EXPECT_TRUE(t.port.events_starting("left").empty());
+    // Chat goes to the others only in the sender's own name.
+    const std::size_t to_stalled = t.port.notices[t.session_of(stalled)].size();
+    EXPECT_EQ(
+        t.link_of(next)
+            .Request(client::request_id::kChat, BytesOf(client::ChatBody(stalled.head(), "m", "hi")), true)
+            .code,
+        client::reply_code::kAuthFailed);
+    const client::ChatBody own_line(next.head(), "m", "hi");
+    EXPECT_EQ(t.link_of(next).Request(client::request_id::kChat, BytesOf(own_line), true).code,
+              table::game_reply::kDone);
+    ASSERT_EQ(t.port.notices[t.session_of(stalled)].size(), to_stalled + 1);
+    EXPECT_EQ(t.port.notices[t.session_of(stalled)].back().payload, BytesOf(own_line));
+    EXPECT_TRUE(t.port.events_starting("discard 0 ").empty());
+
+    // Once chair 0's discard time is over (before the table's own grace), the report acts.
+    t.clock.advance(static_cast<std::uint32_t>(options.timing.discard_seconds) * 1000 + 100);
+    EXPECT_EQ(report(stalled.head()).code, table::game_reply::kDone);
+    EXPECT_EQ(t.port.events_starting("report-discard 0").size(), 1u);
+    EXPECT_EQ(t.port.events_starting("discard 0 ").size(), 1u);
+    ASSERT_TRUE(t.run_until([&] { return next.results() == 1; }));
     expect_zero_sum(t.port);
 }
 

@@ -55,16 +55,16 @@ void write_picture(const GeneratorOptions& options, const PictureSpec& spec, con
 
 LyingTile middle_tile(int orientation)
 {
-    // Orientations follow (seat + 2) mod 4: 0 the right seat, 1 the own, 2 the left, 3 the opposite.
+    // Orientation k is screen seat k's: 0 the left seat, 1 the opposite, 2 the right, 3 the own.
     switch (orientation) {
     case 0:
-        return { 33, 21, 11, FaceTurn::Left };
-    case 1:
-        return { 26, 25, 11, FaceTurn::Up };
-    case 2:
         return { 33, 21, 11, FaceTurn::Right };
-    default:
+    case 1:
         return { 26, 25, 11, FaceTurn::Down };
+    case 2:
+        return { 33, 21, 11, FaceTurn::Left };
+    default:
+        return { 26, 25, 11, FaceTurn::Up };
     }
 }
 

@@ -22,7 +22,6 @@ namespace {
 constexpr std::uint32_t kGraceMs = 2000;
 // A held claim's claimant repeats it as soon as it hears the window closed.
 constexpr std::uint32_t kRetryMs = 3000;
-constexpr int kConcealedKongKind = 3;
 
 std::string list_text(const std::int32_t* ids, int n)
 {

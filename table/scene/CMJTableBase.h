@@ -1,0 +1,296 @@
+#pragma once
+// CMJTableBase: the mahjong table object. An engine object (GameBase) that also is the table's
+// headless core (MJTableCore: the records of one hand and every operation on them), with the
+// state the core leaves to the table: the turn clock's block, the delayed-draw and
+// delayed-discard timers, the four table fonts and the view kind (1 here; the scene states 2).
+//
+// It implements the core's engine ports with the engine object's operations, the timer handling
+// of the table view, the clear and restore sequences of a hand and the commands of the claim
+// buttons. Every operation that a later layer fills (the clock's drawing and hand, the local
+// player's actions, voices, bars) is a virtual operation that does nothing here; the scene chain
+// (CMJTableScene, CQuliTableScene) replaces them.
+//
+// The object belongs to the application and lives for the whole process; it borrows the host
+// (ITableHost) and the scene services (ISceneHost). GUI thread only.
+
+#include "engine/GameBase.h"
+#include "table/core/GameMessageNotices.h"
+#include "table/core/MJTableCore.h"
+#include "table/core/TableHost.h"
+#include "table/scene/SceneHost.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace table {
+
+class MJSceneRequests;
+
+// Event codes the table's controls and effects raise (delivered untargeted to the table).
+namespace scene_event {
+constexpr std::int32_t kFirst = 210001;
+constexpr std::int32_t kDealStart = 210002;
+constexpr std::int32_t kDealStep = 210003;
+constexpr std::int32_t kRevealFlowers = 210004;
+constexpr std::int32_t kShowFlowerRow = 210005;
+constexpr std::int32_t kFlowerRevealEnd = 210006;
+constexpr std::int32_t kLastTileFlow = 210007;
+constexpr std::int32_t kFirstTileControl = 210008;
+constexpr std::int32_t kOnlookerEnter = 210009;
+constexpr std::int32_t kOnlookerLeave = 210010;
+constexpr std::int32_t kTileEnter = 210011;
+constexpr std::int32_t kTileLeave = 210012;
+constexpr std::int32_t kTileClickWait = 210013;
+constexpr std::int32_t kTileClickKong = 210014;
+constexpr std::int32_t kTileClickChow = 210015;
+constexpr std::int32_t kTileClickPlay = 210016;
+constexpr std::int32_t kTileRightPress = 210017;
+constexpr std::int32_t kTileRightDrag = 210018;
+constexpr std::int32_t kTileRightRelease = 210019;
+constexpr std::int32_t kLastTileControl = 210020;
+constexpr std::int32_t kStart = 210021;
+constexpr std::int32_t kLookAtHand = 210022;
+constexpr std::int32_t kChow = 210023;
+constexpr std::int32_t kPong = 210024;
+constexpr std::int32_t kKong = 210025;
+constexpr std::int32_t kHu = 210026;
+constexpr std::int32_t kPass = 210027;
+constexpr std::int32_t kMusic = 210028;
+constexpr std::int32_t kSkin = 210029;
+constexpr std::int32_t kSort = 210030;
+constexpr std::int32_t kAutoPlay = 210031;
+constexpr std::int32_t kAutoPlayClick = 210032;
+constexpr std::int32_t kAutoPlayRightClick = 210033;
+constexpr std::int32_t kButtonHover = 210034;
+constexpr std::int32_t kScreenshot = 210035;
+constexpr std::int32_t kLastButton = 210036;
+constexpr std::int32_t kFirstAnimation = 210037;
+constexpr std::int32_t kClockStep = 210038;
+constexpr std::int32_t kSystemBarSlid = 210039;
+constexpr std::int32_t kSystemBarEnter = 210048;
+constexpr std::int32_t kSystemBarLeave = 210049;
+constexpr std::int32_t kMouseLeft = 210050;
+constexpr std::int32_t kShowNote = 210051;
+constexpr std::int32_t kHideNote = 210052;
+constexpr std::int32_t kPrintHovered = 210053;
+constexpr std::int32_t kDrawEnd = 210054;
+constexpr std::int32_t kDiscardEnd = 210055;
+constexpr std::int32_t kSortEnd = 210056;
+constexpr std::int32_t kShowOwnHand = 210057;
+constexpr std::int32_t kWildFlashEnd = 210058;
+constexpr std::int32_t kLastAnimation = 210059;
+} // namespace scene_event
+
+// Program sounds of the table.
+namespace table_sound {
+constexpr int kCountdown = 29000; // + seconds left, 0-5
+constexpr int kStart = 29010;
+constexpr int kButtonHover = 29011;
+constexpr int kFollowedDealer = 29012;
+constexpr int kTileHover = 29100;
+constexpr int kHandTiles = 29102;
+constexpr int kDiscard = 29103;
+constexpr int kToRiver = 29104;
+constexpr int kNoWinner = 29106;
+constexpr int kWin = 29107;
+} // namespace table_sound
+
+// The table view's window timers the table acts on.
+namespace table_timer {
+constexpr std::uintptr_t kIndicator = 3;
+constexpr std::uintptr_t kWildFlash = 4;
+constexpr std::uintptr_t kLookWait = 7;
+constexpr std::uintptr_t kDelayedDraw = 10;
+constexpr std::uintptr_t kDelayedDiscard = 11;
+constexpr std::uintptr_t kSceneSpare = 100;
+constexpr std::uintptr_t kFirstHook = 1984;
+constexpr std::uintptr_t kLastHook = 2008;
+constexpr std::uintptr_t kFirstClock = 10000;
+} // namespace table_timer
+
+// Clock directions: twice the screen seat; 6 is the local player.
+constexpr int kOwnDirection = 2 * kOwnSeat;
+
+// Wait kinds of the turn clock: what the local player is choosing.
+namespace wait_kind {
+constexpr int kNone = 0;
+constexpr int kClaim = 1; // a claim waits for another player's win
+constexpr int kKong = 2;
+constexpr int kChow = 3;
+} // namespace wait_kind
+
+// The turn clock's state (the clock's drawing is the scene's).
+struct TurnClockState
+{
+    int counting { 0 };     // the seconds run for the player the clock points at
+    int seconds { 0 };      // 0-99
+    int point_to { 0 };     // direction of the hand's target, 2 × seat
+    int wait_kind { 0 };    // wait_kind
+    int claim_window { 0 }; // a discard may still be claimed
+};
+
+// A font of the table: height in pixels (negative: character height), weight, escapement in
+// tenths of a degree and whether angles follow the coordinate system (turned text).
+struct TableFont
+{
+    int height { 0 };
+    int weight { 0 };
+    int escapement { 0 };
+    bool lh_angles { false };
+};
+
+class CMJTableBase : public engine::GameBase, public MJTableCore
+{
+public:
+    static constexpr int kViewKind = 1;
+    static constexpr int kFontCount = 4;
+    static constexpr int kStallAfterSeconds = 30;
+    static constexpr int kStallEverySeconds = 10;
+    static constexpr int kCountdownBelow = 6;
+    static constexpr std::uint32_t kSoundFlagsAsync = 1;
+    static constexpr std::uint32_t kSoundFlagsStart = 5;
+    static constexpr std::uint32_t kSoundFlagsHover = 0x11;
+
+    CMJTableBase(ITableHost& host, ISceneHost& services);
+    ~CMJTableBase() override;
+    CMJTableBase(const CMJTableBase&) = delete;
+    CMJTableBase& operator=(const CMJTableBase&) = delete;
+
+    // The skin bitmaps, then the engine's second after-screen hook.
+    virtual void InitTable();
+    virtual void CreateFonts();
+    const TableFont& Font(int index) const { return m_fonts[static_cast<std::size_t>(index) % kFontCount]; }
+
+    void OnTimer(std::uintptr_t id) override;
+    // Over-time counter and local-operation flag to 0.
+    void ResetTurnState() override;
+    void ClearTable() override;
+    virtual void RestoreTable();
+    // The hand state rebuilt from the configuration's game state: wall, rivers, pending tile,
+    // flowers, melds, then the own hand.
+    void RestoreRecords();
+
+    // ---- The variant's answers that the core does not hold.
+    virtual int IsJokerFlashOn() const { return 1; }
+    virtual int HasExtraButton(int /*index*/) const { return 0; }
+
+    // ---- Turn clock (its block is kept here; the drawing and the hand are the scene's).
+    virtual int IsCounting() const { return m_clock.counting; }
+    virtual void SetCounting(int on) { m_clock.counting = on ? 1 : 0; }
+    virtual int IsClaimWindowOpen() const { return m_clock.claim_window; }
+    virtual void SetClaimWindow(int open) { m_clock.claim_window = open ? 1 : 0; }
+    virtual int GetSeconds() const { return m_clock.seconds; }
+    virtual void SetSeconds(int seconds);
+    virtual void DecSeconds();
+    virtual int GetWaitKind() const { return m_clock.wait_kind; }
+    virtual void SetWaitKind(int kind) { m_clock.wait_kind = kind; }
+    virtual int PW_GetPointTo() const { return m_clock.point_to; }
+    virtual void SetPointTo(int direction) { m_clock.point_to = direction; }
+    virtual void PW_MoveClockHand(int /*from*/, int /*to*/) {}
+    virtual void DrawClock() {}
+    virtual void StartClock() {}
+    void ResetClock() override { m_clock = TurnClockState {}; }
+    const TurnClockState& Clock() const { return m_clock; }
+
+    // ---- Commands of the claim buttons.
+    virtual void OnStartButton() {}
+    virtual void OnPongButton();
+    virtual void OnKongButton();
+    virtual void OnChowButton();
+    virtual void OnPassButton();
+    virtual void OnHuButton();
+    virtual void OnHuCommand() { OnHuButton(); }
+
+    // ---- The local player's operations (filled by the scene's later layers).
+    virtual void OnTimeOut() {}
+    virtual void EnableClaimButton(int /*button*/, int /*on*/) {}
+    virtual void EnableClaimButtons(int on);
+    virtual void ShowBars(int /*show*/) {}
+    virtual void LayoutBars() {}
+    virtual void BeginTurn() {}
+    virtual void ThrowDice() {}
+    // Stops the delayed-draw and delayed-discard timers.
+    virtual void KillAutoTimers();
+    virtual void DrawFromWall() {}
+    virtual void ShowWildcardDraw() {}
+    virtual void DoConcealedKong(TileId /*tile*/) {}
+    virtual void DoUpgradeKong(TileId /*tile*/) {}
+    virtual void DoKong() {}
+    virtual void DoPong() {}
+    virtual void DoChow() {}
+    virtual void DoFlower(int /*entry*/) {}
+    virtual void DoDiscard(int /*entry*/) {}
+    virtual void AddFlower(int /*seat*/, TileId /*tile*/) {}
+    virtual void LayoutFlowerRow(int /*seat*/) {}
+    virtual void ClearJokerMarks() {}
+    // The seat's face-up hand from a tile list, keeping its drawn tile apart.
+    virtual void LayoutHandTiles(int seat, const TileList& list);
+    virtual void MarkKongCandidatesForTurn() { MarkKongCandidates(); }
+    // The kong button's caption of the view of kind 1 ("杠" or "消").
+    virtual std::string GetKongCaption() const { return m_kong_caption; }
+    virtual void SetKongCaption(const std::string& caption) { m_kong_caption = caption; }
+
+    // ---- Voices (filled by the voice layer).
+    virtual std::string GetClaimSoundName(int kind) const;
+    virtual void PlayVoice(int /*seat*/, const std::string& /*name*/) {}
+    virtual void PlayTileVoice(int /*seat*/, TileId /*tile*/) {}
+    // The claim voice of kind `kind` for the seat.
+    void PlayClaimVoice(int seat, int kind) { PlayVoice(seat, GetClaimSoundName(kind)); }
+
+    // ---- Requests (through the scene's request builders; 0 while there are none).
+    MJSceneRequests* Requests();
+    virtual int SendTableStalled();
+    virtual int SendPlayerStatus(int status);
+
+    // ---- The rest of the view-kind-1 drawing that the scene replaces.
+    virtual void RedrawPendingTile(int /*seat*/) {}
+    virtual void RedrawRiver(int /*seat*/) {}
+    virtual void RedrawBankerInfo() {}
+    // The look-at-hand button usable again.
+    virtual void EnableLookButton() {}
+    // The timer hook for ids 1984 to 2008 (empty in every table class).
+    virtual void OnHookTimer(std::uintptr_t /*id*/) {}
+
+    ISceneHost& Services() const { return m_services; }
+    int GetDelayedDrawTimer() const { return m_delayed_draw_timer; }
+    int GetDelayedDiscardTimer() const { return m_delayed_discard_timer; }
+    void SetDelayedTimers(int draw, int discard)
+    {
+        m_delayed_draw_timer = draw;
+        m_delayed_discard_timer = discard;
+    }
+
+protected:
+    // ---- The core's engine ports.
+    int view_width() const override;
+    int view_height() const override;
+    int system_bar_height() const override { return 0; }
+    void schedule_event(int code, int data, int delay_ms) override;
+    void move_tile_sprite(int /*object*/, int /*x*/, int /*y*/) override {}
+    void release_mouse_capture() override;
+    ViewPoint cursor_in_table_view() const override;
+    void refresh_operation_bar() override;
+
+    // One second of the turn clock.
+    void ClockTick();
+    // Timers 10 and 11: report the watched player's draw or discard.
+    void OnDelayedActionTimer(std::uintptr_t id);
+    // The chair whose turn it is to report a stalled table after `over_time` seconds at 0.
+    int StallReporter(int over_time) const;
+    // Clock seconds minus one, and the time-out when they run out.
+    void CountDownForWait();
+
+    TurnClockState m_clock {};
+    int m_delayed_draw_timer { 0 };
+    int m_delayed_discard_timer { 0 };
+    std::array<TableFont, kFontCount> m_fonts {};
+    std::string m_kong_caption { "杠" };
+
+private:
+    ISceneHost& m_services;
+    std::unique_ptr<MJSceneRequests> m_requests;
+};
+
+} // namespace table

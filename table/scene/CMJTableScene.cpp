@@ -1,0 +1,358 @@
+// The scene's core: construction, the engine hooks, the routing of engine events by code range,
+// the timers, the start state, the reset after a hand, the refresh of display items and the seat
+// name plates.
+
+#include "table/scene/CMJTableScene.h"
+
+#include "engine/EngineLog.h"
+
+#include "engine/ButtonFrame.h"
+#include "engine/ControlRecord.h"
+#include "engine/DisplayList.h"
+#include "engine/Entity.h"
+#include "engine/RichTextRenderer.h"
+#include "engine/TextEntity.h"
+#include "table/core/CMJSeatPainter.h"
+#include "table/core/GameSettings.h"
+
+namespace table {
+
+namespace {
+
+constexpr int kPlateWidth = 200;
+constexpr int kPlateHeight = 50;
+constexpr int kPlateGapLow = 5;
+constexpr int kPlateGapHigh = 25;
+constexpr engine::ColourRef kReadyColour = 0x00FFFF;
+constexpr engine::ColourRef kNameColour = 0xFFFFFF;
+
+bool in_range(std::int32_t code, std::int32_t first, std::int32_t last)
+{
+    return code >= first && code <= last;
+}
+
+} // namespace
+
+CMJTableScene::CMJTableScene(ITableHost& host, ISceneHost& services) : CMJTableBase(host, services)
+{
+    SetDelayedTimers(0, 0);
+    SetViewKind(kViewKind);
+    m_wall.fill(MJTile {});
+    for (HandRow& row : m_hands)
+        row.fill(MJTile {});
+    for (auto& row : m_rivers)
+        row.fill(MJTile {});
+    for (auto& row : m_flowers)
+        row.fill(MJTile {});
+    m_pending.fill(MJTile {});
+    m_drag = MJDragState {};
+    m_claims = ClaimChoices {};
+    m_clock = TurnClockState {};
+}
+
+CMJTableScene::~CMJTableScene() = default;
+
+// ---- Routing ----
+
+int CMJTableScene::OnEngineEvent(std::int32_t code, const engine::EventData& data, std::int32_t target)
+{
+    using namespace scene_event;
+    if (in_range(code, kFirstAnimation, kLastAnimation))
+        return OnAnimationEvent(code, data, target);
+    if (in_range(code, kStart, kLastButton))
+        return OnButtonEvent(code, data, target);
+    if (in_range(code, kFirst, kLastTileFlow))
+        return OnTileFlowEvent(code, data, target);
+    if (in_range(code, kFirstTileControl, kLastTileControl))
+        return OnTileControlEvent(code, data, target);
+    return OnButton(code, data, target);
+}
+
+int CMJTableScene::OnButton(std::int32_t /*code*/, const engine::EventData& /*data*/, std::int32_t /*target*/)
+{
+    return 1;
+}
+
+// ---- Timers ----
+
+void CMJTableScene::OnTimer(std::uintptr_t id)
+{
+    switch (id) {
+    case table_timer::kLookWait:
+        Services().KillViewTimer(id);
+        EnableLookButton();
+        return;
+    case table_timer::kIndicator:
+    case table_timer::kWildFlash:
+    case table_timer::kSceneSpare:
+        return;
+    case table_timer::kDelayedDraw:
+    case table_timer::kDelayedDiscard:
+        OnDelayedActionTimer(id);
+        return;
+    default:
+        break;
+    }
+    if (id < table_timer::kFirstClock || id != Services().GetClockTimerId() || Services().IsStandalone())
+        return;
+    ClockTick();
+    if (m_auto_play > 2)
+        AutoPlayStep();
+}
+
+// ---- Start state ----
+
+void CMJTableScene::OnStart2()
+{
+    Log("游戏开始!...");
+    CMJSeatPainter* painter = Services().GetSeatPainter();
+    if (painter)
+        painter->ReadSeatPlayers();
+    const int onlooker = Host().IsLookOn();
+    const int resuming = Services().HasTableData();
+    if ((resuming || onlooker) && GetTableConfig().IsHandRunning()) {
+        RestoreTable();
+        if (painter)
+            painter->Refresh();
+    }
+    if (!onlooker && !resuming) {
+        ShowStartButton(1);
+        if (m_robot) {
+            OnStartButton();
+            ToggleAutoPlay();
+        }
+    }
+    if (onlooker)
+        ShowLookButton(1);
+    RefreshItems(refresh_kind::kAll);
+    if (m_music)
+        ToggleMusic();
+}
+
+void CMJTableScene::ShowNewHandState()
+{
+    ShowStartButton(1);
+    if (m_robot) {
+        OnStartButton();
+        ToggleAutoPlay();
+    }
+    RefreshItems(refresh_kind::kAll);
+    if (m_music)
+        ToggleMusic();
+}
+
+void CMJTableScene::ShowResumedState()
+{
+    if (GetTableConfig().IsHandRunning()) {
+        RestoreTable();
+        if (CMJSeatPainter* painter = Services().GetSeatPainter())
+            painter->Refresh();
+        if (Host().IsLookOn())
+            ShowLookButton(1);
+    }
+    RefreshItems(refresh_kind::kAll);
+    if (m_music)
+        ToggleMusic();
+}
+
+void CMJTableScene::ShowStartButton(int show)
+{
+    if (m_start_button)
+        ShowControl(m_start_button, show);
+}
+
+void CMJTableScene::ShowLookButton(int show)
+{
+    if (m_look_button)
+        ShowControl(m_look_button, show);
+}
+
+void CMJTableScene::EnableLookButton()
+{
+    if (m_look_button)
+        SetClaimButtonEnabled(m_look_button, 1);
+}
+
+// ---- Reset, layout, refresh ----
+
+void CMJTableScene::ResetTurnState()
+{
+    CMJTableBase::ResetTurnState();
+    for (int seat = 0; seat < kSeats; ++seat) {
+        m_plates[static_cast<std::size_t>(seat)].buffs.fill(0);
+        RedrawSeatPlateIcons(seat);
+    }
+}
+
+void CMJTableScene::ResetAfterHand()
+{
+    if (!Services().HasMainWindow() || Services().IsGameRunning() || IsResultPanelUp())
+        return;
+    GetTableConfig().SetStateWord(0);
+    ClearTable();
+    if (CMJSeatPainter* painter = Services().GetSeatPainter()) {
+        painter->SetAllDealer(0);
+        painter->SetAllReady(0);
+    }
+    for (int seat = 0; seat < kSeats; ++seat) {
+        const SeatPlate& plate = m_plates[static_cast<std::size_t>(seat)];
+        for (std::int32_t icon : plate.icons)
+            if (engine::Entity* e = GetEntity(icon))
+                ShowEntity(e, 0);
+    }
+    RefreshItems(refresh_kind::kAll);
+    if (Host().IsLookOn())
+        return;
+    SetOperationBarOff();
+    ShowStartButton(1);
+    if (m_auto_play)
+        OnStartButton();
+}
+
+void CMJTableScene::OnLayout()
+{
+    const engine::ViewRecord view = GetViewInfo();
+    GetDisplayList().SetViewCentre(view.centre_x, view.world_height - view.half_screen_height, 1);
+    LayoutBars();
+    for (int seat = 0; seat < kSeats; ++seat)
+        DrawSeatPlate(seat);
+    RefreshItems(refresh_kind::kAll);
+    InvalidateAll();
+}
+
+void CMJTableScene::RefreshItems(int kind)
+{
+    const bool all = kind == refresh_kind::kAll;
+    const int chairs = std::clamp(GetChairCount(), 0, kSeats);
+    auto each_seat = [&](auto&& op) {
+        for (int chair = 0; chair < chairs; ++chair) {
+            const int seat = ChairToSeat(chair);
+            if (IsSeat(seat))
+                op(seat);
+        }
+    };
+    if (all || kind == refresh_kind::kWall)
+        ShowWall();
+    if (all || kind == refresh_kind::kHands)
+        each_seat([&](int seat) { ShowHandTiles(seat); });
+    if (all || kind == refresh_kind::kRivers)
+        each_seat([&](int seat) { RedrawRiver(seat); });
+    if (all || kind == refresh_kind::kFlowers)
+        each_seat([&](int seat) { LayoutFlowerRow(seat); });
+    if (all || kind == refresh_kind::kPending) {
+        each_seat([&](int seat) { RedrawPendingTile(seat); });
+        if (all) {
+            DrawClock();
+            each_seat([&](int seat) { DrawSeatPlate(seat); });
+        }
+    }
+    for (const DisplayItem& item : m_display_items)
+        if (item.kind == kind || item.kind == refresh_kind::kAll)
+            if (engine::Entity* e = GetEntity(item.entity))
+                e->Update();
+}
+
+void CMJTableScene::DrawSeatPlate(int seat)
+{
+    if (!IsSeat(seat))
+        return;
+    SeatPlate& plate = m_plates[static_cast<std::size_t>(seat)];
+    engine::Entity* entity = GetEntity(plate.plane);
+    if (!entity)
+        return;
+    engine::TextEntity text(*entity);
+    text.Clear();
+    const engine::Rect r = GetSeatRect(seat);
+    CMJSeatPainter* painter = Services().GetSeatPainter();
+    const std::string name = painter ? painter->Seat(seat).name : std::string {};
+    const bool ready = painter && painter->Seat(seat).ready != 0;
+    const engine::TextStyle& style = GetRichText()->Style();
+    text.SetTextColour(ready ? kReadyColour : kNameColour);
+    const int length = static_cast<int>(name.size());
+    text.DrawText(kPlateWidth / 2 - style.advance * length / 4, kPlateHeight / 2 - style.size / 2, name);
+    const int cx = r.left + r.right / 2 - r.left / 2;
+    const int cy = r.top + r.bottom / 2 - r.top / 2;
+    const bool low = Host().IsLowResolution() != 0;
+    const int gap = low ? kPlateGapLow : kPlateGapHigh;
+    engine::Point at {};
+    switch (seat) {
+    case 0:
+        at = low ? engine::Point { r.right + gap, cy } : engine::Point { r.left - gap, cy };
+        break;
+    case 1:
+        at = low ? engine::Point { cx, r.bottom + gap } : engine::Point { cx, r.top - gap };
+        break;
+    case 2:
+        at = low ? engine::Point { r.left - gap, cy } : engine::Point { r.right + gap, cy };
+        break;
+    default:
+        at = low ? engine::Point { cx, r.top - gap } : engine::Point { cx, r.bottom + gap };
+        break;
+    }
+    entity->MoveTo(at.x, at.y);
+    RedrawSeatPlateIcons(seat);
+    ShowEntity(entity, 1);
+}
+
+engine::FrameRect CMJTableScene::GetButtonImageRect(std::int32_t code) const
+{
+    using namespace scene_event;
+    const int w = GetTileMetrics().claim_cell;
+    const int tw = GetTileMetrics().tool_cell;
+    auto claim = [&](int column) {
+        return engine::FrameRect { m_table_pictures.claim_buttons, column * w, 0, w, w, nullptr };
+    };
+    auto tool = [&](int column) {
+        return engine::FrameRect { m_common_pictures.buff, column * tw, 0, tw, tw, nullptr };
+    };
+    switch (code) {
+    case kPong:
+        return claim(0);
+    case kKong:
+        return claim(1);
+    case kChow:
+        return claim(2);
+    case kHu:
+        return claim(3);
+    case kPass:
+        return claim(4);
+    case kMusic:
+        return tool(2);
+    case kSkin:
+        return tool(3);
+    case kSort:
+        return tool(4);
+    case kAutoPlay:
+        return tool(5);
+    default:
+        return engine::FrameRect {};
+    }
+}
+
+void CMJTableScene::SaveSettings()
+{
+    for (engine::FrameList& table : m_dice_tables)
+        table = engine::FrameList {};
+    const GameSettings settings(Services().GetIniPath());
+    if (!settings.WriteSceneSettings(m_style_index, m_music))
+        engine::WriteLogText("游戏设置保存失败");
+}
+
+// ---- Engine ports of the pool ----
+
+int CMJTableScene::system_bar_height() const
+{
+    return m_system_bar ? m_system_bar->GetHeight() : 0;
+}
+
+void CMJTableScene::move_tile_sprite(int object, int x, int y)
+{
+    if (object <= 0 || object > kPoolEntries)
+        return;
+    if (engine::Entity* sprite = EntrySprite(object)) {
+        sprite->MoveTo(x, y);
+        sprite->Update();
+    }
+}
+
+} // namespace table

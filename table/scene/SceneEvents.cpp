@@ -1,0 +1,462 @@
+// The scene's handlers of button, tile-flow and animation events, and the small display
+// operations they and the game messages use: lit and dim claim buttons, the note board, the seat
+// plates' icons, the mark points in front of the seats, the wind marks, the win effect and the
+// system bar's slide.
+
+#include "table/scene/CMJTableScene.h"
+
+#include "engine/EngineLog.h"
+
+#include "engine/ButtonFrame.h"
+#include "engine/ControlRecord.h"
+#include "engine/CursorPort.h"
+#include "engine/Entity.h"
+#include "engine/EntityKinds.h"
+#include "engine/MouseControl.h"
+#include "engine/MouseState.h"
+#include "engine/ParticleEmitter.h"
+#include "engine/ParticleEntity.h"
+#include "engine/TextEntity.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace table {
+
+namespace {
+
+constexpr double kLitAlpha = 0.8;
+constexpr double kDimAlpha = 0.3;
+constexpr engine::ColourRef kLitTint = 0x0000FF;
+constexpr int kButtonCallbackBase = 35; // system callbacks 38, 39, 40 and 43 for kinds 3, 4, 5, 8
+constexpr int kMarkDistance = 35;
+constexpr int kIconSize = 30;
+constexpr int kFirstIconX = 30;
+constexpr int kOtherIconX = 60;
+constexpr int kIconY = 25;
+constexpr double kNoteFadeStep = 0.15;
+constexpr double kNoteAlpha = 0.8;
+constexpr engine::ColourRef kNoteTextColour = 0xFF0000;
+constexpr int kWinLayer = 5000;
+constexpr int kWinGrowth = 3;
+constexpr int kWinEmitterLayerStep = 5001;
+constexpr int kWinParticles = 10;
+constexpr int kWinParticlePeriod = 100;
+constexpr int kParticleCell = 20;
+constexpr int kParticleLife = 30;
+constexpr int kParticleSpeed = 4;
+constexpr double kPointerFadeStep = -0.05;
+constexpr int kBarSlideSpeed = 50;
+constexpr int kBarSlideTime = 30;
+constexpr std::uint32_t kSoundFlagsWin = 0x11;
+constexpr std::uint32_t kSoundFlagsAsyncOnly = 1;
+
+} // namespace
+
+int KeepAbove(int* list, int count, int floor)
+{
+    if (!list || count <= 0)
+        return 0;
+    std::vector<int> copy(list, list + count);
+    int kept = 0;
+    for (int value : copy)
+        if (value > floor)
+            list[kept++] = value;
+    for (int i = kept; i < count; ++i)
+        list[i] = floor;
+    return kept;
+}
+
+// ---- Button, tile-flow and animation events ----
+
+int CMJTableScene::OnButtonEvent(std::int32_t code, const engine::EventData& data, std::int32_t /*target*/)
+{
+    using namespace scene_event;
+    if (code == kButtonHover) {
+        PlaySound(table_sound::kButtonHover, kSoundFlagsAsyncOnly);
+        if (const auto* state = data.typed<engine::MouseState>()) {
+            if (engine::ControlRecord* control = Core().FindControl(state->hovered_control)) {
+                if (engine::Entity* entity = GetEntity(control->GetEntityId())) {
+                    entity->SetAlpha(1.0);
+                    entity->Update();
+                }
+            }
+        }
+        return 1;
+    }
+    if (code == kLastButton)
+        return 1;
+    m_auto_play = 0;
+    switch (code) {
+    case kStart:
+        OnStartButton();
+        break;
+    case kLookAtHand:
+        RequestLookAtHand();
+        break;
+    case kChow:
+        OnChowButton();
+        break;
+    case kPong:
+        OnPongButton();
+        break;
+    case kKong:
+        OnKongButton();
+        break;
+    case kHu:
+        OnHuCommand();
+        break;
+    case kPass:
+        OnPassButton();
+        break;
+    case kMusic:
+        ToggleMusic();
+        break;
+    case kSkin:
+        NextSkin();
+        break;
+    case kSort:
+        OnSortButton();
+        break;
+    case kAutoPlay:
+    case kAutoPlayClick:
+    case kAutoPlayRightClick:
+        ToggleAutoPlay();
+        break;
+    case kScreenshot:
+        SaveScreenshot();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+int CMJTableScene::OnTileFlowEvent(std::int32_t code, const engine::EventData& data, std::int32_t /*target*/)
+{
+    using namespace scene_event;
+    const auto* word = data.typed<std::int32_t>();
+    switch (code) {
+    case kDealStart:
+        StartDealing();
+        break;
+    case kDealStep:
+        if (word)
+            OnDealStep(*word);
+        break;
+    case kRevealFlowers:
+        RevealFlowers();
+        break;
+    case kShowFlowerRow:
+        if (word)
+            ShowFlowerRow(*word);
+        break;
+    case kFlowerRevealEnd:
+        EndFlowerReveal();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+int CMJTableScene::OnAnimationEvent(std::int32_t code, const engine::EventData& data, std::int32_t /*target*/)
+{
+    using namespace scene_event;
+    switch (code) {
+    case kClockStep:
+        PW_Moveing(data);
+        return 0;
+    case kSystemBarSlid:
+        if (engine::Entity* bar = m_system_bar ? GetEntity(m_system_bar->GetFrameEntity()) : nullptr) {
+            if (bar->GetShown()) {
+                if (engine::Entity* arrow = GetEntity(m_arrow)) {
+                    arrow->MoveTo(m_system_parts.right.width / 2, bar->GetState().y);
+                    ShowEntity(arrow, 1);
+                }
+            }
+        }
+        return 1;
+    case kSystemBarEnter:
+    case kSystemBarLeave: {
+        engine::Entity* bar = m_system_bar ? GetEntity(m_system_bar->GetFrameEntity()) : nullptr;
+        const bool over = bar && IsUnderMouse(bar);
+        if (code == kSystemBarEnter && over && !m_system_bar_shown)
+            ShowToolButtons();
+        else if (code == kSystemBarLeave && !over && m_system_bar_shown)
+            HideToolButtons();
+        return 1;
+    }
+    case kMouseLeft:
+        SetCursor(engine::system_cursor::kArrow);
+        return 1;
+    case kShowNote:
+        if (const auto* text = data.typed<std::string>())
+            ShowNote(*text);
+        return 0;
+    case kHideNote:
+        if (engine::Entity* board = GetEntity(m_note_board))
+            ShowEntity(board, 0);
+        return 0;
+    case kPrintHovered:
+        if (engine::MouseControl* mouse = GetMouse())
+            Services().ShowChatText(std::to_string(mouse->State().hovered_entity) + "\r\n");
+        return 1;
+    case kDrawEnd:
+        if (engine::Entity* moving = GetEntity(m_moving_tile)) {
+            ShowEntity(moving, 0);
+            moving->Update();
+        }
+        ShowHandTiles(kOwnSeat);
+        if (IsWildTile(hand(kOwnSeat)[0].nTile) && IsJokerFlashOn() == 1)
+            ShowWildcardDraw();
+        return 1;
+    case kDiscardEnd:
+        if (engine::Entity* moving = GetEntity(m_moving_tile)) {
+            ShowEntity(moving, 0);
+            moving->Update();
+        }
+        RedrawPendingTile(kOwnSeat);
+        PlayTileVoice(kOwnSeat, m_pending[kOwnSeat].nTile);
+        ShowHandTiles(kOwnSeat);
+        return 1;
+    case kSortEnd: {
+        const int keep = HasDrawnTile(kOwnSeat) ? 0 : 1;
+        SortHand(hand(kOwnSeat), keep, GetLastConcealed(kOwnSeat));
+        ShowHandTiles(kOwnSeat);
+        if (engine::Entity* pointer = GetEntity(m_hand_pointer))
+            ApplyScale(pointer, kPointerFadeStep, 0.0, m_pointer_group, 0, 0, engine::EventData {}, 0, 0);
+        return 1;
+    }
+    case kShowOwnHand:
+        ShowHandTiles(kOwnSeat);
+        return 1;
+    case kWildFlashEnd:
+        ReleaseTileSprite(hand(kOwnSeat)[0]);
+        ShowHandTiles(kOwnSeat);
+        return 0;
+    default:
+        if (code >= 210040 && code <= 210043)
+            Services().ShowChatText("111\r\n");
+        else if (code >= 210044 && code <= 210047)
+            Services().ShowChatText("222\r\n");
+        return 1;
+    }
+}
+
+// ---- Claim buttons and the note board ----
+
+void CMJTableScene::SetClaimButtonEnabled(engine::ControlRecord* control, int on)
+{
+    if (!control)
+        return;
+    using namespace engine::mouse_event;
+    engine::Entity* sprite = GetEntity(control->GetEntityId());
+    if (on) {
+        if (sprite) {
+            sprite->SetAlpha(kLitAlpha);
+            engine::SpriteEntity(*sprite).SetBackColour(kLitTint);
+            sprite->Update();
+        }
+        SetControlHandler(control, kEnter, scene_event::kButtonHover);
+        for (int kind : { kLeave, kLeftPress, kLeftRelease, kClick })
+            SetControlHandlerOffset(control, kind, kButtonCallbackBase);
+        return;
+    }
+    if (sprite) {
+        sprite->SetAlpha(kDimAlpha);
+        engine::SpriteEntity(*sprite).SetBackColour(kNoColour);
+        sprite->Update();
+    }
+    for (int kind : { kEnter, kLeave, kLeftPress, kLeftRelease, kClick })
+        SetControlHandler(control, kind, 0);
+}
+
+void CMJTableScene::EnableClaimButton(int button, int on)
+{
+    if (button < static_cast<int>(ClaimKind::Pong) || button > static_cast<int>(ClaimKind::Pass))
+        return;
+    ClaimChoice(static_cast<ClaimKind>(button)).offered = on ? 1 : 0;
+    SetClaimButtonEnabled(m_claim_buttons[static_cast<std::size_t>(button)], on);
+}
+
+engine::ControlRecord* CMJTableScene::ClaimButton(int button) const
+{
+    return button > 0 && button < static_cast<int>(m_claim_buttons.size())
+               ? m_claim_buttons[static_cast<std::size_t>(button)]
+               : nullptr;
+}
+
+engine::ControlRecord* CMJTableScene::ToolButtonControl(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_tool_buttons.size())
+               ? m_tool_buttons[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+void CMJTableScene::ShowNote(const std::string& text)
+{
+    engine::Entity* board = GetEntity(m_note_board);
+    if (!board)
+        return;
+    const engine::FrameRect r = GetFrameRect(m_common_pictures.note, 0);
+    board->SetAlpha(0.0);
+    board->Show();
+    // Beside the cursor (the mouse control's logical position), half the board above it.
+    const engine::MouseState* mouse = Mouse();
+    const engine::Point cursor = mouse ? engine::Point { mouse->x, mouse->y } : engine::Point {};
+    MoveEntityTo(board, cursor.x, cursor.y - r.height / 2);
+    board->Update();
+    DrawPlaneAt(m_note_board, 0, 0, r.width, r.height, r, 0.0, 1.0, kNoColour);
+    engine::TextEntity(*board).SetTextColour(kNoteTextColour);
+    WritePlane(m_note_board, r.width / 4, r.height / 4, text, nullptr);
+    ApplyScale(board, kNoteFadeStep, kNoteAlpha, 0, 0, 0, engine::EventData {}, 0, 0);
+}
+
+// ---- Seat plates, mark points, wind marks ----
+
+int CMJTableScene::RedrawSeatPlateIcons(int seat)
+{
+    if (!IsSeat(seat))
+        return 0;
+    SeatPlate& plate = m_plates[static_cast<std::size_t>(seat)];
+    KeepAbove(plate.buffs.data(), SeatPlate::kSlots, 0);
+    int shown = 0;
+    for (int i = 0; i < SeatPlate::kSlots; ++i) {
+        engine::Entity* icon = GetEntity(plate.icons[static_cast<std::size_t>(i)]);
+        if (!icon)
+            continue;
+        const int kind = plate.buffs[static_cast<std::size_t>(i)];
+        if (kind > 0 && kind < kBuffKinds) {
+            const engine::FrameRect& r = m_buff_kinds[static_cast<std::size_t>(kind)].rect;
+            engine::SpriteEntity(*icon).SetImage(r.image, r.x, r.y, r.width, r.height, kNoColour);
+            ShowEntity(icon, 1);
+            ++shown;
+        } else {
+            ShowEntity(icon, 0);
+        }
+        icon->Update();
+    }
+    return shown;
+}
+
+void CMJTableScene::PlaceSeatPlateIcon(int index, int x, int y, engine::Entity* icon)
+{
+    if (!icon)
+        return;
+    icon->SetSize(kIconSize, kIconSize);
+    icon->MoveTo(x + (index == 0 ? kFirstIconX : kOtherIconX), y + kIconY);
+}
+
+void CMJTableScene::SetSeatPlateBuff(int seat, int kind)
+{
+    if (!IsSeat(seat))
+        return;
+    m_plates[static_cast<std::size_t>(seat)].buffs[SeatPlate::kSlots - 1] = kind;
+    RedrawSeatPlateIcons(seat);
+}
+
+engine::Point CMJTableScene::GetSeatMarkPoint(int seat) const
+{
+    const engine::Rect r = GetSeatRect(seat);
+    const int mid_x = r.left + (r.right - r.left) / 2;
+    const int mid_y = r.top + (r.bottom - r.top) / 2;
+    switch (seat) {
+    case 0:
+        return { r.right + kMarkDistance, mid_y };
+    case 1:
+        return { mid_x, r.bottom + kMarkDistance };
+    case 2:
+        return { r.left - kMarkDistance, mid_y };
+    default:
+        return { mid_x, r.top - kMarkDistance };
+    }
+}
+
+void CMJTableScene::PlaceWindMarks()
+{
+    const int dealer = ChairToSeat(GetTableConfig().GetDealerChair());
+    if (!IsSeat(dealer)) {
+        engine::WriteLogText("错误的游戏数据，庄家不在座位上");
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        engine::Entity* mark = GetEntity(m_wind_marks[static_cast<std::size_t>(k)]);
+        if (!mark)
+            continue;
+        const engine::Point p = GetSeatMarkPoint((dealer + 4 - k) % 4);
+        MoveEntityTo(mark, p.x, p.y);
+        ShowEntity(mark, 1);
+    }
+}
+
+void CMJTableScene::ShowWinEffect(int seat)
+{
+    const engine::Point p = GetSeatMarkPoint(seat);
+    const engine::FrameRect r = GetFrameRect(m_common_pictures.hu, 0);
+    engine::Entity* sprite =
+        CreateSpriteEx(kTileDisplayLayer, p.x, p.y, r.image, r.x, r.y, r.width, r.height, 0, "", kNoColour);
+    if (sprite) {
+        AddPending(sprite->GetId());
+        sprite->SetLayer(kWinLayer);
+        ShowEntity(sprite, 1);
+        ApplyRotate(sprite, 1, 1, r.width, r.height, kWinGrowth, kWinGrowth, 0, 0, 0, engine::EventData {},
+                    0);
+    }
+    for (int c = 0; c < 5 * kParticleCell; c += kParticleCell) {
+        engine::Entity* emitter = CreateAnimation(
+            kTileDisplayLayer, p.x, p.y, m_common_pictures.particle, c, 0, kParticleCell, kParticleCell, 0,
+            &engine::SpawnParticlePreset, &engine::UpdateParticlePreset, "");
+        if (!emitter)
+            continue;
+        auto params = std::make_unique<engine::ParticlePresetParams>();
+        params->x_spread = r.width;
+        params->y_spread = r.height;
+        params->life = kParticleLife;
+        params->speed = kParticleSpeed;
+        params->acceleration = 0;
+        engine::ParticleEntity(*emitter).SetEmission(kWinParticles, kWinParticlePeriod, std::move(params));
+        emitter->LayerBy(kWinEmitterLayerStep);
+        ShowEntity(emitter, 1);
+        emitter->Update();
+        ApplyEntity(emitter, 0, 0, engine::EventData {}, 0);
+        AddPending(emitter->GetId());
+    }
+    PlaySound(table_sound::kWin, kSoundFlagsWin);
+}
+
+// ---- The system bar's slide ----
+
+void CMJTableScene::HideSystemBar()
+{
+    if (Host().IsLowResolution() && m_system_bar) {
+        if (engine::Entity* bar = GetEntity(m_system_bar->GetFrameEntity())) {
+            const int x = m_system_parts.right.width - m_system_bar->GetWidth() / 2;
+            AddCommand(bar->GetId(), 3, 1);
+            ApplyMove(bar, 0, x, bar->GetState().y, kBarSlideSpeed, kBarSlideTime,
+                      scene_event::kSystemBarSlid, engine::EventData {}, 0);
+        }
+    }
+    m_system_bar_shown = 0;
+}
+
+void CMJTableScene::ShowSystemBar()
+{
+    if (m_system_bar) {
+        if (engine::Entity* bar = GetEntity(m_system_bar->GetFrameEntity())) {
+            if (Host().IsLowResolution()) {
+                AddCommand(bar->GetId(), 3, 1);
+                ApplyMove(bar, 0, m_system_bar->GetWidth() / 2, bar->GetState().y, kBarSlideSpeed,
+                          kBarSlideTime, 0, engine::EventData {}, 0);
+                if (engine::Entity* arrow = GetEntity(m_arrow))
+                    ShowEntity(arrow, 0);
+            } else {
+                ShowEntity(bar, 1);
+            }
+        }
+    }
+    m_system_bar_shown = 1;
+}
+
+} // namespace table

@@ -1,0 +1,51 @@
+#pragma once
+// What the table scene asks of the application and its table view beyond the table core's host
+// (ITableHost): the game's run state, the chat pane, the settings file, the seat painter, the
+// game connection and the framework application its request builders use, the display names of
+// users and the table view's window timers. The mahjong application implements it; tests
+// implement it with recording answers. Pointers may be null while the application is being
+// built or torn down; the scene then skips what needs them.
+//
+// Everything runs on the GUI thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace client {
+class CGameApp;
+}
+
+namespace table {
+
+class CMJGameConnect;
+class CMJSeatPainter;
+
+class ISceneHost
+{
+public:
+    virtual ~ISceneHost() = default;
+
+    virtual int IsGameRunning() const = 0;
+    virtual int IsStandalone() const = 0;
+    // The framework's game data came with the enter reply (a resumed game).
+    virtual int HasTableData() const = 0;
+    // Whether the main window exists.
+    virtual int HasMainWindow() const = 0;
+    // A line (GBK, with the chat pane's colour markup) for the chat pane.
+    virtual void ShowChatText(const std::string& text) = 0;
+    // The game's settings file.
+    virtual std::filesystem::path GetIniPath() const = 0;
+    virtual std::int32_t GetOwnUserId() const = 0;
+    // "name(nickname)" of a user at the table (GBK), empty when unknown.
+    virtual std::string GetUserDisplayName(std::int32_t user_id) const = 0;
+    virtual CMJSeatPainter* GetSeatPainter() = 0;
+    virtual CMJGameConnect* GetGameConnect() = 0;
+    virtual client::CGameApp* GetGameApp() = 0;
+    // The table view's window timers (the view forwards them to the scene's OnTimer).
+    virtual void KillViewTimer(std::uintptr_t id) = 0;
+    // The id of the view's turn-clock timer (10000 and above), 0 while it has none.
+    virtual std::uintptr_t GetClockTimerId() const = 0;
+};
+
+} // namespace table

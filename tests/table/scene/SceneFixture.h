@@ -1,0 +1,293 @@
+#pragma once
+// The game's table scene on a whole engine without a window: the scene attached to an EngineHost
+// over a fake host port on a fake clock, loading the generated skins and sounds beside the program
+// (the share folder of the build), with FreeType glyphs in the shared text renderer. The scene is
+// a recording subclass: every operation of the later layers that it reaches is written to `calls`
+// in order ("PW_MoveClockHand 0 6", "PlayVoice 1 peng1", "EnableClaimButton 1 1", ...), and the
+// base operation still runs where the scene chain has one.
+
+#include "../../engine/EngineHostFixture.h"
+#include "../core/TableFixtures.h"
+
+#include "engine/ControlRecord.h"
+#include "engine/Entity.h"
+#include "engine/EntityKinds.h"
+#include "engine/ResourceManager.h"
+#include "platform/media/FreeTypeGlyphSource.h"
+#include "table/core/CQuliSeatPainter.h"
+#include "table/scene/CQuliTableScene.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace scenetest {
+
+using table::TileId;
+
+struct FakeSceneHost final : table::ISceneHost
+{
+    int running { 1 };
+    int standalone { 0 };
+    int table_data { 0 };
+    int main_window { 1 };
+    std::filesystem::path ini;
+    std::int32_t own_user { 101 };
+    std::map<std::int32_t, std::string> names;
+    table::CMJSeatPainter* painter { nullptr };
+    std::uintptr_t clock_timer { 10000 };
+    std::vector<std::string> chat;
+    std::vector<std::uintptr_t> killed;
+
+    int IsGameRunning() const override { return running; }
+    int IsStandalone() const override { return standalone; }
+    int HasTableData() const override { return table_data; }
+    int HasMainWindow() const override { return main_window; }
+    void ShowChatText(const std::string& text) override { chat.push_back(text); }
+    std::filesystem::path GetIniPath() const override { return ini; }
+    std::int32_t GetOwnUserId() const override { return own_user; }
+    std::string GetUserDisplayName(std::int32_t user) const override
+    {
+        const auto it = names.find(user);
+        return it == names.end() ? std::string {} : it->second;
+    }
+    table::CMJSeatPainter* GetSeatPainter() override { return painter; }
+    table::CMJGameConnect* GetGameConnect() override { return nullptr; }
+    client::CGameApp* GetGameApp() override { return nullptr; }
+    void KillViewTimer(std::uintptr_t id) override { killed.push_back(id); }
+    std::uintptr_t GetClockTimerId() const override { return clock_timer; }
+};
+
+class RecordingScene : public table::CQuliTableScene
+{
+public:
+    using table::CMJTableScene::m_flowers;
+    using table::CMJTableScene::m_hands;
+    using table::CMJTableScene::m_pending;
+    using table::CMJTableScene::m_rivers;
+    using table::CMJTableScene::m_wall;
+    using table::CQuliTableScene::CQuliTableScene;
+
+    std::vector<std::string> calls;
+    int record_clock { 1 };
+
+    void Note(const std::string& call) { calls.push_back(call); }
+    bool Called(const std::string& call) const
+    {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+    // The recorded calls that begin with `prefix`, in order.
+    std::vector<std::string> CallsOf(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : calls)
+            if (c.rfind(prefix, 0) == 0)
+                out.push_back(c);
+        return out;
+    }
+
+    void PW_MoveClockHand(int from, int to) override
+    {
+        Note("PW_MoveClockHand " + std::to_string(from) + " " + std::to_string(to));
+    }
+    void DrawClock() override
+    {
+        if (record_clock)
+            Note("DrawClock");
+    }
+    void StartClock() override { Note("StartClock"); }
+    void OnTimeOut() override { Note("OnTimeOut"); }
+    void EnableClaimButton(int button, int on) override
+    {
+        Note("EnableClaimButton " + std::to_string(button) + " " + std::to_string(on));
+        CQuliTableScene::EnableClaimButton(button, on);
+    }
+    void PlayVoice(int seat, const std::string& name) override
+    {
+        Note("PlayVoice " + std::to_string(seat) + " " + name);
+    }
+    void PlayTileVoice(int seat, TileId tile) override
+    {
+        Note("PlayTileVoice " + std::to_string(seat) + " " + std::to_string(tile));
+    }
+    void ThrowDice() override { Note("ThrowDice"); }
+    void BeginTurn() override { Note("BeginTurn"); }
+    void OnSortButton() override { Note("OnSortButton"); }
+    void OnStartButton() override { Note("OnStartButton"); }
+    void DoPong() override { Note("DoPong"); }
+    void DoChow() override { Note("DoChow"); }
+    void DoKong() override { Note("DoKong"); }
+    void DoConcealedKong(TileId t) override { Note("DoConcealedKong " + std::to_string(t)); }
+    void DoUpgradeKong(TileId t) override { Note("DoUpgradeKong " + std::to_string(t)); }
+    void DoFlower(int entry) override { Note("DoFlower " + std::to_string(entry)); }
+    void DoDiscard(int entry) override { Note("DoDiscard " + std::to_string(entry)); }
+    void ToggleAutoPlay() override { Note("ToggleAutoPlay"); }
+    void ToggleMusic() override { Note("ToggleMusic"); }
+    void NextSkin() override { Note("NextSkin"); }
+    void SaveScreenshot() override { Note("SaveScreenshot"); }
+    void RequestLookAtHand() override { Note("RequestLookAtHand"); }
+    void StartDealing() override { Note("StartDealing"); }
+    void RevealFlowers() override { Note("RevealFlowers"); }
+    void ShowFlowerRow(int seat) override { Note("ShowFlowerRow " + std::to_string(seat)); }
+    void AutoPlayStep() override { Note("AutoPlayStep"); }
+    void DrawCentreTexts() override { Note("DrawCentreTexts"); }
+    void KillAutoTimers() override
+    {
+        Note("KillAutoTimers");
+        CQuliTableScene::KillAutoTimers();
+    }
+    int SendTableStalled() override
+    {
+        Note("SendTableStalled");
+        return 1;
+    }
+    int SendPlayerStatus(int status) override
+    {
+        Note("SendPlayerStatus " + std::to_string(status));
+        return 1;
+    }
+
+    table::HandRow& Hand(int seat) { return m_hands[static_cast<std::size_t>(seat)]; }
+    // The seat's concealed tile ids in record order.
+    std::vector<TileId> Concealed(int seat)
+    {
+        std::vector<TileId> ids;
+        for (int i = 0; i < 18; ++i) {
+            const table::MJTile& r = Hand(seat)[static_cast<std::size_t>(i)];
+            if (r.bUsed && r.bInHand)
+                ids.push_back(r.nTile);
+        }
+        return ids;
+    }
+    // Fills the seat's records 1.. with the ids; record 0 holds `drawn` when not -1.
+    void SetHand(int seat, const std::vector<TileId>& ids, TileId drawn = table::kNoTile)
+    {
+        table::HandRow& row = Hand(seat);
+        for (int i = 0; i < 14; ++i) {
+            row[static_cast<std::size_t>(i)].bUsed = 0;
+            row[static_cast<std::size_t>(i)].bInHand = 0;
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            table::MJTile& r = row[i + 1];
+            r.nTile = ids[i];
+            r.bUsed = 1;
+            r.bInHand = 1;
+        }
+        if (drawn != table::kNoTile) {
+            row[0].nTile = drawn;
+            row[0].bUsed = 1;
+            row[0].bInHand = 1;
+        }
+    }
+    int BoundEntries() const
+    {
+        int n = 0;
+        for (int i = 1; i < table::kSpritePoolEntries; ++i)
+            n += PoolEntry(i).kind != 0 ? 1 : 0;
+        return n;
+    }
+};
+
+// The code in a control's handler slot, 0 when the slot is empty.
+inline std::int32_t HandlerCode(engine::ControlRecord* control, int slot)
+{
+    if (!control)
+        return -1;
+    engine::HandlerSlot* handler = control->GetHandler(slot);
+    return handler ? handler->code : 0;
+}
+
+class SceneFixture : public ::testing::Test
+{
+protected:
+    SceneFixture()
+    {
+        engine::SetEngineClock(&clock);
+        media::InstallFreeTypeGlyphs();
+        engine::ResourceManager::Instance().GetRichText()->Create();
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("quli-scene-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        table_host.program = QULI_SHARE_DIR;
+        table_host.config = &config;
+        table_host.chair = 1;
+        table_host.screen_width = 1024;
+        table_host.screen_height = 768;
+        table_host.view_width = 1024;
+        table_host.view_height = 768;
+        for (int c = 0; c < 4; ++c) {
+            table_host.names[c] = std::string("玩家") + std::to_string(c);
+            table_host.players[static_cast<std::size_t>(c)].set_user_name(table_host.names[c]);
+        }
+        services.ini = dir / "Quli.ini";
+        services.painter = &painter;
+        port.size = engine::HostSize { 1024, 768 };
+        port.window = engine::Rect { 0, 0, 1024, 768 };
+        // The clock's seconds: the discard and claim times of the configuration.
+        config.Block().summary.waitSeconds = 15;
+        config.Block().summary.turnSeconds = 8;
+        config.Block().summary.banker = 2;
+        scene = std::make_unique<RecordingScene>(table_host, services);
+    }
+    ~SceneFixture() override
+    {
+        if (started)
+            host.OnDestroy();
+        scene.reset();
+        engine::SetEngineClock(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+
+    // Screen at the first update (the common pictures), then the game start (the objects).
+    void Start()
+    {
+        host.SetInitOnAttach(1);
+        ASSERT_EQ(host.AttachGame(scene.get()), 1);
+        host.OnInitialUpdate();
+        ASSERT_EQ(host.OnStartEngine(), 1);
+        started = true;
+        scene->calls.clear();
+    }
+    void Run(int ms)
+    {
+        for (int i = 0; i < ms; ++i) {
+            ticks.advance(1);
+            host.OnTimer(engine::EngineHost::kRenderTimerId);
+        }
+    }
+    // Writes the latest frame as a PNG into the test's temporary folder (and QULI_SCENE_SHOTS when
+    // set); the path.
+    std::string Shot(const std::string& name)
+    {
+        const engine::PixelSurface& frame = scene->CurrentOutput();
+        std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / (name + ".png");
+        if (const char* shots = std::getenv("QULI_SCENE_SHOTS"))
+            out = std::filesystem::path(shots) / (name + ".png");
+        EXPECT_TRUE(scene_fixtures::WritePng(out.string(), frame.data(), frame.width(), frame.height()));
+        return out.string();
+    }
+    void MoveTo(int x, int y) { host.OnMouseMove(0, x, y); }
+    void Hover() { host.OnTimer(host.HoverTimerId()); }
+    engine::Entity* Entity(std::int32_t id) { return scene->GetEntity(id); }
+    engine::Entity* Sprite(const table::MJTile& r) { return scene->EntrySprite(r.nObject); }
+
+    platform::FakeClock ticks { 100000 };
+    engine::EngineClock clock { ticks };
+    tabletest::RecordingLog log;
+    enginetest::FakeMainWindow window;
+    enginetest::FakeHostPort port;
+    engine::EngineHost host { port };
+    tabletest::FakeHost table_host;
+    tabletest::TestConfig config { table_host };
+    table::CQuliSeatPainter painter { table_host };
+    FakeSceneHost services;
+    std::unique_ptr<RecordingScene> scene;
+    std::filesystem::path dir;
+    bool started { false };
+};
+
+} // namespace scenetest
