@@ -1,0 +1,258 @@
+#pragma once
+// A whole table in real processes, for the end-to-end games: the test game server with bots, the
+// test lobby, and the real client (bin/quli) at chair 0. The client runs from a program folder of
+// its own (a hard link to the built program, links to the generated assets, its own Quli.ini with
+// [AI] bn_Robot=1, so that it presses start and turns auto-play on when the table opens), and
+// from a system folder whose Kelf.ini names a lobby folder of the test's (its ViruZida.ini holds
+// the proxy settings when a test sets them).
+//
+// Under an X server the window is driven as a player would, with xdotool moving the pointer and
+// clicking in the X server: after each result 确定 under the result panel, then the start button,
+// then 托管. The places are those of the table view, which fills the frame's left column
+// (14/18 of the screen wide) from the window's top-left corner down to its bottom edge.
+
+#include "../net/TestServerProcess.h"
+#include "Display.h"
+#include "LobbyProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace e2e {
+
+// Runs a program found on PATH and returns its standard output; nullopt when it failed.
+inline std::optional<std::string> run_program(const std::vector<std::string>& args)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<std::string> text = args;
+    std::vector<char*> argv;
+    for (auto& a : text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return output;
+}
+
+// One hand's settlement as the server prints it: "result N won CHAIR scores S0 S1 S2 S3" or
+// "result N drawn scores S0 S1 S2 S3".
+struct HandResult
+{
+    int hand { 0 };
+    int winner { -1 }; // -1 for a drawn hand
+    std::array<int, 4> scores {};
+
+    static std::optional<HandResult> parse(const std::string& line)
+    {
+        std::istringstream words(line);
+        std::string tag, kind, scores_tag;
+        HandResult r;
+        if (!(words >> tag >> r.hand >> kind) || tag != "result")
+            return std::nullopt;
+        if (kind == "won" && !(words >> r.winner))
+            return std::nullopt;
+        if (kind != "won" && kind != "drawn")
+            return std::nullopt;
+        if (!(words >> scores_tag) || scores_tag != "scores")
+            return std::nullopt;
+        for (int& s : r.scores)
+            if (!(words >> s))
+                return std::nullopt;
+        return r;
+    }
+    int sum() const { return scores[0] + scores[1] + scores[2] + scores[3]; }
+};
+
+// The client's program, system and lobby folders for one test, inside the build tree (a hard
+// link needs the program's file system).
+class ClientFolders
+{
+public:
+    explicit ClientFolders(const std::string& name)
+    {
+        static int serial = 0;
+        m_root = std::filesystem::path(QULI_BINARY_DIR) / "e2e-games" /
+                 (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::remove_all(m_root);
+        for (const char* sub : { "program", "system", "lobby", "data", "run", "screens" })
+            std::filesystem::create_directories(m_root / sub);
+        std::filesystem::permissions(m_root / "run", std::filesystem::perms::owner_all);
+        const auto built = std::filesystem::path(QULI_BINARY_DIR) / "bin";
+        std::error_code error;
+        std::filesystem::create_hard_link(built / "quli", program(), error);
+        if (error)
+            std::filesystem::copy_file(built / "quli", program());
+        for (const char* asset : { "skins", "res", "sound" })
+            std::filesystem::create_directory_symlink(
+                std::filesystem::path(QULI_BINARY_DIR) / "share" / asset, m_root / "program" / asset);
+        std::ofstream(m_root / "program" / "Quli.ini") << "[AI]\r\nbn_Robot=1\r\n";
+        std::ofstream(m_root / "system" / "Kelf.ini")
+            << "[SYSTEM]\r\nExePath=" << (m_root / "lobby" / "lobby").string() << "\r\n";
+    }
+    ~ClientFolders()
+    {
+        std::error_code ignored;
+        if (!::testing::Test::HasFailure())
+            std::filesystem::remove_all(m_root, ignored);
+    }
+
+    std::string program() const { return (m_root / "program" / "quli").string(); }
+    std::filesystem::path root() const { return m_root; }
+    std::filesystem::path screens() const { return m_root / "screens"; }
+
+    // [PROXY] of the lobby's ini: kind 3 SOCKS5, 4 HTTP CONNECT.
+    void set_proxy(int kind, int port, const std::string& user = "", const std::string& password = "")
+    {
+        std::ofstream(m_root / "lobby" / "ViruZida.ini")
+            << "[PROXY]\r\nNeed=1\r\nHost=127.0.0.1\r\nPort=" << port << "\r\nSock=" << kind
+            << "\r\nUser=" << user << "\r\npwd=" << password << "\r\n";
+    }
+
+    // The environment of the client and its lobby.
+    void export_environment(const std::string& keys) const
+    {
+        ::setenv("QULI_KEYS", keys.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
+        ::setenv("QULI_SYSTEM_DIR", (m_root / "system").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+        ::setenv("QULI_TEST_BOX_SECONDS", "1", 1);
+        ::setenv("QT_QPA_PLATFORM", have_display() ? "xcb" : "offscreen", 1);
+    }
+
+private:
+    std::filesystem::path m_root;
+};
+
+// The client's main window in the X server, driven through xdotool.
+class TableWindow
+{
+public:
+    // The largest visible window of the process (the frame; the status dialog is smaller).
+    bool find(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto ids = run_program({ "xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid) });
+            long best_area = 0;
+            std::istringstream list(ids.value_or(""));
+            for (std::string id; list >> id;) {
+                auto g = geometry(id);
+                if (g && static_cast<long>(g->w) * g->h > best_area) {
+                    best_area = static_cast<long>(g->w) * g->h;
+                    m_id = id;
+                }
+            }
+            if (best_area > 250000)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return false;
+    }
+
+    // A left click at table-view coordinates, the pointer moved there first.
+    bool click_view(int x, int y)
+    {
+        auto g = geometry(m_id);
+        if (!g)
+            return false;
+        if (!run_program(
+                { "xdotool", "mousemove", "--sync", std::to_string(g->x + x), std::to_string(g->y + y) }))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // hover, as a hand rests
+        return run_program({ "xdotool", "click", "1" }).has_value();
+    }
+
+    // The table view's size: 14/18 of the screen wide, the window's height.
+    std::optional<std::pair<int, int>> view_size()
+    {
+        auto g = geometry(m_id);
+        auto screen = run_program({ "xdotool", "getdisplaygeometry" });
+        if (!g || !screen)
+            return std::nullopt;
+        int screen_w = 0;
+        std::istringstream(*screen) >> screen_w;
+        return std::make_pair(screen_w * 14 / 18, g->h);
+    }
+
+    // 确定 under the result panel, the start button, then 托管 at the tool row's right end.
+    bool next_hand()
+    {
+        auto size = view_size();
+        if (!size)
+            return false;
+        const auto [w, h] = *size;
+        return click_view(w / 2, h / 2 + 208) && click_view(w / 2, h * 6 / 7) && click_view(w - 25, h - 12);
+    }
+
+    static bool screenshot(const std::filesystem::path& file)
+    {
+        return run_program({ "import", "-window", "root", file.string() }).has_value();
+    }
+
+private:
+    struct Geometry
+    {
+        int x { 0 }, y { 0 }, w { 0 }, h { 0 };
+    };
+    static std::optional<Geometry> geometry(const std::string& id)
+    {
+        if (id.empty())
+            return std::nullopt;
+        auto text = run_program({ "xdotool", "getwindowgeometry", "--shell", id });
+        if (!text)
+            return std::nullopt;
+        Geometry g;
+        std::istringstream lines(*text);
+        for (std::string line; std::getline(lines, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X")
+                g.x = value;
+            else if (key == "Y")
+                g.y = value;
+            else if (key == "WIDTH")
+                g.w = value;
+            else if (key == "HEIGHT")
+                g.h = value;
+        }
+        return g;
+    }
+
+    std::string m_id;
+};
+
+} // namespace e2e

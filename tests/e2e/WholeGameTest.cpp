@@ -1,0 +1,276 @@
+// Whole hands with the real client in real processes: the test game server with three bots, the
+// test lobby and bin/quli at chair 0, auto-playing from the table's start and driven between
+// hands through its window (xdotool in the X server). The server's event lines are the record of
+// what was played; screenshots of each hand's result go to the test's folder (kept when a test
+// fails) and to build/<config>/e2e-screens.
+#include "../net/RealProxyPeers.h"
+#include "GameTable.h"
+#include "ServerCommands.h"
+#include "table/core/GameMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+using namespace std::chrono_literals;
+using e2e::ClientFolders;
+using e2e::HandResult;
+using e2e::LobbyProcess;
+using e2e::TableWindow;
+
+namespace {
+
+// Quick hands: bots think 0.1 s, the clock gives 6 s to discard and 3 s to claim.
+const std::vector<std::string> kQuickTable { "--seed",          "7",    "--bot-delay",       "100",
+                                             "--deal-wait",     "6000", "--discard-seconds", "6",
+                                             "--claim-seconds", "3" };
+constexpr int kHandTimeoutMs = 180000;
+
+class WholeGame : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (m_lobby)
+            m_lobby->command("vanish"); // the client's watchdog ends it
+        m_lobby.reset();
+        m_server.reset();
+    }
+
+    void start_server(int hands, std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args = kQuickTable;
+        args.push_back("--hands");
+        args.push_back(std::to_string(hands));
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_server = std::make_unique<nettest::TestServerProcess>(m_keys.path(), args);
+        ASSERT_GT(m_server->port(), 0);
+    }
+    // The lobby starts the client at chair 0 of a table of four, as user 101; the server then
+    // prints `seated` ("entered " for a new player, "returned " for one back in a running hand).
+    void start_client(const std::string& seated = "entered ")
+    {
+        m_folders.export_environment(m_keys.path());
+        m_lobby = std::make_unique<LobbyProcess>(std::vector<std::string> {
+            "--client", m_folders.program(), "--port", std::to_string(m_server->port()), "--user", "101",
+            "--table", "1", "--chair", "0", "--seats", "4", "--onlookers", "0", "--options", "0" });
+        const std::string spawned = m_lobby->wait_for("spawned ");
+        ASSERT_FALSE(spawned.empty()) << m_lobby->log();
+        m_client_pid = std::atoi(spawned.c_str() + 8);
+        ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
+        if (e2e::have_display()) {
+            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client";
+        }
+    }
+
+    // Waits for hand N's settlement, checks it sums to zero and photographs the result panel.
+    HandResult expect_result(int hand)
+    {
+        const std::string line = m_server->wait_for("result " + std::to_string(hand) + " ", kHandTimeoutMs);
+        auto result = HandResult::parse(line);
+        EXPECT_TRUE(result) << "hand " << hand << " reached no result\n" << server_log();
+        if (!result)
+            return {};
+        EXPECT_EQ(result->sum(), 0) << line;
+        if (e2e::have_display()) {
+            // The panel follows the result notification and the win effect.
+            std::this_thread::sleep_for(2s);
+            const auto shot = m_folders.screens() / ("hand-" + std::to_string(hand) + ".png");
+            EXPECT_TRUE(TableWindow::screenshot(shot));
+            const auto kept = std::filesystem::path(QULI_BINARY_DIR) / "e2e-screens";
+            std::filesystem::create_directories(kept);
+            std::error_code ignored;
+            std::filesystem::copy_file(shot, kept / (test_name() + "-hand-" + std::to_string(hand) + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
+        }
+        return *result;
+    }
+    // Closes the result, presses start and turns auto-play on; the server sees the ready.
+    void next_hand()
+    {
+        ASSERT_TRUE(e2e::have_display()) << "driving the window needs an X server";
+        ASSERT_TRUE(m_window.next_hand());
+        EXPECT_FALSE(m_server->wait_for("ready 0", 15000).empty()) << "the start did not reach the server";
+    }
+    bool client_exited() { return !m_lobby->wait_for("client exited", 10ms).empty(); }
+
+    // The server's "final N CHAIR TILE..." lines of a hand, by chair.
+    std::map<int, std::string> server_finals(int hand)
+    {
+        std::map<int, std::string> finals;
+        const std::string prefix = "final " + std::to_string(hand) + " ";
+        for (const std::string& line : m_server->lines())
+            if (line.rfind(prefix, 0) == 0)
+                finals[std::atoi(line.c_str() + prefix.size())] = line;
+        return finals;
+    }
+    std::string server_log()
+    {
+        std::string all;
+        for (const auto& line : m_server->lines())
+            all += line + "\n";
+        return all;
+    }
+    static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    nettest::KeyFileFixture m_keys;
+    ClientFolders m_folders { "game" };
+    std::unique_ptr<nettest::TestServerProcess> m_server;
+    std::unique_ptr<LobbyProcess> m_lobby;
+    TableWindow m_window;
+    pid_t m_client_pid { -1 };
+};
+
+// The client's own record of each hand's end: the scene writes "final N CHAIR TILE..." for every
+// chair whose tiles it knows into the file named by QULI_TEST_HAND_DUMP, in the server's format.
+std::map<std::pair<int, int>, std::string> client_finals(const std::filesystem::path& file)
+{
+    std::map<std::pair<int, int>, std::string> finals;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string tag;
+        int hand = 0, chair = 0;
+        if (words >> tag >> hand >> chair && tag == "final")
+            finals[{ hand, chair }] = line;
+    }
+    return finals;
+}
+
+TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
+{
+    const auto dump = m_folders.root() / "hands.txt";
+    ::setenv("QULI_TEST_HAND_DUMP", dump.c_str(), 1);
+    start_server(3);
+    start_client();
+    constexpr int kHands = 3;
+    for (int hand = 1; hand <= kHands; ++hand) {
+        expect_result(hand);
+        ASSERT_FALSE(client_exited()) << m_lobby->log();
+        if (hand < kHands)
+            next_hand();
+    }
+    EXPECT_FALSE(m_server->wait_for("finished 3", 30000).empty()) << server_log();
+    const auto seen = client_finals(dump);
+    for (int hand = 1; hand <= kHands; ++hand) {
+        const auto finals = server_finals(hand);
+        ASSERT_EQ(finals.size(), 4u) << server_log();
+        for (const auto& [chair, line] : finals) {
+            auto it = seen.find({ hand, chair });
+            ASSERT_NE(it, seen.end())
+                << "the client recorded no final hand " << hand << " of chair " << chair;
+            EXPECT_EQ(it->second, line);
+        }
+    }
+    ::unsetenv("QULI_TEST_HAND_DUMP");
+}
+
+// The server closes every connection in the middle of the hand; the lobby starts the client again
+// into the running game, which gets the table's state and plays the hand to its result.
+TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
+{
+    start_server(1);
+    start_client();
+    ASSERT_FALSE(m_server->wait_for("hand 1 ", 60000).empty()) << server_log();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(m_server->wait_for("discard 0 ", 60000).empty()) << server_log();
+    ASSERT_TRUE(m_server->command("close"));
+    ASSERT_FALSE(m_server->wait_for("vanished 0", 10000).empty()) << server_log();
+    ASSERT_FALSE(m_lobby->wait_for("client exited", 20s).empty()) << m_lobby->log();
+    m_lobby.reset();
+
+    start_client("returned ");
+    if (e2e::have_display()) {
+        std::this_thread::sleep_for(3s); // the restore's dealing animation
+        EXPECT_TRUE(TableWindow::screenshot(m_folders.screens() / "restored.png"));
+    }
+    // The returned client plays on: its own turns are its own again (a click ends any
+    // auto-play; the server's default actions fill in when the clock runs out).
+    expect_result(1);
+    EXPECT_FALSE(client_exited()) << m_lobby->log();
+}
+
+// Malformed and random notifications of every mahjong id while a hand runs: the client keeps
+// running, the hand reaches its result and the next hand plays.
+TEST_F(WholeGame, MalformedStormThenTheNextHandPlays)
+{
+    start_server(2);
+    start_client();
+    ASSERT_FALSE(m_server->wait_for("hand 1 ", 60000).empty()) << server_log();
+    ASSERT_FALSE(m_server->wait_for("discard ", 60000).empty()) << server_log();
+    using namespace table::game_notice;
+    const std::vector<int> ids {
+        kPlayerStart,      kScoreUpdate,   kNewRound,     kGameResult,     kLookAtHandAsk,
+        kLookAtHandAnswer, kDiscard,       kHandTiles,    kDrawTile,       kClaimClosed,
+        kPongCalled,       kChowCalled,    kKongCalled,   kPong,           kChow,
+        kKongOnDiscard,    kConcealedKong, kUpgradedKong, kFlowerReplaced, kPlayerStatus
+    };
+    std::mt19937 random(25);
+    auto random_hex = [&](std::size_t bytes) {
+        std::string hex;
+        char digits[3];
+        for (std::size_t i = 0; i < bytes; ++i) {
+            std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned>(random() & 0xFF));
+            hex += digits;
+        }
+        return hex;
+    };
+    for (int id : ids) {
+        const std::string push = "push " + std::to_string(id);
+        ASSERT_TRUE(m_server->command(push));                              // empty
+        ASSERT_TRUE(m_server->command(push + " 010203"));                  // shorter than any int
+        ASSERT_TRUE(m_server->command(push + " " + std::string(64, 'f'))); // every int -1
+        ASSERT_TRUE(m_server->command(push + " " + e2e::hex_ints({ 0x7fffffff, -9, 999, 200 }, 48)));
+        // Random bytes, never the result's full length (a whole random result would end the hand).
+        ASSERT_TRUE(m_server->command(push + " " + random_hex(4 + random() % 200)));
+    }
+    ASSERT_TRUE(m_server->command("flood " + std::to_string(kDrawTile) + " 300000 2"));
+    ASSERT_TRUE(m_server->command("push " + std::to_string(kTableClosed) + " 01")); // short: refused
+    expect_result(1);
+    ASSERT_FALSE(client_exited()) << m_lobby->log();
+    next_hand();
+    expect_result(2);
+    EXPECT_FALSE(client_exited()) << m_lobby->log();
+}
+
+// A hand through each kind of real proxy: the lobby's proxy settings send the client's game
+// connection through dante (SOCKS5) or tinyproxy (HTTP CONNECT with Basic authorization).
+TEST_F(WholeGame, HandsThroughDanteAndTinyproxy)
+{
+    struct Proxy
+    {
+        const char* program;
+        const char* config_name;
+        int kind;
+        const char* user;
+        const char* password;
+    };
+    for (const Proxy& proxy : { Proxy { nettest::kDante, "danted.conf", 3, "", "" },
+                                Proxy { nettest::kTinyproxy, "tinyproxy.conf", 4, "quli", "s3cret" } }) {
+        SCOPED_TRACE(proxy.program);
+        if (!std::filesystem::exists(proxy.program))
+            GTEST_SKIP() << proxy.program << " is not installed";
+        const int port = nettest::free_port();
+        const bool dante = proxy.kind == 3;
+        nettest::ProxyProcess peer(
+            proxy.program, proxy.config_name,
+            dante ? nettest::dante_config(port) : nettest::tinyproxy_config(port),
+            dante ? std::vector<std::string> { "-f", "@config", "-p", "/dev/null", "-N", "1" }
+                  : std::vector<std::string> { "-d", "-c", "@config" },
+            port);
+        ASSERT_TRUE(peer.ready()) << peer.output();
+        m_folders.set_proxy(proxy.kind, port, proxy.user, proxy.password);
+        start_server(1);
+        start_client();
+        expect_result(1);
+        EXPECT_FALSE(client_exited()) << m_lobby->log();
+        // The proxy's own log names the tunnel to the game server.
+        EXPECT_NE(peer.output().find(std::to_string(m_server->port())), std::string::npos) << peer.output();
+        m_lobby->command("vanish");
+        m_lobby.reset();
+        m_server.reset();
+    }
+}
+
+} // namespace
