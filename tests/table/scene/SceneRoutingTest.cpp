@@ -185,6 +185,21 @@ TEST_F(SceneRoutingTest, ARestoreReportsRebuildsInOrderAndSortsTheOwnHand)
     EXPECT_EQ(concealed, dealt);
     EXPECT_EQ(scene->IsHandRunningFlag(), 1);
 
+    // The own chair still has to discard: its first tile is the drawn one and stays apart.
+    record.summary.status = static_cast<std::int32_t>(table::CMJTableConfig::kStateDiscardDue);
+    record.summary.currentChair = 1;
+    record.handCounts[1] = 14;
+    record.handIds[13] = 134;
+    std::memcpy(bytes.data(), &record, bytes.size());
+    ASSERT_TRUE(config.SetTableInfo(bytes));
+    scene->RestoreTable();
+    EXPECT_EQ(scene->Hand(3)[0].nTile, own[0]);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 1);
+    std::vector<int> rest;
+    for (int i = 1; i < 14; ++i)
+        rest.push_back(scene->GetTileKind(scene->Hand(3)[static_cast<std::size_t>(i)].nTile));
+    EXPECT_TRUE(std::is_sorted(rest.rbegin(), rest.rend()));
+
     // An onlooker sends no status.
     table_host.look_on = 1;
     scene->calls.clear();
