@@ -1,7 +1,8 @@
 // The scene's engine events and timers: button codes end auto-play before their operation, the
 // events whose data the scene keeps answer 0, the clock's stall report goes round the chairs
 // from the dealer, the wind marks start at the dealer's seat, and a restore rebuilds the table in
-// its fixed order.
+// its fixed order; claim buttons light and dim, the note board follows the cursor, the dealer's
+// mark reaches its plate.
 
 #include "SceneFixture.h"
 
@@ -94,6 +95,62 @@ TEST_F(SceneRoutingTest, WindMarksStartAtTheDealersSeatAndFollowThePlay)
     }
 }
 
+TEST_F(SceneRoutingTest, ClaimButtonsLightAndDim)
+{
+    Start();
+    using namespace engine::mouse_event;
+    engine::ControlRecord* pong = scene->ClaimButton(static_cast<int>(table::ClaimKind::Pong));
+    ASSERT_NE(pong, nullptr);
+    engine::Entity* sprite = Entity(pong->GetEntityId());
+    ASSERT_NE(sprite, nullptr);
+    scene->EnableClaimButton(static_cast<int>(table::ClaimKind::Pong), 1);
+    EXPECT_DOUBLE_EQ(sprite->GetAlpha(), 0.8);
+    EXPECT_EQ(HandlerCode(pong, kEnter), 210034);
+    EXPECT_NE(HandlerCode(pong, kClick), 0);
+    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Pong).offered, 1);
+    scene->EnableClaimButton(static_cast<int>(table::ClaimKind::Pong), 0);
+    EXPECT_DOUBLE_EQ(sprite->GetAlpha(), 0.3);
+    for (int kind : { kEnter, kLeave, kLeftPress, kLeftRelease, kClick })
+        EXPECT_EQ(HandlerCode(pong, kind), 0) << kind;
+    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Pong).offered, 0);
+    // Lighting it again brings the hover sound and the click back.
+    scene->EnableClaimButton(static_cast<int>(table::ClaimKind::Pong), 1);
+    EXPECT_EQ(HandlerCode(pong, kEnter), 210034);
+    EXPECT_NE(HandlerCode(pong, kClick), 0);
+}
+
+TEST_F(SceneRoutingTest, TheNoteBoardShowsTheLabelAtTheCursorAndHides)
+{
+    Start();
+    MoveTo(300, 400);
+    engine::EventData label = engine::EventData::Owned(std::make_unique<std::string>("排序"));
+    EXPECT_EQ(scene->OnEngineEvent(210051, label, 0), 0);
+    engine::Entity* board = Entity(scene->NoteBoard());
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->GetShown());
+    const engine::FrameRect note = scene->GetFrameRect(scene->Common().note, 0);
+    ASSERT_GT(note.height, 0);
+    EXPECT_EQ(board->GetState().x, 300);
+    EXPECT_EQ(board->GetState().y, 400 - note.height / 2);
+    engine::EventData none;
+    EXPECT_EQ(scene->OnEngineEvent(210052, none, 0), 0);
+    EXPECT_FALSE(board->GetShown());
+}
+
+TEST_F(SceneRoutingTest, TheDealersMarkTakesTheFirstFreeIconOfItsPlate)
+{
+    Start();
+    scene->SetSeatPlateBuff(0, table::CMJTableScene::kDealerBuff);
+    const table::SeatPlate& plate = scene->Plate(0);
+    EXPECT_EQ(plate.buffs[0], table::CMJTableScene::kDealerBuff);
+    EXPECT_TRUE(Entity(plate.icons[0])->GetShown());
+    for (int i = 1; i < table::SeatPlate::kSlots; ++i)
+        EXPECT_FALSE(Entity(plate.icons[static_cast<std::size_t>(i)])->GetShown()) << i;
+    EXPECT_EQ(scene->Buff(1).name, "庄家");
+    scene->ResetTurnState();
+    EXPECT_FALSE(Entity(plate.icons[0])->GetShown());
+}
+
 // The state a reconnect finds: the own 13 tiles in the configuration, out of order.
 TEST_F(SceneRoutingTest, ARestoreReportsRebuildsInOrderAndSortsTheOwnHand)
 {
@@ -127,6 +184,21 @@ TEST_F(SceneRoutingTest, ARestoreReportsRebuildsInOrderAndSortsTheOwnHand)
     std::sort(dealt.begin(), dealt.end());
     EXPECT_EQ(concealed, dealt);
     EXPECT_EQ(scene->IsHandRunningFlag(), 1);
+
+    // The own chair still has to discard: its first tile is the drawn one and stays apart.
+    record.summary.status = static_cast<std::int32_t>(table::CMJTableConfig::kStateDiscardDue);
+    record.summary.currentChair = 1;
+    record.handCounts[1] = 14;
+    record.handIds[13] = 134;
+    std::memcpy(bytes.data(), &record, bytes.size());
+    ASSERT_TRUE(config.SetTableInfo(bytes));
+    scene->RestoreTable();
+    EXPECT_EQ(scene->Hand(3)[0].nTile, own[0]);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 1);
+    std::vector<int> rest;
+    for (int i = 1; i < 14; ++i)
+        rest.push_back(scene->GetTileKind(scene->Hand(3)[static_cast<std::size_t>(i)].nTile));
+    EXPECT_TRUE(std::is_sorted(rest.rbegin(), rest.rend()));
 
     // An onlooker sends no status.
     table_host.look_on = 1;
