@@ -1,8 +1,10 @@
 // The game scene's result panel drawn once from a stored result of three winners (their tiles,
 // melds with a concealed kong, fan lines, the four columns), on a whole engine with the generated
-// skins at 1024 × 768, beside one full frame of the same table with the panel up.
+// skins at 1024 × 768, beside one full frame of the same table with the panel up; and the frame
+// time while the dice roll and the hands are dealt with the auto-play banner on.
 
 #include "../../tests/engine/EngineHostFixture.h"
+#include "../../tests/table/core/MessageRecords.h"
 #include "../../tests/table/core/TableFixtures.h"
 #include "fuzz/table/FuzzTable.h"
 
@@ -104,12 +106,25 @@ public:
         m_engine.AttachGame(m_scene.get());
         m_engine.OnInitialUpdate();
         m_engine.OnStartEngine();
+    }
+    void ShowResult()
+    {
         const std::vector<std::uint8_t> bytes = ThreeWinners();
         m_config.SetResult(bytes);
         table::ResultNotice notice;
         notice.record = bytes;
         notice.winners = 3;
         m_scene->OnGameResult(notice);
+    }
+    // A new round dealt by the own chair: the dice roll, then the deal (about 5.5 s of frames).
+    void NewRound()
+    {
+        rules::BriefInfoRecord record = tabletest::NewRoundRecord(1);
+        record.summary.status = 0x101;
+        std::vector<std::uint8_t> bytes(932);
+        std::memcpy(bytes.data(), &record, bytes.size());
+        m_config.SetTableInfo(bytes);
+        m_scene->OnNewRound();
     }
     ~PanelTable()
     {
@@ -142,6 +157,7 @@ private:
 void BM_DrawResultPanel(benchmark::State& state)
 {
     PanelTable table;
+    table.ShowResult();
     for (auto _ : state)
         table.Scene().DrawResultPanel();
 }
@@ -151,11 +167,33 @@ BENCHMARK(BM_DrawResultPanel)->Unit(benchmark::kMillisecond);
 void BM_FrameWithResultPanel(benchmark::State& state)
 {
     PanelTable table;
+    table.ShowResult();
     for (auto _ : state) {
         table.Scene().InvalidateAll();
         table.Frame();
     }
 }
 BENCHMARK(BM_FrameWithResultPanel)->Unit(benchmark::kMillisecond);
+
+// One 30 ms frame while the dice roll and the hands are dealt, with the auto-play banner on and
+// changing colour; a new round starts again every 300 frames.
+void BM_FrameDuringDiceAndDeal(benchmark::State& state)
+{
+    PanelTable table;
+    table.Scene().ToggleAutoPlay();
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame++ % 300 == 0) {
+            state.PauseTiming();
+            table.NewRound();
+            state.ResumeTiming();
+        }
+        if (state.range(0) == 1)
+            table.Scene().InvalidateAll();
+        table.Frame();
+    }
+}
+// Argument 0: the engine redraws what changed; 1: the whole view every frame (the upper bound).
+BENCHMARK(BM_FrameDuringDiceAndDeal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
