@@ -122,6 +122,7 @@ public:
     void OnPassButton() override;
     void RequestLookAtHand() override;
     void ToggleMusic() override;
+    void OnSortButton() override;
     void NextSkin() override;
     void ToggleAutoPlay() override;
     void SaveScreenshot() override;

@@ -293,6 +293,28 @@ TEST_F(GameSceneTest, AScreenshotIsNamedAfterTheGameTheUserAndTheTime)
     EXPECT_EQ(scene->ScreenshotPath(when), table_host.program / "temp" / "Quli_12345_2009303_90507.jpg");
 }
 
+// 排序: the hand pointer sweeps to the drawn-tile place, where the hand is sorted; not while a
+// claim choice is under way.
+TEST_F(GameSceneTest, TheSortButtonSweepsAndSortsTheHand)
+{
+    Start();
+    scene->SetHand({ 50, 10, 30, 20, 5 });
+    table::HandRow expected = scene->Hand(3);
+    scene->SortHand(expected, 1, scene->GetLastConcealed(3));
+    scene->SetWaitKind(table::wait_kind::kChow);
+    scene->OnSortButton();
+    Run(3000);
+    EXPECT_EQ(scene->Hand(3)[1].nTile, 50);
+    scene->SetWaitKind(table::wait_kind::kNone);
+    scene->OnSortButton();
+    EXPECT_EQ(Entity(scene->HandPointer())->GetShown(), 1);
+    Run(3000);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(i)].nTile,
+                  expected[static_cast<std::size_t>(i)].nTile)
+            << i;
+}
+
 // ---- The result panel ----
 
 struct Winner
