@@ -135,6 +135,63 @@ TEST_F(GameSceneTest, APongFollowsItsReplyCode)
     }
 }
 
+// A kong on the discard of chair 2 (tile 43, three of its kind in the hand) and a win, under their
+// replies: done lays the kong and takes the replacement with its wall record; queued waits.
+TEST_F(GameSceneTest, AKongAndAWinFollowTheirReplyCodes)
+{
+    Start();
+    struct KongCase
+    {
+        const char* name;
+        FrameworkAnswer answer;
+        int pending;
+        int wait_kind;
+        bool laid;
+    } kongs[] = {
+        { "done", { 1, 10, nettest_table::tile_reply(50, 60, 0) }, 0, table::wait_kind::kNone, true },
+        { "queued", code(210050), 1, table::wait_kind::kKong, false },
+        { "refused", code(229450), 0, table::wait_kind::kNone, false },
+    };
+    for (const KongCase& c : kongs) {
+        SCOPED_TRACE(c.name);
+        scene->ClearTable();
+        scene->SetHand({ 40, 41, 42, 70, 80 });
+        scene->Offer(ClaimKind::Kong, 2, 43, { 40, 41 });
+        scene->ClaimChoice(ClaimKind::Kong).candidates[2] = 42;
+        Answer(c.answer);
+        scene->DoKong();
+        EXPECT_EQ(scene->IsClaimPending(), c.pending);
+        EXPECT_EQ(scene->GetWaitKind(), c.wait_kind);
+        const int at = scene->FindHandTile(3, 40);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(at)].bInHand == 0, c.laid);
+        EXPECT_EQ(scene->Hand(3)[0].bUsed != 0 && scene->Hand(3)[0].nTile == 50, c.laid);
+        EXPECT_EQ(scene->m_wall[60].bUsed == 0, c.laid);
+    }
+    struct WinCase
+    {
+        const char* name;
+        int reply;
+        int pending;
+        int result;
+    } wins[] = { { "done", 10, 0, 1 }, { "queued", 210050, 1, 0 }, { "refused", 10100, 0, 0 } };
+    for (const WinCase& c : wins) {
+        SCOPED_TRACE(c.name);
+        scene->ClearTable();
+        scene->SetHand({ 1, 2, 3, 4 }, 5);
+        scene->EnableClaimButton(static_cast<int>(ClaimKind::Win), 1);
+        Answer(code(c.reply));
+        scene->OnHuButton();
+        EXPECT_EQ(scene->IsClaimPending(), c.pending);
+        EXPECT_EQ(scene->GetWaitKind(), c.pending ? table::wait_kind::kWin : table::wait_kind::kNone);
+        EXPECT_EQ(scene->LastActionResult(), c.result);
+    }
+    // A win that is not offered sends nothing.
+    const int sent = Sent(229080);
+    scene->OnHuButton();
+    EXPECT_EQ(Sent(229080), sent);
+}
+
 // A queued pong is sent again when the clock runs out; a second 210050 leaves it waiting.
 TEST_F(GameSceneTest, AQueuedPongIsRetriedAtTheTimeOut)
 {
