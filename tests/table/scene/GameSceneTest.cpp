@@ -489,6 +489,30 @@ TEST_F(ResultPanelTest, ADrawnHandShowsNoWinnerRows)
     EXPECT_EQ(scene->IsResultPanelUp(), 1);
 }
 
+// After a reconnect the game data carry the hand played before it: 上局 shows that result.
+TEST_F(ResultPanelTest, AfterAReconnectLastResultShowsThePreviousHand)
+{
+    Start();
+    const Winner w { 3, { 45, 46, 47, 54, 55, 56, 63, 64, 65, 72 }, {}, { 16 } };
+    const std::vector<std::uint8_t> result = result_bytes({ w }, 2, 81, false);
+    auto block = config.GameDataBytes();
+    ASSERT_LE(5080 + result.size(), block.size());
+    std::memset(block.data() + 5076, 0, 4);
+    std::memcpy(block.data() + 5080, result.data(), result.size());
+    scene->RestoreTable();
+    EXPECT_EQ(scene->HasPreviousResult(), 1);
+    EXPECT_EQ(scene->IsResultPanelUp(), 0);
+    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    EXPECT_EQ(scene->Result().Int(660 + 12), 1);
+    EXPECT_EQ(scene->Result().EntryInt(3, 12), 16);
+    // Game data that say no result was played keep 上局 off.
+    std::memset(block.data() + 5076, 1, 1);
+    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
+    scene->RestoreTable();
+    EXPECT_EQ(scene->HasPreviousResult(), 0);
+}
+
 TEST_F(ResultPanelTest, LastResultDoesNothingBeforeAnyResult)
 {
     Start();
