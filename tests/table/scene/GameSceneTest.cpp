@@ -192,6 +192,35 @@ TEST_F(GameSceneTest, AKongAndAWinFollowTheirReplyCodes)
     EXPECT_EQ(Sent(229080), sent);
 }
 
+// A concealed kong of the four 一萬: laid at once, the replacement tile and its wall record taken
+// after the 200 ms pause; a refused one changes nothing.
+TEST_F(GameSceneTest, AConcealedKongTakesItsReplacementAfterThePause)
+{
+    Start();
+    scene->SetHand({ 0, 9, 18, 70, 80 }, 27);
+    scene->SetPointTo(6);
+    Answer(code(229450));
+    scene->DoConcealedKong(27);
+    EXPECT_EQ(scene->LastActionResult(), 0);
+    EXPECT_EQ(scene->Hand(3)[0].nTile, 27);
+
+    Answer({ 1, 10, nettest_table::tile_reply(50, 60, 0) });
+    scene->DoConcealedKong(27);
+    EXPECT_EQ(scene->LastActionResult(), 1);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 0); // the drawn place waits for the replacement
+    Run(100);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 0);
+    Run(200);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 1);
+    EXPECT_EQ(scene->Hand(3)[0].nTile, 50);
+    EXPECT_EQ(scene->m_wall[60].bUsed, 0);
+    for (TileId t : { 0, 9, 18, 27 }) {
+        const int at = scene->FindHandTile(3, t);
+        ASSERT_GE(at, 0) << t;
+        EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(at)].bInHand, 0) << t;
+    }
+}
+
 // A queued pong is sent again when the clock runs out; a second 210050 leaves it waiting.
 TEST_F(GameSceneTest, AQueuedPongIsRetriedAtTheTimeOut)
 {
