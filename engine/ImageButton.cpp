@@ -94,7 +94,7 @@ void ImageButton::SetStrings(const ScriptValue& press, const ScriptValue& enter,
 
 void ImageButton::PostClick()
 {
-    if (m_core)
+    if (m_core && m_click_code != 0)
         m_core->PostEvent(GameEvent { m_click_code, EventData::Borrowed(m_click_data), m_click_target },
                           post_mode::kDeliverNow);
 }

@@ -52,6 +52,8 @@ public:
     std::int32_t GetImage() const { return m_image; }
     std::int32_t GetOverlay() const { return m_overlay; }
     std::int32_t GetClickCode() const { return m_click_code; }
+    // 0: a click posts nothing.
+    void SetClickCode(std::int32_t code) { m_click_code = code; }
 
 private:
     void PostClick();

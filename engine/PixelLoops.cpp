@@ -433,8 +433,12 @@ __attribute__((target("avx2"))) int GatherNearestAvx2(const LoopSource& s, int x
         const __m256i x = _mm256_add_epi32(x0v, _mm256_srai_epi32(along_x, 10));
         const __m256i y = _mm256_sub_epi32(y0v, _mm256_srai_epi32(along_y, 10));
         const __m256i row = narrow ? _mm256_madd_epi16(y, stride) : _mm256_mullo_epi32(y, stride);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                            _mm256_i32gather_epi32(base, _mm256_add_epi32(row, x), 4));
+        // Eight plain loads from the vector of indices: cheaper than a gather instruction on the
+        // processors we run on.
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(row, x));
+        for (int m = 0; m < 8; ++m)
+            std::memcpy(out + k + m, base + at[m], 4);
         along_x = _mm256_add_epi32(along_x, advance_x);
         along_y = _mm256_sub_epi32(along_y, advance_y);
     }
@@ -491,10 +495,26 @@ __attribute__((target("avx2"))) int SmoothSamplesAvx2(const LoopSource& s, std::
         const __m256i inner = _mm256_xor_si256(border, _mm256_set1_epi32(-1));
         const __m256i index =
             _mm256_add_epi32(origin, _mm256_add_epi32(_mm256_mullo_epi32(smy, stride), smx));
-        const __m256i p00 = _mm256_i32gather_epi32(base, index, 4);
-        const __m256i p10 = _mm256_mask_i32gather_epi32(zero, base + 1, index, inner, 4);
-        const __m256i p01 = _mm256_mask_i32gather_epi32(zero, base + s.stride, index, inner, 4);
-        const __m256i p11 = _mm256_mask_i32gather_epi32(zero, base + s.stride + 1, index, inner, 4);
+        // The four neighbours by plain loads; a border lane reads only its own pixel.
+        alignas(32) int at[8], within[8];
+        alignas(32) std::uint32_t q[4][8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(within), inner);
+        for (int m = 0; m < 8; ++m) {
+            const int* p = base + at[m];
+            std::memcpy(&q[0][m], p, 4);
+            if (within[m] != 0) {
+                std::memcpy(&q[1][m], p + 1, 4);
+                std::memcpy(&q[2][m], p + s.stride, 4);
+                std::memcpy(&q[3][m], p + s.stride + 1, 4);
+            } else {
+                q[1][m] = q[2][m] = q[3][m] = 0;
+            }
+        }
+        const __m256i p00 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q[0]));
+        const __m256i p10 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q[1]));
+        const __m256i p01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q[2]));
+        const __m256i p11 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q[3]));
         const __m256i uv = _mm256_srli_epi32(_mm256_mullo_epi32(u, v), 8);
         const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(full, u), v), uv);
         const __m256i w10 = _mm256_sub_epi32(u, uv), w01 = _mm256_sub_epi32(v, uv);

@@ -4,9 +4,11 @@
 #include "client/CLookRequestDlg.h"
 #include "client/ResourceSound.h"
 #include "client/panes/CGameFormView.h"
+#include "client/panes/CGamePlayerView.h"
 #include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"
 #include "platform/qt/GbkQt.h"
+#include "rules/LogicRecords.h"
 #include "table/CMJGameFrameWnd.h"
 #include "table/CMJGameTableView2.h"
 #include "table/TableScene.h"
@@ -16,6 +18,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstring>
 
 namespace table {
 
@@ -245,9 +248,20 @@ void CMJGameApp::ChatNewRound()
         ShowChatText(config->GetRoundBanner());
 }
 
-void CMJGameApp::PlayerListTakeResult(std::span<const std::uint8_t> /*result*/)
+void CMJGameApp::PlayerListTakeResult(std::span<const std::uint8_t> result)
 {
-    // The frame's player list does not take results yet.
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    client::CGamePlayerView* players = frame ? frame->GetPlayerView() : nullptr;
+    if (!players)
+        return;
+    // The result record opens with the framework's result: the player list's scores and levels.
+    rules::GameResultRecord record {};
+    if (result.size() < sizeof record) {
+        net::Nkb_Log("result of %zu bytes not given to the player list", result.size());
+        return;
+    }
+    std::memcpy(&record, result.data(), sizeof record);
+    players->UpdateFromResult(record);
 }
 
 void CMJGameApp::ShowLookRequestPopup(std::int32_t user_id)

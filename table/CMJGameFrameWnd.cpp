@@ -4,6 +4,7 @@
 #include "client/core/PlayerInfo.h"
 #include "client/panes/CAdvertView.h"
 #include "client/panes/CGameChatView.h"
+#include "client/panes/CGamePlayerView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
@@ -185,7 +186,7 @@ int CMJGameFrameWnd::AdvertRowHeight()
 
 client::CGameFormView* CMJGameFrameWnd::CreatePlayerView(QWidget* parent)
 {
-    return new client::CGameFormView(kPlayerListTemplate, parent);
+    return new client::CGamePlayerView(kPlayerListTemplate, parent);
 }
 
 client::CGameFormView* CMJGameFrameWnd::CreateChatView(QWidget* parent)
@@ -219,7 +220,7 @@ client::CGameChatView* CMJGameFrameWnd::GetChatView()
 
 client::CGamePlayerView* CMJGameFrameWnd::GetPlayerView()
 {
-    return nullptr;
+    return qobject_cast<client::CGamePlayerView*>(InnerPane(kPlayerRow));
 }
 
 QWidget* CMJGameFrameWnd::GetPlayerViewWidget() const

@@ -3,8 +3,8 @@
 #include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"
 #include "table/CMainFrame.h"
-#include "table/ClothScene.h"
 #include "table/TableScene.h"
+#include "table/scene/CQuliTableScene.h"
 #include "table/net/CQuliGameConnect.h"
 #include "table/net/CQuliGameNotify.h"
 
@@ -23,7 +23,7 @@ CQuliApp::CQuliApp()
 
 std::unique_ptr<TableScene> CQuliApp::CreateTableScene()
 {
-    return std::make_unique<ClothScene>(*this);
+    return std::make_unique<CQuliTableScene>(*this, m_scene_host);
 }
 
 CQuliApp::~CQuliApp()

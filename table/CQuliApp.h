@@ -10,6 +10,7 @@
 // Everything runs on the GUI thread.
 
 #include "client/CSkinManager.h"
+#include "table/AppSceneHost.h"
 #include "table/AppDialogs.h"
 #include "table/CMJGameApp.h"
 #include "table/core/CQuliSeatPainter.h"
@@ -83,14 +84,14 @@ private:
     GameSettings SettingsFile() const { return GameSettings(GetIniPath()); }
     // The one place that makes the table scene, called while the application is constructed
     // (after the table configuration, before the seat painter: a scene may keep a reference to
-    // the painter but must not use it in its constructor). Until the game's own scene exists it
-    // is the cloth scene.
+    // the painter but must not use it in its constructor). It is the game's table scene.
     std::unique_ptr<TableScene> CreateTableScene();
 
     CQuliSkinManager m_skin_manager;
     std::unique_ptr<CQuliGameConnect> m_connect;
     std::unique_ptr<CQuliGameNotify> m_notify;
     CQuliTableConfig m_table_config { *this };
+    AppSceneHost m_scene_host { *this };
     std::unique_ptr<TableScene> m_table_scene;
     CQuliSeatPainter m_seat_painter { *this };
     AppSettings m_settings { .quick_catch = 0, .silence = 0, .reject_kan_pai_ask = 0 };

@@ -2,15 +2,54 @@
 // CQuliTableScene: this game's table scene, the one the application makes. It fixes the game's
 // constants on top of the mahjong scene: 136 tiles (ids 0-135, no flower tiles in the wall),
 // eight flower places per seat, the rule flag word handed to the rules calls, and the view kind
-// of the engine-drawn table; its own table pictures add the result panel's background. The
-// result panel, its buttons and the auto-play decision are operations of the scene chain that the
-// later layers fill.
+// of the engine-drawn table; its own table pictures add the result panel's background.
+//
+// It also carries the operations the scene chain leaves empty: the turn clock's hand, digits and
+// countdown (CQuliTableSceneClock.cpp), the local player's turn, claims, draws and discards with
+// the time-out (CQuliTableSceneTurn.cpp), the buttons, tool bar and voices
+// (CQuliTableSceneButtons.cpp), the picture tool bar, information panel and result panel
+// (CQuliTableSceneResult.cpp) and the auto-play step (CQuliTableSceneAutoPlay.cpp).
 //
 // Owned by the application for the whole process. GUI thread only.
 
+#include "table/core/AutoPlayDecision.h"
+#include "table/core/ClockHandSteps.h"
+#include "table/core/GameMessageBodies.h"
+#include "table/core/GameSettings.h"
 #include "table/scene/CMJTableScene.h"
 
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace engine {
+class ImageButton;
+}
+
 namespace table {
+
+namespace wait_kind {
+constexpr int kWin = 4; // a win waits for the claim window to close
+} // namespace wait_kind
+
+// The previous hand's result as the result panel draws it: the 2164-byte record and the four
+// 172-byte entries that follow it.
+struct StoredResult
+{
+    static constexpr std::size_t kRecordBytes = 2164;
+    static constexpr std::size_t kEntryBytes = 172;
+    static constexpr std::size_t kEntries = 4;
+    static constexpr std::size_t kBytes = kRecordBytes + kEntries * kEntryBytes;
+    std::array<std::uint8_t, kBytes> bytes {};
+
+    // A 32-bit little-endian value at `offset` (0 outside the block).
+    std::int32_t Int(std::size_t offset) const;
+    std::int32_t EntryInt(int chair, std::size_t offset) const;
+    // The '|'-separated fan name `index` of the record's text (bounded, empty when missing).
+    std::string FanName(int index) const;
+};
 
 class CQuliTableScene : public CMJTableScene
 {
@@ -20,6 +59,10 @@ public:
     static constexpr int kFlowerSlots = 8;
     static constexpr int kHandSlots = 18;
     static constexpr int kHandSize = 14;
+
+    // Tool-bar codes of this game's picture buttons (the screenshot's is the scene's 210035).
+    static constexpr std::array<std::int32_t, 4> kToolCodes { 210028, 210029, 210030, 210031 };
+    static constexpr int kToolButtons = 6; // 音乐 换肤 排序 托管 截图 上局
 
     CQuliTableScene(ITableHost& host, ISceneHost& services) : CMJTableScene(host, services) {}
 
@@ -33,8 +76,132 @@ public:
     void LoadTableResources(const std::string& style) override;
     std::int32_t ResultPanelPicture() const { return m_result_panel; }
 
+    // The hand's records and this layer's turn state (pending claim, kong and win options).
+    void ClearTable() override;
+
+    // ---- Turn clock.
+    void StartClock() override;
+    void DrawClock() override;
+    void PW_MoveClockHand(int from, int to) override;
+    void PW_Moveing(const engine::EventData& data) override;
+    int PW_GetPointTo() const override;
+    void ResetClock() override;
+    int IsClockShown() const { return m_clock_shown; }
+    int ShownDirection() const { return m_shown_direction; }
+
+    // ---- The local player's turn and actions.
+    void BeginTurn() override;
+    void CheckKongOption();
+    void SetWinOption(std::uint32_t word);
+    void DoPong() override;
+    void DoChow() override;
+    void DoKong() override;
+    void DoConcealedKong(TileId tile) override;
+    void DoUpgradeKong(TileId tile) override;
+    void DoFlower(int entry) override;
+    void DoDiscard(int entry) override;
+    void DrawFromWall() override;
+    void ShowWildcardDraw() override;
+    void OnTimeOut() override;
+    void ThrowDice() override;
+    void StartDealing() override { DealAnimation(); }
+    void RevealFlowers() override;
+    void ShowFlowerRow(int seat) override;
+    int IsClaimPending() const { return m_pending_claim; }
+    int GetKongOption() const { return m_kong_option; }
+    int GetWinOption() const { return m_win_option; }
+    // The result of the last local action (1 done, 0 not), for the time-out's retries and tests.
+    int LastActionResult() const { return m_last_action; }
+
+    // ---- Buttons, tool bar and voices.
+    void OnStartButton() override;
+    void OnPongButton() override;
+    void OnKongButton() override;
+    void OnChowButton() override;
+    void OnHuButton() override;
+    void OnPassButton() override;
+    void RequestLookAtHand() override;
+    void ToggleMusic() override;
+    void NextSkin() override;
+    void ToggleAutoPlay() override;
+    void SaveScreenshot() override;
+    void PlayVoice(int seat, const std::string& name) override;
+    void PlayTileVoice(int seat, TileId tile) override;
+    // The file a screenshot taken now would be written to.
+    std::filesystem::path ScreenshotPath(const std::tm& now) const;
+
+    // ---- This game's bars, panels and result.
+    void CreateButtons() override;
+    void ShowBars(int show) override;
+    void LayoutBars() override;
+    void HideToolButtons() override;
+    void ShowToolButtons() override;
+    void ShowWall() override;
+    void DrawInfoPanel();
+    int CountWallTiles() const;
+    void DrawResultPanel();
+    void ResetAfterResult();
+    int OnButton(std::int32_t code, const engine::EventData& data, std::int32_t target) override;
+    int OnGameResult(const ResultNotice& notice) override;
+    void RestoreTable() override;
+    void ShowHandFaceUpSeat0(const TileList& list) override;
+    void ShowHandFaceUpSeat1(const TileList& list) override;
+    void ShowHandFaceUpSeat2(const TileList& list) override;
+    void ShowHandFaceUpSeat3(const TileList& list) override;
+    int IsConcealedKongTile(int seat, TileId tile) const;
+    int IsResultPanelUp() const override;
+    int HasPreviousResult() const { return m_no_previous_result ? 0 : 1; }
+    const StoredResult& Result() const { return m_result; }
+    std::int32_t ResultPanel() const { return m_result_plane; }
+    engine::ImageButton* OkButton() const { return m_ok_button; }
+    engine::ImageButton* PicturedTool(int index) const;
+
+    // ---- Auto-play.
+    void LoadAutoPlayWeights() override;
+    void AutoPlayStep() override;
+    int ChooseDiscard() const;
+    const AIWeights& Weights() const { return m_weights; }
+    void SetWeights(const AIWeights& weights) { m_weights = weights; }
+
+protected:
+    // A claim's reply: queued makes the claim pending with `queued_kind`; done clears pending and
+    // the wait kind, silences the countdown and gives the discard seconds. True when done.
+    bool TakeClaimReply(int code, int queued_kind, bool redraw_when_queued);
+    // The kong actions' common end: the replacement tile, its wall record, the new options.
+    void FinishReplacement(const TileReply& reply);
+    // A meld record from the own claim's request body (the replacement written in at @40).
+    bool MeldFromBody(int message_id, const MeldBody& body, TileId replacement, MJMeldRecord& out) const;
+    void MoveHandFromTarget(int to);
+    engine::ImageButton* CreateButton(const std::string& pack, std::int32_t code, const std::string& hint,
+                                      int flags, bool sounds);
+    void TakeWallRecord(int position);
+    void PlaceRevealedHand(int seat, const TileList& list);
+
+    int m_clock_shown { 0 };
+    int m_shown_direction { 0 };
+    int m_clock_generation { 0 };
+    int m_pending_claim { 0 };
+    int m_kong_option { 0 };
+    int m_win_option { 0 };
+    TileId m_win_tile { kNoTile };
+    int m_auto_counter { 0 };
+    int m_last_action { 0 };
+    AIWeights m_weights {};
+
 private:
     std::int32_t m_result_panel { 0 };
+    std::int32_t m_result_plane { 0 };
+    int m_result_control { 0 };
+    int m_no_previous_result { 1 };
+    int m_panel_shown { 0 };
+    StoredResult m_result {};
+    std::array<std::array<TileId, 4>, kSeats> m_concealed_kongs {};
+    engine::ImageButton* m_ok_button { nullptr };
+    engine::ImageButton* m_last_result_button { nullptr };
+    std::array<engine::ImageButton*, kToolButtons> m_pictured_tools {};
+    std::int32_t m_drawn_icon { 0 };
+    std::int32_t m_self_drawn_icon { 0 };
+    std::int32_t m_win_icon { 0 };
 };
 
 } // namespace table

@@ -303,7 +303,9 @@ void CMJTableScene::ShowNote(const std::string& text)
     const engine::FrameRect r = GetFrameRect(m_common_pictures.note, 0);
     board->SetAlpha(0.0);
     board->Show();
-    const engine::Point cursor = GetLogicalSize();
+    // Beside the cursor (the mouse control's logical position), half the board above it.
+    const engine::MouseState* mouse = Mouse();
+    const engine::Point cursor = mouse ? engine::Point { mouse->x, mouse->y } : engine::Point {};
     MoveEntityTo(board, cursor.x, cursor.y - r.height / 2);
     board->Update();
     DrawPlaneAt(m_note_board, 0, 0, r.width, r.height, r, 0.0, 1.0, kNoColour);

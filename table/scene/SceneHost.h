@@ -46,6 +46,11 @@ public:
     virtual void KillViewTimer(std::uintptr_t id) = 0;
     // The id of the view's turn-clock timer (10000 and above), 0 while it has none.
     virtual std::uintptr_t GetClockTimerId() const = 0;
+    // (Re)starts the view's turn-clock timer: one tick a second, a running one replaced.
+    virtual void StartClockTimer() {}
+    // Starts a window timer of the table view (`id`, once after `ms`); the id it runs under, 0 when
+    // none was started.
+    virtual std::uintptr_t StartViewTimer(std::uintptr_t /*id*/, int /*ms*/) { return 0; }
 };
 
 } // namespace table

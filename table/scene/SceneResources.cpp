@@ -623,11 +623,9 @@ void CMJTableScene::RestoreTable()
     DrawCentreTexts();
     SetHandRunning(1);
     StartClock();
-    HandRow& row = hand(kOwnSeat);
-    if (HasDrawnTile(kOwnSeat))
-        SortHand(row, 1, GetLastConcealed(kOwnSeat));
-    else
-        SortHand(row, 0, GetLastConcealed(kOwnSeat));
+    // A drawn tile stays apart in record 0; without one, record 0 is an empty place whose stale id
+    // must not be sorted into the hand. Either way the concealed tiles start at record 1.
+    SortHand(hand(kOwnSeat), 1, GetLastConcealed(kOwnSeat));
     ShowHandTiles(kOwnSeat);
 }
 

@@ -4,6 +4,7 @@
 // vanishes. Under an X server (xvfb-run) the client draws on the real display and the test takes
 // screenshots of it: the status dialog animating while the client waits, and the frame.
 #include "../net/TestServerProcess.h"
+#include "ClientFolders.h"
 #include "Display.h"
 #include "LobbyProcess.h"
 #include "ServerCommands.h"
@@ -18,12 +19,11 @@
 #include <filesystem>
 
 using namespace std::chrono_literals;
+using e2e::have_display;
 using e2e::hex_ints;
 using e2e::LobbyProcess;
 
 namespace {
-
-using e2e::have_display;
 
 // The test's own connection to the X server, for screenshots; null without a display.
 QGuiApplication* screen_app()
@@ -58,16 +58,7 @@ protected:
     void SetUp() override
     {
         screen_app();
-        static int serial = 0;
-        m_dir = std::filesystem::temp_directory_path() /
-                ("quli-f" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir / "run");
-        std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
-        ::setenv("QULI_KEYS", m_keys.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
-        ::setenv("QULI_SYSTEM_DIR", (m_dir / "system").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        m_dir = e2e::prepare_client_folders("quli-f", m_keys.path());
         ::setenv("QULI_TEST_BOX_SECONDS", "1", 1);
         ::setenv("QT_QPA_PLATFORM", have_display() ? "xcb" : "offscreen", 1);
         m_server = std::make_unique<nettest::TestServerProcess>(m_keys.path());

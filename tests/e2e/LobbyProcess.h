@@ -2,8 +2,6 @@
 // The test lobby as a child process, with a pipe on its standard input (commands) and its standard
 // output (its event lines, and those of the client it started, which shares that output).
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -61,11 +59,13 @@ public:
             ::close(m_stdout);
     }
 
-    void command(const std::string& line)
+    // Whether the whole line was written.
+    bool command(const std::string& line)
     {
         std::string text = line + "\n";
-        ASSERT_EQ(::write(m_stdin, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        return ::write(m_stdin, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
+    pid_t pid() const { return m_pid; }
 
     // The next line that starts with `prefix` (earlier lines are kept in the log), or empty after
     // the time-out.

@@ -3,6 +3,7 @@
 // game server and enters the table, the server sends score updates, and a double click on a row
 // reaches the lobby.
 #include "../net/TestServerProcess.h"
+#include "ClientFolders.h"
 #include "LobbyProcess.h"
 #include "ServerCommands.h"
 
@@ -29,16 +30,7 @@ class PlayerListE2E : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static int serial = 0;
-        m_dir = std::filesystem::temp_directory_path() /
-                ("quli-pl" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir / "run");
-        std::filesystem::permissions(m_dir / "run", std::filesystem::perms::owner_all);
-        ::setenv("QULI_KEYS", m_keys.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
-        ::setenv("QULI_SYSTEM_DIR", (m_dir / "system").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        m_dir = e2e::prepare_client_folders("quli-pl", m_keys.path());
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("QULI_TEST_DOUBLE_CLICK", "102", 1);
         m_server = std::make_unique<nettest::TestServerProcess>(m_keys.path());

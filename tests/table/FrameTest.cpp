@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "client/CGameNotify.h"
 #include "client/panes/CGameChatView.h"
+#include "client/panes/CGamePlayerView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
 #include "engine/GameBase.h"
@@ -10,6 +11,8 @@
 #include "platform/media/FreeTypeGlyphSource.h"
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
+#include "platform/Messages.h"
+#include "rules/LogicRecords.h"
 #include "table/CMainFrame.h"
 #include "table/CQDGameTableView.h"
 
@@ -203,6 +206,31 @@ TEST_F(FrameTest, AnswersItsPanesAndStaysOnTopWithADialogBar)
     // The accessors read the splitters: a pane put in another place is found there.
     EXPECT_EQ(frame->GetTableView(), frame->OuterSplitter()->widget(0));
     EXPECT_EQ(frame->GetChatView(), frame->InnerSplitter()->widget(3));
+}
+
+TEST_F(FrameTest, ThePlayerListListsTheSeatsAndTakesTheResultsScores)
+{
+    auto frame = show_frame();
+    client::CGamePlayerView* players = frame->GetPlayerView();
+    ASSERT_NE(players, nullptr);
+    EXPECT_EQ(players, frame->GetPlayerViewWidget());
+    platform::send(players->handle(), client::kPaneGameEntered, 0, 0);
+    EXPECT_EQ(players->List().GetItemCount(), 5); // four seats and the onlooker
+
+    const int user = m_app.GetSeatUserID(2);
+    ASSERT_NE(m_app.FindPlayer(user), nullptr);
+    // The result record opens with the framework's result: chair 2's score is what it held plus
+    // its change.
+    std::vector<std::uint8_t> record(2164, 0);
+    client_test::put_le32(record, offsetof(rules::GameResultRecord, chairCount), 4);
+    client_test::put_le32(record, offsetof(rules::GameResultRecord, scoresBefore) + 2 * 4, 500);
+    client_test::put_le32(record, offsetof(rules::GameResultRecord, scoreChanges) + 2 * 4, 12);
+    m_app.PlayerListTakeResult(record);
+    EXPECT_EQ(m_app.FindPlayer(user)->score(), 512);
+    // A record too short for it is refused; nothing changes.
+    client_test::put_le32(record, offsetof(rules::GameResultRecord, scoreChanges) + 2 * 4, 99);
+    m_app.PlayerListTakeResult(std::span(record).first(sizeof(rules::GameResultRecord) - 1));
+    EXPECT_EQ(m_app.FindPlayer(user)->score(), 512);
 }
 
 TEST_F(FrameTest, BarsAreDrawnWithTheSkinsSplitterBitmaps)

@@ -6,6 +6,7 @@
 #include "client/panes/PaneMessages.h"
 #include "engine/GlyphSource.h"
 #include "engine/MainWindowPort.h"
+#include "net/NkbLog.h"
 #include "platform/DailyLog.h"
 #include "platform/media/FreeTypeGlyphSource.h"
 #include "platform/qt/GbkQt.h"
@@ -154,6 +155,7 @@ TEST_F(HostViewTest, DrawsTheStylesClothOnceTheGameIsEntered)
 TEST_F(HostViewTest, BeforeTheFirstFrameTheViewIsBlackAndTheLogNotesTheFramesMade)
 {
     std::vector<std::string> logged;
+    net::Nkb_LogInit(nullptr, net::kLogDefaultFlags); // whatever another test left set
     platform::DailyLog::instance().set_capture(
         [&](std::string_view, std::string_view text) { logged.emplace_back(text); });
     // No frame yet: every pixel of the view is painted, black.

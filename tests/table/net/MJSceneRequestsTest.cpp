@@ -297,8 +297,11 @@ protected:
 
 TEST_F(SceneRequestsWireTest, TheServerReceivesTheBodiesByteForByte)
 {
-    for (int id : { 221080, 229010, 229000 })
+    // A reply rule keeps the server's table out of it: these bodies come from no seated player.
+    for (int id : { 221080, 229010, 229000 }) {
         ASSERT_TRUE(m_server->command("record " + std::to_string(id)));
+        ASSERT_TRUE(m_server->command("reply " + std::to_string(id) + " 10"));
+    }
     EXPECT_EQ(m_requests.SendDiscardRequest(9), 1);
     EXPECT_EQ(recorded(221080), client_test::hex_of(discard({ 101, 3, 12, 1 }, 0, 1, { 9 })));
     EXPECT_EQ(m_requests.ReportWatchedDiscard(), 1);

@@ -38,7 +38,10 @@ struct FakeSceneHost final : table::ISceneHost
     std::int32_t own_user { 101 };
     std::map<std::int32_t, std::string> names;
     table::CMJSeatPainter* painter { nullptr };
+    table::CMJGameConnect* connect { nullptr };
+    client::CGameApp* app { nullptr };
     std::uintptr_t clock_timer { 10000 };
+    std::vector<std::pair<std::uintptr_t, int>> started_timers;
     std::vector<std::string> chat;
     std::vector<std::uintptr_t> killed;
 
@@ -55,8 +58,13 @@ struct FakeSceneHost final : table::ISceneHost
         return it == names.end() ? std::string {} : it->second;
     }
     table::CMJSeatPainter* GetSeatPainter() override { return painter; }
-    table::CMJGameConnect* GetGameConnect() override { return nullptr; }
-    client::CGameApp* GetGameApp() override { return nullptr; }
+    table::CMJGameConnect* GetGameConnect() override { return connect; }
+    client::CGameApp* GetGameApp() override { return app; }
+    std::uintptr_t StartViewTimer(std::uintptr_t id, int ms) override
+    {
+        started_timers.emplace_back(id, ms);
+        return id;
+    }
     void KillViewTimer(std::uintptr_t id) override { killed.push_back(id); }
     std::uintptr_t GetClockTimerId() const override { return clock_timer; }
 };
@@ -200,10 +208,11 @@ inline std::int32_t HandlerCode(engine::ControlRecord* control, int slot)
     return handler ? handler->code : 0;
 }
 
-class SceneFixture : public ::testing::Test
+// The fixture over any scene class of the chain that keeps a `calls` record.
+template <typename Scene> class SceneFixtureOf : public ::testing::Test
 {
 protected:
-    SceneFixture()
+    SceneFixtureOf()
     {
         engine::SetEngineClock(&clock);
         media::InstallFreeTypeGlyphs();
@@ -231,9 +240,9 @@ protected:
         config.Block().summary.waitSeconds = 15;
         config.Block().summary.turnSeconds = 8;
         config.Block().summary.banker = 2;
-        scene = std::make_unique<RecordingScene>(table_host, services);
+        scene = std::make_unique<Scene>(table_host, services);
     }
-    ~SceneFixture() override
+    ~SceneFixtureOf() override
     {
         if (started)
             host.OnDestroy();
@@ -285,9 +294,10 @@ protected:
     tabletest::TestConfig config { table_host };
     table::CQuliSeatPainter painter { table_host };
     FakeSceneHost services;
-    std::unique_ptr<RecordingScene> scene;
+    std::unique_ptr<Scene> scene;
     std::filesystem::path dir;
     bool started { false };
 };
+using SceneFixture = SceneFixtureOf<RecordingScene>;
 
 } // namespace scenetest

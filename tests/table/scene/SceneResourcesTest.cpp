@@ -154,6 +154,9 @@ TEST_F(SceneResourcesTest, AMissingPictureEndsTheProgramWithItsMessage)
 
 TEST_F(SceneResourcesTest, InitGameDataCreatesTheObjectsParkedWithTheirLayersAndLinks)
 {
+    // No game runs yet (the wind marks stay hidden); chow is allowed (the bar has its fifth slot).
+    services.running = 0;
+    config.Block().summary.chiAllowed = 1;
     Start();
     table::CMJTableScene& s = *scene;
     // The pool: 336 sprites on display layer 2, hidden while no record holds them.
@@ -213,8 +216,10 @@ TEST_F(SceneResourcesTest, InitGameDataCreatesTheObjectsParkedWithTheirLayersAnd
         EXPECT_DOUBLE_EQ(sprite->GetAlpha(), 0.8);
         EXPECT_EQ(engine::SpriteEntity(*sprite).Data()->source_x, cells[k]);
     }
-    EXPECT_EQ(Entity(s.StartButton()->GetEntityId())->GetX(), -100);
-    EXPECT_EQ(Entity(s.LookButton()->GetEntityId())->GetY(), -100);
+    // The game's layout places the start button at the view's 6/7 height and look-at-hand at the
+    // bottom edge.
+    EXPECT_EQ(Entity(s.StartButton()->GetEntityId())->GetY(), 768 * 6 / 7);
+    EXPECT_EQ(Entity(s.LookButton()->GetEntityId())->GetY(), 768 - 12);
     // Operation bar slots 0 过, 1 胡, 2 杠, 3 碰, 4 吃; system bar slots 0-4 the tool buttons.
     ASSERT_NE(s.OperationBar(), nullptr);
     EXPECT_EQ(s.OperationBar()->GetButton(0), s.ClaimButton(5));

@@ -1,0 +1,93 @@
+#include "table/AppSceneHost.h"
+
+#include "table/CMJGameTableView2.h"
+#include "table/CQuliApp.h"
+#include "table/net/CMJGameConnect.h"
+
+#include <chrono>
+
+namespace table {
+
+int AppSceneHost::IsGameRunning() const
+{
+    return m_app.IsGameRunning();
+}
+
+int AppSceneHost::IsStandalone() const
+{
+    return m_app.IsStandalone();
+}
+
+int AppSceneHost::HasTableData() const
+{
+    return m_app.HasTableData();
+}
+
+int AppSceneHost::HasMainWindow() const
+{
+    return m_app.GetMainFrame() != nullptr ? 1 : 0;
+}
+
+void AppSceneHost::ShowChatText(const std::string& text)
+{
+    m_app.ShowChatText(text);
+}
+
+std::filesystem::path AppSceneHost::GetIniPath() const
+{
+    return m_app.GetIniPath();
+}
+
+std::int32_t AppSceneHost::GetOwnUserId() const
+{
+    return m_app.GetUserID();
+}
+
+std::string AppSceneHost::GetUserDisplayName(std::int32_t user_id) const
+{
+    return m_app.GetPlayerDisplayName(user_id);
+}
+
+CMJSeatPainter* AppSceneHost::GetSeatPainter()
+{
+    return m_app.GetSeatPainter();
+}
+
+CMJGameConnect* AppSceneHost::GetGameConnect()
+{
+    return dynamic_cast<CMJGameConnect*>(m_app.GetConnect());
+}
+
+client::CGameApp* AppSceneHost::GetGameApp()
+{
+    return &m_app;
+}
+
+void AppSceneHost::KillViewTimer(std::uintptr_t id)
+{
+    if (CMJGameTableView2* view = m_app.GetMahjongTableView())
+        view->kill_timer(static_cast<platform::TimerId>(id));
+}
+
+std::uintptr_t AppSceneHost::GetClockTimerId() const
+{
+    const CMJGameTableView2* view = m_app.GetMahjongTableView();
+    return view ? static_cast<std::uintptr_t>(view->GameTimer()) : 0;
+}
+
+void AppSceneHost::StartClockTimer()
+{
+    if (CMJGameTableView2* view = m_app.GetMahjongTableView())
+        view->StartGameTimer();
+}
+
+std::uintptr_t AppSceneHost::StartViewTimer(std::uintptr_t id, int ms)
+{
+    CMJGameTableView2* view = m_app.GetMahjongTableView();
+    if (!view || ms <= 0)
+        return 0;
+    view->set_timer(static_cast<platform::TimerId>(id), std::chrono::milliseconds(ms));
+    return id;
+}
+
+} // namespace table

@@ -1,0 +1,354 @@
+// The game scene's buttons: start, the five claim buttons (with the choice modes of 杠 and 吃),
+// look-at-hand, and the tools (music, skin, auto-play, screenshot); and the voices every claim and
+// discard is announced with, from the voice folder of the seat that makes it.
+
+#include "table/scene/CQuliTableScene.h"
+
+#include "client/CGameApp.h"
+#include "client/CGameConnect.h"
+#include "client/CGameFrameWnd.h"
+#include "client/Screenshot.h"
+#include "engine/ControlRecord.h"
+#include "engine/EngineLog.h"
+#include "engine/Entity.h"
+#include "engine/EntityKinds.h"
+#include "engine/ImageButton.h"
+#include "engine/MouseControl.h"
+#include "table/core/CMJSeatPainter.h"
+#include "table/core/ChatMarkup.h"
+#include "table/core/ClaimVoices.h"
+#include "table/core/GameSettings.h"
+#include "table/core/LocalOperationRules.h"
+#include "table/core/TextFormat.h"
+#include "table/net/CMJGameConnect.h"
+#include "table/net/CMJGameNotify.h"
+#include "table/net/MJSceneRequests.h"
+
+#include <ctime>
+#include <system_error>
+
+namespace table {
+
+namespace {
+
+constexpr std::uint32_t kFlagsStart = 5;
+constexpr int kClaimCell = 40;
+constexpr int kChowCells = 2;
+constexpr int kChoiceCells = 5;
+constexpr std::uintptr_t kLookTimerMs = 15000;
+constexpr int kLookColour = 2906200;
+constexpr int kSystemColour = 255;
+constexpr int kSystemTextColour = 4953725;
+constexpr int kShotColour = 0xFF0000;
+constexpr int kJpegQuality = 75;
+constexpr int kAutoPlayOn = 3;
+constexpr unsigned kMouseClickSlot = engine::mouse_event::kClick;
+constexpr unsigned kMouseRightSlot = engine::mouse_event::kRightPress;
+
+} // namespace
+
+// ---- The claim buttons' picture widths ----
+
+static int cells_of(const engine::Entity* sprite)
+{
+    return sprite ? sprite->GetWidth() / kClaimCell : 0;
+}
+
+static void set_cells(CQuliTableScene& scene, engine::ControlRecord* button, int cells)
+{
+    if (!button)
+        return;
+    engine::Entity* sprite = scene.GetEntity(button->GetEntityId());
+    if (!sprite)
+        return;
+    sprite->SetSize(cells * kClaimCell, sprite->GetHeight());
+    sprite->Update();
+}
+
+// ---- Start ----
+
+void CQuliTableScene::OnStartButton()
+{
+    if (Host().IsLookOn())
+        return;
+    const int standalone = Services().IsStandalone();
+    if (standalone) {
+        HandRow& row = hand(kOwnSeat);
+        for (int i = 0; i < hand_size(); ++i) {
+            row[static_cast<std::size_t>(i)].nTile = 36 + i;
+            row[static_cast<std::size_t>(i)].bUsed = 1;
+        }
+        ThrowDice();
+    }
+    std::string text;
+    CMJGameConnect* connect = Services().GetGameConnect();
+    const int sent = connect ? connect->SendStartGame(text) : 0;
+    if (!sent && !standalone) {
+        if (client::CGameApp* app = Services().GetGameApp()) {
+            app->ShowPlainMessageBox(text, client::BoxKind::Information);
+            if (client::IGameFrame* frame = app->GetMainFrame())
+                frame->post_message(client::CGameFrameWnd::kWmClose, 0, 0);
+        }
+        return;
+    }
+    PlaySound(table_sound::kStart, kFlagsStart);
+    ShowStartButton(0);
+    if (client::CGameApp* app = Services().GetGameApp()) {
+        if (auto* notify = dynamic_cast<CMJGameNotify*>(app->GetNotify()))
+            notify->OnPlayerStart(
+                PlayerStartNotice { .user_id = app->GetUserID(), .chair = app->GetChairNO() });
+    }
+    engine::Entity* banner = GetEntity(m_auto_banner);
+    if (!banner || !banner->GetShown())
+        m_auto_play = 0;
+    m_auto_counter = 0;
+}
+
+// ---- Claims ----
+
+void CQuliTableScene::OnPongButton()
+{
+    if (Host().IsLookOn())
+        return;
+    PlayClaimVoice(kOwnSeat, claim_voice::kPongOwn);
+    EnableClaimButtons(0);
+    if (MJSceneRequests* requests = Requests())
+        requests->SendPongClaimRequest();
+    DoPong();
+}
+
+void CQuliTableScene::OnKongButton()
+{
+    if (Host().IsLookOn())
+        return;
+    engine::ControlRecord* button = ClaimButton(static_cast<int>(ClaimKind::Kong));
+    if (PW_GetPointTo() == kOwnDirection && HasDrawnTile(kOwnSeat)) {
+        const engine::Entity* sprite = button ? GetEntity(button->GetEntityId()) : nullptr;
+        if (cells_of(sprite) <= 1) {
+            PlayClaimVoice(kOwnSeat, claim_voice::kKongOwnHand);
+            MarkKongCandidatesForTurn();
+            ShowHandTiles(kOwnSeat);
+            SetWaitKind(wait_kind::kKong);
+            set_cells(*this, button, kChoiceCells);
+        } else {
+            if (!(m_pending_claim && GetWaitKind() == wait_kind::kKong)) {
+                ClearHandMarks();
+                ShowHandTiles(kOwnSeat);
+                SetWaitKind(wait_kind::kNone);
+            }
+            set_cells(*this, button, 1);
+        }
+        return;
+    }
+    PlayClaimVoice(kOwnSeat, claim_voice::kKongOnDiscard);
+    EnableClaimButtons(0);
+    std::array<std::uint8_t, kKongClaimReplyBytes> reply {};
+    MJSceneRequests* requests = Requests();
+    if (requests && requests->SendKongClaimRequest(reply))
+        DoKong();
+}
+
+void CQuliTableScene::OnChowButton()
+{
+    if (Host().IsLookOn() || PW_GetPointTo() != kOwnDirection)
+        return;
+    engine::ControlRecord* button = ClaimButton(static_cast<int>(ClaimKind::Chow));
+    const engine::Entity* sprite = button ? GetEntity(button->GetEntityId()) : nullptr;
+    if (cells_of(sprite) <= kChowCells) {
+        PlayClaimVoice(kOwnSeat, claim_voice::kChowOwn);
+        EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
+        EnableClaimButton(static_cast<int>(ClaimKind::Pass), 0);
+        if (MJSceneRequests* requests = Requests())
+            requests->SendChowClaimRequest();
+        MarkChowCandidates();
+        ShowHandTiles(kOwnSeat);
+        SetWaitKind(wait_kind::kChow);
+        set_cells(*this, button, kChoiceCells);
+        return;
+    }
+    EnableClaimButton(static_cast<int>(ClaimKind::Pass), 1);
+    ClearHandMarks();
+    ShowHandTiles(kOwnSeat);
+    SetWaitKind(wait_kind::kNone);
+    set_cells(*this, button, kChowCells);
+}
+
+void CQuliTableScene::OnHuButton()
+{
+    m_last_action = 0;
+    if (Host().IsLookOn())
+        return;
+    PlayClaimVoice(kOwnSeat, claim_voice::kWinOwn);
+    const bool offered = ClaimChoice(ClaimKind::Win).offered != 0;
+    EnableClaimButtons(0);
+    MJSceneRequests* requests = Requests();
+    if (!offered || !requests)
+        return;
+    const int code = HasDrawnTile(kOwnSeat) ? requests->SendSelfWinRequest() : requests->SendWinRequest();
+    if (classify_claim_reply(code) == ClaimReply::Queued) {
+        m_pending_claim = 1;
+        SetWaitKind(wait_kind::kWin);
+        ShowHandTiles(kOwnSeat);
+        return;
+    }
+    m_last_action = code == game_reply::kDone ? 1 : 0;
+}
+
+void CQuliTableScene::OnPassButton()
+{
+    if (Host().IsLookOn())
+        return;
+    EnableClaimButtons(0);
+    if (MJSceneRequests* requests = Requests())
+        requests->SendPassRequest();
+}
+
+void CQuliTableScene::RequestLookAtHand()
+{
+    if (!Host().IsLookOn() || IsHandKnown(kOwnSeat) || !GetTableConfig().IsHandRunning())
+        return;
+    PlaySound(table_sound::kStart, kFlagsStart);
+    Services().StartViewTimer(table_timer::kLookWait, static_cast<int>(kLookTimerMs));
+    if (LookButton())
+        SetClaimButtonEnabled(LookButton(), 0);
+    if (CMJGameConnect* connect = Services().GetGameConnect()) {
+        std::string text;
+        connect->SendLookAtHandAsk(text);
+    }
+    const CMJSeatPainter* painter = Services().GetSeatPainter();
+    const std::int32_t user = painter ? painter->Seat(kOwnSeat).user_id : 0;
+    const std::string name = EscapeMarkupText(Services().GetUserDisplayName(user));
+    Services().ShowChatText(FormatText(" <c=%d>请求%s给我看牌\r\n", kLookColour, name.c_str()));
+}
+
+// ---- Tools ----
+
+void CQuliTableScene::ToggleMusic()
+{
+    engine::AudioPlayer& audio = Core().GetAudio();
+    if (audio.IsOpened() && audio.IsPlaying()) {
+        audio.CloseMusic();
+        m_music = 0;
+        return;
+    }
+    audio.OpenMusic("default.mp3");
+    audio.PlayMusic();
+    m_music = 1;
+}
+
+void CQuliTableScene::NextSkin()
+{
+    const std::string& current =
+        m_styles[static_cast<std::size_t>(std::clamp(m_style_index, 0, kStyles - 1))];
+    int chosen = -1;
+    for (int step = 1; step < kStyles && chosen < 0; ++step) {
+        const int index = (m_style_index + step) % kStyles;
+        const std::string& name = m_styles[static_cast<std::size_t>(index)];
+        if (!name.empty() && name != current)
+            chosen = index;
+    }
+    if (chosen < 0)
+        return;
+    LoadTableResources(m_styles[static_cast<std::size_t>(chosen)]);
+    m_style_index = chosen;
+    if (m_operation_bar)
+        m_operation_bar->Resize(-1, &m_operation_parts, 0, 0);
+    if (m_system_bar)
+        m_system_bar->Resize(-1, &m_system_parts, 0, 0);
+    GetDisplayList().SetBackgroundImage(m_table_pictures.cloth, 0, 0, 0, 0,
+                                        engine::DisplayList::kBackgroundCache);
+    RefreshItems(refresh_kind::kAll);
+    InvalidateAll();
+    engine::AudioPlayer& audio = Core().GetAudio();
+    if (audio.IsOpened() && audio.IsPlaying()) {
+        audio.CloseMusic();
+        ToggleMusic();
+    }
+    SendEvent(scene_event::kHideNote, engine::EventData {}, 0, 0);
+}
+
+void CQuliTableScene::ToggleAutoPlay()
+{
+    engine::Entity* banner = GetEntity(m_auto_banner);
+    engine::ImageButton* tool = PicturedTool(3);
+    if (banner && banner->GetShown()) {
+        ShowEntity(banner, 0);
+        if (m_auto_banner_effect)
+            Core().SuspendApply(m_auto_banner_effect, 0);
+        Services().ShowChatText(
+            FormatText("<c=%d>[系统]<c=%d>系统托管终止!\r\n", kSystemColour, kSystemTextColour));
+        m_auto_play = 0;
+        SetMouseHandler(kMouseClickSlot, 0, 0);
+        SetMouseHandler(kMouseRightSlot, 0, 0);
+        if (tool)
+            tool->SetClickCode(scene_event::kAutoPlay);
+        return;
+    }
+    if (banner)
+        ShowEntity(banner, 1);
+    if (m_auto_banner_effect)
+        Core().ResumeApply(m_auto_banner_effect);
+    Services().ShowChatText(FormatText("<c=%d>[系统]<c=%d>游戏已进入系统托管状态，点击鼠标左键解除!\r\n",
+                                       kSystemColour, kSystemTextColour));
+    m_auto_play = kAutoPlayOn;
+    if (tool)
+        tool->SetClickCode(0);
+    SetMouseHandler(kMouseClickSlot, scene_event::kAutoPlayClick, 0);
+    SetMouseHandler(kMouseRightSlot, scene_event::kAutoPlayRightClick, 0);
+}
+
+std::filesystem::path CQuliTableScene::ScreenshotPath(const std::tm& now) const
+{
+    client::CGameApp* app = const_cast<CQuliTableScene*>(this)->Services().GetGameApp();
+    const std::string code = app ? app->GetGameName() : std::string {};
+    const std::string name =
+        FormatText("%s_%d_%d%d_%d", code.c_str(), Services().GetOwnUserId(), now.tm_year + 1900,
+                   (now.tm_mon + 1) * 100 + now.tm_mday, now.tm_hour * 10000 + now.tm_min * 100 + now.tm_sec);
+    return Host().GetProgramFolder() / "temp" / (name + ".jpg");
+}
+
+void CQuliTableScene::SaveScreenshot()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm now {};
+    localtime_r(&t, &now);
+    const std::filesystem::path path = ScreenshotPath(now);
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    const int written = error ? 0 : client::SaveDesktopToJpeg(path, kJpegQuality);
+    if (!written) {
+        engine::WriteDailyLog("截图失败:%s", path.string().c_str());
+        Services().ShowChatText(
+            FormatText("<c=255>[系统]：<c=%d>游戏截图未能保存到%s\r\n", kShotColour, path.string().c_str()));
+        return;
+    }
+    Services().ShowChatText(
+        FormatText("<c=255>[系统]：<c=%d>游戏截图已保存到%s\r\n", kShotColour, path.string().c_str()));
+}
+
+// ---- Voices ----
+
+void CQuliTableScene::PlayVoice(int seat, const std::string& name)
+{
+    client::CGameApp* app = Services().GetGameApp();
+    const CMJSeatPainter* painter = Services().GetSeatPainter();
+    if ((app && app->IsSilent()) || !painter || !IsSeat(seat) || name.empty())
+        return;
+    const std::string file = voice_file(painter->Seat(seat).voice_folder, name);
+    if (!file.empty())
+        Core().GetAudio().PlaySoundFile(file);
+}
+
+void CQuliTableScene::PlayTileVoice(int seat, TileId tile)
+{
+    client::CGameApp* app = Services().GetGameApp();
+    const CMJSeatPainter* painter = Services().GetSeatPainter();
+    const int kind = GetTileKind(tile);
+    if ((app && app->IsSilent()) || !painter || !IsSeat(seat) || kind <= 0)
+        return;
+    const std::string file = tile_voice_file(painter->Seat(seat).voice_folder, kind);
+    if (!file.empty())
+        Core().GetAudio().PlaySoundFile(file);
+}
+
+} // namespace table

@@ -1,0 +1,135 @@
+// The turn clock of the game's scene: its start for the player whose turn it is, the hand's
+// stepped turn (one step every 100 ms through a repeat-event effect whose step list travels as
+// the effect's own data and is freed with it), and the face, hand and digits drawn from the state.
+
+#include "table/scene/CQuliTableScene.h"
+
+#include "engine/Apply.h"
+#include "engine/EffectSteps.h"
+#include "engine/EngineLog.h"
+#include "engine/Entity.h"
+#include "engine/EntityKinds.h"
+
+#include <memory>
+
+namespace table {
+
+namespace {
+
+constexpr int kClockStepMs = 100;
+constexpr int kFaceHalf = 32;
+constexpr int kHandCell = 56;
+constexpr int kDigitCell = 8;
+constexpr int kDigitHeight = 17;
+constexpr std::uint32_t kStateMustDiscard = 0x100;
+
+// The steps of one turn of the hand and the move they belong to.
+struct ClockStepList
+{
+    ClockSteps steps {};
+    int generation { 0 };
+};
+
+} // namespace
+
+int CQuliTableScene::PW_GetPointTo() const
+{
+    const int direction = CMJTableScene::PW_GetPointTo();
+    if (direction % 2 == 1)
+        engine::WriteDailyLog("Error:PW_GetPointTo():nPointTo%%2==1");
+    return direction;
+}
+
+void CQuliTableScene::ResetClock()
+{
+    CMJTableScene::ResetClock();
+    m_clock_shown = 0;
+    m_shown_direction = 0;
+    ++m_clock_generation;
+    DrawClock();
+}
+
+void CQuliTableScene::StartClock()
+{
+    const CMJTableConfig& config = GetTableConfig();
+    const int seat = ChairToSeat(config.GetTurnChair());
+    const bool discard = (static_cast<std::uint32_t>(config.GetStateWord()) & kStateMustDiscard) != 0;
+    SetSeconds(discard ? config.GetDiscardSeconds() : config.GetClaimSeconds());
+    const int direction = IsSeat(seat) ? 2 * seat : kOwnDirection;
+    SetPointTo(direction);
+    m_shown_direction = direction;
+    m_clock_shown = 1;
+    SetCounting(1);
+    if (PW_GetPointTo() == kOwnDirection)
+        RefreshTileControls();
+    DrawClock();
+    Services().StartClockTimer();
+}
+
+void CQuliTableScene::PW_MoveClockHand(int from, int to)
+{
+    CMJTableBase::SetPointTo(to);
+    if (from == kOwnDirection || to == kOwnDirection)
+        RefreshTileControls();
+    if (from == to)
+        return;
+    if (to % 2 == 1)
+        engine::WriteDailyLog("PW_MoveClockHand()ERROR,nEnd%%2==1");
+    auto list = std::make_unique<ClockStepList>();
+    list->steps = MakeClockSteps(from, to);
+    list->generation = ++m_clock_generation;
+    const int count = CountClockSteps(list->steps);
+    if (count == 0)
+        return;
+    engine::ApplyParams p =
+        NewParams(kClockStepMs, scene_event::kClockStep, engine::EventData::Owned(std::move(list)), 0);
+    p[engine::apply_word::kFree1] = count;
+    // Not queued behind the previous turn in an effect group: a new turn starts at once and the
+    // older turn's remaining steps are dropped by their generation.
+    QueueApply(m_clock_hand, std::move(p), &engine::ApplyRepeatEvent, 0, 0);
+}
+
+void CQuliTableScene::PW_Moveing(const engine::EventData& data)
+{
+    auto* list = data.typed<ClockStepList>();
+    if (!list) {
+        engine::WriteDailyLog("一个错误的数据PW_Moveing");
+        return;
+    }
+    // A step of a turn that a later turn has replaced is dropped.
+    if (list->generation != m_clock_generation)
+        return;
+    const int step = TakeClockStep(list->steps);
+    if (step < 0)
+        return;
+    m_shown_direction = step;
+    DrawClock();
+}
+
+void CQuliTableScene::DrawClock()
+{
+    engine::Entity* face = GetEntity(m_clock_face);
+    if (!face)
+        return;
+    if (!m_clock_shown) {
+        ShowEntity(face, 0);
+        return;
+    }
+    const engine::Rect rect = GetClockRect();
+    face->MoveTo(rect.left + kFaceHalf + 1, rect.top + kFaceHalf + 1);
+    if (engine::Entity* hand_sprite = GetEntity(m_clock_hand)) {
+        const int direction = std::clamp(m_shown_direction, 0, kClockDirections - 1);
+        engine::SpriteEntity(*hand_sprite)
+            .SetImage(m_table_pictures.clock_hand, direction * kHandCell, 0, kHandCell, kHandCell, kNoColour);
+    }
+    const int seconds = std::clamp(GetSeconds(), 0, 99);
+    const std::array<int, 2> digits { seconds / 10, seconds % 10 };
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        if (engine::Entity* digit = GetEntity(m_clock_digits[i]))
+            engine::SpriteEntity(*digit).SetImage(m_common_pictures.digits, digits[i] * kDigitCell, 0,
+                                                  kDigitCell, kDigitHeight, kNoColour);
+    ShowEntity(face, 1);
+    face->Update();
+}
+
+} // namespace table

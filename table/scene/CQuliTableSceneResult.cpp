@@ -1,0 +1,675 @@
+// This game's bars and panels: the picture tool bar along the bottom edge with 确定 and 上局, the
+// operation bar above the own hand, the information panel (stake and tiles left in the wall), and
+// the result panel drawn from the stored result of the last hand (also the hand played before a
+// reconnect), with concealed kongs kept face down when hands are revealed.
+
+#include "table/scene/CQuliTableScene.h"
+
+#include "client/CGameApp.h"
+#include "engine/ControlRecord.h"
+#include "engine/EngineLog.h"
+#include "engine/Entity.h"
+#include "engine/EntityKinds.h"
+#include "engine/ImageButton.h"
+#include "engine/MouseControl.h"
+#include "engine/MouseState.h"
+#include "engine/TextEntity.h"
+#include "rules/LogicRecords.h"
+#include "table/core/CMJSeatPainter.h"
+#include "table/core/CQuliTableConfig.h"
+#include "table/core/TextFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace table {
+
+namespace {
+
+constexpr int kParked = -100000;
+constexpr int kPanelWidth = 566;
+constexpr int kPanelHeight = 465;
+constexpr int kPanelLayer = 10;
+constexpr int kOkLayer = 11;
+constexpr int kButtonLayer = 100000;
+constexpr int kPanelControlFlags = 144;
+constexpr int kBarInset = 12;
+constexpr int kStartAboveSeat = 45;
+constexpr int kBarGap = 20;
+constexpr int kBarLift = 30;
+constexpr int kOkBelowCentre = 208;
+constexpr std::int32_t kImageSoundPress = 29010;
+constexpr std::int32_t kImageSoundEnter = 29011;
+constexpr int kSoundHoverEngineCode = 91;
+constexpr int kSoundHoverEndEngineCode = 92;
+
+// Result record offsets (bytes).
+constexpr std::size_t kFlagsAt = 0;
+constexpr std::size_t kDealerAt = 16;
+constexpr std::size_t kPointsAt = 288;
+constexpr std::size_t kSilverAt = 320;
+constexpr std::size_t kWonAt = 660;
+constexpr std::size_t kDiscarderAt = 676;
+constexpr std::size_t kWinTileAt = 684;
+constexpr std::size_t kPaysAllAt = 696;
+constexpr std::size_t kWinnersAt = 700;
+constexpr std::size_t kReadyAt = 704;
+constexpr std::size_t kFinalCountAt = 832;
+constexpr std::size_t kFinalTilesAt = 848;
+constexpr std::size_t kFinalTilesPerChair = 32;
+constexpr std::size_t kFanNamesAt = 1360;
+constexpr std::size_t kFanNamesEnd = 1360 + 256;
+constexpr std::size_t kMeldsAt = 1652;
+constexpr std::size_t kMeldGroups = 4;
+constexpr std::size_t kMeldGroupInts = 7;
+constexpr std::size_t kConcealedKongsAt = 2100;
+constexpr std::int32_t kDrawnHandFlag = 2;
+// Entry offsets.
+constexpr std::size_t kFansAt = 12;
+constexpr int kFans = 32;
+constexpr std::size_t kFanTotalAt = 140;
+constexpr std::size_t kOpenKongAt = 144;
+constexpr std::size_t kAddedKongAt = 148;
+constexpr std::size_t kConcealedKongAt = 152;
+// Saved game data of a reconnect.
+constexpr std::size_t kSavedNoResultAt = 5076;
+constexpr std::size_t kSavedResultAt = 5080;
+
+// Result panel layout.
+constexpr int kTileWidth = 26;
+constexpr int kTilesRight = 500;
+constexpr int kHandRight = 464;
+constexpr int kGroupGap = 10;
+constexpr int kFourthLift = 11;
+constexpr int kColumnX = 27;
+constexpr int kColumnStep = 130;
+constexpr int kNameY = 200;
+constexpr int kStatusY = 215;
+constexpr int kFanY = 230;
+constexpr int kFanStep = 15;
+constexpr int kOpenKongY = 325;
+constexpr int kAddedKongY = 340;
+constexpr int kConcealedKongY = 355;
+constexpr int kHandPointsY = 385;
+constexpr int kSilverY = 405;
+constexpr int kIconX = 66;
+constexpr int kIconY = 342;
+constexpr int kSelfDrawnIconWidth = 64;
+constexpr int kWinIconWidth = 52;
+constexpr int kIconHeight = 53;
+constexpr engine::ColourRef kWhite = 0xFFFFFF;
+constexpr engine::ColourRef kOwnColour = 0xFF8000;
+constexpr engine::ColourRef kInfoColour = 0xFFFF;
+constexpr int kResultFont = 12;
+constexpr int kInfoFont = 16;
+constexpr int kFontWeight = 400;
+constexpr const char* kFace = "宋体";
+constexpr int kMeldOrientation = 3;
+constexpr std::uint32_t kWmQuit = 0x0012;
+
+struct Rows
+{
+    int first;
+    int step;
+};
+
+Rows rows_for(int winners)
+{
+    if (winners >= 3)
+        return { 55, 17 + 25 };
+    if (winners == 2)
+        return { 72, 25 + 25 };
+    return { 100, 50 + 25 };
+}
+
+} // namespace
+
+// ---- The stored result ----
+
+std::int32_t StoredResult::Int(std::size_t offset) const
+{
+    if (offset > bytes.size() || bytes.size() - offset < 4)
+        return 0;
+    const std::uint32_t v = static_cast<std::uint32_t>(bytes[offset]) |
+                            static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
+                            static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
+                            static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t StoredResult::EntryInt(int chair, std::size_t offset) const
+{
+    if (chair < 0 || chair >= static_cast<int>(kEntries) || offset >= kEntryBytes)
+        return 0;
+    return Int(kRecordBytes + static_cast<std::size_t>(chair) * kEntryBytes + offset);
+}
+
+std::string StoredResult::FanName(int index) const
+{
+    if (index < 0 || index >= kFans)
+        return {};
+    std::size_t at = kFanNamesAt;
+    for (int k = 0; k < index; ++k) {
+        while (at < kFanNamesEnd && bytes[at] != 0 && bytes[at] != '|')
+            ++at;
+        if (at >= kFanNamesEnd || bytes[at] != '|')
+            return {};
+        ++at;
+    }
+    std::size_t end = at;
+    while (end < kFanNamesEnd && bytes[end] != 0 && bytes[end] != '|')
+        ++end;
+    return std::string(reinterpret_cast<const char*>(bytes.data() + at), end - at);
+}
+
+// ---- Buttons and bars ----
+
+engine::ImageButton* CQuliTableScene::CreateButton(const std::string& pack, std::int32_t code,
+                                                   const std::string& hint, int flags, bool sounds)
+{
+    auto* button = static_cast<engine::ImageButton*>(
+        Core().RegisterControlObject(std::make_unique<engine::ImageButton>()));
+    if (!button)
+        return nullptr;
+    if (!button->Create(pack, code, nullptr, 0))
+        engine::WriteDailyLog("按钮图片错误:%s", pack.c_str());
+    if (sounds)
+        button->SetStrings(engine::ScriptValue(0, 0), engine::ScriptValue(kImageSoundPress, 0),
+                           engine::ScriptValue(kImageSoundEnter, 0));
+    button->SetDisplayFlags(static_cast<std::uint32_t>(flags));
+    if (!hint.empty()) {
+        button->SetName(hint);
+        if (engine::ControlRecord* record = button->GetRecord()) {
+            record->SetHandler(engine::mouse_event::kLongHover, kSoundHoverEngineCode, 0, nullptr);
+            record->SetHandler(engine::mouse_event::kLongHoverEnd, kSoundHoverEndEngineCode, 0, nullptr);
+        }
+    }
+    button->SetLayer(kButtonLayer);
+    button->MoveTo(kParked, kParked);
+    button->Hide();
+    return button;
+}
+
+void CQuliTableScene::CreateButtons()
+{
+    const std::string style = SkinName();
+    SetSkinFolder("Common");
+    engine::Entity* panel =
+        CreateText(kButtonDisplayLayer, kParked, kParked, kPanelWidth, kPanelHeight, kNoColour, "");
+    if (panel) {
+        panel->SetLayer(kPanelLayer);
+        ShowEntity(panel, 0);
+        m_result_plane = panel->GetId();
+        if (engine::ControlRecord* control = AllocControl(panel->GetId(), kPanelControlFlags))
+            SetControlHandler(control, engine::mouse_event::kLeftDrag, scene_event::kResultMove);
+    }
+    static constexpr std::array<const char*, 4> kToolPacks { "音乐.pps", "换肤.pps", "排序.pps", "托管.pps" };
+    for (std::size_t i = 0; i < kToolPacks.size(); ++i) {
+        LoadPicture(kToolPacks[i], kToolPacks[i], kNoColour);
+        m_pictured_tools[i] = CreateButton(kToolPacks[i], kToolCodes[i], "", 0, false);
+    }
+    LoadPicture("截图.pps", "截图.pps", kNoColour);
+    m_pictured_tools[4] = CreateButton("截图.pps", scene_event::kScreenshot, "", 0, false);
+    LoadPicture("确定.pps", "确定.pps", kNoColour);
+    m_ok_button = CreateButton("确定.pps", scene_event::kResultOk, "", 0, true);
+    if (m_ok_button)
+        m_ok_button->SetLayer(kOkLayer);
+    LoadPicture("上局.pps", "上局.pps", kNoColour);
+    m_last_result_button = CreateButton("上局.pps", scene_event::kLastResult, "", 0, false);
+    m_pictured_tools[5] = m_last_result_button;
+    m_drawn_icon = LoadPicture("流局.pps", "流局图标", kNoColour);
+    m_self_drawn_icon = LoadPicture("结果自摸.pps", "结果自摸图标", kNoColour);
+    m_win_icon = LoadPicture("结果胡.pps", "结果胡图标", kNoColour);
+    // Later pictures (a skin change) come from the style's folder again.
+    SetSkinFolder(style);
+}
+
+engine::ImageButton* CQuliTableScene::PicturedTool(int index) const
+{
+    return index >= 0 && index < kToolButtons ? m_pictured_tools[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void CQuliTableScene::ShowToolButtons()
+{
+    for (engine::ImageButton* tool : m_pictured_tools)
+        if (tool)
+            tool->Show();
+    if (m_last_result_button)
+        EnableButton(m_last_result_button->GetRecord(), HasPreviousResult());
+}
+
+void CQuliTableScene::HideToolButtons()
+{
+    for (engine::ImageButton* tool : m_pictured_tools)
+        if (tool)
+            tool->Hide();
+}
+
+void CQuliTableScene::ShowBars(int show)
+{
+    if (Host().IsLookOn())
+        show = 0;
+    if (engine::BUTTONFRAME* bar = OperationBar())
+        show ? bar->Show() : bar->Hide();
+    if (show)
+        ShowToolButtons();
+    else
+        HideToolButtons();
+}
+
+void CQuliTableScene::LayoutBars()
+{
+    const engine::ViewRecord view = GetViewInfo();
+    const int w = view.world_width;
+    const int h = view.world_height;
+    const int y = h - kBarInset;
+    if (engine::ControlRecord* look = LookButton())
+        MoveControl(look, 40, y);
+    static constexpr std::array<int, 5> kToolX { 25, 75, 175, -25, 125 }; // 音乐 换肤 排序 托管 截图
+    for (std::size_t i = 0; i < kToolX.size(); ++i)
+        if (engine::ImageButton* tool = m_pictured_tools[i])
+            tool->MoveTo(kToolX[i] < 0 ? w + kToolX[i] : kToolX[i], y);
+    if (m_last_result_button)
+        m_last_result_button->MoveTo(w - 75, y);
+    if (engine::ControlRecord* start = StartButton()) {
+        if (Host().IsLowResolution()) {
+            const engine::Rect seat = GetSeatRect(kOwnSeat);
+            MoveControl(start, seat.left + seat.right / 2 - seat.left / 2, seat.top - kStartAboveSeat);
+        } else {
+            MoveControl(start, w / 2, h * 6 / 7);
+        }
+    }
+    if (engine::BUTTONFRAME* bar = OperationBar()) {
+        const bool chow = GetTableConfig().IsChowAllowed();
+        bar->Resize(chow ? 5 : 4, nullptr, 0, 0);
+        if (chow)
+            bar->OnButton(4, ClaimButton(static_cast<int>(ClaimKind::Chow)));
+        const engine::Rect right_row = GetSeatRect(2);
+        const engine::Rect own_row = GetSeatRect(kOwnSeat);
+        const int view_height = 2 * view.half_screen_height;
+        bar->MoveTo(w - bar->GetWidth() / 2 - right_row.width() - kBarGap,
+                    h - view_height + own_row.top - kBarLift);
+    }
+}
+
+// ---- Information panel ----
+
+int CQuliTableScene::CountWallTiles() const
+{
+    int n = 0;
+    for (int i = 0; i < std::min(tile_total(), kWallRecords); ++i)
+        n += m_wall[static_cast<std::size_t>(i)].bUsed ? 1 : 0;
+    return n;
+}
+
+void CQuliTableScene::ShowWall()
+{
+    CMJTableScene::ShowWall();
+    if (Services().IsGameRunning())
+        DrawInfoPanel();
+}
+
+void CQuliTableScene::DrawInfoPanel()
+{
+    engine::Entity* plane = GetEntity(m_info_panel);
+    if (!plane)
+        return;
+    PlaceWindMarks();
+    engine::TextEntity text(*plane);
+    text.Clear();
+    text.SetFont(kInfoFont, kFontWeight, kFace);
+    text.SetTextColour(kInfoColour);
+    const engine::FrameRect buff { m_common_pictures.buff, 30, 0, 30, 30, nullptr };
+    text.DrawImageFrame(30, 50, &buff, 30, 30, 0.0, 1.0, kNoColour);
+    const CMJTableConfig& config = GetTableConfig();
+    const std::string stake =
+        config.IsMoneyGame()
+            ? FormatText(" %d 两", config.GetSilverStake() == 0 ? 1 : config.GetSilverStake())
+            : FormatText(" %d 分", config.GetScoreStake());
+    text.DrawText(30 / 2 + 30, 50, stake);
+    text.DrawText(13, 70, FormatText("剩余:%d 张", CountWallTiles()));
+    const engine::Rect centre = GetCentreRect();
+    const engine::Rect info { centre.left + 85, centre.top, centre.right, centre.bottom };
+    plane->MoveTo((info.right - info.left) / 2 + info.left + 1, (info.bottom - info.top) / 2 + info.top + 1);
+    ShowEntity(plane, 1);
+    plane->Update();
+}
+
+// ---- Result ----
+
+int CQuliTableScene::IsResultPanelUp() const
+{
+    const engine::Entity* panel = const_cast<CQuliTableScene*>(this)->GetEntity(m_result_plane);
+    return panel && panel->GetShown() ? 1 : 0;
+}
+
+int CQuliTableScene::IsConcealedKongTile(int seat, TileId tile) const
+{
+    const int chair = SeatToChair(seat);
+    if (tile == kNoTile || chair < 0 || chair >= kSeats)
+        return 0;
+    for (TileId kong : m_concealed_kongs[static_cast<std::size_t>(chair)])
+        if (kong != kNoTile && kong >= 0 && GetTileSuit(kong) == GetTileSuit(tile) &&
+            GetTileValue(kong) == GetTileValue(tile))
+            return 1;
+    return 0;
+}
+
+int CQuliTableScene::OnGameResult(const ResultNotice& notice)
+{
+    const CMJTableConfig& config = GetTableConfig();
+    if (const rules::QuliResultRecord* record = config.GetResult()) {
+        static_assert(sizeof(rules::QuliResultRecord) == StoredResult::kRecordBytes);
+        static_assert(sizeof(rules::SeatResultBlock) == StoredResult::kEntryBytes);
+        m_result.bytes.fill(0);
+        std::memcpy(m_result.bytes.data(), record, StoredResult::kRecordBytes);
+        const int entries =
+            std::clamp(config.GetResultEntryCount(), 0, static_cast<int>(StoredResult::kEntries));
+        for (int i = 0; i < entries; ++i)
+            if (const rules::SeatResultBlock* entry = config.GetResultEntry(i))
+                std::memcpy(m_result.bytes.data() + StoredResult::kRecordBytes +
+                                static_cast<std::size_t>(i) * StoredResult::kEntryBytes,
+                            entry, StoredResult::kEntryBytes);
+        for (int chair = 0; chair < kSeats; ++chair)
+            for (int k = 0; k < 4; ++k)
+                m_concealed_kongs[static_cast<std::size_t>(chair)][static_cast<std::size_t>(k)] =
+                    m_result.Int(kConcealedKongsAt + static_cast<std::size_t>(chair * 16 + k * 4));
+        m_no_previous_result = 0;
+    }
+    const bool was_up = IsResultPanelUp() != 0;
+    const int handled = CMJTableScene::OnGameResult(notice);
+    if (was_up)
+        ResetAfterResult();
+    DrawResultPanel();
+    return handled;
+}
+
+void CQuliTableScene::DrawResultPanel()
+{
+    engine::Entity* panel = GetEntity(m_result_plane);
+    if (!panel)
+        return;
+    engine::TextEntity text(*panel);
+    text.Clear();
+    const engine::FrameRect background = GetFrameRect(m_result_panel, 0);
+    text.DrawImageFrame(0, 0, &background, 0, 0, 0.0, 1.0, kNoColour);
+    text.SetFont(kResultFont, kFontWeight, kFace);
+    text.SetTextColour(kWhite);
+    const StoredResult& r = m_result;
+    const bool drawn = r.Int(kFlagsAt) == kDrawnHandFlag;
+    const int dealer = r.Int(kDealerAt);
+    const int discarder = r.Int(kDiscarderAt);
+    const TileId win_tile = r.Int(kWinTileAt);
+    const std::int32_t pays_all = r.Int(kPaysAllAt);
+    const Rows rows = rows_for(r.Int(kWinnersAt));
+    const int chairs = std::clamp(GetChairCount(), 0, kSeats);
+    const int own = Host().IsLookOn() ? -1 : OwnChair();
+    const CMJSeatPainter* painter = Services().GetSeatPainter();
+    int row_y = rows.first;
+    auto tile_at = [&](int x, int y, TileId tile, bool face_down) {
+        const Picture p = MiddlePicture(kMeldOrientation, tile);
+        if (face_down) {
+            const engine::FrameRect back { m_table_pictures.back[1], 0, 0, p.width, p.height, nullptr };
+            text.DrawImageFrame(x, y, &back, p.width, p.height, 0.0, 1.0, kNoColour);
+            return;
+        }
+        const engine::FrameRect face { p.image, p.sx, 0, p.width, p.height, nullptr };
+        text.DrawImageFrame(x, y, &face, p.width, p.height, 0.0, 1.0, kNoColour);
+    };
+    for (int chair = 0; chair < chairs; ++chair) {
+        const std::size_t c = static_cast<std::size_t>(chair);
+        const int x = kColumnX + kColumnStep * chair;
+        const bool won = r.Int(kWonAt + 4 * c) > 0;
+        const std::string name = Host().GetSeatName(chair);
+        if (won) {
+            text.SetTextColour(kWhite);
+            text.DrawText(30, row_y + 10, name);
+            int tx = kTilesRight;
+            if (win_tile != kNoTile && win_tile >= 0)
+                tile_at(tx, row_y, win_tile, false);
+            // The final hand, kinds rising left to right, without the winning tile.
+            std::vector<TileId> tiles;
+            const int count =
+                std::clamp(r.Int(kFinalCountAt + 4 * c), 0, static_cast<int>(kFinalTilesPerChair));
+            bool skipped = false;
+            for (int k = 0; k < count; ++k) {
+                const TileId t =
+                    r.Int(kFinalTilesAt + (c * kFinalTilesPerChair + static_cast<std::size_t>(k)) * 4);
+                if (t < 0 || t >= GetTileTotal())
+                    continue;
+                if (!skipped && t == win_tile) {
+                    skipped = true;
+                    continue;
+                }
+                tiles.push_back(t);
+            }
+            std::sort(tiles.begin(), tiles.end(),
+                      [&](TileId a, TileId b) { return GetTileKind(a) > GetTileKind(b); });
+            tx = kHandRight;
+            for (TileId t : tiles) {
+                tile_at(tx, row_y, t, false);
+                tx -= kTileWidth;
+            }
+            tx -= kGroupGap;
+            for (std::size_t g = 0; g < kMeldGroups; ++g) {
+                const std::size_t base = kMeldsAt + (c * kMeldGroups + g) * kMeldGroupInts * 4;
+                std::array<TileId, 4> group {};
+                for (std::size_t k = 0; k < 4; ++k)
+                    group[k] = r.Int(base + 4 * k);
+                if (group[0] < 0 && group[1] < 0 && group[2] < 0)
+                    continue;
+                const int left = tx - 2 * kTileWidth;
+                for (std::size_t k = 0; k < 3; ++k)
+                    if (group[k] >= 0 && group[k] < GetTileTotal())
+                        tile_at(left + static_cast<int>(k) * kTileWidth, row_y, group[k],
+                                IsConcealedKongTile(ChairToSeat(chair), group[k]) != 0);
+                if (group[3] >= 0 && group[3] < GetTileTotal())
+                    tile_at(left + kTileWidth, row_y - kFourthLift, group[3], false);
+                tx = left - kTileWidth - kGroupGap;
+            }
+            row_y += rows.step;
+        }
+        text.SetTextColour(chair == own ? kOwnColour : kWhite);
+        text.DrawText(x, kNameY, chair == dealer ? FormatText("%s(庄)", name.c_str()) : name);
+        text.SetTextColour(kWhite);
+        std::string status;
+        if (won)
+            status = discarder == -1 ? "自摸" : "胡";
+        if (drawn)
+            status = r.Int(kReadyAt + 4 * c) > 0 ? "听牌" : "流局";
+        const std::int32_t user = painter ? painter->Seat(ChairToSeat(chair)).user_id : 0;
+        if (pays_all != 0 && user == pays_all)
+            status = "承包";
+        if (!drawn && discarder == chair)
+            status = "放冲";
+        if (!status.empty())
+            text.DrawText(x, kStatusY, status);
+        if (won) {
+            int fy = kFanY;
+            for (int f = 0; f < kFans; ++f) {
+                const std::int32_t v = r.EntryInt(chair, kFansAt + 4 * static_cast<std::size_t>(f));
+                if (v == 0)
+                    continue;
+                const std::string fan = r.FanName(f);
+                text.DrawText(x, fy,
+                              v > 0 ? FormatText("%s %d分", fan.c_str(), v)
+                                    : FormatText("%s ×%d", fan.c_str(), v == INT32_MIN ? INT32_MAX : -v));
+                fy += kFanStep;
+            }
+            const std::int32_t total = r.EntryInt(chair, kFanTotalAt);
+            if (total > 0)
+                text.DrawText(x, fy, FormatText("总计 %d分", total));
+        }
+        const std::array<std::pair<std::size_t, const char*>, 3> kongs {
+            { { kOpenKongAt, "明杠 %d分" }, { kAddedKongAt, "补杠 %d分" }, { kConcealedKongAt, "暗杠 %d分" } }
+        };
+        const std::array<int, 3> kong_y { kOpenKongY, kAddedKongY, kConcealedKongY };
+        for (std::size_t k = 0; k < kongs.size(); ++k)
+            if (const std::int32_t v = r.EntryInt(chair, kongs[k].first); v != 0)
+                text.DrawText(x, kong_y[k], FormatText(kongs[k].second, v));
+        text.DrawText(x, kHandPointsY, FormatText("共计 %d分", r.Int(kPointsAt + 4 * c)));
+        text.DrawText(x, kSilverY, FormatText("%d两", r.Int(kSilverAt + 4 * c)));
+        if (won) {
+            const bool self = discarder == -1;
+            const engine::FrameRect icon { self ? m_self_drawn_icon : m_win_icon,      0,           0,
+                                           self ? kSelfDrawnIconWidth : kWinIconWidth, kIconHeight, nullptr };
+            text.DrawImageFrame(x + kIconX, kIconY, &icon, icon.width, icon.height, 0.0, 1.0, kNoColour);
+        }
+    }
+    const engine::ViewRecord view = GetViewInfo();
+    panel->MoveTo(view.centre_x, view.centre_y);
+    ShowEntity(panel, 1);
+    panel->Update();
+    m_panel_shown = 1;
+    if (m_ok_button) {
+        m_ok_button->MoveTo(view.centre_x, view.centre_y + kOkBelowCentre);
+        m_ok_button->Show();
+    }
+}
+
+void CQuliTableScene::ResetAfterResult()
+{
+    if (!Services().HasMainWindow() || Services().IsGameRunning() || IsHandRunningFlag())
+        return;
+    GetTableConfig().SetStateWord(0);
+    ClearTable();
+    if (CMJSeatPainter* painter = Services().GetSeatPainter()) {
+        painter->SetAllDealer(0);
+        painter->SetAllReady(0);
+    }
+    if (engine::Entity* info = GetEntity(m_info_panel))
+        ShowEntity(info, 0);
+    m_clock_shown = 0;
+    DrawClock();
+    RefreshItems(refresh_kind::kAll);
+    if (Host().IsLookOn())
+        return;
+    if (engine::ImageButton* sort = PicturedTool(2))
+        EnableButton(sort->GetRecord(), 1);
+    ShowBars(0);
+    ShowStartButton(1);
+}
+
+int CQuliTableScene::OnButton(std::int32_t code, const engine::EventData& data, std::int32_t /*target*/)
+{
+    engine::Entity* panel = GetEntity(m_result_plane);
+    const bool shown = panel && panel->GetShown();
+    switch (code) {
+    case scene_event::kResultOk:
+        if (m_ok_button)
+            m_ok_button->Hide();
+        if (panel)
+            ShowEntity(panel, 0);
+        m_panel_shown = 0;
+        ResetAfterResult();
+        return 1;
+    case scene_event::kResultMove:
+        if (const auto* drag = data.typed<engine::MouseState>(); drag && shown) {
+            const int dx = drag->dx;
+            const int dy = drag->dy;
+            panel->MoveBy(dx, dy);
+            if (m_ok_button)
+                m_ok_button->MoveBy(dx, dy);
+        }
+        return 1;
+    case scene_event::kLastResult:
+        if (m_no_previous_result)
+            return 1;
+        if (shown) {
+            if (m_ok_button)
+                m_ok_button->Hide();
+            ShowEntity(panel, 0);
+            m_panel_shown = 0;
+        } else {
+            DrawResultPanel();
+        }
+        return 1;
+    case scene_event::kResultQuit:
+        hand(kOwnSeat)[0].nTile = 0;
+        ShowHandTiles(kOwnSeat);
+        if (client::CGameApp* app = Services().GetGameApp())
+            if (client::IGameFrame* frame = app->GetMainFrame())
+                frame->post_message(kWmQuit, 0, 0);
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+void CQuliTableScene::RestoreTable()
+{
+    if (auto* config = dynamic_cast<CQuliTableConfig*>(&GetTableConfig())) {
+        const auto block = config->GameDataBytes();
+        const auto flag = WireView(std::span<const std::uint8_t>(block)).i32(kSavedNoResultAt);
+        m_no_previous_result = flag != 0 ? 1 : 0;
+        if (block.size() >= kSavedResultAt + StoredResult::kBytes) {
+            std::memcpy(m_result.bytes.data(), block.data() + kSavedResultAt, StoredResult::kBytes);
+            for (int chair = 0; chair < kSeats; ++chair)
+                for (int k = 0; k < 4; ++k)
+                    m_concealed_kongs[static_cast<std::size_t>(chair)][static_cast<std::size_t>(k)] =
+                        m_result.Int(kConcealedKongsAt + static_cast<std::size_t>(chair * 16 + k * 4));
+        }
+    }
+    CMJTableScene::RestoreTable();
+    SetOperationBarOff();
+}
+
+// ---- Revealed hands ----
+
+void CQuliTableScene::PlaceRevealedHand(int seat, const TileList& list)
+{
+    if (!IsSeat(seat))
+        return;
+    const int count = CopyTilesToConcealed(seat, list);
+    HandRow& row = hand(seat);
+    if (count > 0)
+        SortHand(row, 1, std::min(count, hand_size() - 1));
+    for (int k = 1; k <= count && k < hand_size(); ++k) {
+        MJTile& r = row[static_cast<std::size_t>(k)];
+        switch (seat) {
+        case 0:
+            r.nX = 0;
+            r.nY = GetSeatRowLength(0) - 2 * 11 - (k + 1) * 21 - 8;
+            r.nDir = 2;
+            break;
+        case 1:
+            r.nX = k * 26 + 10;
+            r.nY = GetHandRowY(1);
+            r.nDir = 3;
+            break;
+        case 2:
+            r.nX = GetSeatRowDepth(2) - 33;
+            r.nY = k * 21 + 11 + 8;
+            r.nDir = 0;
+            break;
+        default:
+            r.nX = GetSeatRowLength(3) - (k + 5) * 26 - 12;
+            r.nY = GetHandRowY(3);
+            r.nDir = 1;
+            break;
+        }
+        if (!IsConcealedKongTile(seat, r.nTile))
+            r.nFace = kFaceUp;
+        r.bUsed = 1;
+        r.bInHand = 0;
+    }
+}
+
+void CQuliTableScene::ShowHandFaceUpSeat0(const TileList& list)
+{
+    PlaceRevealedHand(0, list);
+}
+void CQuliTableScene::ShowHandFaceUpSeat1(const TileList& list)
+{
+    PlaceRevealedHand(1, list);
+}
+void CQuliTableScene::ShowHandFaceUpSeat2(const TileList& list)
+{
+    PlaceRevealedHand(2, list);
+}
+void CQuliTableScene::ShowHandFaceUpSeat3(const TileList& list)
+{
+    PlaceRevealedHand(3, list);
+}
+
+} // namespace table

@@ -1,0 +1,589 @@
+// The game's scene with its own operations at work: the local player's claims, discards and draws
+// against a scripted connection (every reply a wait kind can meet), the clock hand's steps on the
+// fake clock, and the result panel drawn from result records and written as PNG pictures.
+
+#include "../net/NetFixtures.h"
+#include "SceneFixture.h"
+
+#include "../core/MessageRecords.h"
+
+#include "engine/ImageButton.h"
+
+namespace scenetest {
+namespace {
+
+using nettest_table::FrameworkAnswer;
+using nettest_table::ScriptedMJConnect;
+using table::ClaimKind;
+
+class PlayScene : public table::CQuliTableScene
+{
+public:
+    using table::CMJTableScene::m_hands;
+    using table::CMJTableScene::m_pending;
+    using table::CMJTableScene::m_wall;
+    using table::CQuliTableScene::CQuliTableScene;
+
+    std::vector<std::string> calls;
+    std::vector<int> shown_directions;
+
+    void DrawClock() override
+    {
+        shown_directions.push_back(ShownDirection());
+        CQuliTableScene::DrawClock();
+    }
+    void OnTimeOut() override
+    {
+        calls.emplace_back("OnTimeOut");
+        CQuliTableScene::OnTimeOut();
+    }
+    table::HandRow& Hand(int seat) { return m_hands[static_cast<std::size_t>(seat)]; }
+    void SetHand(const std::vector<TileId>& ids, TileId drawn = table::kNoTile)
+    {
+        table::HandRow& row = Hand(3);
+        for (auto& r : row)
+            r = table::MJTile {};
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            set(row[i + 1], ids[i]);
+        if (drawn != table::kNoTile)
+            set(row[0], drawn);
+    }
+    static void set(table::MJTile& r, TileId tile)
+    {
+        r.nTile = tile;
+        r.bUsed = 1;
+        r.bInHand = 1;
+    }
+    void Offer(ClaimKind kind, int chair, TileId tile, std::array<TileId, 2> with = { -1, -1 })
+    {
+        table::MJClaimChoice& c = ClaimChoice(kind);
+        c.chair = chair;
+        c.tile = tile;
+        c.candidates[0] = with[0];
+        c.candidates[1] = with[1];
+    }
+};
+
+// One little-endian int at `offset`.
+void put(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+}
+
+class GameSceneTest : public SceneFixtureOf<PlayScene>
+{
+protected:
+    GameSceneTest()
+    {
+        client_test::app();
+        app.connection = &connect;
+        EXPECT_TRUE(client_test::seat_app(app, client_test::four_seats()));
+        services.app = &app;
+        services.connect = &connect;
+    }
+    void Answer(FrameworkAnswer answer) { connect.answers.push_back(std::move(answer)); }
+    int Sent(int id) const
+    {
+        int n = 0;
+        for (const auto& s : connect.sent)
+            n += s.id == id ? 1 : 0;
+        return n;
+    }
+
+    client_test::TestFolders folders;
+    nettest_table::MJTestApp app;
+    ScriptedMJConnect connect { app };
+};
+
+FrameworkAnswer code(int reply)
+{
+    return { 1, reply, {} };
+}
+
+// A pong on the discard of chair 2 (tile 40) with 41 and 42 in the hand, under each reply.
+TEST_F(GameSceneTest, APongFollowsItsReplyCode)
+{
+    Start();
+    struct Case
+    {
+        const char* name;
+        FrameworkAnswer answer;
+        int pending;
+        int wait_kind;
+        bool laid;
+    } cases[] = {
+        { "done", code(10), 0, table::wait_kind::kNone, true },
+        { "queued", code(210050), 1, table::wait_kind::kClaim, false },
+        { "refused", code(229450), 0, table::wait_kind::kNone, false },
+        { "timed out", ScriptedMJConnect::TimedOut(), 0, table::wait_kind::kNone, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->ClearTable();
+        scene->SetHand({ 41, 42, 50, 60 });
+        scene->Offer(ClaimKind::Pong, 2, 40, { 41, 42 });
+        Answer(c.answer);
+        scene->DoPong();
+        EXPECT_EQ(scene->IsClaimPending(), c.pending);
+        EXPECT_EQ(scene->GetWaitKind(), c.wait_kind);
+        const int at = scene->FindHandTile(3, 41);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(at)].nMeld == table::kMeldPong, c.laid);
+        EXPECT_EQ(scene->LastActionResult(), c.laid ? 1 : 0);
+    }
+}
+
+// A queued pong is sent again when the clock runs out; a second 210050 leaves it waiting.
+TEST_F(GameSceneTest, AQueuedPongIsRetriedAtTheTimeOut)
+{
+    Start();
+    scene->SetHand({ 41, 42, 50, 60 });
+    scene->Offer(ClaimKind::Pong, 2, 40, { 41, 42 });
+    Answer(code(210050));
+    scene->DoPong();
+    Answer(code(210050));
+    scene->OnTimeOut();
+    EXPECT_EQ(Sent(229025), 2);
+    EXPECT_EQ(scene->IsClaimPending(), 1);
+    EXPECT_EQ(scene->GetWaitKind(), table::wait_kind::kClaim);
+    Answer(code(10));
+    scene->OnTimeOut();
+    EXPECT_EQ(Sent(229025), 3);
+    EXPECT_EQ(scene->IsClaimPending(), 0);
+    EXPECT_EQ(scene->LastActionResult(), 1);
+}
+
+// Only code 10 takes a discard out of the hand; a refusal leaves the tile where it was.
+TEST_F(GameSceneTest, OnlyCodeTenTakesTheDiscard)
+{
+    Start();
+    struct Case
+    {
+        const char* name;
+        FrameworkAnswer answer;
+        bool taken;
+    } cases[] = {
+        { "done", code(10), true },
+        { "refused 229450", code(229450), false },
+        { "refused 10100", code(10100), false },
+        { "timed out", ScriptedMJConnect::TimedOut(), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->ClearTable();
+        scene->SetHand({ 1, 2, 3, 4 }, 70);
+        Answer(c.answer);
+        scene->DoDiscard(0);
+        EXPECT_EQ(scene->FindHandTile(3, 70) < 0, c.taken);
+        EXPECT_EQ(scene->m_pending[3].bUsed != 0 && scene->m_pending[3].nTile == 70, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(scene->PW_GetPointTo(), 4); // the turn passes to the right
+        }
+    }
+}
+
+// A draw puts the reply's tile into the drawn place, takes its wall record and lights 胡 from
+// bit 3 of the option word; a reply without a tile changes nothing.
+TEST_F(GameSceneTest, ADrawTakesTheReplysTileAndWallRecord)
+{
+    Start();
+    scene->ClearTable();
+    scene->SetHand({ 1, 2, 3, 4 });
+    Answer({ 1, 10, nettest_table::tile_reply(50, 60, 8) });
+    scene->DrawFromWall();
+    EXPECT_EQ(scene->Hand(3)[0].nTile, 50);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 1);
+    EXPECT_EQ(scene->m_wall[60].bUsed, 0);
+    EXPECT_EQ(scene->GetWinOption(), 1);
+
+    scene->ClearTable();
+    scene->SetHand({ 1, 2, 3, 4 });
+    Answer({ 1, 229101, {} });
+    scene->DrawFromWall();
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 0);
+    EXPECT_EQ(scene->GetWinOption(), 0);
+}
+
+// The clock hand turns 6 → 2 through 5, 4, 3, 2, one step every 100 ms, and 6 → 6 posts nothing.
+TEST_F(GameSceneTest, TheClockHandStepsOnTheFakeClock)
+{
+    Start();
+    scene->StartClock();
+    struct Case
+    {
+        int from;
+        int to;
+        std::vector<int> shown;
+    } cases[] = {
+        { 6, 2, { 5, 4, 3, 2 } }, { 2, 6, { 1, 0, 7, 6 } }, { 0, 6, { 7, 6 } },
+        { 6, 0, { 7, 0 } },       { 4, 2, { 3, 2 } },       { 6, 6, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to));
+        scene->shown_directions.clear();
+        scene->PW_MoveClockHand(c.from, c.to);
+        EXPECT_EQ(scene->PW_GetPointTo(), c.to);
+        Run(50);
+        EXPECT_TRUE(scene->shown_directions.empty());
+        Run(1000);
+        EXPECT_EQ(scene->shown_directions, c.shown);
+    }
+    // A turn that follows at once replaces the one still stepping.
+    scene->shown_directions.clear();
+    scene->PW_MoveClockHand(4, 2);
+    scene->PW_MoveClockHand(2, 6);
+    Run(1000);
+    EXPECT_EQ(scene->shown_directions, (std::vector<int> { 1, 0, 7, 6 }));
+}
+
+// The countdown: sounds only while counting, the time-out at 0.
+TEST_F(GameSceneTest, TheCountdownPlaysItsSoundsOnlyWhileCounting)
+{
+    Start();
+    scene->StartClock();
+    scene->SetSeconds(6);
+    table_host.sounds.clear();
+    for (int i = 0; i < 6; ++i)
+        scene->OnTimer(10000);
+    std::vector<int> ids;
+    for (const auto& [id, flags] : table_host.sounds)
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int> { 29005, 29004, 29003, 29002, 29001, 29000 }));
+    EXPECT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "OnTimeOut"), 1);
+
+    scene->SetSeconds(3);
+    scene->SetCounting(0);
+    table_host.sounds.clear();
+    scene->OnTimer(10000);
+    EXPECT_EQ(scene->GetSeconds(), 2);
+    EXPECT_TRUE(table_host.sounds.empty());
+}
+
+// Three discards made by the time-out switch auto-play on; a fourth (auto-play had not played in
+// time) switches it off again.
+TEST_F(GameSceneTest, TimeOutDiscardsCountTowardsAutoPlay)
+{
+    Start();
+    scene->StartClock();
+    const std::vector<int> states { 1, 2, 3, 0 };
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        scene->SetHand({ 1, 2, 3, 4 }, static_cast<TileId>(70 + i));
+        scene->SetPointTo(6);
+        Answer(code(10));
+        scene->OnTimeOut();
+        EXPECT_EQ(scene->FindHandTile(3, static_cast<TileId>(70 + i)), -1);
+        EXPECT_EQ(scene->GetAutoPlayState(), states[i]);
+        EXPECT_EQ(Entity(scene->AutoPlayBanner())->GetShown(), states[i] == 3 ? 1 : 0);
+    }
+}
+
+TEST_F(GameSceneTest, AScreenshotIsNamedAfterTheGameTheUserAndTheTime)
+{
+    std::tm when {};
+    when.tm_year = 2009 - 1900;
+    when.tm_mon = 2;
+    when.tm_mday = 3;
+    when.tm_hour = 9;
+    when.tm_min = 5;
+    when.tm_sec = 7;
+    services.own_user = 12345;
+    EXPECT_EQ(scene->ScreenshotPath(when), table_host.program / "temp" / "Quli_12345_2009303_90507.jpg");
+}
+
+// ---- The result panel ----
+
+struct Winner
+{
+    int chair;
+    std::vector<TileId> hand;
+    std::vector<std::array<TileId, 4>> melds;
+    std::vector<int> fans;
+    std::array<TileId, 4> concealed_kongs { -1, -1, -1, -1 };
+};
+
+std::vector<std::uint8_t> result_bytes(const std::vector<Winner>& winners, int discarder, TileId tile,
+                                       bool drawn)
+{
+    std::vector<std::uint8_t> b(2164 + 4 * 172, 0);
+    put(b, 0, drawn ? 2 : 0);
+    put(b, 16, 1); // the dealer is the own chair
+    put(b, 676, discarder);
+    put(b, 684, tile);
+    put(b, 700, static_cast<std::int32_t>(winners.size()));
+    put(b, 724, 4);
+    const char* fans = "清一色|碰碰胡|门前清|杠上开花|海底捞月";
+    std::memcpy(b.data() + 1360, fans, std::strlen(fans));
+    for (int c = 0; c < 4; ++c) {
+        put(b, 288 + 4 * c, (c == 1 ? 24 : -8));
+        put(b, 320 + 4 * c, (c == 1 ? 240 : -80));
+        for (int g = 0; g < 4; ++g)
+            for (int k = 0; k < 7; ++k)
+                put(b, 1652 + static_cast<std::size_t>((c * 4 + g) * 28 + k * 4), -1);
+        for (int k = 0; k < 4; ++k)
+            put(b, 2100 + static_cast<std::size_t>(c * 16 + k * 4), -1);
+        if (drawn)
+            put(b, 704 + 4 * c, c % 2);
+    }
+    for (const Winner& w : winners) {
+        put(b, 660 + 4 * static_cast<std::size_t>(w.chair), 1);
+        put(b, 832 + 4 * static_cast<std::size_t>(w.chair), static_cast<std::int32_t>(w.hand.size()));
+        for (std::size_t k = 0; k < w.hand.size(); ++k)
+            put(b, 848 + (static_cast<std::size_t>(w.chair) * 32 + k) * 4, w.hand[k]);
+        for (std::size_t g = 0; g < w.melds.size(); ++g)
+            for (std::size_t k = 0; k < 4; ++k)
+                put(b, 1652 + (static_cast<std::size_t>(w.chair) * 4 + g) * 28 + k * 4, w.melds[g][k]);
+        for (std::size_t k = 0; k < 4; ++k)
+            put(b, 2100 + static_cast<std::size_t>(w.chair) * 16 + k * 4, w.concealed_kongs[k]);
+        const std::size_t entry = 2164 + static_cast<std::size_t>(w.chair) * 172;
+        int total = 0;
+        for (std::size_t f = 0; f < w.fans.size(); ++f) {
+            put(b, entry + 12 + 4 * f, w.fans[f]);
+            total += w.fans[f] > 0 ? w.fans[f] : 0;
+        }
+        put(b, entry + 140, total);
+        put(b, entry + 144, 2);
+        put(b, entry + 152, w.concealed_kongs[0] >= 0 ? 4 : 0);
+    }
+    return b;
+}
+
+class ResultPanelTest : public GameSceneTest
+{
+protected:
+    void ShowResult(const std::vector<std::uint8_t>& bytes, const char* shot)
+    {
+        ASSERT_TRUE(config.SetResult(bytes));
+        table::ResultNotice notice;
+        notice.record = bytes;
+        notice.winners = scene->Result().Int(700);
+        scene->OnGameResult(notice);
+        Run(40);
+        Shot(shot);
+    }
+};
+
+TEST_F(ResultPanelTest, SelfDrawnWinShowsTheWinnersTilesFansAndIcon)
+{
+    Start();
+    const Winner own { 1, { 0, 1, 2, 9, 10, 11, 18, 19, 20, 27, 28 }, { { 36, 37, 38, -1 } }, { 8, 4, -2 } };
+    ShowResult(result_bytes({ own }, -1, 28, false), "result-self-drawn");
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    EXPECT_EQ(scene->HasPreviousResult(), 1);
+    EXPECT_EQ(scene->Result().FanName(2), "门前清");
+    EXPECT_EQ(scene->Result().FanName(7), "");
+    // 确定 closes the panel and brings back the start button.
+    services.running = 0;
+    scene->OnButton(table::scene_event::kResultOk, engine::EventData {}, 0);
+    EXPECT_EQ(scene->IsResultPanelUp(), 0);
+    EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 1);
+    // 上局 shows it again.
+    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+}
+
+TEST_F(ResultPanelTest, DiscardWinNamesTheDiscarder)
+{
+    Start();
+    const Winner w { 3, { 45, 46, 47, 54, 55, 56, 63, 64, 65, 72, 73, 74, 81 }, {}, { 16 } };
+    ShowResult(result_bytes({ w }, 2, 81, false), "result-discard-win");
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+}
+
+TEST_F(ResultPanelTest, ThreeWinnersWithAConcealedKong)
+{
+    Start();
+    const Winner a { 0, { 0, 1, 2, 3, 4, 5, 6 }, { { 100, 101, 102, 103 } }, { 8 }, { 100, 101, 102, 103 } };
+    const Winner b { 2, { 9, 10, 11, 12, 13, 14, 15 }, { { 40, 41, 42, -1 } }, { 4 } };
+    const Winner c { 3, { 18, 19, 20, 21, 22, 23, 24 }, {}, { 2, -3 } };
+    ShowResult(result_bytes({ a, b, c }, 1, 15, false), "result-three-winners");
+    EXPECT_EQ(scene->IsConcealedKongTile(scene->ChairToSeat(0), 101), 1);
+    EXPECT_EQ(scene->IsConcealedKongTile(scene->ChairToSeat(0), 40), 0);
+}
+
+TEST_F(ResultPanelTest, ADrawnHandShowsNoWinnerRows)
+{
+    Start();
+    ShowResult(result_bytes({}, -1, -1, true), "result-drawn");
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+}
+
+TEST_F(ResultPanelTest, LastResultDoesNothingBeforeAnyResult)
+{
+    Start();
+    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
+    EXPECT_EQ(scene->IsResultPanelUp(), 0);
+}
+
+} // namespace
+} // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+namespace notice = table::game_notice;
+
+// The scripted hand: the own chair 1 deals; chair 0 (right) discards 一萬 which the own hand pongs
+// with its pair; chairs 3 and 2 play on; the own draw wins by itself. Play passes own → right →
+// top → left. Each step is drawn to a PNG.
+class ScriptedHandTest : public GameSceneTest
+{
+protected:
+    static constexpr TileId kPairA = 0; // 一萬 copies 0 and 1
+    static constexpr TileId kPairB = 9;
+    static constexpr TileId kClaimed = 18; // 一萬 copy 2
+    static constexpr TileId kFirstDiscard = 135;
+    static constexpr TileId kWinningTile = 27;
+
+    void Deal()
+    {
+        rules::BriefInfoRecord record = tabletest::NewRoundRecord(1);
+        record.summary.status = 0x101;
+        for (int c = 0; c < 4; ++c)
+            record.handCounts[c] = c == 1 ? 14 : 13;
+        const std::vector<TileId> own { kPairA, kPairB, 1,   2,   36,  37,  38,
+                                        39,     40,     108, 117, 109, 111, kFirstDiscard };
+        for (int i = 0; i < 32; ++i)
+            record.handIds[i] = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : -1;
+        std::vector<std::uint8_t> bytes(932);
+        std::memcpy(bytes.data(), &record, bytes.size());
+        ASSERT_TRUE(config.SetTableInfo(bytes));
+        scene->OnNewRound();
+        Run(9000);
+    }
+    int Place(TileId tile) { return scene->FindHandTile(3, tile); }
+    void OtherPlays(int chair, TileId tile, int wall, std::uint32_t own_option = 0)
+    {
+        scene->OnDrawTile(
+            table::DrawNotice { .chair = chair, .tile = table::kUnknownTile, .wall_position = wall });
+        table::DiscardNotice d;
+        d.chair = chair;
+        d.tile = tile;
+        d.options[1] = own_option;
+        scene->OnDiscard(d);
+        Run(300);
+    }
+    void Result()
+    {
+        rules::QuliResultRecord record = tabletest::ResultRecord(1);
+        record.mj.tile = kWinningTile;
+        record.handCounts[1] = 11;
+        const TileId final_hand[] = { 1, 2, 36, 37, 38, 39, 40, 108, 109, 117, kWinningTile };
+        std::copy(std::begin(final_hand), std::end(final_hand), record.handIds[1]);
+        const std::vector<std::uint8_t> bytes = tabletest::ResultPayload(record);
+        ASSERT_TRUE(config.SetResult(bytes));
+        table::ResultNotice n;
+        n.record = bytes;
+        n.winners = 1;
+        n.won[1] = 1;
+        n.tile = kWinningTile;
+        n.winner_chair = 1;
+        scene->OnGameResult(n);
+        Run(100);
+    }
+    void Tick(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            scene->OnTimer(10000);
+        Run(300);
+    }
+};
+
+TEST_F(ScriptedHandTest, AHandPlayedByThePlayerEndsAtTheResultPanel)
+{
+    Start();
+    Deal();
+    EXPECT_EQ(scene->PW_GetPointTo(), 6);
+    EXPECT_EQ(scene->IsClockShown(), 1);
+    Shot("hand-1-dealt");
+
+    Answer(code(10));
+    scene->DoDiscard(Place(kFirstDiscard));
+    Run(300);
+    EXPECT_EQ(Sent(221080), 1);
+    OtherPlays(0, kClaimed, 93, table::claim_option::kPong | table::claim_option::kPass);
+    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Pong).offered, 1);
+    Shot("hand-2-pong-offered");
+
+    Answer(code(1)); // the pong claim does not wait
+    Answer(code(10));
+    scene->OnPongButton();
+    EXPECT_EQ(Sent(229010), 1);
+    EXPECT_EQ(Sent(229025), 1);
+    EXPECT_EQ(scene->PW_GetPointTo(), 6);
+    Answer(code(10));
+    scene->DoDiscard(Place(111));
+    Run(300);
+    Shot("hand-3-after-pong");
+
+    OtherPlays(0, 122, 94);
+    scene->OnClaimClosed();
+    OtherPlays(3, 120, 95);
+    scene->OnClaimClosed();
+    OtherPlays(2, 121, 96);
+    EXPECT_EQ(scene->PW_GetPointTo(), 6);
+    Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
+    scene->OnClaimClosed();
+    Run(600);
+    EXPECT_EQ(scene->ShownDirection(), 6);
+    EXPECT_EQ(Sent(229000), 1);
+    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Win).offered, 1);
+    Shot("hand-4-drawn-win-lit");
+
+    Answer(code(10));
+    scene->OnHuCommand();
+    EXPECT_EQ(Sent(229080), 1);
+    services.running = 0;
+    Result();
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    Shot("hand-5-result");
+
+    scene->OnButton(table::scene_event::kResultOk, engine::EventData {}, 0);
+    Run(100);
+    EXPECT_EQ(scene->IsResultPanelUp(), 0);
+    EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 1);
+    Shot("hand-6-start-again");
+}
+
+TEST_F(ScriptedHandTest, TheSameHandUnderAutoPlay)
+{
+    Start();
+    Deal();
+    scene->ToggleAutoPlay();
+    EXPECT_EQ(scene->GetAutoPlayState(), 3);
+    EXPECT_EQ(Entity(scene->AutoPlayBanner())->GetShown(), 1);
+
+    Answer(code(10));
+    Tick(2);
+    EXPECT_EQ(Sent(221080), 1);
+    OtherPlays(0, kClaimed, 93, table::claim_option::kPong | table::claim_option::kPass);
+    Answer(code(1));
+    Answer(code(10));
+    Tick(2);
+    EXPECT_EQ(Sent(229025), 1);
+    Answer(code(10));
+    Tick(2);
+    EXPECT_EQ(Sent(221080), 2);
+    Shot("auto-1-after-pong");
+
+    OtherPlays(0, 122, 94);
+    scene->OnClaimClosed();
+    OtherPlays(3, 120, 95);
+    scene->OnClaimClosed();
+    OtherPlays(2, 121, 96);
+    Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
+    scene->OnClaimClosed();
+    Run(600);
+    Answer(code(10));
+    Tick(2);
+    EXPECT_EQ(Sent(229080), 1);
+    services.running = 0;
+    Result();
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    Shot("auto-2-result");
+}
+
+} // namespace
+} // namespace scenetest

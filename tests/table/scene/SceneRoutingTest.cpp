@@ -1,0 +1,212 @@
+// The scene's engine events and timers: button codes end auto-play before their operation, the
+// events whose data the scene keeps answer 0, the clock's stall report goes round the chairs
+// from the dealer, the wind marks start at the dealer's seat, and a restore rebuilds the table in
+// its fixed order; claim buttons light and dim, the note board follows the cursor, the dealer's
+// mark reaches its plate.
+
+#include "SceneFixture.h"
+
+#include "../core/MessageRecords.h"
+#include "engine/EventData.h"
+
+#include <cstring>
+
+namespace scenetest {
+namespace {
+
+class SceneRoutingTest : public SceneFixture
+{
+protected:
+    int Post(std::int32_t code)
+    {
+        engine::EventData none;
+        return scene->OnEngineEvent(code, none, 0);
+    }
+};
+
+TEST_F(SceneRoutingTest, ButtonCodesEndAutoPlayBeforeTheirOperation)
+{
+    Start();
+    const struct
+    {
+        std::int32_t code;
+        const char* call;
+    } cases[] = {
+        { 210021, "OnStartButton" },  { 210022, "RequestLookAtHand" }, { 210028, "ToggleMusic" },
+        { 210029, "NextSkin" },       { 210030, "OnSortButton" },      { 210031, "ToggleAutoPlay" },
+        { 210032, "ToggleAutoPlay" }, { 210033, "ToggleAutoPlay" },    { 210035, "SaveScreenshot" },
+    };
+    for (const auto& c : cases) {
+        scene->calls.clear();
+        scene->SetAutoPlayState(3);
+        EXPECT_EQ(Post(c.code), 1) << c.code;
+        EXPECT_EQ(scene->GetAutoPlayState(), 0) << c.code;
+        EXPECT_EQ(scene->calls, std::vector<std::string> { c.call }) << c.code;
+    }
+    // The spare code and the hover sound leave auto-play on.
+    scene->SetAutoPlayState(3);
+    EXPECT_EQ(Post(210036), 1);
+    EXPECT_EQ(Post(210034), 1);
+    EXPECT_EQ(scene->GetAutoPlayState(), 3);
+}
+
+TEST_F(SceneRoutingTest, EventsWhoseDataTheSceneKeepsAnswerZero)
+{
+    Start();
+    for (std::int32_t code : { 210038, 210051, 210052, 210058 })
+        EXPECT_EQ(Post(code), 0) << code;
+    for (std::int32_t code : { 210021, 210003, 210100 })
+        EXPECT_EQ(Post(code), 1) << code;
+}
+
+// Dealer chair 2 at a table of four, own chair 1: with the clock standing at 0 the stall is
+// reported by chair 2 at 30 s, 3 at 40, 0 at 50, the own chair at 60 and chair 2 again at 70.
+TEST_F(SceneRoutingTest, TheStallReportGoesRoundTheChairsFromTheDealer)
+{
+    Start();
+    scene->SetSeconds(0);
+    std::vector<int> reported_at;
+    for (int second = 1; second <= 80; ++second) {
+        scene->calls.clear();
+        scene->OnTimer(services.clock_timer);
+        if (scene->Called("SendTableStalled"))
+            reported_at.push_back(second);
+    }
+    EXPECT_EQ(reported_at, std::vector<int> { 60 });
+    // Another timer id is no clock tick.
+    scene->calls.clear();
+    scene->OnTimer(services.clock_timer + 1);
+    EXPECT_TRUE(scene->calls.empty());
+}
+
+TEST_F(SceneRoutingTest, WindMarksStartAtTheDealersSeatAndFollowThePlay)
+{
+    Start();
+    scene->PlaceWindMarks();
+    // Dealer chair 2 sits at seat 0; play goes 0, 3, 2, 1.
+    const int seats[] = { 0, 3, 2, 1 };
+    for (int k = 0; k < 4; ++k) {
+        engine::Entity* mark = Entity(scene->WindMark(k));
+        ASSERT_NE(mark, nullptr);
+        const engine::Point at = scene->GetSeatMarkPoint(seats[k]);
+        EXPECT_EQ(mark->GetState().x, at.x) << k;
+        EXPECT_EQ(mark->GetState().y, at.y) << k;
+        EXPECT_TRUE(mark->GetShown()) << k;
+    }
+}
+
+TEST_F(SceneRoutingTest, ClaimButtonsLightAndDim)
+{
+    Start();
+    using namespace engine::mouse_event;
+    engine::ControlRecord* pong = scene->ClaimButton(static_cast<int>(table::ClaimKind::Pong));
+    ASSERT_NE(pong, nullptr);
+    engine::Entity* sprite = Entity(pong->GetEntityId());
+    ASSERT_NE(sprite, nullptr);
+    scene->EnableClaimButton(static_cast<int>(table::ClaimKind::Pong), 1);
+    EXPECT_DOUBLE_EQ(sprite->GetAlpha(), 0.8);
+    EXPECT_EQ(HandlerCode(pong, kEnter), 210034);
+    EXPECT_NE(HandlerCode(pong, kClick), 0);
+    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Pong).offered, 1);
+    scene->EnableClaimButton(static_cast<int>(table::ClaimKind::Pong), 0);
+    EXPECT_DOUBLE_EQ(sprite->GetAlpha(), 0.3);
+    for (int kind : { kEnter, kLeave, kLeftPress, kLeftRelease, kClick })
+        EXPECT_EQ(HandlerCode(pong, kind), 0) << kind;
+    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Pong).offered, 0);
+    // Lighting it again brings the hover sound and the click back.
+    scene->EnableClaimButton(static_cast<int>(table::ClaimKind::Pong), 1);
+    EXPECT_EQ(HandlerCode(pong, kEnter), 210034);
+    EXPECT_NE(HandlerCode(pong, kClick), 0);
+}
+
+TEST_F(SceneRoutingTest, TheNoteBoardShowsTheLabelAtTheCursorAndHides)
+{
+    Start();
+    MoveTo(300, 400);
+    engine::EventData label = engine::EventData::Owned(std::make_unique<std::string>("排序"));
+    EXPECT_EQ(scene->OnEngineEvent(210051, label, 0), 0);
+    engine::Entity* board = Entity(scene->NoteBoard());
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->GetShown());
+    const engine::FrameRect note = scene->GetFrameRect(scene->Common().note, 0);
+    ASSERT_GT(note.height, 0);
+    EXPECT_EQ(board->GetState().x, 300);
+    EXPECT_EQ(board->GetState().y, 400 - note.height / 2);
+    engine::EventData none;
+    EXPECT_EQ(scene->OnEngineEvent(210052, none, 0), 0);
+    EXPECT_FALSE(board->GetShown());
+}
+
+TEST_F(SceneRoutingTest, TheDealersMarkTakesTheFirstFreeIconOfItsPlate)
+{
+    Start();
+    scene->SetSeatPlateBuff(0, table::CMJTableScene::kDealerBuff);
+    const table::SeatPlate& plate = scene->Plate(0);
+    EXPECT_EQ(plate.buffs[0], table::CMJTableScene::kDealerBuff);
+    EXPECT_TRUE(Entity(plate.icons[0])->GetShown());
+    for (int i = 1; i < table::SeatPlate::kSlots; ++i)
+        EXPECT_FALSE(Entity(plate.icons[static_cast<std::size_t>(i)])->GetShown()) << i;
+    EXPECT_EQ(scene->Buff(1).name, "庄家");
+    scene->ResetTurnState();
+    EXPECT_FALSE(Entity(plate.icons[0])->GetShown());
+}
+
+// The state a reconnect finds: the own 13 tiles in the configuration, out of order.
+TEST_F(SceneRoutingTest, ARestoreReportsRebuildsInOrderAndSortsTheOwnHand)
+{
+    Start();
+    rules::BriefInfoRecord record = tabletest::NewRoundRecord(2);
+    const TileId own[] = { 40, 3, 120, 12, 0, 77, 30, 108, 5, 61, 9, 90, 33 };
+    record.handCounts[1] = 13;
+    for (int i = 0; i < 32; ++i)
+        record.handIds[i] = i < 13 ? own[i] : -1;
+    std::vector<std::uint8_t> bytes(932);
+    std::memcpy(bytes.data(), &record, bytes.size());
+    ASSERT_TRUE(config.SetTableInfo(bytes));
+    scene->calls.clear();
+    scene->RestoreTable();
+
+    std::vector<std::string> order;
+    for (const std::string& c : scene->calls)
+        if (c == "SendPlayerStatus 1" || c == "KillAutoTimers" || c == "BeginTurn" ||
+            c == "DrawCentreTexts" || c == "StartClock")
+            order.push_back(c);
+    EXPECT_EQ(order, (std::vector<std::string> { "SendPlayerStatus 1", "KillAutoTimers", "BeginTurn",
+                                                 "DrawCentreTexts", "StartClock" }));
+    // Records run from the right end of the row: kinds fall along the records, rise on screen.
+    std::vector<TileId> concealed = scene->Concealed(3);
+    std::vector<int> kinds;
+    for (TileId t : concealed)
+        kinds.push_back(scene->GetTileKind(t));
+    EXPECT_TRUE(std::is_sorted(kinds.rbegin(), kinds.rend())) << ::testing::PrintToString(concealed);
+    std::sort(concealed.begin(), concealed.end());
+    std::vector<TileId> dealt(std::begin(own), std::end(own));
+    std::sort(dealt.begin(), dealt.end());
+    EXPECT_EQ(concealed, dealt);
+    EXPECT_EQ(scene->IsHandRunningFlag(), 1);
+
+    // The own chair still has to discard: its first tile is the drawn one and stays apart.
+    record.summary.status = static_cast<std::int32_t>(table::CMJTableConfig::kStateDiscardDue);
+    record.summary.currentChair = 1;
+    record.handCounts[1] = 14;
+    record.handIds[13] = 134;
+    std::memcpy(bytes.data(), &record, bytes.size());
+    ASSERT_TRUE(config.SetTableInfo(bytes));
+    scene->RestoreTable();
+    EXPECT_EQ(scene->Hand(3)[0].nTile, own[0]);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 1);
+    std::vector<int> rest;
+    for (int i = 1; i < 14; ++i)
+        rest.push_back(scene->GetTileKind(scene->Hand(3)[static_cast<std::size_t>(i)].nTile));
+    EXPECT_TRUE(std::is_sorted(rest.rbegin(), rest.rend()));
+
+    // An onlooker sends no status.
+    table_host.look_on = 1;
+    scene->calls.clear();
+    scene->RestoreTable();
+    EXPECT_FALSE(scene->Called("SendPlayerStatus 1"));
+    EXPECT_TRUE(scene->Called("StartClock"));
+}
+
+} // namespace
+} // namespace scenetest
