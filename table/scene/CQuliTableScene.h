@@ -63,6 +63,9 @@ public:
     // Tool-bar codes of this game's picture buttons (the screenshot's is the scene's 210035).
     static constexpr std::array<std::int32_t, 4> kToolCodes { 210028, 210029, 210030, 210031 };
     static constexpr int kToolButtons = 6; // 音乐 换肤 排序 托管 截图 上局
+    // The replacement tile's step after a kong's or a flower's pause.
+    static constexpr std::int32_t kReplacementEvent = 210065;
+    static constexpr int kReplacementPauseMs = 200;
 
     CQuliTableScene(ITableHost& host, ISceneHost& services) : CMJTableScene(host, services) {}
 
@@ -122,6 +125,7 @@ public:
     void OnPassButton() override;
     void RequestLookAtHand() override;
     void ToggleMusic() override;
+    void OnSortButton() override;
     void NextSkin() override;
     void ToggleAutoPlay() override;
     void SaveScreenshot() override;
@@ -169,6 +173,9 @@ protected:
     bool TakeClaimReply(int code, int queued_kind, bool redraw_when_queued);
     // The kong actions' common end: the replacement tile, its wall record, the new options.
     void FinishReplacement(const TileReply& reply);
+    // The same after the 200 ms pause of the added and concealed kongs and the flower (event
+    // kReplacementEvent with the reply).
+    void FinishReplacementAfterPause(const TileReply& reply);
     // A meld record from the own claim's request body (the replacement written in at @40).
     bool MeldFromBody(int message_id, const MeldBody& body, TileId replacement, MJMeldRecord& out) const;
     void MoveHandFromTarget(int to);

@@ -42,6 +42,11 @@ constexpr int kSystemTextColour = 4953725;
 constexpr int kShotColour = 0xFF0000;
 constexpr int kJpegQuality = 75;
 constexpr int kAutoPlayOn = 3;
+constexpr int kSortSound = 29108;
+constexpr std::uint32_t kFlagsAsyncNoStop = 0x11;
+constexpr int kSweepSpeed = 8;
+constexpr int kSweepMaxSpeed = 24;
+constexpr int kSweepAcceleration = 1;
 constexpr unsigned kMouseClickSlot = engine::mouse_event::kClick;
 constexpr unsigned kMouseRightSlot = engine::mouse_event::kRightPress;
 
@@ -234,6 +239,28 @@ void CQuliTableScene::ToggleMusic()
     audio.OpenMusic("default.mp3");
     audio.PlayMusic();
     m_music = 1;
+}
+
+void CQuliTableScene::OnSortButton()
+{
+    const int last = GetLastConcealed(kOwnSeat);
+    engine::Entity* pointer = GetEntity(m_hand_pointer);
+    if (HasApply(m_pointer_group) || GetWaitKind() != wait_kind::kNone || HasDisabledTile() || !pointer ||
+        last < 0 || last >= hand_size())
+        return;
+    PlaySound(kSortSound, kFlagsAsyncNoStop);
+    const TileMetrics& m = GetTileMetrics();
+    const engine::Rect seat = GetSeatRect(kOwnSeat);
+    const MJTile& tile = hand(kOwnSeat)[static_cast<std::size_t>(last)];
+    const MJTile& drawn = hand(kOwnSeat)[0];
+    pointer->SetSize(3 * m.large.width, m.large.height);
+    pointer->SetAlpha(1.0);
+    pointer->MoveTo(seat.left + tile.nX + m.large.width, seat.top + tile.nY + m.large.height / 4);
+    ShowEntity(pointer, 1);
+    // The sweep ends at the drawn-tile place, where the scene sorts the hand (210056).
+    ApplyMoveFade(pointer, m_pointer_group, seat.left + drawn.nX, seat.top + drawn.nY + m.large.height / 4,
+                  kSweepSpeed, kSweepMaxSpeed, kSweepAcceleration, 0.0, 0, scene_event::kSortEnd,
+                  engine::EventData {}, 0, 0);
 }
 
 void CQuliTableScene::NextSkin()

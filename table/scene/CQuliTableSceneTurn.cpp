@@ -27,7 +27,6 @@ constexpr std::uint32_t kFlagsStart = 5;
 constexpr int kMovingTileLayer = 1800;
 constexpr int kDrawOffset = 10;
 constexpr int kDrawSpeed = 4;
-constexpr int kReplacementPauseMs = 200;
 constexpr int kConcealedKongBonusSeconds = 3;
 constexpr int kWildFlashMs = 1000;
 constexpr int kFlowerStepMs = 300;
@@ -281,7 +280,7 @@ void CQuliTableScene::DoUpgradeKong(TileId tile)
     hand(kOwnSeat)[0].bUsed = 0;
     ShowHandTiles(kOwnSeat);
     EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
-    FinishReplacement(reply);
+    FinishReplacementAfterPause(reply);
     m_last_action = 1;
 }
 
@@ -293,11 +292,9 @@ void CQuliTableScene::DoConcealedKong(TileId tile)
         return;
     MeldBody body;
     TileReply reply;
-    const int code = requests->SendConcealedKongRequest(tile, body, reply);
-    if (classify_claim_reply(code) != ClaimReply::Done) {
-        // A refused concealed kong leaves the choice open again.
-        if (code == 0)
-            CMJTableBase::OnKongButton();
+    // 1 when the server laid the kong (this request is never queued); a failure ends the choice.
+    if (!requests->SendConcealedKongRequest(tile, body, reply)) {
+        OnKongButton();
         return;
     }
     m_pending_claim = 0;
@@ -312,7 +309,7 @@ void CQuliTableScene::DoConcealedKong(TileId tile)
     hand(kOwnSeat)[0].bUsed = 0;
     ShowHandTiles(kOwnSeat);
     EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
-    FinishReplacement(reply);
+    FinishReplacementAfterPause(reply);
     m_last_action = 1;
 }
 
@@ -325,6 +322,12 @@ void CQuliTableScene::TakeWallRecord(int position)
     }
     m_wall[static_cast<std::size_t>(position)].bUsed = 0;
     ShowWall();
+}
+
+void CQuliTableScene::FinishReplacementAfterPause(const TileReply& reply)
+{
+    ApplyDelay(kReplacementPauseMs, kReplacementEvent,
+               engine::EventData::Owned(std::make_unique<TileReply>(reply)), 0, 0);
 }
 
 void CQuliTableScene::FinishReplacement(const TileReply& reply)
@@ -376,7 +379,7 @@ void CQuliTableScene::DoFlower(int entry)
         PW_MoveClockHand(kOwnDirection, 2 * 2);
         return;
     }
-    FinishReplacement(reply);
+    FinishReplacementAfterPause(reply);
     m_last_action = 1;
 }
 

@@ -135,6 +135,92 @@ TEST_F(GameSceneTest, APongFollowsItsReplyCode)
     }
 }
 
+// A kong on the discard of chair 2 (tile 43, three of its kind in the hand) and a win, under their
+// replies: done lays the kong and takes the replacement with its wall record; queued waits.
+TEST_F(GameSceneTest, AKongAndAWinFollowTheirReplyCodes)
+{
+    Start();
+    struct KongCase
+    {
+        const char* name;
+        FrameworkAnswer answer;
+        int pending;
+        int wait_kind;
+        bool laid;
+    } kongs[] = {
+        { "done", { 1, 10, nettest_table::tile_reply(50, 60, 0) }, 0, table::wait_kind::kNone, true },
+        { "queued", code(210050), 1, table::wait_kind::kKong, false },
+        { "refused", code(229450), 0, table::wait_kind::kNone, false },
+    };
+    for (const KongCase& c : kongs) {
+        SCOPED_TRACE(c.name);
+        scene->ClearTable();
+        scene->SetHand({ 40, 41, 42, 70, 80 });
+        scene->Offer(ClaimKind::Kong, 2, 43, { 40, 41 });
+        scene->ClaimChoice(ClaimKind::Kong).candidates[2] = 42;
+        Answer(c.answer);
+        scene->DoKong();
+        EXPECT_EQ(scene->IsClaimPending(), c.pending);
+        EXPECT_EQ(scene->GetWaitKind(), c.wait_kind);
+        const int at = scene->FindHandTile(3, 40);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(at)].bInHand == 0, c.laid);
+        EXPECT_EQ(scene->Hand(3)[0].bUsed != 0 && scene->Hand(3)[0].nTile == 50, c.laid);
+        EXPECT_EQ(scene->m_wall[60].bUsed == 0, c.laid);
+    }
+    struct WinCase
+    {
+        const char* name;
+        int reply;
+        int pending;
+        int result;
+    } wins[] = { { "done", 10, 0, 1 }, { "queued", 210050, 1, 0 }, { "refused", 10100, 0, 0 } };
+    for (const WinCase& c : wins) {
+        SCOPED_TRACE(c.name);
+        scene->ClearTable();
+        scene->SetHand({ 1, 2, 3, 4 }, 5);
+        scene->EnableClaimButton(static_cast<int>(ClaimKind::Win), 1);
+        Answer(code(c.reply));
+        scene->OnHuButton();
+        EXPECT_EQ(scene->IsClaimPending(), c.pending);
+        EXPECT_EQ(scene->GetWaitKind(), c.pending ? table::wait_kind::kWin : table::wait_kind::kNone);
+        EXPECT_EQ(scene->LastActionResult(), c.result);
+    }
+    // A win that is not offered sends nothing.
+    const int sent = Sent(229080);
+    scene->OnHuButton();
+    EXPECT_EQ(Sent(229080), sent);
+}
+
+// A concealed kong of the four 一萬: laid at once, the replacement tile and its wall record taken
+// after the 200 ms pause; a refused one changes nothing.
+TEST_F(GameSceneTest, AConcealedKongTakesItsReplacementAfterThePause)
+{
+    Start();
+    scene->SetHand({ 0, 9, 18, 70, 80 }, 27);
+    scene->SetPointTo(6);
+    Answer(code(229450));
+    scene->DoConcealedKong(27);
+    EXPECT_EQ(scene->LastActionResult(), 0);
+    EXPECT_EQ(scene->Hand(3)[0].nTile, 27);
+
+    Answer({ 1, 10, nettest_table::tile_reply(50, 60, 0) });
+    scene->DoConcealedKong(27);
+    EXPECT_EQ(scene->LastActionResult(), 1);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 0); // the drawn place waits for the replacement
+    Run(100);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 0);
+    Run(200);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 1);
+    EXPECT_EQ(scene->Hand(3)[0].nTile, 50);
+    EXPECT_EQ(scene->m_wall[60].bUsed, 0);
+    for (TileId t : { 0, 9, 18, 27 }) {
+        const int at = scene->FindHandTile(3, t);
+        ASSERT_GE(at, 0) << t;
+        EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(at)].bInHand, 0) << t;
+    }
+}
+
 // A queued pong is sent again when the clock runs out; a second 210050 leaves it waiting.
 TEST_F(GameSceneTest, AQueuedPongIsRetriedAtTheTimeOut)
 {
@@ -293,6 +379,28 @@ TEST_F(GameSceneTest, AScreenshotIsNamedAfterTheGameTheUserAndTheTime)
     EXPECT_EQ(scene->ScreenshotPath(when), table_host.program / "temp" / "Quli_12345_2009303_90507.jpg");
 }
 
+// 排序: the hand pointer sweeps to the drawn-tile place, where the hand is sorted; not while a
+// claim choice is under way.
+TEST_F(GameSceneTest, TheSortButtonSweepsAndSortsTheHand)
+{
+    Start();
+    scene->SetHand({ 50, 10, 30, 20, 5 });
+    table::HandRow expected = scene->Hand(3);
+    scene->SortHand(expected, 1, scene->GetLastConcealed(3));
+    scene->SetWaitKind(table::wait_kind::kChow);
+    scene->OnSortButton();
+    Run(3000);
+    EXPECT_EQ(scene->Hand(3)[1].nTile, 50);
+    scene->SetWaitKind(table::wait_kind::kNone);
+    scene->OnSortButton();
+    EXPECT_EQ(Entity(scene->HandPointer())->GetShown(), 1);
+    Run(3000);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(i)].nTile,
+                  expected[static_cast<std::size_t>(i)].nTile)
+            << i;
+}
+
 // ---- The result panel ----
 
 struct Winner
@@ -408,6 +516,30 @@ TEST_F(ResultPanelTest, ADrawnHandShowsNoWinnerRows)
     Start();
     ShowResult(result_bytes({}, -1, -1, true), "result-drawn");
     EXPECT_EQ(scene->IsResultPanelUp(), 1);
+}
+
+// After a reconnect the game data carry the hand played before it: 上局 shows that result.
+TEST_F(ResultPanelTest, AfterAReconnectLastResultShowsThePreviousHand)
+{
+    Start();
+    const Winner w { 3, { 45, 46, 47, 54, 55, 56, 63, 64, 65, 72 }, {}, { 16 } };
+    const std::vector<std::uint8_t> result = result_bytes({ w }, 2, 81, false);
+    auto block = config.GameDataBytes();
+    ASSERT_LE(5080 + result.size(), block.size());
+    std::memset(block.data() + 5076, 0, 4);
+    std::memcpy(block.data() + 5080, result.data(), result.size());
+    scene->RestoreTable();
+    EXPECT_EQ(scene->HasPreviousResult(), 1);
+    EXPECT_EQ(scene->IsResultPanelUp(), 0);
+    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    EXPECT_EQ(scene->Result().Int(660 + 12), 1);
+    EXPECT_EQ(scene->Result().EntryInt(3, 12), 16);
+    // Game data that say no result was played keep 上局 off.
+    std::memset(block.data() + 5076, 1, 1);
+    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
+    scene->RestoreTable();
+    EXPECT_EQ(scene->HasPreviousResult(), 0);
 }
 
 TEST_F(ResultPanelTest, LastResultDoesNothingBeforeAnyResult)
