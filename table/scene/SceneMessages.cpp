@@ -7,6 +7,7 @@
 #include "engine/EngineLog.h"
 #include "engine/Entity.h"
 #include "table/core/ChatMarkup.h"
+#include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 
 #include <cstdlib>
@@ -443,6 +444,8 @@ int CMJTableScene::OnPlayerStatus(const PlayerStatusNotice& notice)
 
 int CMJTableScene::OnGameResult(const ResultNotice& notice)
 {
+    if (const int own = OwnChair(); own >= 0 && IsSeat(ChairToSeat(own)))
+        DumpOwnHandForTest(own, hand(ChairToSeat(own))); // before the result reveals the hands
     if (notice.winners == 0)
         PlaySound(table_sound::kNoWinner, kSoundFlagsNone);
     EnableClaimButtons(0);

@@ -212,7 +212,14 @@ public:
         if (!size)
             return false;
         const auto [w, h] = *size;
-        return click_view(w / 2, h / 2 + 208) && click_view(w / 2, h * 6 / 7) && click_view(w - 25, h - 12);
+        return click_view(w / 2, h / 2 + 208) && click_view(w / 2, h * 6 / 7) && click_autoplay();
+    }
+
+    // 托管 at the tool row's right end.
+    bool click_autoplay()
+    {
+        auto size = view_size();
+        return size && click_view(size->first - 25, size->second - 12);
     }
 
     static bool screenshot(const std::filesystem::path& file)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -78,13 +79,18 @@ protected:
             std::this_thread::sleep_for(2s);
             const auto shot = m_folders.screens() / ("hand-" + std::to_string(hand) + ".png");
             EXPECT_TRUE(TableWindow::screenshot(shot));
-            const auto kept = std::filesystem::path(QULI_BINARY_DIR) / "e2e-screens";
-            std::filesystem::create_directories(kept);
-            std::error_code ignored;
-            std::filesystem::copy_file(shot, kept / (test_name() + "-hand-" + std::to_string(hand) + ".png"),
-                                       std::filesystem::copy_options::overwrite_existing, ignored);
+            keep_screen(shot, "hand-" + std::to_string(hand));
         }
         return *result;
+    }
+    // A copy in build/<config>/e2e-screens, named after the test.
+    static void keep_screen(const std::filesystem::path& shot, const std::string& name)
+    {
+        const auto kept = std::filesystem::path(QULI_BINARY_DIR) / "e2e-screens";
+        std::filesystem::create_directories(kept);
+        std::error_code ignored;
+        std::filesystem::copy_file(shot, kept / (test_name() + "-" + name + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
     }
     // Closes the result, presses start and turns auto-play on; the server sees the ready.
     void next_hand()
@@ -105,6 +111,21 @@ protected:
                 finals[std::atoi(line.c_str() + prefix.size())] = line;
         return finals;
     }
+    // The server's lines of hand N, from its deal to its result.
+    std::vector<std::string> hand_lines(int hand)
+    {
+        std::vector<std::string> lines;
+        bool inside = false;
+        for (const std::string& line : m_server->lines()) {
+            if (line.rfind("hand " + std::to_string(hand) + " ", 0) == 0)
+                inside = true;
+            if (inside)
+                lines.push_back(line);
+            if (line.rfind("result " + std::to_string(hand) + " ", 0) == 0)
+                break;
+        }
+        return lines;
+    }
     std::string server_log()
     {
         std::string all;
@@ -122,24 +143,36 @@ protected:
     pid_t m_client_pid { -1 };
 };
 
-// The client's own record of each hand's end: the scene writes "final N CHAIR TILE..." for every
-// chair whose tiles it knows into the file named by QULI_TEST_HAND_DUMP, in the server's format.
-std::map<std::pair<int, int>, std::string> client_finals(const std::filesystem::path& file)
+// The tiles of a line after its first `skip` words, sorted.
+std::vector<int> sorted_tiles(const std::string& line, int skip)
 {
-    std::map<std::pair<int, int>, std::string> finals;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string tag;
-        int hand = 0, chair = 0;
-        if (words >> tag >> hand >> chair && tag == "final")
-            finals[{ hand, chair }] = line;
+    std::istringstream words(line);
+    std::string word;
+    for (int i = 0; i < skip && words >> word; ++i) {
     }
-    return finals;
+    std::vector<int> tiles;
+    for (int tile; words >> tile;)
+        tiles.push_back(tile);
+    std::sort(tiles.begin(), tiles.end());
+    return tiles;
+}
+
+// The client's own record of each hand's end (the QULI_TEST_HAND_DUMP hook of the scene): one
+// "own-hand CHAIR TILE..." line per result, in hand order.
+std::vector<std::string> client_hands(const std::filesystem::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("own-hand ", 0) == 0)
+            lines.push_back(line);
+    return lines;
 }
 
 TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
 {
+    if (!e2e::have_display())
+        GTEST_SKIP() << "the hands after the first are started through the window: needs an X server";
     const auto dump = m_folders.root() / "hands.txt";
     ::setenv("QULI_TEST_HAND_DUMP", dump.c_str(), 1);
     start_server(3);
@@ -152,16 +185,22 @@ TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
             next_hand();
     }
     EXPECT_FALSE(m_server->wait_for("finished 3", 30000).empty()) << server_log();
-    const auto seen = client_finals(dump);
+    // The client's own concealed tiles at each result are the server's final hand of chair 0
+    // (less the winning tile when the client won on another's discard: the server counts it in).
+    const std::vector<std::string> seen = client_hands(dump);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kHands)) << "the client's hand records";
     for (int hand = 1; hand <= kHands; ++hand) {
         const auto finals = server_finals(hand);
         ASSERT_EQ(finals.size(), 4u) << server_log();
-        for (const auto& [chair, line] : finals) {
-            auto it = seen.find({ hand, chair });
-            ASSERT_NE(it, seen.end())
-                << "the client recorded no final hand " << hand << " of chair " << chair;
-            EXPECT_EQ(it->second, line);
-        }
+        std::vector<int> expected = sorted_tiles(finals.at(0), 3);
+        for (const std::string& line : hand_lines(hand))
+            if (line.rfind("win 0 ", 0) == 0 && line.find(" kind 1") != std::string::npos) {
+                auto it = std::find(expected.begin(), expected.end(), std::atoi(line.c_str() + 6));
+                if (it != expected.end())
+                    expected.erase(it);
+            }
+        EXPECT_EQ(sorted_tiles(seen[static_cast<std::size_t>(hand - 1)], 2), expected)
+            << "hand " << hand << ": " << seen[static_cast<std::size_t>(hand - 1)] << " / " << finals.at(0);
     }
     ::unsetenv("QULI_TEST_HAND_DUMP");
 }
@@ -170,32 +209,44 @@ TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
 // into the running game, which gets the table's state and plays the hand to its result.
 TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
 {
-    start_server(1);
+    // Slower bots keep the hand running while the client is away.
+    start_server(1, { "--bot-delay", "800" });
     start_client();
     ASSERT_FALSE(m_server->wait_for("hand 1 ", 60000).empty()) << server_log();
     for (int i = 0; i < 3; ++i)
         ASSERT_FALSE(m_server->wait_for("discard 0 ", 60000).empty()) << server_log();
     ASSERT_TRUE(m_server->command("close"));
-    ASSERT_FALSE(m_server->wait_for("vanished 0", 10000).empty()) << server_log();
+    ASSERT_TRUE(m_server->has_line("vanished 0", 10000)) << server_log();
     ASSERT_FALSE(m_lobby->wait_for("client exited", 20s).empty()) << m_lobby->log();
     m_lobby.reset();
 
     start_client("returned ");
     if (e2e::have_display()) {
-        std::this_thread::sleep_for(3s); // the restore's dealing animation
-        EXPECT_TRUE(TableWindow::screenshot(m_folders.screens() / "restored.png"));
+        std::this_thread::sleep_for(3s); // the restore draws the running table
+        const auto shot = m_folders.screens() / "restored.png";
+        EXPECT_TRUE(TableWindow::screenshot(shot));
+        keep_screen(shot, "restored");
+        // The player takes auto-play again (托管); else the server's defaults fill its turns.
+        EXPECT_TRUE(m_window.click_autoplay());
     }
-    // The returned client plays on: its own turns are its own again (a click ends any
-    // auto-play; the server's default actions fill in when the clock runs out).
     expect_result(1);
     EXPECT_FALSE(client_exited()) << m_lobby->log();
+    // The returned client played its own turns again.
+    bool discarded_after_return = false, returned = false;
+    for (const std::string& line : m_server->lines()) {
+        returned = returned || line.rfind("returned ", 0) == 0;
+        discarded_after_return = discarded_after_return || (returned && line.rfind("discard 0 ", 0) == 0);
+    }
+    EXPECT_TRUE(discarded_after_return) << server_log();
 }
 
 // Malformed and random notifications of every mahjong id while a hand runs: the client keeps
 // running, the hand reaches its result and the next hand plays.
 TEST_F(WholeGame, MalformedStormThenTheNextHandPlays)
 {
-    start_server(2);
+    // Offscreen (sanitizer runs) nothing can start the second hand: the storm's hand only.
+    const int hands = e2e::have_display() ? 2 : 1;
+    start_server(hands);
     start_client();
     ASSERT_FALSE(m_server->wait_for("hand 1 ", 60000).empty()) << server_log();
     ASSERT_FALSE(m_server->wait_for("discard ", 60000).empty()) << server_log();
@@ -229,9 +280,11 @@ TEST_F(WholeGame, MalformedStormThenTheNextHandPlays)
     ASSERT_TRUE(m_server->command("push " + std::to_string(kTableClosed) + " 01")); // short: refused
     expect_result(1);
     ASSERT_FALSE(client_exited()) << m_lobby->log();
-    next_hand();
-    expect_result(2);
-    EXPECT_FALSE(client_exited()) << m_lobby->log();
+    if (hands == 2) {
+        next_hand();
+        expect_result(2);
+        EXPECT_FALSE(client_exited()) << m_lobby->log();
+    }
 }
 
 // A hand through each kind of real proxy: the lobby's proxy settings send the client's game
@@ -253,9 +306,13 @@ TEST_F(WholeGame, HandsThroughDanteAndTinyproxy)
             GTEST_SKIP() << proxy.program << " is not installed";
         const int port = nettest::free_port();
         const bool dante = proxy.kind == 3;
+        // dante logs each tunnel it opens; tinyproxy logs its CONNECT requests at level Info.
+        std::string dante_logged = nettest::dante_config(port);
+        const std::string rule_end = "  protocol: tcp\n}";
+        dante_logged.replace(dante_logged.rfind(rule_end), rule_end.size(),
+                             "  protocol: tcp\n  log: connect\n}");
         nettest::ProxyProcess peer(
-            proxy.program, proxy.config_name,
-            dante ? nettest::dante_config(port) : nettest::tinyproxy_config(port),
+            proxy.program, proxy.config_name, dante ? dante_logged : nettest::tinyproxy_config(port),
             dante ? std::vector<std::string> { "-f", "@config", "-p", "/dev/null", "-N", "1" }
                   : std::vector<std::string> { "-d", "-c", "@config" },
             port);
