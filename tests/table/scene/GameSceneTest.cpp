@@ -115,24 +115,32 @@ FrameworkAnswer code(int reply)
     return { 1, reply, {} };
 }
 
+// The replies a pong or a chow can meet: done lays the meld, queued waits with `queued_kind`, a
+// refusal or a time-out changes nothing.
+struct ClaimCase
+{
+    const char* name;
+    FrameworkAnswer answer;
+    int pending;
+    int wait_kind;
+    bool laid;
+};
+
+std::vector<ClaimCase> claim_cases(int queued_kind)
+{
+    return {
+        { "done", code(10), 0, table::wait_kind::kNone, true },
+        { "queued", code(210050), 1, queued_kind, false },
+        { "refused", code(229450), 0, table::wait_kind::kNone, false },
+        { "timed out", ScriptedMJConnect::TimedOut(), 0, table::wait_kind::kNone, false },
+    };
+}
+
 // A pong on the discard of chair 2 (tile 40) with 41 and 42 in the hand, under each reply.
 TEST_F(GameSceneTest, APongFollowsItsReplyCode)
 {
     Start();
-    struct Case
-    {
-        const char* name;
-        FrameworkAnswer answer;
-        int pending;
-        int wait_kind;
-        bool laid;
-    } cases[] = {
-        { "done", code(10), 0, table::wait_kind::kNone, true },
-        { "queued", code(210050), 1, table::wait_kind::kClaim, false },
-        { "refused", code(229450), 0, table::wait_kind::kNone, false },
-        { "timed out", ScriptedMJConnect::TimedOut(), 0, table::wait_kind::kNone, false },
-    };
-    for (const Case& c : cases) {
+    for (const ClaimCase& c : claim_cases(table::wait_kind::kClaim)) {
         SCOPED_TRACE(c.name);
         scene->ClearTable();
         scene->SetHand({ 41, 42, 50, 60 });
@@ -240,20 +248,7 @@ TEST_F(GameSceneTest, AChowFollowsItsReplyCode)
 {
     Start();
     scene->rule_flags &= ~rules::kRuleNoChi;
-    struct Case
-    {
-        const char* name;
-        FrameworkAnswer answer;
-        int pending;
-        int wait_kind;
-        bool laid;
-    } cases[] = {
-        { "done", code(10), 0, table::wait_kind::kNone, true },
-        { "queued", code(210050), 1, table::wait_kind::kChow, false },
-        { "refused", code(229450), 0, table::wait_kind::kNone, false },
-        { "timed out", ScriptedMJConnect::TimedOut(), 0, table::wait_kind::kNone, false },
-    };
-    for (const Case& c : cases) {
+    for (const ClaimCase& c : claim_cases(table::wait_kind::kChow)) {
         SCOPED_TRACE(c.name);
         scene->ClearTable();
         scene->SetHand({ 3, 4, 50, 60 });
