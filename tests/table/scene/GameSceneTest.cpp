@@ -8,6 +8,9 @@
 #include "../core/MessageRecords.h"
 
 #include "engine/ImageButton.h"
+#include "rules/MJTile.h"
+
+#include <algorithm>
 
 namespace scenetest {
 namespace {
@@ -19,6 +22,7 @@ using table::ClaimKind;
 class PlayScene : public table::CQuliTableScene
 {
 public:
+    using table::CMJTableScene::m_flowers;
     using table::CMJTableScene::m_hands;
     using table::CMJTableScene::m_pending;
     using table::CMJTableScene::m_wall;
@@ -26,11 +30,20 @@ public:
 
     std::vector<std::string> calls;
     std::vector<int> shown_directions;
+    // The game's rules forbid chows; the chow tests lift that bit to reach the chow's replies.
+    std::uint32_t rule_flags = kRuleFlags;
+
+    std::uint32_t GetRuleFlags() const override { return rule_flags; }
 
     void DrawClock() override
     {
         shown_directions.push_back(ShownDirection());
         CQuliTableScene::DrawClock();
+    }
+    void EnableClaimButtons(int on) override
+    {
+        calls.push_back("EnableClaimButtons " + std::to_string(on));
+        CQuliTableScene::EnableClaimButtons(on);
     }
     void OnTimeOut() override
     {
@@ -102,24 +115,32 @@ FrameworkAnswer code(int reply)
     return { 1, reply, {} };
 }
 
+// The replies a pong or a chow can meet: done lays the meld, queued waits with `queued_kind`, a
+// refusal or a time-out changes nothing.
+struct ClaimCase
+{
+    const char* name;
+    FrameworkAnswer answer;
+    int pending;
+    int wait_kind;
+    bool laid;
+};
+
+std::vector<ClaimCase> claim_cases(int queued_kind)
+{
+    return {
+        { "done", code(10), 0, table::wait_kind::kNone, true },
+        { "queued", code(210050), 1, queued_kind, false },
+        { "refused", code(229450), 0, table::wait_kind::kNone, false },
+        { "timed out", ScriptedMJConnect::TimedOut(), 0, table::wait_kind::kNone, false },
+    };
+}
+
 // A pong on the discard of chair 2 (tile 40) with 41 and 42 in the hand, under each reply.
 TEST_F(GameSceneTest, APongFollowsItsReplyCode)
 {
     Start();
-    struct Case
-    {
-        const char* name;
-        FrameworkAnswer answer;
-        int pending;
-        int wait_kind;
-        bool laid;
-    } cases[] = {
-        { "done", code(10), 0, table::wait_kind::kNone, true },
-        { "queued", code(210050), 1, table::wait_kind::kClaim, false },
-        { "refused", code(229450), 0, table::wait_kind::kNone, false },
-        { "timed out", ScriptedMJConnect::TimedOut(), 0, table::wait_kind::kNone, false },
-    };
-    for (const Case& c : cases) {
+    for (const ClaimCase& c : claim_cases(table::wait_kind::kClaim)) {
         SCOPED_TRACE(c.name);
         scene->ClearTable();
         scene->SetHand({ 41, 42, 50, 60 });
@@ -221,6 +242,217 @@ TEST_F(GameSceneTest, AConcealedKongTakesItsReplacementAfterThePause)
     }
 }
 
+// A chow on seat 0's discard (六萬, id 5) with the raised 四萬 and 五萬 (ids 3 and 4), under each
+// reply: done lays the chow and clears seat 0's pending tile; queued waits with wait kind 3.
+TEST_F(GameSceneTest, AChowFollowsItsReplyCode)
+{
+    Start();
+    scene->rule_flags &= ~rules::kRuleNoChi;
+    for (const ClaimCase& c : claim_cases(table::wait_kind::kChow)) {
+        SCOPED_TRACE(c.name);
+        scene->ClearTable();
+        scene->SetHand({ 3, 4, 50, 60 });
+        scene->Hand(3)[1].bRaised = 1;
+        scene->Hand(3)[2].bRaised = 1;
+        scene->Offer(ClaimKind::Chow, 2, 5);
+        scene->m_pending[0] = table::MJTile {};
+        PlayScene::set(scene->m_pending[0], 5);
+        scene->calls.clear();
+        const int sent = Sent(229030);
+        Answer(c.answer);
+        scene->DoChow();
+        EXPECT_EQ(Sent(229030), sent + 1);
+        EXPECT_EQ(scene->IsClaimPending(), c.pending);
+        EXPECT_EQ(scene->GetWaitKind(), c.wait_kind);
+        for (TileId t : { 3, 4 }) {
+            const int at = scene->FindHandTile(3, t);
+            ASSERT_GE(at, 0) << t;
+            EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(at)].nMeld == table::kMeldChow, c.laid) << t;
+        }
+        EXPECT_EQ(scene->m_pending[0].bUsed == 0, c.laid);
+        EXPECT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "EnableClaimButtons 0") == 1, c.laid);
+        EXPECT_EQ(scene->LastActionResult(), c.laid ? 1 : 0);
+    }
+}
+
+// Which pair a chow sends: two raised tiles, or the stored pair when one tile is raised and there
+// are exactly two choices; a pair that does not make a run with the discard, or a chow under the
+// game's own rules (no chows), sends nothing.
+TEST_F(GameSceneTest, AChowSendsOnlyAPairThatMakesARun)
+{
+    Start();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::size_t> raised;
+        int choices;
+        bool sent;
+        bool chows_allowed = true;
+    } cases[] = {
+        { "two raised", { 1, 2 }, 0, true },
+        { "two raised, the game's rules", { 1, 2 }, 0, false, false },
+        { "one raised, two choices", { 1 }, 2, true },
+        { "one raised, one choice", { 1 }, 1, false },
+        { "nothing raised", {}, 2, false },
+        { "no run", { 1, 3 }, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->ClearTable();
+        scene->SetHand({ 3, 4, 60, 70 });
+        for (std::size_t at : c.raised)
+            scene->Hand(3)[at].bRaised = 1;
+        scene->Offer(ClaimKind::Chow, 2, 5, { 3, 4 });
+        scene->ClaimChoice(ClaimKind::Chow).count = c.choices;
+        scene->rule_flags =
+            c.chows_allowed ? PlayScene::kRuleFlags & ~rules::kRuleNoChi : PlayScene::kRuleFlags;
+        const int sent = Sent(229030);
+        Answer(code(10));
+        scene->DoChow();
+        EXPECT_EQ(Sent(229030), sent + (c.sent ? 1 : 0));
+        if (!c.sent)
+            connect.answers.clear();
+        EXPECT_EQ(scene->LastActionResult(), c.sent ? 1 : 0);
+    }
+}
+
+// The own pong of 一萬 (ids 0, 9, 18) and the fourth 一萬 (27) drawn, ready to be added to it.
+class AddedKongTest : public GameSceneTest
+{
+protected:
+    void LayPongAndDraw()
+    {
+        scene->ClearTable();
+        scene->SetHand({ 9, 18, 70, 80 });
+        scene->Offer(ClaimKind::Pong, 2, 0, { 9, 18 });
+        Answer(code(10));
+        scene->DoPong();
+        ASSERT_EQ(scene->LastActionResult(), 1);
+        PlayScene::set(scene->Hand(3)[0], 27);
+        scene->SetPointTo(6);
+    }
+    bool AllInMeld() const
+    {
+        for (TileId t : { 0, 9, 18, 27 }) {
+            const int at = scene->FindHandTile(3, t);
+            if (at < 0 || scene->Hand(3)[static_cast<std::size_t>(at)].bInHand != 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+// The added kong under each reply: done lays it and takes the replacement after the pause; queued
+// (another player may rob it) waits with the claim seconds; the announce goes out once only.
+TEST_F(AddedKongTest, AnAddedKongFollowsItsReplyCode)
+{
+    Start();
+    ASSERT_NE(scene->GetTableConfig().GetClaimSeconds(), scene->GetTableConfig().GetDiscardSeconds());
+    struct Case
+    {
+        const char* name;
+        FrameworkAnswer answer;
+        int pending;
+        bool laid;
+    } cases[] = {
+        { "done", { 1, 10, nettest_table::tile_reply(50, 60, 0) }, 0, true },
+        { "queued", code(210050), 1, false },
+        { "refused", code(229450), 0, false },
+        { "timed out", ScriptedMJConnect::TimedOut(), 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayPongAndDraw();
+        const int announced = Sent(229015);
+        const int sent = Sent(229049);
+        Answer(code(10)); // the announce
+        Answer(c.answer);
+        scene->DoUpgradeKong(27);
+        EXPECT_EQ(Sent(229015), announced + 1);
+        EXPECT_EQ(Sent(229049), sent + 1);
+        EXPECT_EQ(scene->IsClaimPending(), c.pending);
+        EXPECT_EQ(scene->GetWaitKind(), c.pending ? table::wait_kind::kKong : table::wait_kind::kNone);
+        EXPECT_EQ(scene->LastActionResult(), c.laid ? 1 : 0);
+        if (c.pending) {
+            EXPECT_EQ(scene->GetSeconds(), scene->GetTableConfig().GetClaimSeconds());
+        }
+        EXPECT_EQ(AllInMeld(), c.laid);
+        Run(250);
+        EXPECT_EQ(scene->Hand(3)[0].nTile, c.laid ? 50 : 27);
+        EXPECT_EQ(scene->Hand(3)[0].bUsed, 1);
+        EXPECT_EQ(scene->m_wall[60].bUsed == 0, c.laid);
+    }
+}
+
+// A queued added kong is sent again at the time-out with the raised tile, without a second
+// announce; done then lays it.
+TEST_F(AddedKongTest, AQueuedAddedKongIsRetriedAtTheTimeOut)
+{
+    Start();
+    LayPongAndDraw();
+    Answer(code(10));
+    Answer(code(210050));
+    scene->DoUpgradeKong(27);
+    ASSERT_EQ(scene->IsClaimPending(), 1);
+    scene->Hand(3)[0].bRaised = 1;
+    Answer({ 1, 10, nettest_table::tile_reply(50, 60, 0) });
+    scene->OnTimeOut();
+    EXPECT_EQ(Sent(229015), 1);
+    EXPECT_EQ(Sent(229049), 2);
+    EXPECT_EQ(scene->IsClaimPending(), 0);
+    EXPECT_EQ(scene->LastActionResult(), 1);
+    EXPECT_TRUE(AllInMeld());
+    Run(250);
+    EXPECT_EQ(scene->Hand(3)[0].nTile, 50);
+}
+
+// The drawn flower (137) under each reply: a replacement goes into the drawn place after the
+// pause; a replacement of -1 passes the turn with the claim seconds; 229101 or a time-out leave
+// the flower in the hand.
+TEST_F(GameSceneTest, AFlowerFollowsItsReplyCode)
+{
+    Start();
+    ASSERT_NE(scene->GetTableConfig().GetClaimSeconds(), scene->GetTableConfig().GetDiscardSeconds());
+    enum class Outcome
+    {
+        Replaced,
+        NoTileLeft,
+        Unchanged
+    };
+    struct Case
+    {
+        const char* name;
+        FrameworkAnswer answer;
+        Outcome outcome;
+    } cases[] = {
+        { "replaced", { 1, 10, nettest_table::tile_reply(50, 60, 0) }, Outcome::Replaced },
+        { "replacement -1", { 1, 10, nettest_table::tile_reply(-1, -1, 0) }, Outcome::NoTileLeft },
+        { "no tile 229101", code(229101), Outcome::Unchanged },
+        { "timed out", ScriptedMJConnect::TimedOut(), Outcome::Unchanged },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->ClearTable();
+        scene->SetHand({ 1, 2, 3, 4 }, 137);
+        scene->SetPointTo(6);
+        const int sent = Sent(229060);
+        Answer(c.answer);
+        scene->DoFlower(0);
+        EXPECT_EQ(Sent(229060), sent + 1);
+        const bool moved = c.outcome != Outcome::Unchanged;
+        EXPECT_EQ(scene->m_flowers[3][0].bUsed != 0 && scene->m_flowers[3][0].nTile == 137, moved);
+        EXPECT_EQ(scene->FindHandTile(3, 137) < 0, moved);
+        EXPECT_EQ(scene->LastActionResult(), c.outcome == Outcome::Replaced ? 1 : 0);
+        if (c.outcome == Outcome::NoTileLeft) {
+            EXPECT_EQ(scene->GetSeconds(), scene->GetTableConfig().GetClaimSeconds());
+        }
+        Run(700);
+        EXPECT_EQ(scene->PW_GetPointTo(), c.outcome == Outcome::NoTileLeft ? 4 : 6);
+        EXPECT_EQ(scene->Hand(3)[0].bUsed != 0 && scene->Hand(3)[0].nTile == 50,
+                  c.outcome == Outcome::Replaced);
+        EXPECT_EQ(scene->m_wall[60].bUsed == 0, c.outcome == Outcome::Replaced);
+    }
+}
 // A queued pong is sent again when the clock runs out; a second 210050 leaves it waiting.
 TEST_F(GameSceneTest, AQueuedPongIsRetriedAtTheTimeOut)
 {
