@@ -1,6 +1,7 @@
 #include "table/scene/CMJTableBase.h"
 
 #include "engine/EngineLog.h"
+#include "table/core/ClaimVoices.h"
 #include "table/net/CMJGameConnect.h"
 #include "table/net/MJSceneRequests.h"
 
@@ -276,18 +277,23 @@ void CMJTableBase::OnKongButton()
     }
 }
 
-void CMJTableBase::OnChowButton()
+void CMJTableBase::BeginChowChoice(ClaimKind button_off)
 {
-    if (Host().IsLookOn() || PW_GetPointTo() != kOwnDirection)
-        return;
-    PlayClaimVoice(kOwnSeat, 8);
-    EnableClaimButton(static_cast<int>(ClaimKind::Chow), 0);
+    PlayClaimVoice(kOwnSeat, claim_voice::kChowOwn);
+    EnableClaimButton(static_cast<int>(button_off), 0);
     EnableClaimButton(static_cast<int>(ClaimKind::Pass), 0);
     if (MJSceneRequests* requests = Requests())
         requests->SendChowClaimRequest();
     MarkChowCandidates();
     ShowHandTiles(kOwnSeat);
     SetWaitKind(wait_kind::kChow);
+}
+
+void CMJTableBase::OnChowButton()
+{
+    if (Host().IsLookOn() || PW_GetPointTo() != kOwnDirection)
+        return;
+    BeginChowChoice(ClaimKind::Chow);
     const int claim_seconds = GetTableConfig().GetClaimSeconds();
     ClaimChoice(ClaimKind::Chow).claim_time = claim_seconds - GetSeconds();
     SetSeconds(claim_seconds);

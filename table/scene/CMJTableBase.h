@@ -263,6 +263,9 @@ public:
     }
 
 protected:
+    // The own chow choice opens: its voice, `button_off` and the pass button off, the claim sent,
+    // the hand's chow candidates raised and the wait on the chow.
+    void BeginChowChoice(ClaimKind button_off);
     // ---- The core's engine ports.
     int view_width() const override;
     int view_height() const override;

@@ -160,14 +160,7 @@ void CQuliTableScene::OnChowButton()
     engine::ControlRecord* button = ClaimButton(static_cast<int>(ClaimKind::Chow));
     const engine::Entity* sprite = button ? GetEntity(button->GetEntityId()) : nullptr;
     if (cells_of(sprite) <= kChowCells) {
-        PlayClaimVoice(kOwnSeat, claim_voice::kChowOwn);
-        EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
-        EnableClaimButton(static_cast<int>(ClaimKind::Pass), 0);
-        if (MJSceneRequests* requests = Requests())
-            requests->SendChowClaimRequest();
-        MarkChowCandidates();
-        ShowHandTiles(kOwnSeat);
-        SetWaitKind(wait_kind::kChow);
+        BeginChowChoice(ClaimKind::Kong);
         set_cells(*this, button, kChoiceCells);
         return;
     }
