@@ -201,6 +201,8 @@ public:
     void ReleaseSpritePool();
     void ClearTable() override;
     void RestoreTable() override;
+    // Between hands: the state word cleared, the table cleared, no dealer or ready marks.
+    void ClearForNextHand();
 
     // ---- Sprite pool and tile controls.
     int AllocSprite();
