@@ -10,6 +10,7 @@
 // Reference figures come from QuliRunBench in the same program (launch to the first frame, the
 // framework client's quiet table).
 #include "../../tests/e2e/GameTable.h"
+#include "ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,39 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
-        return -1;
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int index = 3; rest >> field; ++index) {
-        if (index == 14)
-            utime = std::stoull(field);
-        if (index == 15) {
-            stime = std::stoull(field);
-            break;
-        }
-    }
-    const long ticks = ::sysconf(_SC_CLK_TCK);
-    return ticks > 0 ? static_cast<double>(utime + stime) / static_cast<double>(ticks) : -1;
-}
-
-double resident_mb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
+using benchproc::cpu_seconds;
+using benchproc::resident_mb;
 
 // One table: the server with three bots and the client at chair 0 with auto-play set.
 class Table
