@@ -191,10 +191,9 @@ void BM_RefreshItemsFromEmptyPool(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshItemsFromEmptyPool)->Unit(benchmark::kMicrosecond);
 
-void BM_FullTableFrame(benchmark::State& state)
+// Whole frames of the table as it stands: everything invalidated, then drawn.
+void measure_frames(benchmark::State& state, SceneBench& bench)
 {
-    SceneBench bench;
-    bench.scene->FillTable();
     if (!ready(state, bench, bench.scene->BoundEntries()))
         return;
     bench.Frame();
@@ -203,6 +202,13 @@ void BM_FullTableFrame(benchmark::State& state)
         bench.Frame();
     }
 }
+
+void BM_FullTableFrame(benchmark::State& state)
+{
+    SceneBench bench;
+    bench.scene->FillTable();
+    measure_frames(state, bench);
+}
 BENCHMARK(BM_FullTableFrame)->Unit(benchmark::kMicrosecond);
 
 // Reference: the same frame of the empty table.
@@ -210,13 +216,7 @@ void BM_EmptyTableFrame(benchmark::State& state)
 {
     SceneBench bench;
     bench.scene->ClearTable();
-    if (!ready(state, bench, bench.scene->BoundEntries()))
-        return;
-    bench.Frame();
-    for (auto _ : state) {
-        bench.scene->InvalidateAll();
-        bench.Frame();
-    }
+    measure_frames(state, bench);
 }
 BENCHMARK(BM_EmptyTableFrame)->Unit(benchmark::kMicrosecond);
 

@@ -6,21 +6,59 @@
 
 namespace table {
 
-void DumpOwnHandForTest(int chair, const HandRow& hand)
+namespace {
+
+const char* dump_path()
 {
     const char* path = std::getenv("QULI_TEST_HAND_DUMP");
-    if (!path || !*path)
-        return;
-    std::string line = "own-hand " + std::to_string(chair);
-    for (const MJTile& record : hand)
-        if (record.bUsed && record.bInHand && record.nTile >= 0 && record.nTile != kUnknownTile &&
-            record.nTile != kMergeSentinel)
-            line += " " + std::to_string(record.nTile);
+    return path && *path ? path : nullptr;
+}
+
+void append_lines(const char* path, const std::string& text)
+{
     std::FILE* file = std::fopen(path, "a");
     if (!file)
         return;
-    std::fprintf(file, "%s\n", line.c_str());
+    std::fputs(text.c_str(), file);
     std::fclose(file);
+}
+
+bool is_face(TileId tile)
+{
+    return tile >= 0 && tile != kMergeSentinel;
+}
+
+} // namespace
+
+void DumpOwnHandForTest(int chair, const HandRow& hand)
+{
+    const char* path = dump_path();
+    if (!path)
+        return;
+    std::string line = "own-hand " + std::to_string(chair);
+    for (const MJTile& record : hand)
+        if (record.bUsed && record.bInHand && is_face(record.nTile) && record.nTile != kUnknownTile)
+            line += " " + std::to_string(record.nTile);
+    append_lines(path, line + "\n");
+}
+
+void DumpOtherSeatForTest(int chair, const HandRow& hand, const RiverRow& river, const MJTile& pending)
+{
+    const char* path = dump_path();
+    if (!path)
+        return;
+    const std::string tail = " " + std::to_string(chair);
+    std::string concealed = "other-concealed" + tail, melds = "other-melds" + tail,
+                discards = "other-river" + tail;
+    for (const MJTile& record : hand)
+        if (record.bUsed && is_face(record.nTile))
+            (record.bInHand ? concealed : melds) += " " + std::to_string(record.nTile);
+    for (const MJTile& record : river)
+        if (record.bUsed && is_face(record.nTile))
+            discards += " " + std::to_string(record.nTile);
+    if (pending.bUsed && is_face(pending.nTile))
+        discards += " " + std::to_string(pending.nTile);
+    append_lines(path, concealed + "\n" + melds + "\n" + discards + "\n");
 }
 
 } // namespace table

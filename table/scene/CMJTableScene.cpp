@@ -184,16 +184,21 @@ void CMJTableScene::ResetTurnState()
     }
 }
 
-void CMJTableScene::ResetAfterHand()
+void CMJTableScene::ClearForNextHand()
 {
-    if (!Services().HasMainWindow() || Services().IsGameRunning() || IsResultPanelUp())
-        return;
     GetTableConfig().SetStateWord(0);
     ClearTable();
     if (CMJSeatPainter* painter = Services().GetSeatPainter()) {
         painter->SetAllDealer(0);
         painter->SetAllReady(0);
     }
+}
+
+void CMJTableScene::ResetAfterHand()
+{
+    if (!Services().HasMainWindow() || Services().IsGameRunning() || IsResultPanelUp())
+        return;
+    ClearForNextHand();
     for (int seat = 0; seat < kSeats; ++seat) {
         const SeatPlate& plate = m_plates[static_cast<std::size_t>(seat)];
         for (std::int32_t icon : plate.icons)

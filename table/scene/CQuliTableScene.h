@@ -178,6 +178,20 @@ protected:
     // The same after the 200 ms pause of the added and concealed kongs and the flower (event
     // kReplacementEvent with the reply).
     void FinishReplacementAfterPause(const TileReply& reply);
+    // The added and concealed kongs' common end once the meld is laid: the hand redrawn without its
+    // drawn tile, the kong button off, the replacement after its pause.
+    void EndOwnKong(const TileReply& reply);
+    // The own drawn-tile entry takes `tile`, face down in the hand.
+    void TakeDrawnTile(TileId tile);
+    // After a draw: the flowers to lay out, or else the kong and win options of the new hand.
+    void OfferAfterDraw(std::uint32_t win_rule_word);
+    // The clock ran out on a turn that must draw: the wait ends, the countdown runs again with
+    // the discard seconds, and the wall gives the tile.
+    void DrawOnTimeOut();
+    // The screen point at the centre of an own hand entry.
+    engine::Point OwnTileCentre(const MJTile& entry) const;
+    // A sprite shows `tile` from the large tile strip.
+    void SetLargeTileImage(engine::Entity& sprite, TileId tile) const;
     // A meld record from the own claim's request body (the replacement written in at @40).
     bool MeldFromBody(int message_id, const MeldBody& body, TileId replacement, MJMeldRecord& out) const;
     void MoveHandFromTarget(int to);

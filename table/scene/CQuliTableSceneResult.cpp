@@ -531,12 +531,7 @@ void CQuliTableScene::ResetAfterResult()
 {
     if (!Services().HasMainWindow() || Services().IsGameRunning() || IsHandRunningFlag())
         return;
-    GetTableConfig().SetStateWord(0);
-    ClearTable();
-    if (CMJSeatPainter* painter = Services().GetSeatPainter()) {
-        painter->SetAllDealer(0);
-        painter->SetAllReady(0);
-    }
+    ClearForNextHand();
     if (engine::Entity* info = GetEntity(m_info_panel))
         ShowEntity(info, 0);
     m_clock_shown = 0;

@@ -276,11 +276,7 @@ void CQuliTableScene::DoUpgradeKong(TileId tile)
     if (!MeldFromBody(game_notice::kUpgradedKong, body, reply.tile, meld))
         return;
     PlaceUpgradedKong(kOwnSeat, meld);
-    ClearHandMarks();
-    hand(kOwnSeat)[0].bUsed = 0;
-    ShowHandTiles(kOwnSeat);
-    EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
-    FinishReplacementAfterPause(reply);
+    EndOwnKong(reply);
     m_last_action = 1;
 }
 
@@ -305,11 +301,7 @@ void CQuliTableScene::DoConcealedKong(TileId tile)
     if (!MeldFromBody(game_notice::kConcealedKong, body, reply.tile, meld))
         return;
     PlaceConcealedKong(kOwnSeat, meld);
-    ClearHandMarks();
-    hand(kOwnSeat)[0].bUsed = 0;
-    ShowHandTiles(kOwnSeat);
-    EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
-    FinishReplacementAfterPause(reply);
+    EndOwnKong(reply);
     m_last_action = 1;
 }
 
@@ -330,22 +322,41 @@ void CQuliTableScene::FinishReplacementAfterPause(const TileReply& reply)
                engine::EventData::Owned(std::make_unique<TileReply>(reply)), 0, 0);
 }
 
-void CQuliTableScene::FinishReplacement(const TileReply& reply)
+void CQuliTableScene::EndOwnKong(const TileReply& reply)
+{
+    ClearHandMarks();
+    hand(kOwnSeat)[0].bUsed = 0;
+    ShowHandTiles(kOwnSeat);
+    EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
+    FinishReplacementAfterPause(reply);
+}
+
+void CQuliTableScene::TakeDrawnTile(TileId tile)
 {
     MJTile& drawn = hand(kOwnSeat)[0];
+    drawn.nTile = tile;
+    drawn.nFace = kFaceDown;
+    drawn.bInHand = 1;
+    drawn.bUsed = 1;
+}
+
+void CQuliTableScene::OfferAfterDraw(std::uint32_t win_rule_word)
+{
+    if (!MarkFlowerCandidates()) {
+        CheckKongOption();
+        SetWinOption(win_rule_word);
+    }
+}
+
+void CQuliTableScene::FinishReplacement(const TileReply& reply)
+{
     if (reply.tile != kNoTile && reply.tile >= 0) {
-        drawn.nTile = reply.tile;
-        drawn.nFace = kFaceDown;
-        drawn.bInHand = 1;
-        drawn.bUsed = 1;
+        TakeDrawnTile(reply.tile);
         if (IsWildTile(reply.tile) && IsJokerFlashOn() == 1)
             ShowWildcardDraw();
     }
     TakeWallRecord(reply.wall_position);
-    if (!MarkFlowerCandidates()) {
-        CheckKongOption();
-        SetWinOption(static_cast<std::uint32_t>(reply.value));
-    }
+    OfferAfterDraw(static_cast<std::uint32_t>(reply.value));
     ShowHandTiles(kOwnSeat);
 }
 
@@ -398,12 +409,7 @@ void CQuliTableScene::DoDiscard(int entry)
     pending.nFace = kFaceUp;
     pending.bUsed = 1;
     engine::Entity* moving = GetEntity(m_moving_tile);
-    const engine::Point from = [&] {
-        const engine::Rect seat = GetSeatRect(kOwnSeat);
-        const TileMetrics& m = GetTileMetrics();
-        return engine::Point { record.nX + m.large.width / 2 + seat.left,
-                               record.nY + m.large.height / 2 + seat.top };
-    }();
+    const engine::Point from = OwnTileCentre(record);
     if (engine::Entity* sprite = EntrySprite(record.nObject))
         ShowEntity(sprite, 0);
     if (moving)
@@ -411,9 +417,7 @@ void CQuliTableScene::DoDiscard(int entry)
     EnableClaimButtons(0);
     PlaySound(table_sound::kDiscard, kFlagsAsync);
     if (moving) {
-        const TileMetrics& m = GetTileMetrics();
-        engine::SpriteEntity(*moving).SetImage(m_table_pictures.large, GetTilePicture(tile) * m.large.width,
-                                               0, m.large.width, m.large.height, kNoColour);
+        SetLargeTileImage(*moving, tile);
         moving->SetLayer(kMovingTileLayer);
         moving->MoveTo(from.x, from.y);
         ShowEntity(moving, 1);
@@ -426,6 +430,21 @@ void CQuliTableScene::DoDiscard(int entry)
     InsertDrawnTile(kOwnSeat);
     SendEvent(scene_event::kDiscardEnd, engine::EventData {}, 0, 0);
     m_last_action = 1;
+}
+
+engine::Point CQuliTableScene::OwnTileCentre(const MJTile& entry) const
+{
+    const engine::Rect seat = GetSeatRect(kOwnSeat);
+    const TileMetrics& m = GetTileMetrics();
+    return engine::Point { entry.nX + m.large.width / 2 + seat.left,
+                           entry.nY + m.large.height / 2 + seat.top };
+}
+
+void CQuliTableScene::SetLargeTileImage(engine::Entity& sprite, TileId tile) const
+{
+    const TileMetrics& m = GetTileMetrics();
+    engine::SpriteEntity(sprite).SetImage(m_table_pictures.large, GetTilePicture(tile) * m.large.width, 0,
+                                          m.large.width, m.large.height, kNoColour);
 }
 
 void CQuliTableScene::DrawFromWall()
@@ -450,30 +469,19 @@ void CQuliTableScene::DrawFromWall()
     TakeWallRecord(reply.wall_position);
     MJTile& drawn = hand(kOwnSeat)[0];
     if (engine::Entity* moving = GetEntity(m_moving_tile)) {
-        const TileMetrics& m = GetTileMetrics();
         if (IsWildTile(reply.tile))
             engine::SpriteEntity(*moving).SetImage(m_table_pictures.joker, 0, 0, 0, 0, kNoColour);
         else
-            engine::SpriteEntity(*moving).SetImage(m_table_pictures.large,
-                                                   GetTilePicture(reply.tile) * m.large.width, 0,
-                                                   m.large.width, m.large.height, kNoColour);
-        const engine::Rect seat = GetSeatRect(kOwnSeat);
-        const int x = drawn.nX + m.large.width / 2 + seat.left;
-        const int y = drawn.nY + m.large.height / 2 + seat.top;
+            SetLargeTileImage(*moving, reply.tile);
+        const engine::Point to = OwnTileCentre(drawn);
         moving->SetLayer(drawn.nLayer);
-        moving->MoveTo(x - kDrawOffset, y - kDrawOffset);
+        moving->MoveTo(to.x - kDrawOffset, to.y - kDrawOffset);
         ShowEntity(moving, 1);
-        ApplyMove(moving, m_moving_group, x, y, kDrawSpeed, 0, scene_event::kDrawEnd, engine::EventData {},
-                  0);
+        ApplyMove(moving, m_moving_group, to.x, to.y, kDrawSpeed, 0, scene_event::kDrawEnd,
+                  engine::EventData {}, 0);
     }
-    drawn.nTile = reply.tile;
-    drawn.nFace = kFaceDown;
-    drawn.bInHand = 1;
-    drawn.bUsed = 1;
-    if (!MarkFlowerCandidates()) {
-        CheckKongOption();
-        SetWinOption(static_cast<std::uint32_t>(reply.value));
-    }
+    TakeDrawnTile(reply.tile);
+    OfferAfterDraw(static_cast<std::uint32_t>(reply.value));
     m_last_action = 1;
 }
 
@@ -565,10 +573,7 @@ void CQuliTableScene::OnTimeOut()
             m_pending_claim = 0;
             ClearHandMarks();
             ShowHandTiles(kOwnSeat);
-            SetWaitKind(wait_kind::kNone);
-            SetCounting(1);
-            SetSeconds(config.GetDiscardSeconds());
-            DrawFromWall();
+            DrawOnTimeOut();
         }
         return;
     }
@@ -586,11 +591,16 @@ void CQuliTableScene::OnTimeOut()
         return;
     }
     if (point_to == kOwnDirection && IsPendingTileUsed(0)) {
-        SetWaitKind(wait_kind::kNone);
-        SetCounting(1);
-        SetSeconds(config.GetDiscardSeconds());
-        DrawFromWall();
+        DrawOnTimeOut();
     }
+}
+
+void CQuliTableScene::DrawOnTimeOut()
+{
+    SetWaitKind(wait_kind::kNone);
+    SetCounting(1);
+    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    DrawFromWall();
 }
 
 // ---- Dice and flowers of the deal ----

@@ -446,6 +446,9 @@ int CMJTableScene::OnGameResult(const ResultNotice& notice)
 {
     if (const int own = OwnChair(); own >= 0 && IsSeat(ChairToSeat(own)))
         DumpOwnHandForTest(own, hand(ChairToSeat(own))); // before the result reveals the hands
+    for (int seat = 0; seat < kSeats; ++seat)
+        if (seat != kOwnSeat)
+            DumpOtherSeatForTest(SeatToChair(seat), hand(seat), m_rivers[seat], m_pending[seat]);
     if (notice.winners == 0)
         PlaySound(table_sound::kNoWinner, kSoundFlagsNone);
     EnableClaimButtons(0);

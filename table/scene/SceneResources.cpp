@@ -602,14 +602,7 @@ void CMJTableScene::ClearTable()
     FlushPending();
     ReleaseSpritePool();
     // The records lose their bindings with the pool.
-    LayoutWall();
-    SetWallUsed(1);
-    LayoutHands();
-    LayoutRivers();
-    ClearPendingTiles();
-    LayoutFlowers();
-    ResetClock();
-    ResetTurnState();
+    CMJTableBase::ClearTable();
 }
 
 void CMJTableScene::RestoreTable()

@@ -7,12 +7,14 @@
 #include "GameTable.h"
 #include "ServerCommands.h"
 #include "table/core/GameMessages.h"
+#include "table/core/TableRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace std::chrono_literals;
 using e2e::ClientFolders;
@@ -203,6 +205,90 @@ TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
             << "hand " << hand << ": " << seen[static_cast<std::size_t>(hand - 1)] << " / " << finals.at(0);
     }
     ::unsetenv("QULI_TEST_HAND_DUMP");
+}
+
+// The words of the first dump line that starts with `tag CHAIR`; nullopt when there is none.
+std::optional<std::vector<int>> dumped(const std::filesystem::path& file, const std::string& tag, int chair)
+{
+    std::ifstream in(file);
+    const std::string prefix = tag + " " + std::to_string(chair);
+    for (std::string line; std::getline(in, line);)
+        if (line == prefix || line.rfind(prefix + " ", 0) == 0)
+            return sorted_tiles(line, 2);
+    return std::nullopt;
+}
+
+// Two clients (chairs 0 and 1) and two bots at one table. At the result, before it reveals the
+// hands, each client holds the other's discards and melds as the server played them, and none of
+// its concealed faces.
+TEST_F(WholeGame, TwoClientsSeeEachOthersDiscardsAndMeldsNeverTheirTiles)
+{
+    start_server(1, { "--bots", "2" });
+    ClientFolders second_folders { "second" };
+    std::array<ClientFolders*, 2> folders { &m_folders, &second_folders };
+    std::unique_ptr<LobbyProcess> second_lobby;
+    for (int chair = 0; chair < 2; ++chair) {
+        const auto dump = folders[chair]->root() / "table.txt";
+        ::setenv("QULI_TEST_HAND_DUMP", dump.c_str(), 1);
+        folders[chair]->export_environment(m_keys.path());
+        auto lobby = std::make_unique<LobbyProcess>(std::vector<std::string> {
+            "--client", folders[chair]->program(), "--port", std::to_string(m_server->port()), "--user",
+            std::to_string(101 + chair), "--table", "1", "--chair", std::to_string(chair), "--seats", "4",
+            "--onlookers", "0", "--options", "0" });
+        ASSERT_FALSE(lobby->wait_for("spawned ").empty()) << lobby->log();
+        ASSERT_FALSE(m_server->wait_for("entered ", 30000).empty()) << server_log();
+        (chair == 0 ? m_lobby : second_lobby) = std::move(lobby);
+    }
+    ::unsetenv("QULI_TEST_HAND_DUMP");
+    expect_result(1);
+    // Each client has written its record before its result is drawn; the server's lines are whole.
+    const std::vector<std::string> played = hand_lines(1);
+    auto chair_of = [](const std::string& line) { return std::atoi(line.c_str() + line.find(' ') + 1); };
+    auto tile_of = [](const std::string& line) {
+        std::istringstream words(line);
+        std::string tag;
+        int chair = -1, tile = -1;
+        words >> tag >> chair >> tile;
+        return tile;
+    };
+    // Tile ids are unique: a discard later named by a pong or a kong left the river. A discard won
+    // on stays there until the result is drawn.
+    std::set<int> claimed;
+    std::map<int, std::vector<int>> river, melded;
+    for (const std::string& line : played) {
+        if (line.rfind("pong ", 0) == 0 || line.rfind("kong ", 0) == 0)
+            claimed.insert(tile_of(line));
+        if (line.rfind("pong ", 0) == 0 || line.rfind("kong ", 0) == 0 || line.rfind("added-kong ", 0) == 0)
+            melded[chair_of(line)].push_back(tile_of(line));
+    }
+    for (const std::string& line : played)
+        if (line.rfind("discard ", 0) == 0 && !claimed.count(tile_of(line)))
+            river[chair_of(line)].push_back(tile_of(line));
+    for (int viewer = 0; viewer < 2; ++viewer) {
+        const int other = 1 - viewer;
+        SCOPED_TRACE("client at chair " + std::to_string(viewer) + " watching chair " +
+                     std::to_string(other));
+        const auto file = folders[viewer]->root() / "table.txt";
+        for (int i = 0; i < 100 && !dumped(file, "other-river", other); ++i)
+            std::this_thread::sleep_for(50ms);
+        const auto concealed = dumped(file, "other-concealed", other);
+        const auto melds = dumped(file, "other-melds", other);
+        const auto discards = dumped(file, "other-river", other);
+        ASSERT_TRUE(concealed && melds && discards) << "no record of chair " << other;
+        ASSERT_FALSE(concealed->empty());
+        EXPECT_TRUE(std::all_of(concealed->begin(), concealed->end(),
+                                [](int tile) { return tile == table::kUnknownTile; }))
+            << "a concealed face of chair " << other << " reached chair " << viewer;
+        std::vector<int> expected_river = river[other];
+        std::sort(expected_river.begin(), expected_river.end());
+        EXPECT_FALSE(expected_river.empty()) << server_log();
+        EXPECT_EQ(*discards, expected_river) << server_log();
+        for (int tile : melded[other])
+            EXPECT_NE(std::find(melds->begin(), melds->end(), tile), melds->end())
+                << "chair " << other << "'s meld of " << tile << " is missing";
+    }
+    second_lobby->command("vanish");
+    second_lobby.reset();
 }
 
 // The server closes every connection in the middle of the hand; the lobby starts the client again
