@@ -21,6 +21,7 @@
 #include "table/scene/CMJTableBase.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -252,6 +253,9 @@ public:
     int OnGameResult(const ResultNotice& notice) override;
     int OnFlowerReplaced(const FlowerNotice& notice) override;
     int OnDiscard(const DiscardNotice& notice) override;
+    // Logs the first frame composed after a discard or the dealt hand arrived, with the time
+    // since it arrived: the message-to-screen time.
+    int AfterRender() override;
     int OnDrawTile(const DrawNotice& notice) override;
     int OnClaimClosed() override;
     int OnPong(const MeldNotice& notice) override;
@@ -339,6 +343,10 @@ public:
     int StepBannerColour(int red, int green, int blue);
 
 protected:
+    // What arrived that no frame has shown yet (empty when nothing), and when it arrived.
+    std::string m_frame_note;
+    std::chrono::steady_clock::time_point m_frame_note_since {};
+    void note_for_next_frame(std::string what);
     int system_bar_height() const override;
     void move_tile_sprite(int object, int x, int y) override;
 

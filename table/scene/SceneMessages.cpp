@@ -157,6 +157,7 @@ int CMJTableScene::OnDiscard(const DiscardNotice& notice)
     pending.nTile = t;
     pending.nFace = kFaceUp;
     RedrawPendingTile(b);
+    note_for_next_frame("discard " + std::to_string(t) + " of chair " + std::to_string(notice.chair));
     SetWaitKind(wait_kind::kNone);
     SetCounting(0);
     SetSeconds(GetTableConfig().GetClaimSeconds());
@@ -404,6 +405,7 @@ int CMJTableScene::OnHandTiles(const HandTilesNotice& notice)
 {
     if (notice.chair != OwnChair())
         return 1;
+    note_for_next_frame("own hand");
     TileList list = EmptyTileList();
     const int count = std::clamp(notice.count, 0, kTileListSize);
     for (int i = 0; i < count; ++i)
@@ -440,6 +442,25 @@ int CMJTableScene::OnPlayerStatus(const PlayerStatusNotice& notice)
     const std::string name = EscapeMarkupText(Services().GetUserDisplayName(notice.user_id));
     Services().ShowChatText(FormatText(format, kSystemColour, kSystemTextColour, name.c_str()));
     return 1;
+}
+
+int CMJTableScene::AfterRender()
+{
+    const int changed = CMJTableBase::AfterRender();
+    if (!m_frame_note.empty()) {
+        const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - m_frame_note_since);
+        engine::WriteDailyLog("frame shows %s, %lld us after it arrived", m_frame_note.c_str(),
+                              static_cast<long long>(waited.count()));
+        m_frame_note.clear();
+    }
+    return changed;
+}
+
+void CMJTableScene::note_for_next_frame(std::string what)
+{
+    m_frame_note = std::move(what);
+    m_frame_note_since = std::chrono::steady_clock::now();
 }
 
 int CMJTableScene::OnGameResult(const ResultNotice& notice)
