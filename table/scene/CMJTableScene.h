@@ -202,6 +202,10 @@ public:
     void ReleaseSpritePool();
     void ClearTable() override;
     void RestoreTable() override;
+    // Steps a game adds to the restore sequence: right after the table is cleared, and after the
+    // centre texts, before the hand is marked running and the clock starts.
+    virtual void after_restore_clear() {}
+    virtual void before_restore_clock() {}
     // Between hands: the state word cleared, the table cleared, no dealer or ready marks.
     void ClearForNextHand();
 

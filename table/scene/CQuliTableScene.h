@@ -147,7 +147,9 @@ public:
     void ResetAfterResult();
     int OnButton(std::int32_t code, const engine::EventData& data, std::int32_t target) override;
     int OnGameResult(const ResultNotice& notice) override;
-    void RestoreTable() override;
+    void after_restore_clear() override;
+    void before_restore_clock() override;
+    void SetOperationBarOff() override;
     void ShowHandFaceUpSeat0(const TileList& list) override;
     void ShowHandFaceUpSeat1(const TileList& list) override;
     void ShowHandFaceUpSeat2(const TileList& list) override;

@@ -595,7 +595,8 @@ int CQuliTableScene::OnButton(std::int32_t code, const engine::EventData& data, 
     }
 }
 
-void CQuliTableScene::RestoreTable()
+// The previous hand's result comes back with the game data, so that 上局 works after a reconnect.
+void CQuliTableScene::after_restore_clear()
 {
     if (auto* config = dynamic_cast<CQuliTableConfig*>(&GetTableConfig())) {
         const auto block = config->GameDataBytes();
@@ -609,8 +610,17 @@ void CQuliTableScene::RestoreTable()
                         m_result.Int(kConcealedKongsAt + static_cast<std::size_t>(chair * 16 + k * 4));
         }
     }
-    CMJTableScene::RestoreTable();
+}
+
+void CQuliTableScene::before_restore_clock()
+{
     SetOperationBarOff();
+}
+
+void CQuliTableScene::SetOperationBarOff()
+{
+    if (engine::BUTTONFRAME* bar = OperationBar())
+        bar->Hide();
 }
 
 // ---- Revealed hands ----

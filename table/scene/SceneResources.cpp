@@ -610,10 +610,12 @@ void CMJTableScene::RestoreTable()
     if (!Host().IsLookOn())
         SendPlayerStatus(1);
     ClearTable();
+    after_restore_clear();
     KillAutoTimers();
     RestoreRecords();
     BeginTurn();
     DrawCentreTexts();
+    before_restore_clock();
     SetHandRunning(1);
     StartClock();
     // A drawn tile stays apart in record 0; without one, record 0 is an empty place whose stale id

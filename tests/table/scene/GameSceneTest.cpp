@@ -45,6 +45,21 @@ public:
         calls.push_back("EnableClaimButtons " + std::to_string(on));
         CQuliTableScene::EnableClaimButtons(on);
     }
+    void SetOperationBarOff() override
+    {
+        calls.emplace_back("SetOperationBarOff");
+        CQuliTableScene::SetOperationBarOff();
+    }
+    void SetHandRunning(int on) override
+    {
+        calls.push_back("SetHandRunning " + std::to_string(on));
+        CQuliTableScene::SetHandRunning(on);
+    }
+    void StartClock() override
+    {
+        calls.emplace_back("StartClock");
+        CQuliTableScene::StartClock();
+    }
     void OnTimeOut() override
     {
         calls.emplace_back("OnTimeOut");
@@ -453,6 +468,29 @@ TEST_F(GameSceneTest, AFlowerFollowsItsReplyCode)
         EXPECT_EQ(scene->m_wall[60].bUsed == 0, c.outcome == Outcome::Replaced);
     }
 }
+// A restore shows the bars for the turn, then hides the operation bar before the hand is marked
+// running and the clock starts.
+TEST_F(GameSceneTest, ARestoreHidesTheOperationBarBeforeTheClockStarts)
+{
+    Start();
+    engine::Entity* bar = scene->OperationBar() ? scene->OperationBar()->Bound() : nullptr;
+    ASSERT_NE(bar, nullptr);
+    scene->ShowBars(1);
+    ASSERT_EQ(bar->GetShown(), 1);
+    scene->calls.clear();
+    scene->RestoreTable();
+    EXPECT_EQ(bar->GetShown(), 0);
+    const auto at = [&](const std::string& call) {
+        return std::find(scene->calls.begin(), scene->calls.end(), call) - scene->calls.begin();
+    };
+    const auto end = static_cast<std::ptrdiff_t>(scene->calls.size());
+    ASSERT_LT(at("SetOperationBarOff"), end);
+    ASSERT_LT(at("StartClock"), end);
+    EXPECT_LT(at("SetOperationBarOff"), at("SetHandRunning 1"));
+    EXPECT_LT(at("SetHandRunning 1"), at("StartClock"));
+    EXPECT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "SetOperationBarOff"), 1);
+}
+
 // A queued pong is sent again when the clock runs out; a second 210050 leaves it waiting.
 TEST_F(GameSceneTest, AQueuedPongIsRetriedAtTheTimeOut)
 {
