@@ -186,7 +186,12 @@ void RichTextRenderer::Layout(std::uint32_t* pixels, int width, int height, int 
         const auto code = static_cast<std::uint16_t>(
             bytes == 2 ? (lead << 8) | static_cast<unsigned char>(text[m_pos + 1]) : lead);
         const int advance = bytes == 2 ? m_style.advance : m_half_size;
-        const std::int64_t next_x = m_pen_x + static_cast<std::int64_t>(m_style.pitch) * bytes;
+        // The pitch is only added between characters, never before the first one of a line: the
+        // overflow test must judge the same place, or a line start that cannot take the pitch
+        // would start new lines without end.
+        const bool line_start = m_pen_x == m_line_start_x;
+        const std::int64_t next_x =
+            line_start ? m_pen_x : m_pen_x + static_cast<std::int64_t>(m_style.pitch) * bytes;
         if (Overflows(next_x, advance)) {
             // Without wrapping the measured line is still drawn, up to the overflow.
             const bool measured = m_pass == Pass::Measure && !m_measure_only;
@@ -201,8 +206,7 @@ void RichTextRenderer::Layout(std::uint32_t* pixels, int width, int height, int 
             m_text_bottom = m_line_bottom;
             return;
         }
-        if (m_pen_x != m_line_start_x)
-            m_pen_x = next_x;
+        m_pen_x = next_x;
         DrawGlyph(code, bytes);
         m_pos += static_cast<std::size_t>(bytes);
         m_widest = std::max(m_widest, m_pen_x + m_style.right_margin);
