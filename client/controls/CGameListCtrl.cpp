@@ -21,7 +21,7 @@ struct ColumnTriple
     int format { 0 };
 };
 
-// The whole triples of a specification.
+// The whole triples of a layout text.
 std::vector<ColumnTriple> parse_spec(const std::string& spec)
 {
     std::vector<char> text(spec.begin(), spec.end());

@@ -1,5 +1,5 @@
 #pragma once
-// CGameListCtrl: the client's report list. Its columns come from a column specification, triples
+// CGameListCtrl: the client's report list. Its columns come from a column layout text, triples
 // "title|width|format|" (width in pixels, format 0 left, 1 right, 2 centred; the last '|' may be
 // left out; fields beyond the last whole triple are ignored; at most kMaxFields fields are read),
 // and cells are found by column title. Rows carry an integer (the user id) and an image index
@@ -27,10 +27,10 @@ public:
 
     void SetColumnSpec(std::string_view text) { m_column_spec = std::string(text); }
     const std::string& ColumnSpec() const { return m_column_spec; }
-    // Deletes every column and inserts one per whole triple of the specification.
+    // Deletes every column and inserts one per whole triple of the layout text.
     void BuildColumns();
-    // The first column of the specification whose title equals `name` without regard to ASCII
-    // case; -1 when none does. It reads the specification, not the list.
+    // The first column of the layout text whose title equals `name` without regard to ASCII
+    // case; -1 when none does. It reads the layout text, not the list.
     int FindColumn(std::string_view name) const;
     void AddExtendedStyle(std::uint32_t bits);
     std::uint32_t ExtendedStyle() const { return m_extended_style; }
