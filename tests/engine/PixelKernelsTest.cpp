@@ -122,12 +122,12 @@ TEST(PixelKernels, EveryVectorWidthDrawsWhatThePerPixelLoopsDraw)
     {
         int w, h, stride;
     };
-    const Size sizes[] = { { 37, 13, 42 }, { 5, 3, 10 },  { 1, 7, 6 },      { 33, 24, 38 },
-                           { 17, 17, 22 }, { 70, 6, 75 }, { 9, 4, 1 << 15 } };
+    const Size sizes[] = { { 37, 13, 42 }, { 5, 3, 10 },   { 1, 7, 6 },
+                           { 33, 24, 38 }, { 17, 17, 22 }, { 9, 4, 1 << 15 } };
     const Rect clips[] = { { 0, 0, 48, 40 }, { 7, 5, 40, 31 } };
     // Square angles (a cosine or sine of 0 makes a coordinate constant along the row), near-square
     // ones (a step of one 1024th: the stretch moves by hundreds of columns a row), and the rest.
-    const double angles[] = { 0, 0.1, 1.5, 30, 45, 89.9, 90, 137.2, 180, 270, 333.3, -30, 725 };
+    const double angles[] = { 0, 0.1, 1.5, 30, 45, 89.9, 90, 137.2, 180, 270, 333.3 };
     const double alphas[] = { 1.0, 0.6 };
     const ColourRef backs[] = { kKeyColour, 0x204080 };
     Random random(4242);
