@@ -381,7 +381,7 @@ template <bool kFull, bool kSkipClear, bool kWhole>
         return;
     const __m512i dv = kWhole ? _mm512_loadu_si512(d) : _mm512_maskz_loadu_epi32(lanes, d);
     const __mmask16 empty = _mm512_testn_epi32_mask(dv, k.alpha_mask);
-    if (kFull && _mm512_mask_cmpge_epu32_mask(drawn, sv, k.alpha_mask) == drawn) {
+    if (kFull && _mm512_mask_cmplt_epu32_mask(drawn, sv, k.alpha_mask) == 0) {
         // Every drawn pixel opaque, over anything: (s · 255) >> 8, one saturating subtract, alpha 255.
         const __m512i dimmed = _mm512_or_si512(_mm512_subs_epu8(sv, k.one_each), k.alpha_mask);
         StoreGroup512<kSkipClear, kWhole>(d, dv, drawn, _mm512_mask_mov_epi32(dimmed, empty, sv));
@@ -405,7 +405,7 @@ template <bool kFull, bool kSkipClear, bool kWhole>
     // the two, taken from the bytewise maximum.
     const __m512i colours = _mm512_ternarylogic_epi32(ga_mix, k.green_mask, rb, 0xEA); // A&B | C
     const __m512i blended =
-        _mm512_ternarylogic_epi32(k.colour_mask, colours, _mm512_max_epu8(dv, a24), 0xCA); // A ? B : C
+        _mm512_ternarylogic_epi32(colours, _mm512_max_epu8(dv, a24), k.colour_mask, 0xE4); // C ? A : B
     const __m512i taken = kFull ? sv : _mm512_ternarylogic_epi32(sv, k.colour_mask, a24, 0xEA);
     StoreGroup512<kSkipClear, kWhole>(d, dv, drawn, _mm512_mask_mov_epi32(blended, empty, taken));
 }
