@@ -1033,53 +1033,182 @@ std::uint32_t SmoothSample(const LoopSource& s, const Fetch& fetch, std::int64_t
                     static_cast<std::uint32_t>((fy >> 8) & 255));
 }
 
+// The smooth rotation of a picture: the square of side 2R around its centre scanned row by row,
+// column i of row j sampling 16.16 source position (fx0(j) + i · c, fy0(j) + i · sn).
+struct SmoothGeometry
+{
+    SmoothGeometry(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
+        : radius(static_cast<int>(BoundingRadius(s.w, s.h))),
+          centre_x(static_cast<std::int64_t>(s.w + 1) << 15),
+          centre_y(static_cast<std::int64_t>(s.h + 1) << 15), x_end(static_cast<std::int64_t>(s.w) << 16),
+          y_end(static_cast<std::int64_t>(s.h) << 16)
+    {
+        const double theta = style.angle * 3.14159 / 180;
+        c = static_cast<std::int64_t>(std::cos(theta) * 65536);
+        sn = static_cast<std::int64_t>(std::sin(theta) * 65536);
+        cols = ClipSpan(t.x, 2 * radius, t.clip.left, t.clip.right);
+        rows = ClipSpan(t.y, 2 * radius, t.clip.top, t.clip.bottom);
+    }
+    std::int64_t fx0(int j) const { return -radius * c - (j - radius) * sn + centre_x; }
+    std::int64_t fy0(int j) const { return -radius * sn + (j - radius) * c + centre_y; }
+    // The columns whose positions lie inside the source, from the first row on; a row down moves
+    // the position by (−S, C).
+    RowStretch stretch_x() const { return RowStretch(fx0(rows.first), c, 0, x_end, -sn); }
+    RowStretch stretch_y() const { return RowStretch(fy0(rows.first), sn, 0, y_end, c); }
+
+    int radius;
+    std::int64_t centre_x, centre_y, x_end, y_end;
+    std::int64_t c { 0 }, sn { 0 };
+    Span cols {}, rows {};
+};
+
+// Where the vector smooth samples may run: the source's words indexed by 32-bit numbers, and a
+// position's whole part kept in the upper 16 bits of a lane.
+bool SmoothLanesFit(const LoopSource& s)
+{
+    constexpr int kLaneWholeLimit = 1 << 16;
+    return GatherableSource(s) && s.w < kLaneWholeLimit && s.h < kLaneWholeLimit;
+}
+
+#if defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// A weight of at most 256 in both 16-bit halves of its lane.
+[[QULI_AVX512, gnu::always_inline]] inline __m512i BothHalves512(__m512i w)
+{
+    return _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+}
+
+// The weighted sum of a 2 × 2 block's channel pairs, each below 2^16 in its half.
+[[QULI_AVX512, gnu::always_inline]] inline __m512i Weigh512(__m512i w00, __m512i w10, __m512i w01,
+                                                            __m512i w11, __m512i q00, __m512i q10,
+                                                            __m512i q01, __m512i q11)
+{
+    return _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(q00, w00), _mm512_mullo_epi16(q10, w10)),
+                            _mm512_add_epi16(_mm512_mullo_epi16(q01, w01), _mm512_mullo_epi16(q11, w11)));
+}
+
+// The smooth samples of n columns from d by the rule of SmoothSample, sixteen at a time, blended
+// by Over in registers. The 2 × 2 blocks are gathered; each weight (at most 256) goes into both
+// 16-bit halves of its lane, where a channel pair's weighted sum stays below 2^16, as in Bilinear.
+[[QULI_AVX512]] void SmoothRowAvx512(std::uint32_t* d, int n, const LoopSource& s, std::int64_t fx,
+                                     std::int64_t fy, std::int64_t c, std::int64_t sn,
+                                     const OverConstants512& k)
+{
+    auto low32 = [](std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); };
+    const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i stride = _mm512_set1_epi32(s.stride);
+    const __m512i last_x = _mm512_set1_epi32(s.w - 1), last_y = _mm512_set1_epi32(s.h - 1);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i byte = _mm512_set1_epi32(255), full = _mm512_set1_epi32(256);
+    const __m512i high_mask = _mm512_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m512i origin = _mm512_set1_epi32(s.y * s.stride + s.x);
+    const bool narrow = s.stride < (1 << 15) && s.h < (1 << 15); // the row offset by a 16-bit multiply-add
+    const __m512i advance_x = _mm512_set1_epi32(low32(kLanes512 * c));
+    const __m512i advance_y = _mm512_set1_epi32(low32(kLanes512 * sn));
+    __m512i px = _mm512_add_epi32(_mm512_set1_epi32(low32(fx)),
+                                  _mm512_mullo_epi32(steps, _mm512_set1_epi32(low32(c))));
+    __m512i py = _mm512_add_epi32(_mm512_set1_epi32(low32(fy)),
+                                  _mm512_mullo_epi32(steps, _mm512_set1_epi32(low32(sn))));
+    for (int i = 0; i < n;
+         i += kLanes512, px = _mm512_add_epi32(px, advance_x), py = _mm512_add_epi32(py, advance_y)) {
+        const __mmask16 lanes = FirstLanes(n - i);
+        const __m512i smx = _mm512_srli_epi32(px, 16), smy = _mm512_srli_epi32(py, 16);
+        // On the border the nearest pixel, whose neighbours are not read.
+        const __mmask16 border = _mm512_cmpeq_epi32_mask(smx, zero) | _mm512_cmpeq_epi32_mask(smx, last_x) |
+                                 _mm512_cmpeq_epi32_mask(smy, zero) | _mm512_cmpeq_epi32_mask(smy, last_y);
+        const __mmask16 inner = lanes & static_cast<__mmask16>(~border);
+        const __m512i row = narrow ? _mm512_madd_epi16(smy, stride) : _mm512_mullo_epi32(smy, stride);
+        const __m512i index = _mm512_add_epi32(origin, _mm512_add_epi32(row, smx));
+        const __m512i below = _mm512_add_epi32(index, stride);
+        const __m512i one = _mm512_set1_epi32(1);
+        const __m512i p00 = _mm512_mask_i32gather_epi32(zero, lanes, index, s.pixels, 4);
+        const __m512i p10 =
+            _mm512_mask_i32gather_epi32(zero, inner, _mm512_add_epi32(index, one), s.pixels, 4);
+        const __m512i p01 = _mm512_mask_i32gather_epi32(zero, inner, below, s.pixels, 4);
+        const __m512i p11 =
+            _mm512_mask_i32gather_epi32(zero, inner, _mm512_add_epi32(below, one), s.pixels, 4);
+        const __m512i u = _mm512_and_si512(_mm512_srli_epi32(px, 8), byte);
+        const __m512i v = _mm512_and_si512(_mm512_srli_epi32(py, 8), byte);
+        const __m512i uv = _mm512_srli_epi32(_mm512_mullo_epi16(u, v), 8);
+        const __m512i w00 =
+            BothHalves512(_mm512_add_epi32(_mm512_sub_epi32(_mm512_sub_epi32(full, u), v), uv));
+        const __m512i w10 = BothHalves512(_mm512_sub_epi32(u, uv)),
+                      w01 = BothHalves512(_mm512_sub_epi32(v, uv));
+        const __m512i w11 = BothHalves512(uv);
+        const __m512i rb = Weigh512(w00, w10, w01, w11, _mm512_and_si512(p00, k.pair_mask),
+                                    _mm512_and_si512(p10, k.pair_mask), _mm512_and_si512(p01, k.pair_mask),
+                                    _mm512_and_si512(p11, k.pair_mask));
+        const __m512i ga = Weigh512(w00, w10, w01, w11, _mm512_srli_epi16(p00, 8), _mm512_srli_epi16(p10, 8),
+                                    _mm512_srli_epi16(p01, 8), _mm512_srli_epi16(p11, 8));
+        const __m512i mixed =
+            _mm512_ternarylogic_epi32(ga, high_mask, _mm512_srli_epi16(rb, 8), 0xEA); // A&B | C
+        const __m512i sample = _mm512_mask_mov_epi32(mixed, border, p00);
+        if (lanes == 0xFFFF)
+            OverGroup512<false, false, true>(d + i, sample, lanes, k);
+        else
+            OverGroup512<false, false, false>(d + i, sample, lanes, k);
+    }
+}
+
+// Every row of a smooth rotation of 32-bit pixels, each row's stretch drawn sixteen pixels at a time.
+[[QULI_AVX512]] void SmoothRowsAvx512(const LoopTarget& t, const LoopSource& s, const SmoothGeometry& g,
+                                      std::uint32_t ga)
+{
+    const OverConstants512 k = MakeOverConstants512<false>(ga);
+    RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
+    for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
+        const Span inside = stretch_y.within(stretch_x.within(g.cols));
+        if (inside.last <= inside.first)
+            continue;
+        std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x + inside.first;
+        SmoothRowAvx512(d, inside.last - inside.first, s, g.fx0(j) + inside.first * g.c,
+                        g.fy0(j) + inside.first * g.sn, g.c, g.sn, k);
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 template <class Fetch>
 void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style, Fetch fetch)
 {
-    int radius = static_cast<int>(BoundingRadius(s.w, s.h));
-    int side = 2 * radius;
-    if (side == 0)
+    const SmoothGeometry g(t, s, style);
+    if (g.radius == 0)
         return;
-    double theta = style.angle * 3.14159 / 180;
-    std::int64_t c = static_cast<std::int64_t>(std::cos(theta) * 65536);
-    std::int64_t sn = static_cast<std::int64_t>(std::sin(theta) * 65536);
-    std::uint32_t ga = AlphaByte(style.alpha);
-    Span cols = ClipSpan(t.x, side, t.clip.left, t.clip.right);
-    Span rows = ClipSpan(t.y, side, t.clip.top, t.clip.bottom);
-    const std::int64_t centre_x = static_cast<std::int64_t>(s.w + 1) << 15;
-    const std::int64_t centre_y = static_cast<std::int64_t>(s.h + 1) << 15;
-    std::uint32_t samples[kChunk];
-    // The source position of column 0 of the first row; a row down moves it by (−S, C).
-    const std::int64_t first_dy = rows.first - radius;
-    RowStretch stretch_x(-radius * c - first_dy * sn + centre_x, c, 0, static_cast<std::int64_t>(s.w) << 16,
-                         -sn);
-    RowStretch stretch_y(-radius * sn + first_dy * c + centre_y, sn, 0, static_cast<std::int64_t>(s.h) << 16,
-                         c);
+    const std::uint32_t ga = AlphaByte(style.alpha);
 #if defined(__x86_64__)
-    // The vector samples keep a position's whole part in the upper 16 bits of a lane.
-    constexpr int kLaneWholeLimit = 1 << 16;
-    const bool gather = style.vector_bits >= 256 && kHaveAvx2 && GatherableSource(s) &&
-                        s.w < kLaneWholeLimit && s.h < kLaneWholeLimit;
+    if constexpr (std::is_same_v<Fetch, Fetch32>)
+        if (style.vector_bits >= 512 && kHaveAvx512 && SmoothLanesFit(s)) {
+            SmoothRowsAvx512(t, s, g, ga);
+            return;
+        }
+    const bool gather = style.vector_bits >= 256 && kHaveAvx2 && SmoothLanesFit(s);
 #endif
-    for (int j = rows.first; j < rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
-        std::int64_t dy = j - radius;
+    const std::int64_t c = g.c, sn = g.sn;
+    std::uint32_t samples[kChunk];
+    RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
+    for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
         // The source position of column i is (fx0 + i · c, fy0 + i · sn).
-        const std::int64_t fx0 = -radius * c - dy * sn + centre_x;
-        const std::int64_t fy0 = -radius * sn + dy * c + centre_y;
+        const std::int64_t fx0 = g.fx0(j), fy0 = g.fy0(j);
         auto lands = [&](int i) {
             const std::int64_t smx = (fx0 + i * c) >> 16, smy = (fy0 + i * sn) >> 16;
             return smx >= 0 && smx < s.w && smy >= 0 && smy < s.h;
         };
         if (style.vector_bits == 0) {
-            for (int i = cols.first; i < cols.last; ++i)
+            for (int i = g.cols.first; i < g.cols.last; ++i)
                 if (lands(i))
                     pixel::BlendPixelOver(d[i], SmoothSample(s, fetch, fx0 + i * c, fy0 + i * sn), ga);
             continue;
         }
         // As in the nearest loops the columns inside the source are one stretch; every sample of
         // it is blended, alpha 0 included.
-        const Span inside = stretch_y.within(stretch_x.within(cols));
+        const Span inside = stretch_y.within(stretch_x.within(g.cols));
         for (int start = inside.first; start < inside.last; start += kChunk) {
             const int n = std::min(kChunk, inside.last - start);
             std::int64_t fx = fx0 + start * c, fy = fy0 + start * sn;
