@@ -230,6 +230,14 @@ protected:
         ASSERT_TRUE(box.usable()) << what << " has no place on the screen";
         ASSERT_TRUE(m_window.click_view(box.centre_x(), box.centre_y())) << "clicking " << what;
     }
+    // The button `name` once the scene has lit it (its latest place since the mark), pressed.
+    void press(SceneDump& dump, const std::string& name, const std::string& what)
+    {
+        const auto place = dump.wait_for("place " + name + " ");
+        ASSERT_TRUE(place) << what << " was never lit\n" << server_log();
+        dump.mark();
+        ASSERT_NO_FATAL_FAILURE(click(place_box(*place), what));
+    }
     // A click on the tile's own place in the row, once a click plays it; the server takes that
     // tile as chair 0's discard.
     void discard_by_click(SceneDump& dump, int tile)
@@ -276,9 +284,7 @@ TEST_F(RealInputHand, APongADiscardAndASelfDrawnWinByClicks)
     ::unsetenv("QULI_TEST_HAND_DUMP");
 
     // Start: the button where the scene laid it out last.
-    const auto start = dump.wait_for("place start ");
-    ASSERT_TRUE(start) << "the scene never showed its start button";
-    ASSERT_NO_FATAL_FAILURE(click(place_box(*start), "start"));
+    ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));
     ASSERT_NO_FATAL_FAILURE(expect_line("ready 0", "ready 0"));
     ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
 
@@ -287,19 +293,13 @@ TEST_F(RealInputHand, APongADiscardAndASelfDrawnWinByClicks)
 
     // 碰 on chair 3's discard, then the discard it asks for.
     ASSERT_NO_FATAL_FAILURE(expect_line("discard ", "discard 3 " + std::to_string(deal.pong_tile)));
-    const auto pong = dump.wait_for("place pong ");
-    ASSERT_TRUE(pong) << "碰 was not lit for chair 3's discard\n" << server_log();
-    dump.mark();
-    ASSERT_NO_FATAL_FAILURE(click(place_box(*pong), "碰"));
+    ASSERT_NO_FATAL_FAILURE(press(dump, "pong", "碰"));
     ASSERT_NO_FATAL_FAILURE(expect_line("pong ", "pong 0 " + std::to_string(deal.pong_tile) + " 3"));
     ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.discard_tile));
 
     // 胡 on the drawn winning tile.
     ASSERT_NO_FATAL_FAILURE(expect_line("draw 0 ", "draw 0 " + std::to_string(deal.win_tile)));
-    const auto hu = dump.wait_for("place hu ");
-    ASSERT_TRUE(hu) << "胡 was not lit for the self-drawn tile\n" << server_log();
-    dump.mark();
-    ASSERT_NO_FATAL_FAILURE(click(place_box(*hu), "胡"));
+    ASSERT_NO_FATAL_FAILURE(press(dump, "hu", "胡"));
     ASSERT_NO_FATAL_FAILURE(expect_line("win ", "win 0 " + std::to_string(deal.win_tile) + " kind 2"));
     std::string result_line;
     ASSERT_NO_FATAL_FAILURE(expect_line("result 1 ", "", &result_line));
