@@ -313,12 +313,17 @@ __attribute__((target("avx2"))) int KeyedRowAvx2(std::uint32_t* d, const std::ui
 #undef QULI_OVER_ROW_BODY
 
 // GCC 12's 512-bit intrinsics start from an undefined vector that it then reports as used
-// uninitialized: a false report from the compiler's own headers.
+// uninitialized: a false report from the compiler's own headers, silenced around 512-bit code.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define QULI_AVX512_BEGIN                                                                                    \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wuninitialized\"")                     \
+        _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#define QULI_AVX512_END _Pragma("GCC diagnostic pop")
+#else
+#define QULI_AVX512_BEGIN
+#define QULI_AVX512_END
 #endif
+QULI_AVX512_BEGIN
 
 // Sixteen pixels at a time where the processor has 512-bit byte and word operations: the mask
 // registers choose per pixel between the rule's cases and cover a row's last pixels too. The group
@@ -492,9 +497,7 @@ template <bool kKeyed, bool kFull>
     }
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+QULI_AVX512_END
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
@@ -889,11 +892,7 @@ struct NearestGeometry
 };
 
 #if defined(__x86_64__)
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+QULI_AVX512_BEGIN
 // Every row of a nearest rotation of 32-bit pixels by the keyed rule or by Over, each row's stretch
 // gathered and drawn sixteen pixels at a time.
 template <bool kKeyed, bool kFull>
@@ -919,9 +918,7 @@ template <bool kKeyed, bool kFull>
         NearestRowAvx512<kKeyed, kFull>(d, inside.last - inside.first, walk, k);
     }
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+QULI_AVX512_END
 #endif
 
 // Draws a nearest rotation by the 512-bit rows where they take the rule; false where they do not.
@@ -1071,11 +1068,7 @@ bool SmoothLanesFit(const LoopSource& s)
 }
 
 #if defined(__x86_64__)
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+QULI_AVX512_BEGIN
 // A weight of at most 256 in both 16-bit halves of its lane.
 [[QULI_AVX512, gnu::always_inline]] inline __m512i BothHalves512(__m512i w)
 {
@@ -1169,9 +1162,7 @@ bool SmoothLanesFit(const LoopSource& s)
                         g.fy0(j) + inside.first * g.sn, g.c, g.sn, k);
     }
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+QULI_AVX512_END
 #endif
 
 template <class Fetch>
