@@ -14,15 +14,23 @@
 
 namespace table {
 
+namespace {
+
+// The entity's box as its display layer shows it on the screen.
+ScreenBox screen_box(const engine::DisplayList& list, const engine::Entity& entity)
+{
+    const int layer = entity.GetDisplayLayer();
+    const engine::Point top_left = list.WorldToScreen(layer, entity.GetLeft(), entity.GetTop());
+    const engine::Point bottom_right = list.WorldToScreen(layer, entity.GetRight(), entity.GetBottom());
+    return ScreenBox { top_left.x, top_left.y, bottom_right.x, bottom_right.y };
+}
+
+} // namespace
+
 void CMJTableScene::DumpPlace(std::string_view name, const engine::Entity* entity)
 {
-    if (!IsHandDumpOn() || !entity || !entity->GetShown())
-        return;
-    const int layer = entity->GetDisplayLayer();
-    const engine::Point top_left = GetDisplayList().WorldToScreen(layer, entity->GetLeft(), entity->GetTop());
-    const engine::Point bottom_right =
-        GetDisplayList().WorldToScreen(layer, entity->GetRight(), entity->GetBottom());
-    DumpPlaceForTest(name, ScreenBox { top_left.x, top_left.y, bottom_right.x, bottom_right.y });
+    if (IsHandDumpOn() && entity && entity->GetShown())
+        DumpPlaceForTest(name, screen_box(GetDisplayList(), *entity));
 }
 
 void CMJTableScene::DumpStartPlace()
@@ -45,13 +53,8 @@ void CMJTableScene::DumpOwnTiles()
             continue;
         const engine::HandlerSlot* click = control->GetHandler(engine::mouse_event::kClick);
         playable = playable || (click && click->code == scene_event::kTileClickPlay);
-        const int layer = sprite->GetDisplayLayer();
-        const engine::Point top_left =
-            GetDisplayList().WorldToScreen(layer, sprite->GetLeft(), sprite->GetTop());
-        const engine::Point bottom_right =
-            GetDisplayList().WorldToScreen(layer, sprite->GetRight(), sprite->GetBottom());
         tiles.push_back(PlacedTile { m_pool[static_cast<std::size_t>(entry)].tile,
-                                     ScreenBox { top_left.x, top_left.y, bottom_right.x, bottom_right.y } });
+                                     screen_box(GetDisplayList(), *sprite) });
     }
     DumpOwnTilesForTest(playable, tiles);
 }
