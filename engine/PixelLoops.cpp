@@ -313,94 +313,191 @@ __attribute__((target("avx2"))) int KeyedRowAvx2(std::uint32_t* d, const std::ui
 #undef QULI_OVER_ROW_BODY
 
 // GCC 12's 512-bit intrinsics start from an undefined vector that it then reports as used
-// uninitialized: a false report from the compiler's own headers.
+// uninitialized: a false report from the compiler's own headers, silenced around 512-bit code.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define QULI_AVX512_BEGIN                                                                                    \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wuninitialized\"")                     \
+        _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#define QULI_AVX512_END _Pragma("GCC diagnostic pop")
+#else
+#define QULI_AVX512_BEGIN
+#define QULI_AVX512_END
 #endif
+QULI_AVX512_BEGIN
 
-// Rows of sixteen pixels at a time where the processor has 512-bit byte and word operations: the
-// mask registers choose per pixel between the rule's three cases, and cover a row's last pixels
-// too, so one call draws every row of a blit.
-template <bool kFull, bool kSkipClear>
-__attribute__((target("avx512f,avx512bw"))) void OverRowsAvx512(std::uint32_t* d, std::size_t d_stride,
-                                                                const std::uint8_t* s, std::size_t s_stride,
-                                                                int w, int h, std::uint32_t ga)
+// Sixteen pixels at a time where the processor has 512-bit byte and word operations: the mask
+// registers choose per pixel between the rule's cases and cover a row's last pixels too. The group
+// kernels serve the unrotated rows and, fed by gathered samples, the rotated ones.
+#define QULI_AVX512 gnu::target("avx512f,avx512bw")
+
+constexpr int kLanes512 = 16;
+
+// The lanes [0, n) of a group.
+[[QULI_AVX512, gnu::always_inline]] inline __mmask16 FirstLanes(int n)
 {
-    const __m512i colour_mask = _mm512_set1_epi32(0x00FFFFFF);
-    const __m512i pair_mask = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i green_mask = _mm512_set1_epi32(0x0000FF00);
-    const __m512i alpha_mask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m512i gav = _mm512_set1_epi32(static_cast<int>(ga));
-    const __m512i one_each = _mm512_set1_epi32(0x00010101);
+    return static_cast<__mmask16>(n >= kLanes512 ? 0xFFFF : (1u << n) - 1);
+}
+
+// The Over rule's constants, made once per blit.
+struct OverConstants512
+{
+    __m512i colour_mask, pair_mask, green_mask, alpha_mask, gav, one_each, spread;
+};
+
+template <bool kFull>
+[[QULI_AVX512, gnu::always_inline]] inline OverConstants512 MakeOverConstants512(std::uint32_t ga)
+{
     // A pixel's alpha byte (byte 3 of its lane at full alpha, byte 0 of the scaled one) into both
     // 16-bit halves of the lane.
     const int b = kFull ? 3 : 0;
-    const __m512i spread = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(b, -1, b, -1, b + 4, -1, b + 4, -1, b + 8, -1, b + 8, -1, b + 12, -1, b + 12, -1));
-    for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
-        for (int i = 0; i < w; i += 16) {
-            const int n = std::min(16, w - i);
-            const __mmask16 lanes = static_cast<__mmask16>(n == 16 ? 0xFFFF : (1u << n) - 1);
-            const __m512i sv = _mm512_maskz_loadu_epi32(lanes, s + static_cast<std::size_t>(i) * 4);
-            // Clear pixels are left alone by leaving them out of the store.
-            const __mmask16 drawn = kSkipClear ? (_mm512_test_epi32_mask(sv, alpha_mask) & lanes) : lanes;
-            if (drawn == 0)
-                continue;
-            const __m512i dv = _mm512_maskz_loadu_epi32(lanes, d + i);
-            const __mmask16 empty = _mm512_testn_epi32_mask(dv, alpha_mask);
-            if (kFull && (_mm512_cmpge_epu32_mask(sv, alpha_mask) & lanes) == lanes) {
-                // Opaque over anything: (s · 255) >> 8, one saturating subtract, alpha 255.
-                const __m512i dimmed = _mm512_or_si512(_mm512_subs_epu8(sv, one_each), alpha_mask);
-                _mm512_mask_storeu_epi32(d + i, lanes, _mm512_mask_mov_epi32(dimmed, empty, sv));
-                continue;
-            }
-            const __m512i a =
-                kFull ? sv : _mm512_srli_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(sv, 24), gav), 8);
-            const __m512i a24 = kFull ? _mm512_and_si512(sv, alpha_mask) : _mm512_slli_epi32(a, 24);
-            // The alpha in both 16-bit halves of each pixel, whose halves hold blue and red, or
-            // (shifted down by 8) green and alpha: each channel is mixed in its own half.
-            const __m512i a2 = _mm512_shuffle_epi8(a, spread);
-            const __m512i rb_s = _mm512_and_si512(sv, pair_mask), rb_d = _mm512_and_si512(dv, pair_mask);
-            const __m512i ga_s = _mm512_srli_epi16(sv, 8), ga_d = _mm512_srli_epi16(dv, 8);
-            // s·a + d·(255 − a) as d·255 + (s − d)·a: every step wraps modulo 2^16, but the sum
-            // itself lies below 2^16, so it comes out exact with one multiply.
-            const __m512i rb =
-                _mm512_srli_epi16(_mm512_add_epi16(_mm512_sub_epi16(_mm512_slli_epi16(rb_d, 8), rb_d),
-                                                   _mm512_mullo_epi16(_mm512_sub_epi16(rb_s, rb_d), a2)),
-                                  8);
-            const __m512i ga_mix = _mm512_add_epi16(_mm512_sub_epi16(_mm512_slli_epi16(ga_d, 8), ga_d),
-                                                    _mm512_mullo_epi16(_mm512_sub_epi16(ga_s, ga_d), a2));
-            // Green's result is the high byte of its half, already in place; the alpha is the larger.
-            const __m512i rb_alpha =
-                _mm512_or_si512(rb, _mm512_max_epu32(_mm512_and_si512(dv, alpha_mask), a24));
-            const __m512i blended = _mm512_ternarylogic_epi32(ga_mix, green_mask, rb_alpha, 0xEA); // A&B | C
-            const __m512i taken = _mm512_ternarylogic_epi32(sv, colour_mask, a24, 0xEA);
-            _mm512_mask_storeu_epi32(d + i, drawn, _mm512_mask_mov_epi32(blended, empty, taken));
-        }
-    }
+    return OverConstants512 {
+        _mm512_set1_epi32(0x00FFFFFF),
+        _mm512_set1_epi32(0x00FF00FF),
+        _mm512_set1_epi32(0x0000FF00),
+        _mm512_set1_epi32(static_cast<int>(0xFF000000u)),
+        _mm512_set1_epi32(static_cast<int>(ga)),
+        _mm512_set1_epi32(0x00010101),
+        _mm512_broadcast_i32x4(
+            _mm_setr_epi8(b, -1, b, -1, b + 4, -1, b + 4, -1, b + 8, -1, b + 8, -1, b + 12, -1, b + 12, -1)),
+    };
 }
 
-__attribute__((target("avx512f,avx512bw"))) void KeyedRowsAvx512(std::uint32_t* d, std::size_t d_stride,
-                                                                 const std::uint8_t* s, std::size_t s_stride,
-                                                                 int w, int h)
+// Stores the drawn lanes of a group: a whole group as one plain store, the old pixels kept in the
+// lanes that are not drawn.
+template <bool kSkipClear, bool kWhole>
+[[QULI_AVX512, gnu::always_inline]] inline void StoreGroup512(std::uint32_t* d, __m512i old, __mmask16 drawn,
+                                                              __m512i result)
 {
-    const __m512i zero = _mm512_setzero_si512();
+    if (kWhole)
+        _mm512_storeu_si512(d, kSkipClear ? _mm512_mask_mov_epi32(old, drawn, result) : result);
+    else
+        _mm512_mask_storeu_epi32(d, drawn, result);
+}
+
+// Over for the source pixels sv on the lanes `lanes` of the group at d. With kSkipClear pixels of
+// alpha 0 leave the destination alone. A whole group (kWhole) is read and written without masks:
+// masked loads and stores cost more where they meet the previous row's stores in flight.
+template <bool kFull, bool kSkipClear, bool kWhole>
+[[QULI_AVX512, gnu::always_inline]] inline void OverGroup512(std::uint32_t* d, __m512i sv, __mmask16 lanes,
+                                                             const OverConstants512& k)
+{
+    const __mmask16 drawn = kSkipClear ? _mm512_mask_test_epi32_mask(lanes, sv, k.alpha_mask) : lanes;
+    if (drawn == 0)
+        return;
+    const __m512i dv = kWhole ? _mm512_loadu_si512(d) : _mm512_maskz_loadu_epi32(lanes, d);
+    const __mmask16 empty = _mm512_testn_epi32_mask(dv, k.alpha_mask);
+    if (kFull && _mm512_mask_cmplt_epu32_mask(drawn, sv, k.alpha_mask) == 0) {
+        // Every drawn pixel opaque, over anything: (s · 255) >> 8, one saturating subtract, alpha 255.
+        const __m512i dimmed = _mm512_or_si512(_mm512_subs_epu8(sv, k.one_each), k.alpha_mask);
+        StoreGroup512<kSkipClear, kWhole>(d, dv, drawn, _mm512_mask_mov_epi32(dimmed, empty, sv));
+        return;
+    }
+    const __m512i a = kFull ? sv : _mm512_srli_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(sv, 24), k.gav), 8);
+    // The source alpha in its byte; at full alpha the source word itself.
+    const __m512i a24 = kFull ? sv : _mm512_slli_epi32(a, 24);
+    // The alpha and 255 − alpha in both 16-bit halves of each pixel, whose halves hold blue and
+    // red, or (shifted down by 8) green and alpha: each channel is mixed in its own half, where
+    // s·a + d·(255 − a) stays below 2^16.
+    const __m512i a2 = _mm512_shuffle_epi8(a, k.spread);
+    const __m512i na2 = _mm512_xor_si512(a2, k.pair_mask);
+    const __m512i rb =
+        _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(sv, k.pair_mask), a2),
+                                           _mm512_mullo_epi16(_mm512_and_si512(dv, k.pair_mask), na2)),
+                          8);
+    const __m512i ga_mix = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(sv, 8), a2),
+                                            _mm512_mullo_epi16(_mm512_srli_epi16(dv, 8), na2));
+    // Green's result is the high byte of its half, already in place; the alpha is the larger of
+    // the two, taken from the bytewise maximum.
+    const __m512i colours = _mm512_ternarylogic_epi32(ga_mix, k.green_mask, rb, 0xEA); // A&B | C
+    const __m512i blended =
+        _mm512_ternarylogic_epi32(colours, _mm512_max_epu8(dv, a24), k.colour_mask, 0xE4); // C ? A : B
+    const __m512i taken = kFull ? sv : _mm512_ternarylogic_epi32(sv, k.colour_mask, a24, 0xEA);
+    StoreGroup512<kSkipClear, kWhole>(d, dv, drawn, _mm512_mask_mov_epi32(blended, empty, taken));
+}
+
+// Keyed pixels: every pixel of the group whose alpha is not 0 is copied, all four bytes.
+[[QULI_AVX512, gnu::always_inline]] inline void KeyedGroup512(std::uint32_t* d, __m512i sv, __mmask16 lanes)
+{
+    const __m512i alpha_mask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    _mm512_mask_storeu_epi32(d, _mm512_mask_test_epi32_mask(lanes, sv, alpha_mask), sv);
+}
+
+template <bool kFull, bool kSkipClear>
+[[QULI_AVX512]] void OverRowsAvx512(std::uint32_t* d, std::size_t d_stride, const std::uint8_t* s,
+                                    std::size_t s_stride, int w, int h, std::uint32_t ga)
+{
+    const OverConstants512 k = MakeOverConstants512<kFull>(ga);
     for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
-        for (int i = 0; i < w; i += 16) {
-            const int n = std::min(16, w - i);
-            const __mmask16 lanes = static_cast<__mmask16>(n == 16 ? 0xFFFF : (1u << n) - 1);
-            const __m512i sv = _mm512_maskz_loadu_epi32(lanes, s + static_cast<std::size_t>(i) * 4);
-            const __mmask16 drawn = _mm512_cmpneq_epi32_mask(_mm512_srli_epi32(sv, 24), zero) & lanes;
-            _mm512_mask_storeu_epi32(d + i, drawn, sv);
+        int i = 0;
+        for (; i + kLanes512 <= w; i += kLanes512)
+            OverGroup512<kFull, kSkipClear, true>(
+                d + i, _mm512_loadu_si512(s + static_cast<std::size_t>(i) * 4), 0xFFFF, k);
+        if (i < w) {
+            const __mmask16 lanes = FirstLanes(w - i);
+            OverGroup512<kFull, kSkipClear, false>(
+                d + i, _mm512_maskz_loadu_epi32(lanes, s + static_cast<std::size_t>(i) * 4), lanes, k);
         }
     }
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+[[QULI_AVX512]] void KeyedRowsAvx512(std::uint32_t* d, std::size_t d_stride, const std::uint8_t* s,
+                                     std::size_t s_stride, int w, int h)
+{
+    for (int row = 0; row < h; ++row, d += d_stride, s += s_stride)
+        for (int i = 0; i < w; i += kLanes512) {
+            const __mmask16 lanes = FirstLanes(w - i);
+            KeyedGroup512(d + i, _mm512_maskz_loadu_epi32(lanes, s + static_cast<std::size_t>(i) * 4), lanes);
+        }
+}
+
+// Where the nearest samples of a rotated row come from: column i of the row's stretch reads the
+// source word at (x0 + ((ax + i · c) >> 10), y0 − ((ay − i · sn) >> 10)), every one inside the
+// source, whose words are indexed from `pixels` by 32-bit numbers.
+struct NearestWalk
+{
+    const std::uint8_t* pixels { nullptr };
+    int stride { 0 };
+    int x0 { 0 }, y0 { 0 };
+    int ax { 0 }, ay { 0 };
+    int c { 0 }, sn { 0 };
+    bool narrow { false }; // stride and row numbers below 2^15
+};
+
+// Draws the nearest samples of n columns from d, sixteen at a time, by the keyed rule (kKeyed) or
+// by Over: the samples are gathered and blended in registers, as the unrotated rows blend theirs.
+template <bool kKeyed, bool kFull>
+[[QULI_AVX512]] void NearestRowAvx512(std::uint32_t* d, int n, const NearestWalk& walk,
+                                      const OverConstants512& k)
+{
+    const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i x0 = _mm512_set1_epi32(walk.x0), y0 = _mm512_set1_epi32(walk.y0);
+    const bool narrow = walk.narrow; // the row offset is then one 16-bit multiply-add
+    const __m512i stride = _mm512_set1_epi32(walk.stride);
+    const __m512i advance_x = _mm512_set1_epi32(kLanes512 * walk.c);
+    const __m512i advance_y = _mm512_set1_epi32(kLanes512 * walk.sn);
+    __m512i along_x =
+        _mm512_add_epi32(_mm512_set1_epi32(walk.ax), _mm512_mullo_epi32(steps, _mm512_set1_epi32(walk.c)));
+    __m512i along_y =
+        _mm512_sub_epi32(_mm512_set1_epi32(walk.ay), _mm512_mullo_epi32(steps, _mm512_set1_epi32(walk.sn)));
+    for (int i = 0; i < n; i += kLanes512) {
+        const __m512i x = _mm512_add_epi32(x0, _mm512_srai_epi32(along_x, 10));
+        const __m512i y = _mm512_sub_epi32(y0, _mm512_srai_epi32(along_y, 10));
+        const __m512i row = narrow ? _mm512_madd_epi16(y, stride) : _mm512_mullo_epi32(y, stride);
+        const __m512i index = _mm512_add_epi32(row, x);
+        const __mmask16 lanes = FirstLanes(n - i);
+        const __m512i sv = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, index, walk.pixels, 4);
+        if constexpr (kKeyed)
+            KeyedGroup512(d + i, sv, lanes);
+        else if (lanes == 0xFFFF)
+            OverGroup512<kFull, true, true>(d + i, sv, lanes, k);
+        else
+            OverGroup512<kFull, true, false>(d + i, sv, lanes, k);
+        along_x = _mm512_add_epi32(along_x, advance_x);
+        along_y = _mm512_sub_epi32(along_y, advance_y);
+    }
+}
+
+QULI_AVX512_END
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
@@ -684,73 +781,183 @@ Span LinearSpan(std::int64_t f0, std::int64_t k, std::int64_t lo, std::int64_t h
     return Span { static_cast<int>(first), static_cast<int>(last) };
 }
 
-// A step along a row, with its inverse for estimating where a linear value crosses a bound.
-struct Step
+// a / b rounded toward minus infinity, for b > 0.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 {
-    explicit Step(std::int64_t step) : k(step), inverse(step != 0 ? 1.0 / static_cast<double>(step) : 0.0) {}
-    std::int64_t k;
-    double inverse;
-};
-
-// The first i with f0 + k · i ≥ bound, for k > 0 (the estimate is corrected to be exact).
-std::int64_t FirstAtLeast(std::int64_t f0, const Step& step, std::int64_t bound)
-{
-    // An estimate, off by one at most either way, then made exact.
-    auto i = static_cast<std::int64_t>(static_cast<double>(bound - f0) * step.inverse);
-    while (f0 + step.k * (i - 1) >= bound)
-        --i;
-    while (f0 + step.k * i < bound)
-        ++i;
-    return i;
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// Exactly the part of `within` where lo ≤ f0 + k · i < hi.
-Span ExactSpan(std::int64_t f0, const Step& step, std::int64_t lo, std::int64_t hi, Span within)
+// The first column i with f0 + k · i ≥ bound (k > 0), kept exact from row to row while f0 moves
+// by a constant step: with N = bound − f0 = i · k − r, 0 ≤ r < k, a row adds the step's own
+// quotient and remainder by k, and a remainder that passes k carries one column.
+class FirstColumn
 {
-    std::int64_t first = within.first, last = within.last;
-    if (step.k == 0) {
-        if (f0 < lo || f0 >= hi)
-            last = first;
-    } else if (step.k > 0) {
-        first = std::max(first, FirstAtLeast(f0, step, lo));
-        last = std::min(last, FirstAtLeast(f0, step, hi));
-    } else {
-        // Mirrored: f0 − |k| · i moves down, so it is below hi from some i on and at least lo up to
-        // some i.
-        const Step up(-step.k);
-        first = std::max(first, FirstAtLeast(-f0, up, 1 - hi));
-        last = std::min(last, FirstAtLeast(-f0, up, 1 - lo));
+public:
+    FirstColumn(std::int64_t f0, std::int64_t k, std::int64_t bound, std::int64_t row_step)
+        : m_k(k), m_step_quotient(FloorDiv(row_step, k)), m_step_remainder(row_step - m_step_quotient * k)
+    {
+        const std::int64_t n = bound - f0;
+        m_column = -FloorDiv(-n, k);
+        m_remainder = m_column * k - n;
     }
-    return last <= first ? Span { within.first, within.first }
-                         : Span { static_cast<int>(first), static_cast<int>(last) };
+    std::int64_t column() const { return m_column; }
+    // f0 moves on by the row step.
+    void next_row()
+    {
+        m_remainder += m_step_remainder;
+        const bool carry = m_remainder >= m_k;
+        m_column -= m_step_quotient + (carry ? 1 : 0);
+        m_remainder -= carry ? m_k : 0;
+    }
+
+private:
+    std::int64_t m_k;
+    std::int64_t m_step_quotient;
+    std::int64_t m_step_remainder;
+    std::int64_t m_column { 0 };
+    std::int64_t m_remainder { 0 };
+};
+
+// The columns [first, last) of a row where f0 + k · i lies in [lo, hi), row after row while f0
+// moves by a constant step; exactly the columns whose sample coordinate lands inside the source.
+class RowStretch
+{
+public:
+    RowStretch(std::int64_t f0, std::int64_t k, std::int64_t lo, std::int64_t hi, std::int64_t row_step)
+        : m_f0(f0), m_k(k), m_lo(lo), m_hi(hi), m_row_step(row_step),
+          m_first(Rising(f0, k), Magnitude(k), k > 0 ? lo : 1 - hi, Rising(row_step, k)),
+          m_last(Rising(f0, k), Magnitude(k), k > 0 ? hi : 1 - lo, Rising(row_step, k))
+    {
+    }
+    // The stretch of this row within `within` (empty: last ≤ first).
+    Span within(Span within) const
+    {
+        if (m_k == 0) {
+            // A constant along the row: every column or none.
+            const bool inside = m_f0 >= m_lo && m_f0 < m_hi;
+            return inside ? within : Span { within.first, within.first };
+        }
+        const std::int64_t first = std::max<std::int64_t>(m_first.column(), within.first);
+        const std::int64_t last = std::min<std::int64_t>(m_last.column(), within.last);
+        return last <= first ? Span { within.first, within.first }
+                             : Span { static_cast<int>(first), static_cast<int>(last) };
+    }
+    void next_row()
+    {
+        m_f0 += m_row_step;
+        m_first.next_row();
+        m_last.next_row();
+    }
+
+private:
+    // Going down (k < 0) the value is mirrored: −f0 + |k| · i ≥ 1 − hi and < 1 − lo. A constant
+    // (k = 0) is not stepped by columns at all.
+    static std::int64_t Rising(std::int64_t v, std::int64_t k) { return k > 0 ? v : -v; }
+    static std::int64_t Magnitude(std::int64_t k) { return k > 0 ? k : k < 0 ? -k : 1; }
+
+    std::int64_t m_f0, m_k, m_lo, m_hi, m_row_step;
+    FirstColumn m_first, m_last;
+};
+
+// The nearest rotation of a picture: the square of side 2R around its centre scanned row by row.
+// Column i of row j samples source x = half_w + ((x0(j) + i · c) >> 10) and
+// y = half_h − ((y0(j) − i · sn) >> 10), where x0, y0 are dx · C − dy · S and −dx · S − dy · C
+// at column 0.
+struct NearestGeometry
+{
+    NearestGeometry(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
+        : radius(static_cast<int>(BoundingRadius(s.w, s.h))), half_w((s.w + 1) / 2), half_h((s.h + 1) / 2),
+          x_lo(-half_w * 1024), x_hi((s.w - half_w) * 1024), y_lo((half_h - s.h + 1) * 1024),
+          y_hi((half_h + 1) * 1024)
+    {
+        const double theta = style.angle * 3.14159 / 180;
+        c = static_cast<int>(std::cos(theta) * 1024);
+        sn = static_cast<int>(std::sin(theta) * 1024);
+        cols = ClipSpan(t.x, 2 * radius, t.clip.left, t.clip.right);
+        rows = ClipSpan(t.y, 2 * radius, t.clip.top, t.clip.bottom);
+    }
+    int x0(int j) const { return -radius * c - (j - radius) * sn; }
+    int y0(int j) const { return radius * sn - (j - radius) * c; }
+    // The columns of the sample coordinates that land inside the source, from the first row on; a
+    // row down takes S and C off x0 and y0.
+    RowStretch stretch_x() const { return RowStretch(x0(rows.first), c, x_lo, x_hi, -sn); }
+    RowStretch stretch_y() const { return RowStretch(y0(rows.first), -sn, y_lo, y_hi, -c); }
+
+    int radius;
+    int half_w, half_h;
+    std::int64_t x_lo, x_hi, y_lo, y_hi;
+    int c { 0 }, sn { 0 };
+    Span cols {}, rows {};
+};
+
+#if defined(__x86_64__)
+QULI_AVX512_BEGIN
+// Every row of a nearest rotation of 32-bit pixels by the keyed rule or by Over, each row's stretch
+// gathered and drawn sixteen pixels at a time.
+template <bool kKeyed, bool kFull>
+[[QULI_AVX512]] void NearestRowsAvx512(const LoopTarget& t, const LoopSource& s, const NearestGeometry& g,
+                                       std::uint32_t ga)
+{
+    const OverConstants512 k = MakeOverConstants512<kFull>(ga);
+    RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
+    NearestWalk walk { .pixels = s.pixels,
+                       .stride = s.stride,
+                       .x0 = s.x + g.half_w,
+                       .y0 = s.y + g.half_h,
+                       .c = g.c,
+                       .sn = g.sn,
+                       .narrow = s.stride < (1 << 15) && s.rows < (1 << 15) };
+    for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
+        const Span inside = stretch_y.within(stretch_x.within(g.cols));
+        if (inside.last <= inside.first)
+            continue;
+        walk.ax = g.x0(j) + inside.first * g.c;
+        walk.ay = g.y0(j) - inside.first * g.sn;
+        std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x + inside.first;
+        NearestRowAvx512<kKeyed, kFull>(d, inside.last - inside.first, walk, k);
+    }
+}
+QULI_AVX512_END
+#endif
+
+// Draws a nearest rotation by the 512-bit rows where they take the rule; false where they do not.
+template <class Fetch, class Rule>
+bool NearestRowsWide(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
+                     const NearestGeometry& g, const Rule& rule)
+{
+#if defined(__x86_64__)
+    if (!std::is_same_v<Fetch, Fetch32> || style.vector_bits < 512 || !kHaveAvx512 || !GatherableSource(s))
+        return false;
+    if constexpr (std::is_same_v<Rule, CopyRule>) {
+        NearestRowsAvx512<true, true>(t, s, g, 255);
+        return true;
+    } else if constexpr (std::is_same_v<Rule, OverRule<true>>) {
+        NearestRowsAvx512<false, true>(t, s, g, 255);
+        return true;
+    } else if constexpr (std::is_same_v<Rule, OverRule<false>>) {
+        NearestRowsAvx512<false, false>(t, s, g, rule.ga);
+        return true;
+    }
+#endif
+    return false;
 }
 
 template <class Fetch, class Rule>
 void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style, Fetch fetch, Rule rule)
 {
-    int radius = static_cast<int>(BoundingRadius(s.w, s.h));
-    int side = 2 * radius;
-    if (side == 0)
+    const NearestGeometry g(t, s, style);
+    if (g.radius == 0 || NearestRowsWide<Fetch>(t, s, style, g, rule))
         return;
-    double theta = style.angle * 3.14159 / 180;
-    int c = static_cast<int>(std::cos(theta) * 1024);
-    int sn = static_cast<int>(std::sin(theta) * 1024);
-    int half_w = (s.w + 1) / 2, half_h = (s.h + 1) / 2;
-    Span cols = ClipSpan(t.x, side, t.clip.left, t.clip.right);
-    Span rows = ClipSpan(t.y, side, t.clip.top, t.clip.bottom);
+    const int c = g.c, sn = g.sn, half_w = g.half_w, half_h = g.half_h;
     std::uint32_t words[kChunk];
-    const Step step_x(c), step_y(-sn);
+    RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
 #if defined(__x86_64__)
     const bool gather = style.vector_bits >= 256 && kHaveAvx2 && GatherableSource(s);
 #endif
-    for (int j = rows.first; j < rows.last; ++j) {
-        const int dy = j - radius;
+    for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
-        // dx · C − dy · S and −dx · S − dy · C, stepped along the row.
-        const int x0 = -radius * c - dy * sn; // at i = 0
-        const int y0 = radius * sn - dy * c;
-        const std::int64_t x_lo = -half_w * 1024, x_hi = (s.w - half_w) * 1024;
-        const std::int64_t y_lo = (half_h - s.h + 1) * 1024, y_hi = (half_h + 1) * 1024;
+        const int x0 = g.x0(j), y0 = g.y0(j);
         auto sample_x = [&](int i) { return half_w + ((x0 + i * c) >> 10); };
         auto sample_y = [&](int i) { return half_h - ((y0 - i * sn) >> 10); };
         auto lands = [&](int i) {
@@ -760,8 +967,8 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style
         if (style.vector_bits == 0) {
             // Only the columns whose samples can land inside the source (widened by one; each
             // sample is still tested).
-            Span inside = LinearSpan(x0, c, x_lo, x_hi, cols);
-            inside = LinearSpan(y0, -sn, y_lo, y_hi, inside);
+            Span inside = LinearSpan(x0, c, g.x_lo, g.x_hi, g.cols);
+            inside = LinearSpan(y0, -sn, g.y_lo, g.y_hi, inside);
             for (int i = inside.first; i < inside.last; ++i) {
                 std::uint32_t p;
                 if (lands(i) && fetch.visible(fetch.row(s.y + sample_y(i)), s.x + sample_x(i), p))
@@ -770,9 +977,9 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style
             continue;
         }
         // Both sample coordinates are linear in the column before their shift, so the columns
-        // that land inside the source are one stretch, found exactly and then gathered blindly.
-        Span inside = ExactSpan(x0, step_x, x_lo, x_hi, cols);
-        inside = ExactSpan(y0, step_y, y_lo, y_hi, inside);
+        // that land inside the source are one stretch, stepped exactly from row to row and then
+        // gathered blindly.
+        const Span inside = stretch_y.within(stretch_x.within(g.cols));
         for (int start = inside.first; start < inside.last; start += kChunk) {
             const int n = std::min(kChunk, inside.last - start);
             int along_x = x0 + start * c;
@@ -823,49 +1030,176 @@ std::uint32_t SmoothSample(const LoopSource& s, const Fetch& fetch, std::int64_t
                     static_cast<std::uint32_t>((fy >> 8) & 255));
 }
 
+// The smooth rotation of a picture: the square of side 2R around its centre scanned row by row,
+// column i of row j sampling 16.16 source position (fx0(j) + i · c, fy0(j) + i · sn).
+struct SmoothGeometry
+{
+    SmoothGeometry(const LoopTarget& t, const LoopSource& s, const LoopStyle& style)
+        : radius(static_cast<int>(BoundingRadius(s.w, s.h))),
+          centre_x(static_cast<std::int64_t>(s.w + 1) << 15),
+          centre_y(static_cast<std::int64_t>(s.h + 1) << 15), x_end(static_cast<std::int64_t>(s.w) << 16),
+          y_end(static_cast<std::int64_t>(s.h) << 16)
+    {
+        const double theta = style.angle * 3.14159 / 180;
+        c = static_cast<std::int64_t>(std::cos(theta) * 65536);
+        sn = static_cast<std::int64_t>(std::sin(theta) * 65536);
+        cols = ClipSpan(t.x, 2 * radius, t.clip.left, t.clip.right);
+        rows = ClipSpan(t.y, 2 * radius, t.clip.top, t.clip.bottom);
+    }
+    std::int64_t fx0(int j) const { return -radius * c - (j - radius) * sn + centre_x; }
+    std::int64_t fy0(int j) const { return -radius * sn + (j - radius) * c + centre_y; }
+    // The columns whose positions lie inside the source, from the first row on; a row down moves
+    // the position by (−S, C).
+    RowStretch stretch_x() const { return RowStretch(fx0(rows.first), c, 0, x_end, -sn); }
+    RowStretch stretch_y() const { return RowStretch(fy0(rows.first), sn, 0, y_end, c); }
+
+    int radius;
+    std::int64_t centre_x, centre_y, x_end, y_end;
+    std::int64_t c { 0 }, sn { 0 };
+    Span cols {}, rows {};
+};
+
+// Where the vector smooth samples may run: the source's words indexed by 32-bit numbers, and a
+// position's whole part kept in the upper 16 bits of a lane.
+bool SmoothLanesFit(const LoopSource& s)
+{
+    constexpr int kLaneWholeLimit = 1 << 16;
+    return GatherableSource(s) && s.w < kLaneWholeLimit && s.h < kLaneWholeLimit;
+}
+
+#if defined(__x86_64__)
+QULI_AVX512_BEGIN
+// A weight of at most 256 in both 16-bit halves of its lane.
+[[QULI_AVX512, gnu::always_inline]] inline __m512i BothHalves512(__m512i w)
+{
+    return _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+}
+
+// The weighted sum of a 2 × 2 block's channel pairs, each below 2^16 in its half.
+[[QULI_AVX512, gnu::always_inline]] inline __m512i Weigh512(__m512i w00, __m512i w10, __m512i w01,
+                                                            __m512i w11, __m512i q00, __m512i q10,
+                                                            __m512i q01, __m512i q11)
+{
+    return _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(q00, w00), _mm512_mullo_epi16(q10, w10)),
+                            _mm512_add_epi16(_mm512_mullo_epi16(q01, w01), _mm512_mullo_epi16(q11, w11)));
+}
+
+// The smooth samples of n columns from d by the rule of SmoothSample, sixteen at a time, blended
+// by Over in registers. The 2 × 2 blocks are gathered; each weight (at most 256) goes into both
+// 16-bit halves of its lane, where a channel pair's weighted sum stays below 2^16, as in Bilinear.
+[[QULI_AVX512]] void SmoothRowAvx512(std::uint32_t* d, int n, const LoopSource& s, std::int64_t fx,
+                                     std::int64_t fy, std::int64_t c, std::int64_t sn,
+                                     const OverConstants512& k)
+{
+    auto low32 = [](std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); };
+    const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i stride = _mm512_set1_epi32(s.stride);
+    const __m512i last_x = _mm512_set1_epi32(s.w - 1), last_y = _mm512_set1_epi32(s.h - 1);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i byte = _mm512_set1_epi32(255), full = _mm512_set1_epi32(256);
+    const __m512i high_mask = _mm512_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m512i origin = _mm512_set1_epi32(s.y * s.stride + s.x);
+    const bool narrow = s.stride < (1 << 15) && s.h < (1 << 15); // the row offset by a 16-bit multiply-add
+    const __m512i advance_x = _mm512_set1_epi32(low32(kLanes512 * c));
+    const __m512i advance_y = _mm512_set1_epi32(low32(kLanes512 * sn));
+    __m512i px = _mm512_add_epi32(_mm512_set1_epi32(low32(fx)),
+                                  _mm512_mullo_epi32(steps, _mm512_set1_epi32(low32(c))));
+    __m512i py = _mm512_add_epi32(_mm512_set1_epi32(low32(fy)),
+                                  _mm512_mullo_epi32(steps, _mm512_set1_epi32(low32(sn))));
+    for (int i = 0; i < n;
+         i += kLanes512, px = _mm512_add_epi32(px, advance_x), py = _mm512_add_epi32(py, advance_y)) {
+        const __mmask16 lanes = FirstLanes(n - i);
+        const __m512i smx = _mm512_srli_epi32(px, 16), smy = _mm512_srli_epi32(py, 16);
+        // On the border the nearest pixel, whose neighbours are not read.
+        const __mmask16 border = _mm512_cmpeq_epi32_mask(smx, zero) | _mm512_cmpeq_epi32_mask(smx, last_x) |
+                                 _mm512_cmpeq_epi32_mask(smy, zero) | _mm512_cmpeq_epi32_mask(smy, last_y);
+        const __mmask16 inner = lanes & static_cast<__mmask16>(~border);
+        const __m512i row = narrow ? _mm512_madd_epi16(smy, stride) : _mm512_mullo_epi32(smy, stride);
+        const __m512i index = _mm512_add_epi32(origin, _mm512_add_epi32(row, smx));
+        const __m512i below = _mm512_add_epi32(index, stride);
+        const __m512i one = _mm512_set1_epi32(1);
+        const __m512i p00 = _mm512_mask_i32gather_epi32(zero, lanes, index, s.pixels, 4);
+        const __m512i p10 =
+            _mm512_mask_i32gather_epi32(zero, inner, _mm512_add_epi32(index, one), s.pixels, 4);
+        const __m512i p01 = _mm512_mask_i32gather_epi32(zero, inner, below, s.pixels, 4);
+        const __m512i p11 =
+            _mm512_mask_i32gather_epi32(zero, inner, _mm512_add_epi32(below, one), s.pixels, 4);
+        const __m512i u = _mm512_and_si512(_mm512_srli_epi32(px, 8), byte);
+        const __m512i v = _mm512_and_si512(_mm512_srli_epi32(py, 8), byte);
+        const __m512i uv = _mm512_srli_epi32(_mm512_mullo_epi16(u, v), 8);
+        const __m512i w00 =
+            BothHalves512(_mm512_add_epi32(_mm512_sub_epi32(_mm512_sub_epi32(full, u), v), uv));
+        const __m512i w10 = BothHalves512(_mm512_sub_epi32(u, uv)),
+                      w01 = BothHalves512(_mm512_sub_epi32(v, uv));
+        const __m512i w11 = BothHalves512(uv);
+        const __m512i rb = Weigh512(w00, w10, w01, w11, _mm512_and_si512(p00, k.pair_mask),
+                                    _mm512_and_si512(p10, k.pair_mask), _mm512_and_si512(p01, k.pair_mask),
+                                    _mm512_and_si512(p11, k.pair_mask));
+        const __m512i ga = Weigh512(w00, w10, w01, w11, _mm512_srli_epi16(p00, 8), _mm512_srli_epi16(p10, 8),
+                                    _mm512_srli_epi16(p01, 8), _mm512_srli_epi16(p11, 8));
+        const __m512i mixed =
+            _mm512_ternarylogic_epi32(ga, high_mask, _mm512_srli_epi16(rb, 8), 0xEA); // A&B | C
+        const __m512i sample = _mm512_mask_mov_epi32(mixed, border, p00);
+        if (lanes == 0xFFFF)
+            OverGroup512<false, false, true>(d + i, sample, lanes, k);
+        else
+            OverGroup512<false, false, false>(d + i, sample, lanes, k);
+    }
+}
+
+// Every row of a smooth rotation of 32-bit pixels, each row's stretch drawn sixteen pixels at a time.
+[[QULI_AVX512]] void SmoothRowsAvx512(const LoopTarget& t, const LoopSource& s, const SmoothGeometry& g,
+                                      std::uint32_t ga)
+{
+    const OverConstants512 k = MakeOverConstants512<false>(ga);
+    RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
+    for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
+        const Span inside = stretch_y.within(stretch_x.within(g.cols));
+        if (inside.last <= inside.first)
+            continue;
+        std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x + inside.first;
+        SmoothRowAvx512(d, inside.last - inside.first, s, g.fx0(j) + inside.first * g.c,
+                        g.fy0(j) + inside.first * g.sn, g.c, g.sn, k);
+    }
+}
+QULI_AVX512_END
+#endif
+
 template <class Fetch>
 void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style, Fetch fetch)
 {
-    int radius = static_cast<int>(BoundingRadius(s.w, s.h));
-    int side = 2 * radius;
-    if (side == 0)
+    const SmoothGeometry g(t, s, style);
+    if (g.radius == 0)
         return;
-    double theta = style.angle * 3.14159 / 180;
-    std::int64_t c = static_cast<std::int64_t>(std::cos(theta) * 65536);
-    std::int64_t sn = static_cast<std::int64_t>(std::sin(theta) * 65536);
-    std::uint32_t ga = AlphaByte(style.alpha);
-    Span cols = ClipSpan(t.x, side, t.clip.left, t.clip.right);
-    Span rows = ClipSpan(t.y, side, t.clip.top, t.clip.bottom);
-    const std::int64_t centre_x = static_cast<std::int64_t>(s.w + 1) << 15;
-    const std::int64_t centre_y = static_cast<std::int64_t>(s.h + 1) << 15;
-    std::uint32_t samples[kChunk];
-    const Step step_x(c), step_y(sn);
+    const std::uint32_t ga = AlphaByte(style.alpha);
 #if defined(__x86_64__)
-    // The vector samples keep a position's whole part in the upper 16 bits of a lane.
-    constexpr int kLaneWholeLimit = 1 << 16;
-    const bool gather = style.vector_bits >= 256 && kHaveAvx2 && GatherableSource(s) &&
-                        s.w < kLaneWholeLimit && s.h < kLaneWholeLimit;
+    if constexpr (std::is_same_v<Fetch, Fetch32>)
+        if (style.vector_bits >= 512 && kHaveAvx512 && SmoothLanesFit(s)) {
+            SmoothRowsAvx512(t, s, g, ga);
+            return;
+        }
+    const bool gather = style.vector_bits >= 256 && kHaveAvx2 && SmoothLanesFit(s);
 #endif
-    for (int j = rows.first; j < rows.last; ++j) {
-        std::int64_t dy = j - radius;
+    const std::int64_t c = g.c, sn = g.sn;
+    std::uint32_t samples[kChunk];
+    RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
+    for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
         // The source position of column i is (fx0 + i · c, fy0 + i · sn).
-        const std::int64_t fx0 = -radius * c - dy * sn + centre_x;
-        const std::int64_t fy0 = -radius * sn + dy * c + centre_y;
+        const std::int64_t fx0 = g.fx0(j), fy0 = g.fy0(j);
         auto lands = [&](int i) {
             const std::int64_t smx = (fx0 + i * c) >> 16, smy = (fy0 + i * sn) >> 16;
             return smx >= 0 && smx < s.w && smy >= 0 && smy < s.h;
         };
         if (style.vector_bits == 0) {
-            for (int i = cols.first; i < cols.last; ++i)
+            for (int i = g.cols.first; i < g.cols.last; ++i)
                 if (lands(i))
                     pixel::BlendPixelOver(d[i], SmoothSample(s, fetch, fx0 + i * c, fy0 + i * sn), ga);
             continue;
         }
         // As in the nearest loops the columns inside the source are one stretch; every sample of
         // it is blended, alpha 0 included.
-        Span inside = ExactSpan(fx0, step_x, 0, static_cast<std::int64_t>(s.w) << 16, cols);
-        inside = ExactSpan(fy0, step_y, 0, static_cast<std::int64_t>(s.h) << 16, inside);
+        const Span inside = stretch_y.within(stretch_x.within(g.cols));
         for (int start = inside.first; start < inside.last; start += kChunk) {
             const int n = std::min(kChunk, inside.last - start);
             std::int64_t fx = fx0 + start * c, fy = fy0 + start * sn;

@@ -91,7 +91,7 @@ void BM_BlitImage(benchmark::State& state, Case c)
         t.angle = c.angle;
         t.flags = c.display_flags;
         BlitImage(buffer, t, view, 0, 0, kTile, kTile, c.alpha, kKeyColour);
-        x = x >= 900 ? 100 : x + 7;
+        x = x >= 800 ? 100 : x + 7;
         benchmark::ClobberMemory();
     }
     SetRate(state, static_cast<double>(kTile) * kTile * c.scale * c.scale);
@@ -274,15 +274,20 @@ void BM_FullFrame(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_FullFrameQPainter(benchmark::State& state)
 {
     Table table;
-    std::vector<std::uint32_t> tile = Premultiplied(table.shadowed), plate = Premultiplied(table.plate);
+    // The same pictures as ours: two tiles in three keyed (alpha 0 or 255), the third with a soft
+    // shadow.
+    std::vector<std::uint32_t> tile = Premultiplied(table.tile), shadowed = Premultiplied(table.shadowed),
+                               plate = Premultiplied(table.plate);
     QImage cloth(table.cloth.pixels.data(), kScreenW, kScreenH, QImage::Format_RGB32);
     QImage tile_image(reinterpret_cast<const uchar*>(tile.data()), 42, 60, 42 * 4,
                       QImage::Format_ARGB32_Premultiplied);
+    QImage shadowed_image(reinterpret_cast<const uchar*>(shadowed.data()), 42, 60, 42 * 4,
+                          QImage::Format_ARGB32_Premultiplied);
     QImage plate_image(reinterpret_cast<const uchar*>(plate.data()), 236, 61, 236 * 4,
                        QImage::Format_ARGB32_Premultiplied);
     QImage screen(kScreenW, kScreenH, QImage::Format_ARGB32_Premultiplied);
@@ -290,7 +295,8 @@ void BM_FullFrameQPainter(benchmark::State& state)
         QPainter painter(&screen);
         painter.drawImage(0, 0, cloth);
         for (int i = 0; i < 150; ++i)
-            painter.drawImage(60 + (i % 22) * 42 - 21, 80 + (i / 22) * 90 - 30, tile_image);
+            painter.drawImage(60 + (i % 22) * 42 - 21, 80 + (i / 22) * 90 - 30,
+                              i % 3 == 0 ? shadowed_image : tile_image);
         const double angles[] = { 90, 180, 270, 45 };
         for (int i = 0; i < 4; ++i) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform, i == 3);
@@ -303,6 +309,7 @@ void BM_FullFrameQPainter(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FullFrameQPainter)->Unit(benchmark::kMillisecond);
+// The painter hands parts of a large drawing to its pool of threads: their time counts too.
+BENCHMARK(BM_FullFrameQPainter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

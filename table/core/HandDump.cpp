@@ -28,7 +28,18 @@ bool is_face(TileId tile)
     return tile >= 0 && tile != kMergeSentinel;
 }
 
+std::string box_text(const ScreenBox& box)
+{
+    return std::to_string(box.left) + " " + std::to_string(box.top) + " " + std::to_string(box.right) + " " +
+           std::to_string(box.bottom);
+}
+
 } // namespace
+
+bool IsHandDumpOn()
+{
+    return dump_path() != nullptr;
+}
 
 void DumpOwnHandForTest(int chair, const HandRow& hand)
 {
@@ -59,6 +70,23 @@ void DumpOtherSeatForTest(int chair, const HandRow& hand, const RiverRow& river,
     if (pending.bUsed && is_face(pending.nTile))
         discards += " " + std::to_string(pending.nTile);
     append_lines(path, concealed + "\n" + melds + "\n" + discards + "\n");
+}
+
+void DumpPlaceForTest(std::string_view name, const ScreenBox& box)
+{
+    if (const char* path = dump_path())
+        append_lines(path, "place " + std::string(name) + " " + box_text(box) + "\n");
+}
+
+void DumpOwnTilesForTest(bool playable, const std::vector<PlacedTile>& tiles)
+{
+    const char* path = dump_path();
+    if (!path)
+        return;
+    std::string line = playable ? "own-tiles 1" : "own-tiles 0";
+    for (const PlacedTile& placed : tiles)
+        line += " " + std::to_string(placed.tile) + " " + box_text(placed.box);
+    append_lines(path, line + "\n");
 }
 
 } // namespace table

@@ -7,20 +7,51 @@
 //                                   (200 for a face it was never told);
 //   "other-melds CHAIR TILE..."     that seat's meld records;
 //   "other-river CHAIR TILE..."     that seat's river and pending discard.
+// It also notes where the player would click, so that a test can drive the real window from the
+// scene's own layout (view pixels, left and top inside, right and bottom outside):
+//   "place NAME LEFT TOP RIGHT BOTTOM"   a button the player may press now: start, pong, kong,
+//                                        chow, hu, pass, or ok under the result panel;
+//   "own-tiles PLAYABLE TILE LEFT TOP RIGHT BOTTOM..." the own concealed tiles as drawn, each with
+//                                        its box; PLAYABLE 1 when a click on one plays it.
 // Without the variable nothing is written.
 
 #include "table/core/TableRecords.h"
 
 #include <array>
+#include <string_view>
+#include <vector>
 
 namespace table {
 
 using RiverRow = std::array<MJTile, kRiverRecords>;
+
+struct ScreenBox
+{
+    int left { 0 };
+    int top { 0 };
+    int right { 0 };
+    int bottom { 0 };
+};
+
+struct PlacedTile
+{
+    TileId tile { kNoTile };
+    ScreenBox box;
+};
+
+// Whether the hook writes at all (the scene skips gathering what it would write).
+bool IsHandDumpOn();
 
 // The own chair and the records of its hand.
 void DumpOwnHandForTest(int chair, const HandRow& hand);
 
 // Another seat's chair and its records.
 void DumpOtherSeatForTest(int chair, const HandRow& hand, const RiverRow& river, const MJTile& pending);
+
+// A button the player may press now, by name.
+void DumpPlaceForTest(std::string_view name, const ScreenBox& box);
+
+// The own concealed tiles where they are drawn.
+void DumpOwnTilesForTest(bool playable, const std::vector<PlacedTile>& tiles);
 
 } // namespace table

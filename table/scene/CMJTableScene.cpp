@@ -159,6 +159,8 @@ void CMJTableScene::ShowStartButton(int show)
 {
     if (m_start_button)
         ShowControl(m_start_button, show);
+    if (show)
+        DumpStartPlace();
 }
 
 void CMJTableScene::ShowLookButton(int show)
@@ -219,6 +221,7 @@ void CMJTableScene::OnLayout()
     const engine::ViewRecord view = GetViewInfo();
     GetDisplayList().SetViewCentre(view.centre_x, view.world_height - view.half_screen_height, 1);
     LayoutBars();
+    DumpStartPlace();
     for (int seat = 0; seat < kSeats; ++seat)
         DrawSeatPlate(seat);
     RefreshItems(refresh_kind::kAll);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -374,6 +375,11 @@ protected:
     void LayOwnHand();
     void MarkPendingUnused(int seat);
     engine::Entity* ControlEntity(const engine::EventData& data, int& control_index);
+    // The test hook's places (table/core/HandDump.h): a shown entity's box in the view's pixels,
+    // and the own concealed tiles with whether a click plays them now.
+    void DumpPlace(std::string_view name, const engine::Entity* entity);
+    void DumpStartPlace();
+    void DumpOwnTiles();
 
     std::array<MJSpriteSlot, kSpritePoolEntries> m_pool {};
     std::array<engine::ControlRecord*, kTileControls> m_tile_controls {};

@@ -524,6 +524,7 @@ void CQuliTableScene::DrawResultPanel()
     if (m_ok_button) {
         m_ok_button->MoveTo(view.centre_x, view.centre_y + kOkBelowCentre);
         m_ok_button->Show();
+        DumpPlace("ok", m_ok_button->Bound());
     }
 }
 

@@ -119,6 +119,13 @@ void CQuliTableScene::SetWinOption(std::uint32_t word)
 {
     m_win_tile = hand(kOwnSeat)[0].nTile;
     m_win_option = win_option_of(word);
+    if (m_win_option) {
+        // A self-drawn win names the drawn tile: the win record still holds the last discard's.
+        MJClaimChoice& win = ClaimChoice(ClaimKind::Win);
+        win.chair = OwnChair();
+        win.tile = m_win_tile;
+        win.rob_kong = 0;
+    }
     EnableClaimButton(static_cast<int>(ClaimKind::Win), m_win_option);
 }
 

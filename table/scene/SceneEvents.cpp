@@ -18,6 +18,7 @@
 #include "engine/ParticleEntity.h"
 #include "engine/TextEntity.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -278,7 +279,11 @@ void CMJTableScene::EnableClaimButton(int button, int on)
     if (button < static_cast<int>(ClaimKind::Pong) || button > static_cast<int>(ClaimKind::Pass))
         return;
     ClaimChoice(static_cast<ClaimKind>(button)).offered = on ? 1 : 0;
-    SetClaimButtonEnabled(m_claim_buttons[static_cast<std::size_t>(button)], on);
+    engine::ControlRecord* control = m_claim_buttons[static_cast<std::size_t>(button)];
+    SetClaimButtonEnabled(control, on);
+    static constexpr std::array<std::string_view, 6> kNames { "", "pong", "kong", "chow", "hu", "pass" };
+    if (on && control)
+        DumpPlace(kNames[static_cast<std::size_t>(button)], GetEntity(control->GetEntityId()));
 }
 
 engine::ControlRecord* CMJTableScene::ClaimButton(int button) const

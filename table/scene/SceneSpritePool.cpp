@@ -450,6 +450,7 @@ void CMJTableScene::RefreshTileControls()
         if (control && control->GetEntityId() != 0)
             BindTileControl(m_control_entry[static_cast<std::size_t>(c)]);
     }
+    DumpOwnTiles();
 }
 
 void CMJTableScene::SetWaitKind(int kind)
@@ -555,10 +556,13 @@ void CMJTableScene::OnTileClick(MJTile& record, int entry)
     m_auto_play = 0;
     if (record.bDisabled)
         return;
-    if (IsFlowerTile(m_pool[static_cast<std::size_t>(clamp_entry(entry))].tile))
-        DoFlower(entry);
+    // The plays take the tile's place in the own hand, which the entry keeps; the entry's own
+    // number only names the sprite.
+    const MJSpriteSlot& slot = m_pool[static_cast<std::size_t>(clamp_entry(entry))];
+    if (IsFlowerTile(slot.tile))
+        DoFlower(slot.index);
     else
-        DoDiscard(entry);
+        DoDiscard(slot.index);
 }
 
 void CMJTableScene::BeginOwnTileDrag(MJTile& record, int entry)

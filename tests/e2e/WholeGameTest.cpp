@@ -4,7 +4,7 @@
 // what was played; screenshots of each hand's result go to the test's folder (kept when a test
 // fails) and to build/<config>/e2e-screens.
 #include "../net/RealProxyPeers.h"
-#include "GameTable.h"
+#include "GameFixture.h"
 #include "ServerCommands.h"
 #include "table/core/GameMessages.h"
 #include "table/core/TableRecords.h"
@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 using e2e::ClientFolders;
 using e2e::HandResult;
 using e2e::LobbyProcess;
+using e2e::sorted_tiles;
 using e2e::TableWindow;
 
 namespace {
@@ -30,41 +31,16 @@ const std::vector<std::string> kQuickTable { "--seed",          "7",    "--bot-d
                                              "--claim-seconds", "3" };
 constexpr int kHandTimeoutMs = 180000;
 
-class WholeGame : public ::testing::Test
+class WholeGame : public e2e::GameFixture
 {
 protected:
-    void TearDown() override
-    {
-        if (m_lobby)
-            m_lobby->command("vanish"); // the client's watchdog ends it
-        m_lobby.reset();
-        m_server.reset();
-    }
-
     void start_server(int hands, std::vector<std::string> extra = {})
     {
         std::vector<std::string> args = kQuickTable;
         args.push_back("--hands");
         args.push_back(std::to_string(hands));
         args.insert(args.end(), extra.begin(), extra.end());
-        m_server = std::make_unique<nettest::TestServerProcess>(m_keys.path(), args);
-        ASSERT_GT(m_server->port(), 0);
-    }
-    // The lobby starts the client at chair 0 of a table of four, as user 101; the server then
-    // prints `seated` ("entered " for a new player, "returned " for one back in a running hand).
-    void start_client(const std::string& seated = "entered ")
-    {
-        m_folders.export_environment(m_keys.path());
-        m_lobby = std::make_unique<LobbyProcess>(std::vector<std::string> {
-            "--client", m_folders.program(), "--port", std::to_string(m_server->port()), "--user", "101",
-            "--table", "1", "--chair", "0", "--seats", "4", "--onlookers", "0", "--options", "0" });
-        const std::string spawned = m_lobby->wait_for("spawned ");
-        ASSERT_FALSE(spawned.empty()) << m_lobby->log();
-        m_client_pid = std::atoi(spawned.c_str() + 8);
-        ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
-        if (e2e::have_display()) {
-            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client";
-        }
+        start_server_with(args);
     }
 
     // Waits for hand N's settlement, checks it sums to zero and photographs the result panel.
@@ -85,15 +61,6 @@ protected:
         }
         return *result;
     }
-    // A copy in build/<config>/e2e-screens, named after the test.
-    static void keep_screen(const std::filesystem::path& shot, const std::string& name)
-    {
-        const auto kept = std::filesystem::path(QULI_BINARY_DIR) / "e2e-screens";
-        std::filesystem::create_directories(kept);
-        std::error_code ignored;
-        std::filesystem::copy_file(shot, kept / (test_name() + "-" + name + ".png"),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-    }
     // Closes the result, presses start and turns auto-play on; the server sees the ready.
     void next_hand()
     {
@@ -101,63 +68,7 @@ protected:
         ASSERT_TRUE(m_window.next_hand());
         EXPECT_FALSE(m_server->wait_for("ready 0", 15000).empty()) << "the start did not reach the server";
     }
-    bool client_exited() { return !m_lobby->wait_for("client exited", 10ms).empty(); }
-
-    // The server's "final N CHAIR TILE..." lines of a hand, by chair.
-    std::map<int, std::string> server_finals(int hand)
-    {
-        std::map<int, std::string> finals;
-        const std::string prefix = "final " + std::to_string(hand) + " ";
-        for (const std::string& line : m_server->lines())
-            if (line.rfind(prefix, 0) == 0)
-                finals[std::atoi(line.c_str() + prefix.size())] = line;
-        return finals;
-    }
-    // The server's lines of hand N, from its deal to its result.
-    std::vector<std::string> hand_lines(int hand)
-    {
-        std::vector<std::string> lines;
-        bool inside = false;
-        for (const std::string& line : m_server->lines()) {
-            if (line.rfind("hand " + std::to_string(hand) + " ", 0) == 0)
-                inside = true;
-            if (inside)
-                lines.push_back(line);
-            if (line.rfind("result " + std::to_string(hand) + " ", 0) == 0)
-                break;
-        }
-        return lines;
-    }
-    std::string server_log()
-    {
-        std::string all;
-        for (const auto& line : m_server->lines())
-            all += line + "\n";
-        return all;
-    }
-    static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
-
-    nettest::KeyFileFixture m_keys;
-    ClientFolders m_folders { "game" };
-    std::unique_ptr<nettest::TestServerProcess> m_server;
-    std::unique_ptr<LobbyProcess> m_lobby;
-    TableWindow m_window;
-    pid_t m_client_pid { -1 };
 };
-
-// The tiles of a line after its first `skip` words, sorted.
-std::vector<int> sorted_tiles(const std::string& line, int skip)
-{
-    std::istringstream words(line);
-    std::string word;
-    for (int i = 0; i < skip && words >> word; ++i) {
-    }
-    std::vector<int> tiles;
-    for (int tile; words >> tile;)
-        tiles.push_back(tile);
-    std::sort(tiles.begin(), tiles.end());
-    return tiles;
-}
 
 // The client's own record of each hand's end (the QULI_TEST_HAND_DUMP hook of the scene): one
 // "own-hand CHAIR TILE..." line per result, in hand order.

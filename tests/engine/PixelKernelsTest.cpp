@@ -58,11 +58,11 @@ struct Case
     bool rotated;
 };
 
-Scene MakeScene(Random& random, int bpp, int w, int h)
+Scene MakeScene(Random& random, int bpp, int h, int stride)
 {
     Scene scene;
     scene.bpp = bpp;
-    scene.stride = w + 5;
+    scene.stride = stride;
     scene.rows = h + 3;
     scene.target.resize(static_cast<std::size_t>(scene.width) * scene.height);
     for (auto& p : scene.target)
@@ -117,15 +117,23 @@ TEST(PixelKernels, EveryVectorWidthDrawsWhatThePerPixelLoopsDraw)
         { "palette alpha rotated", 2, BlitPaletteAlphaRotated, true },
         { "palette alpha smooth", 2, BlitPaletteAlphaSmooth, true },
     };
-    const std::pair<int, int> sizes[] = { { 37, 13 }, { 5, 3 }, { 1, 7 }, { 33, 24 }, { 17, 17 } };
+    // Source rows a little longer than the picture, and once longer than 16-bit row offsets reach.
+    struct Size
+    {
+        int w, h, stride;
+    };
+    const Size sizes[] = { { 37, 13, 42 }, { 5, 3, 10 },   { 1, 7, 6 },
+                           { 33, 24, 38 }, { 17, 17, 22 }, { 9, 4, 1 << 15 } };
     const Rect clips[] = { { 0, 0, 48, 40 }, { 7, 5, 40, 31 } };
-    const double angles[] = { 1.5, 30, 45, 90, 137.2, 180, 270, 333.3 };
+    // Square angles (a cosine or sine of 0 makes a coordinate constant along the row), near-square
+    // ones (a step of one 1024th: the stretch moves by hundreds of columns a row), and the rest.
+    const double angles[] = { 0, 0.1, 1.5, 30, 45, 89.9, 90, 137.2, 180, 270, 333.3 };
     const double alphas[] = { 1.0, 0.6 };
     const ColourRef backs[] = { kKeyColour, 0x204080 };
     Random random(4242);
     for (const Case& c : cases) {
-        for (auto [w, h] : sizes) {
-            const Scene scene = MakeScene(random, c.bpp, w, h);
+        for (auto [w, h, stride] : sizes) {
+            const Scene scene = MakeScene(random, c.bpp, h, stride);
             for (const Rect& clip : clips)
                 for (double alpha : alphas)
                     for (ColourRef back : backs)

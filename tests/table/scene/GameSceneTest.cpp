@@ -119,6 +119,16 @@ protected:
             n += s.id == id ? 1 : 0;
         return n;
     }
+    // The int at `offset` of the last body sent with `id`; -1 when there is none.
+    std::int32_t SentInt(int id, std::size_t offset) const
+    {
+        for (auto it = connect.sent.rbegin(); it != connect.sent.rend(); ++it)
+            if (it->id == id && it->body.size() >= offset + 4)
+                return static_cast<std::int32_t>(it->body[offset] | it->body[offset + 1] << 8 |
+                                                 it->body[offset + 2] << 16 |
+                                                 static_cast<std::uint32_t>(it->body[offset + 3]) << 24);
+        return -1;
+    }
 
     client_test::TestFolders folders;
     nettest_table::MJTestApp app;
@@ -937,6 +947,10 @@ TEST_F(ScriptedHandTest, AHandPlayedByThePlayerEndsAtTheResultPanel)
     Answer(code(10));
     scene->OnHuCommand();
     EXPECT_EQ(Sent(229080), 1);
+    // The self-drawn win names the own chair and the drawn tile, not the last discard offered.
+    EXPECT_EQ(SentInt(229080, 16), 1);
+    EXPECT_EQ(SentInt(229080, 20), kWinningTile);
+    EXPECT_EQ(SentInt(229080, 24), table::body_kind::kWinSelfDrawn);
     services.running = 0;
     Result();
     EXPECT_EQ(scene->IsResultPanelUp(), 1);
@@ -981,6 +995,7 @@ TEST_F(ScriptedHandTest, TheSameHandUnderAutoPlay)
     Answer(code(10));
     Tick(2);
     EXPECT_EQ(Sent(229080), 1);
+    EXPECT_EQ(SentInt(229080, 20), kWinningTile);
     services.running = 0;
     Result();
     EXPECT_EQ(scene->IsResultPanelUp(), 1);

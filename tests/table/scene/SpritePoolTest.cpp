@@ -311,7 +311,9 @@ TEST_F(OwnRowInputTest, HoverLiftsAndAClickPlaysTheTile)
     host.OnLButtonDown(1, p.x, p.y);
     host.OnLButtonUp(0, p.x, p.y);
     Pump();
-    EXPECT_TRUE(scene->Called("DoDiscard " + std::to_string(scene->Hand(3)[4].nObject)));
+    // The play names the tile's place in the hand, not its sprite's pool entry.
+    ASSERT_NE(scene->Hand(3)[4].nObject, 4);
+    EXPECT_EQ(scene->CallsOf("DoDiscard"), std::vector<std::string> { "DoDiscard 4" });
     MoveTo(p.x, p.y - 200);
     Pump();
     EXPECT_EQ(Sprite(scene->Hand(3)[4])->GetY(), scene->GetOwnTileY());

@@ -1,0 +1,62 @@
+// The scene's side of the test hook that notes where the player would click (HandDump.h): the
+// boxes of the start button, the lit claim buttons, 确定 under the result and the own tiles, from
+// the entities the hit test uses, turned into the view's pixels. Nothing is gathered unless the
+// hook writes.
+
+#include "table/scene/CMJTableScene.h"
+
+#include "engine/ControlRecord.h"
+#include "engine/DisplayList.h"
+#include "engine/Entity.h"
+#include "engine/HandlerSlot.h"
+#include "engine/MouseControl.h"
+#include "table/core/HandDump.h"
+
+namespace table {
+
+namespace {
+
+// The entity's box as its display layer shows it on the screen.
+ScreenBox screen_box(const engine::DisplayList& list, const engine::Entity& entity)
+{
+    const int layer = entity.GetDisplayLayer();
+    const engine::Point top_left = list.WorldToScreen(layer, entity.GetLeft(), entity.GetTop());
+    const engine::Point bottom_right = list.WorldToScreen(layer, entity.GetRight(), entity.GetBottom());
+    return ScreenBox { top_left.x, top_left.y, bottom_right.x, bottom_right.y };
+}
+
+} // namespace
+
+void CMJTableScene::DumpPlace(std::string_view name, const engine::Entity* entity)
+{
+    if (IsHandDumpOn() && entity && entity->GetShown())
+        DumpPlaceForTest(name, screen_box(GetDisplayList(), *entity));
+}
+
+void CMJTableScene::DumpStartPlace()
+{
+    if (m_start_button)
+        DumpPlace("start", GetEntity(m_start_button->GetEntityId()));
+}
+
+void CMJTableScene::DumpOwnTiles()
+{
+    if (!IsHandDumpOn())
+        return;
+    bool playable = false;
+    std::vector<PlacedTile> tiles;
+    for (int c = 1; c <= kControls; ++c) {
+        engine::ControlRecord* control = m_tile_controls[static_cast<std::size_t>(c)];
+        const int entry = m_control_entry[static_cast<std::size_t>(c)];
+        const engine::Entity* sprite = control ? GetEntity(control->GetEntityId()) : nullptr;
+        if (!sprite || !sprite->GetShown() || entry <= 0 || entry >= kSpritePoolEntries)
+            continue;
+        const engine::HandlerSlot* click = control->GetHandler(engine::mouse_event::kClick);
+        playable = playable || (click && click->code == scene_event::kTileClickPlay);
+        tiles.push_back(PlacedTile { m_pool[static_cast<std::size_t>(entry)].tile,
+                                     screen_box(GetDisplayList(), *sprite) });
+    }
+    DumpOwnTilesForTest(playable, tiles);
+}
+
+} // namespace table
