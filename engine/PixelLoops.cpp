@@ -18,32 +18,36 @@ namespace {
 using pixel::BlendPixelOver;
 
 // ---- Source fetchers: the pixel at (x, y) as a word with its alpha; false when it is not drawn.
+// Fetchers and rules run once per pixel: they are always inlined into their loops.
 
 struct Fetch32
 {
     const LoopSource& s;
-    const std::uint8_t* row(int y) const { return s.pixels + static_cast<std::size_t>(y) * s.stride * 4; }
-    static std::uint32_t load(const std::uint8_t* row, int x)
+    [[gnu::always_inline]] const std::uint8_t* row(int y) const
+    {
+        return s.pixels + static_cast<std::size_t>(y) * s.stride * 4;
+    }
+    [[gnu::always_inline]] static std::uint32_t load(const std::uint8_t* row, int x)
     {
         std::uint32_t p;
         std::memcpy(&p, row + static_cast<std::size_t>(x) * 4, 4);
         return p;
     }
     // Keyed and alpha-channel pixels alike are skipped at alpha 0.
-    bool visible(const std::uint8_t* row, int x, std::uint32_t& p) const
+    [[gnu::always_inline]] bool visible(const std::uint8_t* row, int x, std::uint32_t& p) const
     {
         p = load(row, x);
         return (p >> 24) != 0;
     }
-    std::uint32_t colour(const std::uint8_t* row, int x) const { return load(row, x); }
+    [[gnu::always_inline]] std::uint32_t colour(const std::uint8_t* row, int x) const { return load(row, x); }
     // The pixel as a row kernel takes it: not drawn when its alpha is 0.
-    std::uint32_t word(const std::uint8_t* row, int x) const { return load(row, x); }
+    [[gnu::always_inline]] std::uint32_t word(const std::uint8_t* row, int x) const { return load(row, x); }
 };
 
 // Every pixel, alpha 0 included (the straight copy).
 struct FetchAll32 : Fetch32
 {
-    bool visible(const std::uint8_t* row, int x, std::uint32_t& p) const
+    [[gnu::always_inline]] bool visible(const std::uint8_t* row, int x, std::uint32_t& p) const
     {
         p = load(row, x);
         return true;
@@ -54,16 +58,22 @@ struct FetchPalette
 {
     const LoopSource& s;
     const LoopStyle& style;
-    const std::uint8_t* row(int y) const { return s.pixels + static_cast<std::size_t>(y) * s.stride; }
-    bool visible(const std::uint8_t* row, int x, std::uint32_t& p) const
+    [[gnu::always_inline]] const std::uint8_t* row(int y) const
+    {
+        return s.pixels + static_cast<std::size_t>(y) * s.stride;
+    }
+    [[gnu::always_inline]] bool visible(const std::uint8_t* row, int x, std::uint32_t& p) const
     {
         std::uint8_t index = row[x];
         p = style.palette[index];
         return index != style.transparent;
     }
     // Smooth sampling takes the palette colour, opaque, whatever the index.
-    std::uint32_t colour(const std::uint8_t* row, int x) const { return style.palette[row[x]]; }
-    std::uint32_t word(const std::uint8_t* row, int x) const
+    [[gnu::always_inline]] std::uint32_t colour(const std::uint8_t* row, int x) const
+    {
+        return style.palette[row[x]];
+    }
+    [[gnu::always_inline]] std::uint32_t word(const std::uint8_t* row, int x) const
     {
         const std::uint8_t index = row[x];
         return index != style.transparent ? style.palette[index] : 0;
@@ -74,19 +84,22 @@ struct FetchPaletteAlpha
 {
     const LoopSource& s;
     const LoopStyle& style;
-    const std::uint8_t* row(int y) const { return s.pixels + static_cast<std::size_t>(y) * s.stride * 2; }
-    std::uint32_t colour(const std::uint8_t* row, int x) const
+    [[gnu::always_inline]] const std::uint8_t* row(int y) const
+    {
+        return s.pixels + static_cast<std::size_t>(y) * s.stride * 2;
+    }
+    [[gnu::always_inline]] std::uint32_t colour(const std::uint8_t* row, int x) const
     {
         const std::uint8_t* p = row + static_cast<std::size_t>(x) * 2;
         return (style.palette[p[0]] & 0x00FFFFFFu) | (static_cast<std::uint32_t>(p[1]) << 24);
     }
-    bool visible(const std::uint8_t* row, int x, std::uint32_t& p) const
+    [[gnu::always_inline]] bool visible(const std::uint8_t* row, int x, std::uint32_t& p) const
     {
         const std::uint8_t* q = row + static_cast<std::size_t>(x) * 2;
         p = (style.palette[q[0]] & 0x00FFFFFFu) | (static_cast<std::uint32_t>(q[1]) << 24);
         return q[0] != style.transparent && q[1] != 0;
     }
-    std::uint32_t word(const std::uint8_t* row, int x) const
+    [[gnu::always_inline]] std::uint32_t word(const std::uint8_t* row, int x) const
     {
         std::uint32_t p;
         return visible(row, x, p) ? p : 0;
@@ -97,34 +110,37 @@ struct FetchPaletteAlpha
 
 struct CopyRule
 {
-    void operator()(std::uint32_t& d, std::uint32_t s) const { d = s; }
+    [[gnu::always_inline]] void operator()(std::uint32_t& d, std::uint32_t s) const { d = s; }
 };
 
 // Keyed and plain palette pixels below full alpha fade by the global alpha.
 struct FadeRule
 {
     std::uint32_t ga;
-    void operator()(std::uint32_t& d, std::uint32_t s) const { pixel::Fade(d, s, ga); }
+    [[gnu::always_inline]] void operator()(std::uint32_t& d, std::uint32_t s) const { pixel::Fade(d, s, ga); }
 };
 
 struct FadeToBackRule
 {
     std::uint32_t ga;
     std::uint32_t back;
-    void operator()(std::uint32_t& d, std::uint32_t s) const { pixel::FadeToBack(d, s, ga, back); }
+    [[gnu::always_inline]] void operator()(std::uint32_t& d, std::uint32_t s) const
+    {
+        pixel::FadeToBack(d, s, ga, back);
+    }
 };
 
 // Opaque palette pixels at full alpha: the colour with alpha 255.
 struct OpaqueRule
 {
-    void operator()(std::uint32_t& d, std::uint32_t s) const { d = s | 0xFF000000u; }
+    [[gnu::always_inline]] void operator()(std::uint32_t& d, std::uint32_t s) const { d = s | 0xFF000000u; }
 };
 
 // Alpha-carrying pixels: Over with the source alpha, scaled by the global alpha below 1.
 template <bool kFull> struct OverRule
 {
     std::uint32_t ga;
-    void operator()(std::uint32_t& d, std::uint32_t s) const
+    [[gnu::always_inline]] void operator()(std::uint32_t& d, std::uint32_t s) const
     {
         std::uint32_t a = kFull ? (s >> 24) : (((s >> 24) * ga) >> 8);
         pixel::Over(d, s, a);
@@ -135,7 +151,7 @@ template <bool kFull> struct OverBackRule
 {
     std::uint32_t ga;
     std::uint32_t back;
-    void operator()(std::uint32_t& d, std::uint32_t s) const
+    [[gnu::always_inline]] void operator()(std::uint32_t& d, std::uint32_t s) const
     {
         std::uint32_t a = kFull ? (s >> 24) : (((s >> 24) * ga) >> 8);
         pixel::FadeToBack(d, s, a, back);
@@ -146,7 +162,7 @@ template <bool kFull> struct OverBackRule
 template <class Rule> struct MaskedRule
 {
     Rule rule;
-    void operator()(std::uint32_t& d, std::uint32_t s) const
+    [[gnu::always_inline]] void operator()(std::uint32_t& d, std::uint32_t s) const
     {
         if ((d >> 24) != 255)
             return;
@@ -157,7 +173,7 @@ template <class Rule> struct MaskedRule
 
 struct InvertRule
 {
-    void operator()(std::uint32_t& d, std::uint32_t) const { pixel::Invert(d); }
+    [[gnu::always_inline]] void operator()(std::uint32_t& d, std::uint32_t) const { pixel::Invert(d); }
 };
 
 // ---- Geometry of the three loop kinds.

@@ -35,15 +35,22 @@ inline double cpu_seconds(pid_t pid)
     return ticks > 0 ? static_cast<double>(utime + stime) / static_cast<double>(ticks) : -1;
 }
 
-// The process's resident memory in MB (VmRSS), negative when it cannot be read.
-inline double resident_mb(pid_t pid)
+// A memory figure of /proc/PID/status in MB ("VmRSS:", "RssAnon:", "RssFile:", "RssShmem:"),
+// negative when it cannot be read.
+inline double status_mb(pid_t pid, const std::string& key)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0;
     return -1;
+}
+
+// The process's resident memory in MB (VmRSS), negative when it cannot be read.
+inline double resident_mb(pid_t pid)
+{
+    return status_mb(pid, "VmRSS:");
 }
 
 } // namespace benchproc

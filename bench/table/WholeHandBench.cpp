@@ -6,7 +6,9 @@
 //     the first frame composed after it (target at most 35 ms);
 //   - auto-played hands: the client's CPU time as a share of one core over the hands, its CPU
 //     while it rests at each result, and its resident memory after hand 5 and after the last
-//     hand (the next hands are started through the window, so this one needs an X server).
+//     hand (the next hands are started through the window, so this one needs an X server);
+//   - waiting for the other seats: the client's CPU while bots think inside a hand (target at
+//     most 2 % of one core), apart from its own turns and the rest of the hand.
 // Reference figures come from QuliRunBench in the same program (launch to the first frame, the
 // framework client's quiet table).
 #include "../../tests/e2e/GameTable.h"
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -25,21 +28,50 @@ using Clock = std::chrono::steady_clock;
 
 using benchproc::cpu_seconds;
 using benchproc::resident_mb;
+using benchproc::status_mb;
+
+// The client's resident memory in MB: all of it, its anonymous part (heap, stacks) and the pages
+// of mapped files (program code, libraries, fonts), which fill in as new code runs and new
+// characters are drawn.
+struct Resident
+{
+    double total { 0 }, anonymous { 0 }, files { 0 };
+
+    static Resident of(pid_t pid)
+    {
+        return { resident_mb(pid), status_mb(pid, "RssAnon:"),
+                 status_mb(pid, "RssFile:") + status_mb(pid, "RssShmem:") };
+    }
+};
+
+// How the server plays the table: the bots' time to think and the clocks of the client's turns.
+struct TableOptions
+{
+    int hands { 1 };
+    int bot_delay_ms { 600 };
+    int deal_wait_ms { 6000 };
+    int discard_seconds { 6 };
+    int claim_seconds { 3 };
+};
 
 // One table: the server with three bots and the client at chair 0 with auto-play set.
 class Table
 {
 public:
-    explicit Table(int hands)
+    explicit Table(const TableOptions& options)
     {
         // The client writes its daily log to its working folder, the one it inherits.
         m_previous_folder = std::filesystem::current_path();
         std::filesystem::current_path(m_folders.root());
         m_server = std::make_unique<nettest::TestServerProcess>(
-            m_keys.path(), std::vector<std::string> { "--seed", "7", "--bots", "3", "--hands",
-                                                      std::to_string(hands), "--deal-wait", "6000",
-                                                      "--discard-seconds", "6", "--claim-seconds", "3" });
+            m_keys.path(),
+            std::vector<std::string> { "--seed", "7", "--bots", "3", "--hands", std::to_string(options.hands),
+                                       "--bot-delay", std::to_string(options.bot_delay_ms), "--deal-wait",
+                                       std::to_string(options.deal_wait_ms), "--discard-seconds",
+                                       std::to_string(options.discard_seconds), "--claim-seconds",
+                                       std::to_string(options.claim_seconds) });
     }
+    explicit Table(int hands) : Table(TableOptions { .hands = hands }) {}
     ~Table()
     {
         if (m_lobby)
@@ -150,6 +182,10 @@ void BM_DiscardToFrame(benchmark::State& state)
     }
 }
 
+// Hands auto-played one after another: CPU over all of them and at rest under each result, and
+// the resident memory after hands 5, 10 and 15 and after the last, with its growth from hand 5
+// to the last split into anonymous memory and mapped files' pages. Arguments: hands, the bots'
+// time to think in ms (0 keeps 20 hands quick; the memory figures do not depend on it).
 void BM_AutoPlayedHands(benchmark::State& state)
 {
     const int hands = static_cast<int>(state.range(0));
@@ -158,13 +194,14 @@ void BM_AutoPlayedHands(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        Table table(hands);
+        Table table(TableOptions { .hands = hands, .bot_delay_ms = static_cast<int>(state.range(1)) });
         if (!table.start(true) || !table.window().find(table.pid())) {
             state.SkipWithError("the client did not open its window");
             return;
         }
         const pid_t pid = table.pid();
-        double rss_hand5 = 0, rest_cpu = 0, rest_wall = 0;
+        std::vector<Resident> after(static_cast<std::size_t>(hands) + 1);
+        double rest_cpu = 0, rest_wall = 0;
         const double cpu_start = cpu_seconds(pid);
         const auto start = Clock::now();
         for (int hand = 1; hand <= hands; ++hand) {
@@ -179,8 +216,7 @@ void BM_AutoPlayedHands(benchmark::State& state)
             std::this_thread::sleep_for(3s);
             rest_cpu += cpu_seconds(pid) - rest_before;
             rest_wall += std::chrono::duration<double>(Clock::now() - rest_start).count();
-            if (hand == std::min(5, hands))
-                rss_hand5 = resident_mb(pid);
+            after[static_cast<std::size_t>(hand)] = Resident::of(pid);
             if (hand < hands && (!table.window().next_hand(table.scene()).empty() ||
                                  table.server().wait_for("ready 0", 15000).empty())) {
                 state.SkipWithError("the next hand could not be started");
@@ -191,14 +227,90 @@ void BM_AutoPlayedHands(benchmark::State& state)
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100.0 * (cpu_seconds(pid) - cpu_start) / wall;
         state.counters["rest_cpu_percent"] = rest_wall > 0 ? 100.0 * rest_cpu / rest_wall : -1;
-        state.counters["rss_mb_hand5"] = rss_hand5;
-        state.counters["rss_mb_last"] = resident_mb(pid);
+        for (int hand : { 5, 10, 15 })
+            if (hand < hands)
+                state.counters["rss_mb_hand" + std::to_string(hand)] =
+                    after[static_cast<std::size_t>(hand)].total;
+        const Resident& last = after.back();
+        const Resident& from = after[static_cast<std::size_t>(std::min(5, hands))];
+        state.counters["rss_mb_last"] = last.total;
+        state.counters["rss_growth_mb"] = last.total - from.total;
+        state.counters["anon_growth_mb"] = last.anonymous - from.anonymous;
+        state.counters["file_growth_mb"] = last.files - from.files;
+    }
+}
+
+// The client while the other seats think: from shortly after a bot's draw to that bot's next line
+// (its discard, mostly), summed over one hand, apart from the client's own turns, its claims and
+// the effects of each discard. Argument: the bots' time to think in ms.
+void BM_WaitingForOtherSeats(benchmark::State& state)
+{
+    constexpr std::chrono::milliseconds kSettle { 300 }; // the drawn tile's effects
+    const int bot_delay = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Table table(TableOptions { .hands = 1, .bot_delay_ms = bot_delay });
+        if (!table.start()) {
+            state.SkipWithError("the client did not start");
+            return;
+        }
+        const pid_t pid = table.pid();
+        double waiting_cpu = 0, waiting_wall = 0;
+        int stretches = 0;
+        double hand_cpu_start = -1;
+        Clock::time_point hand_start;
+        constexpr int kLineWait = 180000;
+        std::string line = table.server().wait_for("", kLineWait);
+        for (;;) {
+            if (line.empty()) {
+                state.SkipWithError("the hand reached no result");
+                return;
+            }
+            if (line.rfind("hand 1 ", 0) == 0) {
+                hand_cpu_start = cpu_seconds(pid);
+                hand_start = Clock::now();
+            }
+            if (line.rfind("result 1 ", 0) == 0)
+                break;
+            int chair = -1;
+            const bool bot_drew =
+                std::sscanf(line.c_str(), "draw %d", &chair) == 1 && chair >= 1 && chair <= 3;
+            line = table.server().wait_for("", bot_drew ? static_cast<int>(kSettle.count()) : kLineWait);
+            if (!bot_drew || !line.empty())
+                continue; // not a bot's turn, or it ended within the drawn tile's effects
+            // A bot drew and thinks: the client waits until the server's next line.
+            const double cpu_before = cpu_seconds(pid);
+            const auto stretch_start = Clock::now();
+            line = table.server().wait_for("", kLineWait);
+            waiting_cpu += cpu_seconds(pid) - cpu_before;
+            waiting_wall += std::chrono::duration<double>(Clock::now() - stretch_start).count();
+            ++stretches;
+        }
+        if (stretches == 0 || hand_cpu_start < 0) {
+            state.SkipWithError("no bot's turn was waited for");
+            return;
+        }
+        const double hand_cpu = cpu_seconds(pid) - hand_cpu_start;
+        const double hand_wall = std::chrono::duration<double>(Clock::now() - hand_start).count();
+        state.SetIterationTime(waiting_wall);
+        state.counters["waiting_cpu_percent"] = 100.0 * waiting_cpu / waiting_wall;
+        state.counters["waiting_s"] = waiting_wall;
+        state.counters["stretches"] = stretches;
+        state.counters["rest_of_hand_cpu_percent"] =
+            100.0 * (hand_cpu - waiting_cpu) / std::max(hand_wall - waiting_wall, 1.0);
+        state.counters["rss_mb"] = resident_mb(pid);
     }
 }
 
 BENCHMARK(BM_LaunchToDealtHand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DiscardToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-// 20 hands for the figures; a shorter count is given with --benchmark_filter=.../6.
-BENCHMARK(BM_AutoPlayedHands)->Arg(6)->Arg(20)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+// 20 hands with bots that act at once (the client paces each hand) for the memory figures; 6
+// for a quick look.
+BENCHMARK(BM_AutoPlayedHands)
+    ->Args({ 6, 0 })
+    ->Args({ 20, 0 })
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_WaitingForOtherSeats)->Arg(2000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
