@@ -81,21 +81,26 @@ public:
         std::error_code ignored;
         std::filesystem::current_path(m_previous_folder, ignored);
     }
-    bool start()
+    // With `scene_hook` the scene notes where its buttons are, for the clicks between hands.
+    bool start(bool scene_hook = false)
     {
         if (m_server->port() <= 0)
             return false;
         m_folders.export_environment(m_keys.path());
+        if (scene_hook)
+            ::setenv("QULI_TEST_HAND_DUMP", m_scene.file().c_str(), 1);
         m_lobby = std::make_unique<e2e::LobbyProcess>(std::vector<std::string> {
             "--client", m_folders.program(), "--port", std::to_string(m_server->port()), "--user", "101",
             "--table", "1", "--chair", "0", "--seats", "4", "--onlookers", "0", "--options", "0" });
         const std::string spawned = m_lobby->wait_for("spawned ");
+        ::unsetenv("QULI_TEST_HAND_DUMP");
         m_pid = spawned.empty() ? -1 : std::atoi(spawned.c_str() + 8);
         return m_pid > 0;
     }
     nettest::TestServerProcess& server() { return *m_server; }
     pid_t pid() const { return m_pid; }
     e2e::TableWindow& window() { return m_window; }
+    e2e::SceneDump& scene() { return m_scene; }
     bool wait_logged(const std::string& part, std::chrono::milliseconds timeout) const
     {
         const auto deadline = Clock::now() + timeout;
@@ -127,6 +132,7 @@ private:
     std::unique_ptr<nettest::TestServerProcess> m_server;
     std::unique_ptr<e2e::LobbyProcess> m_lobby;
     e2e::TableWindow m_window;
+    e2e::SceneDump m_scene { m_folders.root() / "scene.txt" };
     pid_t m_pid { -1 };
     std::filesystem::path m_previous_folder;
 };
@@ -189,7 +195,7 @@ void BM_AutoPlayedHands(benchmark::State& state)
     }
     for (auto _ : state) {
         Table table(TableOptions { .hands = hands, .bot_delay_ms = static_cast<int>(state.range(1)) });
-        if (!table.start() || !table.window().find(table.pid())) {
+        if (!table.start(true) || !table.window().find(table.pid())) {
             state.SkipWithError("the client did not open its window");
             return;
         }
@@ -211,8 +217,8 @@ void BM_AutoPlayedHands(benchmark::State& state)
             rest_cpu += cpu_seconds(pid) - rest_before;
             rest_wall += std::chrono::duration<double>(Clock::now() - rest_start).count();
             after[static_cast<std::size_t>(hand)] = Resident::of(pid);
-            if (hand < hands &&
-                (!table.window().next_hand() || table.server().wait_for("ready 0", 15000).empty())) {
+            if (hand < hands && (!table.window().next_hand(table.scene()).empty() ||
+                                 table.server().wait_for("ready 0", 15000).empty())) {
                 state.SkipWithError("the next hand could not be started");
                 return;
             }

@@ -10,7 +10,8 @@
 // It also notes where the player would click, so that a test can drive the real window from the
 // scene's own layout (view pixels, left and top inside, right and bottom outside):
 //   "place NAME LEFT TOP RIGHT BOTTOM"   a button the player may press now: start, pong, kong,
-//                                        chow, hu, pass, or ok under the result panel;
+//                                        chow, hu, pass, ok under the result panel, or
+//                                        autoplay (托管) on the tool row;
 //   "own-tiles PLAYABLE TILE LEFT TOP RIGHT BOTTOM..." the own concealed tiles as drawn, each with
 //                                        its box; PLAYABLE 1 when a click on one plays it.
 // Without the variable nothing is written.

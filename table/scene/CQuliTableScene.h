@@ -140,6 +140,7 @@ public:
     void LayoutBars() override;
     void HideToolButtons() override;
     void ShowToolButtons() override;
+    void DumpAutoPlayPlace();
     void ShowWall() override;
     void DrawInfoPanel();
     int CountWallTiles() const;

@@ -236,6 +236,14 @@ void CQuliTableScene::ShowToolButtons()
             tool->Show();
     if (m_last_result_button)
         EnableButton(m_last_result_button->GetRecord(), HasPreviousResult());
+    DumpAutoPlayPlace();
+}
+
+// The test hook's place of 托管 while it is shown (DumpPlace skips a hidden one).
+void CQuliTableScene::DumpAutoPlayPlace()
+{
+    if (engine::ImageButton* autoplay = PicturedTool(3))
+        DumpPlace("autoplay", autoplay->Bound());
 }
 
 void CQuliTableScene::HideToolButtons()
@@ -271,6 +279,7 @@ void CQuliTableScene::LayoutBars()
             tool->MoveTo(kToolX[i] < 0 ? w + kToolX[i] : kToolX[i], y);
     if (m_last_result_button)
         m_last_result_button->MoveTo(w - 75, y);
+    DumpAutoPlayPlace();
     if (engine::ControlRecord* start = StartButton()) {
         if (Host().IsLowResolution()) {
             const engine::Rect seat = GetSeatRect(kOwnSeat);

@@ -51,6 +51,13 @@ protected:
         }
     }
 
+    // The button `name` pressed once the scene has shown it since the dump's mark.
+    void press(SceneDump& dump, const std::string& name, const std::string& what)
+    {
+        const std::string error = m_window.press(dump, name, what);
+        ASSERT_TRUE(error.empty()) << error << "\n" << server_log();
+    }
+
     // A copy in build/<config>/e2e-screens, named after the test.
     static void keep_screen(const std::filesystem::path& shot, const std::string& name)
     {

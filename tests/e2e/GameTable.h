@@ -7,13 +7,13 @@
 // the proxy settings when a test sets them).
 //
 // Under an X server the window is driven as a player would, with xdotool moving the pointer and
-// clicking in the X server: after each result 确定 under the result panel, then the start button,
-// then 托管. The places are those of the table view, which fills the frame's left column
-// (14/18 of the screen wide) from the window's top-left corner down to its bottom edge.
+// clicking in the X server, at table-view places (the view fills the frame's left column from the
+// window's top-left corner): the places come from the scene's test hook (SceneHook.h).
 
 #include "../net/TestServerProcess.h"
 #include "Display.h"
 #include "LobbyProcess.h"
+#include "SceneHook.h"
 
 #include <gtest/gtest.h>
 
@@ -193,33 +193,35 @@ public:
         return run_program({ "xdotool", "click", "1" }).has_value();
     }
 
-    // The table view's size: 14/18 of the screen wide, the window's height.
-    std::optional<std::pair<int, int>> view_size()
+    // A left click in the middle of a box of the table view.
+    bool click_box(const Box& box) { return click_view(box.centre_x(), box.centre_y()); }
+
+    // Clicks the middle of the button `name` once the scene has shown it since the dump's mark (its
+    // latest place), and moves the mark past it. What went wrong; empty when the click was made.
+    std::string press(SceneDump& dump, const std::string& name, const std::string& what)
     {
-        auto g = geometry(m_id);
-        auto screen = run_program({ "xdotool", "getdisplaygeometry" });
-        if (!g || !screen)
-            return std::nullopt;
-        int screen_w = 0;
-        std::istringstream(*screen) >> screen_w;
-        return std::make_pair(screen_w * 14 / 18, g->h);
+        const auto place = dump.wait_for("place " + name + " ");
+        if (!place)
+            return what + " never came up (no \"place " + name + "\" line in " + dump.file().string() + ")";
+        dump.mark();
+        const Box box = place_box(*place);
+        if (!box.usable())
+            return what + " has no place on the screen: " + *place;
+        if (!click_box(box))
+            return "clicking " + what + " failed";
+        return {};
     }
 
-    // 确定 under the result panel, the start button, then 托管 at the tool row's right end.
-    bool next_hand()
+    // 确定 under the result panel, the start button, then 托管 once the new hand shows the tool
+    // row. What went wrong; empty when all three were clicked.
+    std::string next_hand(SceneDump& dump)
     {
-        auto size = view_size();
-        if (!size)
-            return false;
-        const auto [w, h] = *size;
-        return click_view(w / 2, h / 2 + 208) && click_view(w / 2, h * 6 / 7) && click_autoplay();
-    }
-
-    // 托管 at the tool row's right end.
-    bool click_autoplay()
-    {
-        auto size = view_size();
-        return size && click_view(size->first - 25, size->second - 12);
+        std::string error = press(dump, "ok", "确定 under the result");
+        if (error.empty())
+            error = press(dump, "start", "the start button");
+        if (error.empty())
+            error = press(dump, "autoplay", "托管");
+        return error;
     }
 
     static bool screenshot(const std::filesystem::path& file)

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -23,6 +22,8 @@
 
 using namespace std::chrono_literals;
 using e2e::HandResult;
+using e2e::own_tiles;
+using e2e::SceneDump;
 using e2e::TableWindow;
 
 namespace {
@@ -147,97 +148,9 @@ void write_deal_file(const std::filesystem::path& file, const FixedDeal& deal)
     out << "Banker=" << kBanker << "\r\n";
 }
 
-struct Box
-{
-    int left { 0 }, top { 0 }, right { 0 }, bottom { 0 };
-    int centre_x() const { return left + (right - left) / 2; }
-    int centre_y() const { return top + (bottom - top) / 2; }
-    bool usable() const { return right > left && bottom > top && left >= 0 && top >= 0; }
-};
-
-// The scene hook's file, read as it grows: waits see only the lines written after the last mark.
-class SceneDump
-{
-public:
-    explicit SceneDump(std::filesystem::path file) : m_file(std::move(file)) {}
-
-    void mark() { m_mark = read().size(); }
-
-    // The latest line since the mark that starts with `prefix` and passes `accept`; nullopt when
-    // none came within the time-out.
-    std::optional<std::string>
-    wait_for(const std::string& prefix, const std::function<bool(const std::string&)>& accept = {},
-             std::chrono::milliseconds timeout = std::chrono::milliseconds(kStepTimeoutMs))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            const std::vector<std::string> lines = read();
-            for (std::size_t i = lines.size(); i > m_mark; --i) {
-                const std::string& line = lines[i - 1];
-                if (line.rfind(prefix, 0) == 0 && (!accept || accept(line)))
-                    return line;
-            }
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return std::nullopt;
-    }
-
-    std::vector<std::string> read() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(m_file);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    std::filesystem::path m_file;
-    std::size_t m_mark { 0 };
-};
-
-// "place NAME L T R B".
-Box place_box(const std::string& line)
-{
-    std::istringstream words(line);
-    std::string tag, name;
-    Box box;
-    words >> tag >> name >> box.left >> box.top >> box.right >> box.bottom;
-    return box;
-}
-
-// "own-tiles PLAYABLE TILE L T R B ...": the tiles' boxes.
-std::map<int, Box> own_tiles(const std::string& line)
-{
-    std::istringstream words(line);
-    std::string tag;
-    int playable = 0;
-    words >> tag >> playable;
-    std::map<int, Box> tiles;
-    int tile = 0;
-    Box box;
-    while (words >> tile >> box.left >> box.top >> box.right >> box.bottom)
-        tiles[tile] = box;
-    return tiles;
-}
-
 class RealInputHand : public e2e::GameFixture
 {
 protected:
-    // A click at the centre of a box of the table view, which fills the window from its corner.
-    void click(const Box& box, const std::string& what)
-    {
-        ASSERT_TRUE(box.usable()) << what << " has no place on the screen";
-        ASSERT_TRUE(m_window.click_view(box.centre_x(), box.centre_y())) << "clicking " << what;
-    }
-    // The button `name` once the scene has lit it (its latest place since the mark), pressed.
-    void press(SceneDump& dump, const std::string& name, const std::string& what)
-    {
-        const auto place = dump.wait_for("place " + name + " ");
-        ASSERT_TRUE(place) << what << " was never lit\n" << server_log();
-        dump.mark();
-        ASSERT_NO_FATAL_FAILURE(click(place_box(*place), what));
-    }
     // A click on the tile's own place in the row, once a click plays it; the server takes that
     // tile as chair 0's discard.
     void discard_by_click(SceneDump& dump, int tile)
@@ -247,7 +160,9 @@ protected:
         ASSERT_TRUE(row) << "no tile of the hand could be played, or " << tile << " is not in it\n"
                          << server_log();
         dump.mark();
-        ASSERT_NO_FATAL_FAILURE(click(own_tiles(*row).at(tile), "tile " + std::to_string(tile)));
+        const e2e::Box box = own_tiles(*row).at(tile);
+        ASSERT_TRUE(box.usable()) << "tile " << tile << " has no place on the screen: " << *row;
+        ASSERT_TRUE(m_window.click_box(box)) << "clicking tile " << tile;
         ASSERT_NO_FATAL_FAILURE(expect_line("discard ", "discard 0 " + std::to_string(tile)));
     }
     // The next server line with `prefix`, which must be `expected` when given; into `out`.

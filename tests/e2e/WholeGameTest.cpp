@@ -61,13 +61,25 @@ protected:
         }
         return *result;
     }
-    // Closes the result, presses start and turns auto-play on; the server sees the ready.
+    // The client started with the scene's test hook writing into m_scene's file.
+    void start_hooked_client(const std::string& seated = "entered ")
+    {
+        m_scene.mark();
+        ::setenv("QULI_TEST_HAND_DUMP", m_scene.file().c_str(), 1);
+        start_client(seated);
+        ::unsetenv("QULI_TEST_HAND_DUMP");
+    }
+    // Closes the result with 确定, presses start (the server sees the ready) and turns auto-play
+    // on with 托管 once the new hand shows the tool row, each where the scene placed it.
     void next_hand()
     {
         ASSERT_TRUE(e2e::have_display()) << "driving the window needs an X server";
-        ASSERT_TRUE(m_window.next_hand());
+        const std::string error = m_window.next_hand(m_scene);
+        ASSERT_TRUE(error.empty()) << error << "\n" << server_log();
         EXPECT_FALSE(m_server->wait_for("ready 0", 15000).empty()) << "the start did not reach the server";
     }
+
+    e2e::SceneDump m_scene { m_folders.root() / "scene.txt" };
 };
 
 // The client's own record of each hand's end (the QULI_TEST_HAND_DUMP hook of the scene): one
@@ -86,21 +98,20 @@ TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
 {
     if (!e2e::have_display())
         GTEST_SKIP() << "the hands after the first are started through the window: needs an X server";
-    const auto dump = m_folders.root() / "hands.txt";
-    ::setenv("QULI_TEST_HAND_DUMP", dump.c_str(), 1);
     start_server(3);
-    start_client();
+    start_hooked_client();
     constexpr int kHands = 3;
     for (int hand = 1; hand <= kHands; ++hand) {
         expect_result(hand);
         ASSERT_FALSE(client_exited()) << m_lobby->log();
-        if (hand < kHands)
-            next_hand();
+        if (hand < kHands) {
+            ASSERT_NO_FATAL_FAILURE(next_hand());
+        }
     }
     EXPECT_FALSE(m_server->wait_for("finished 3", 30000).empty()) << server_log();
     // The client's own concealed tiles at each result are the server's final hand of chair 0
     // (less the winning tile when the client won on another's discard: the server counts it in).
-    const std::vector<std::string> seen = client_hands(dump);
+    const std::vector<std::string> seen = client_hands(m_scene.file());
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(kHands)) << "the client's hand records";
     for (int hand = 1; hand <= kHands; ++hand) {
         const auto finals = server_finals(hand);
@@ -115,7 +126,6 @@ TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
         EXPECT_EQ(sorted_tiles(seen[static_cast<std::size_t>(hand - 1)], 2), expected)
             << "hand " << hand << ": " << seen[static_cast<std::size_t>(hand - 1)] << " / " << finals.at(0);
     }
-    ::unsetenv("QULI_TEST_HAND_DUMP");
 }
 
 // The words of the first dump line that starts with `tag CHAIR`; nullopt when there is none.
@@ -217,14 +227,14 @@ TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
     ASSERT_FALSE(m_lobby->wait_for("client exited", 20s).empty()) << m_lobby->log();
     m_lobby.reset();
 
-    start_client("returned ");
+    start_hooked_client("returned ");
     if (e2e::have_display()) {
         std::this_thread::sleep_for(3s); // the restore draws the running table
         const auto shot = m_folders.screens() / "restored.png";
         EXPECT_TRUE(TableWindow::screenshot(shot));
         keep_screen(shot, "restored");
         // The player takes auto-play again (托管); else the server's defaults fill its turns.
-        EXPECT_TRUE(m_window.click_autoplay());
+        ASSERT_NO_FATAL_FAILURE(press(m_scene, "autoplay", "托管"));
     }
     expect_result(1);
     EXPECT_FALSE(client_exited()) << m_lobby->log();
@@ -244,7 +254,7 @@ TEST_F(WholeGame, MalformedStormThenTheNextHandPlays)
     // Offscreen (sanitizer runs) nothing can start the second hand: the storm's hand only.
     const int hands = e2e::have_display() ? 2 : 1;
     start_server(hands);
-    start_client();
+    start_hooked_client();
     ASSERT_FALSE(m_server->wait_for("hand 1 ", 60000).empty()) << server_log();
     ASSERT_FALSE(m_server->wait_for("discard ", 60000).empty()) << server_log();
     using namespace table::game_notice;
@@ -278,7 +288,7 @@ TEST_F(WholeGame, MalformedStormThenTheNextHandPlays)
     expect_result(1);
     ASSERT_FALSE(client_exited()) << m_lobby->log();
     if (hands == 2) {
-        next_hand();
+        ASSERT_NO_FATAL_FAILURE(next_hand());
         expect_result(2);
         EXPECT_FALSE(client_exited()) << m_lobby->log();
     }
