@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -280,17 +282,112 @@ int OverRowSse2(std::uint32_t* d, const std::uint8_t* s, int start, int w, std::
 #undef VOP
 #undef VSI
 
-#define VOP(x) _mm256_##x
-#define VSI(x) _mm256_##x##_si256
-#define QULI_ALL256(m) (_mm256_movemask_epi8(m) == -1)
+// Over on eight pixels where the processor has AVX2: the two multiplies a channel pair of the
+// rows above, the alpha spread into both halves by one byte shuffle, whole groups loaded and
+// stored plainly and a row's last pixels as one masked group.
+struct OverConstants256
+{
+    __m256i pair_mask, green_mask, alpha_mask, colour_mask, gav, one_each, spread, steps;
+};
+
+template <bool kFull>
+[[gnu::target("avx2"), gnu::always_inline]] inline OverConstants256 MakeOverConstants256(std::uint32_t ga)
+{
+    // A pixel's alpha byte (byte 3 of its lane at full alpha, byte 0 of the scaled one) into both
+    // 16-bit halves of the lane.
+    const char b = kFull ? 3 : 0;
+    const __m128i spread = _mm_setr_epi8(b, -1, b, -1, static_cast<char>(b + 4), -1, static_cast<char>(b + 4),
+                                         -1, static_cast<char>(b + 8), -1, static_cast<char>(b + 8), -1,
+                                         static_cast<char>(b + 12), -1, static_cast<char>(b + 12), -1);
+    return OverConstants256 {
+        _mm256_set1_epi32(0x00FF00FF),
+        _mm256_set1_epi32(0x0000FF00),
+        _mm256_set1_epi32(static_cast<int>(0xFF000000u)),
+        _mm256_set1_epi32(0x00FFFFFF),
+        _mm256_set1_epi32(static_cast<int>(ga)),
+        _mm256_set1_epi32(0x00010101),
+        _mm256_broadcastsi128_si256(spread),
+        _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+    };
+}
+
+// Over for the eight source pixels sv onto dv; the pixels not drawn (alpha 0, with kSkipClear)
+// keep dv. Returns the eight pixels to store. Over an opaque destination (the usual screen) the
+// result is opaque and the empty-destination case drops out.
+template <bool kFull, bool kSkipClear>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i OverGroup256(__m256i sv, __m256i dv,
+                                                                        const OverConstants256& k)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const bool over_opaque = _mm256_testc_si256(dv, k.alpha_mask);
+    if (kFull && _mm256_testc_si256(sv, k.alpha_mask)) {
+        // All eight opaque, over anything: (s · 255) >> 8, one saturating subtract, alpha 255.
+        const __m256i dimmed = _mm256_or_si256(_mm256_subs_epu8(sv, k.one_each), k.alpha_mask);
+        if (over_opaque)
+            return dimmed;
+        return _mm256_blendv_epi8(dimmed, sv, _mm256_cmpeq_epi32(_mm256_and_si256(dv, k.alpha_mask), zero));
+    }
+    const __m256i a = kFull ? sv : _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(sv, 24), k.gav), 8);
+    // The alpha and 255 − alpha in both 16-bit halves of each pixel, whose halves hold blue and
+    // red, or (shifted down by 8) green and alpha: each channel is mixed in its own half, where
+    // s·a + d·(255 − a) stays below 2^16.
+    const __m256i a2 = _mm256_shuffle_epi8(a, k.spread);
+    const __m256i na2 = _mm256_xor_si256(a2, k.pair_mask);
+    const __m256i rb =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(sv, k.pair_mask), a2),
+                                           _mm256_mullo_epi16(_mm256_and_si256(dv, k.pair_mask), na2)),
+                          8);
+    const __m256i ga_mix = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), a2),
+                                            _mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), na2));
+    const __m256i mixed = _mm256_or_si256(rb, _mm256_and_si256(ga_mix, k.green_mask));
+    __m256i result;
+    if (over_opaque) {
+        result = _mm256_or_si256(mixed, k.alpha_mask);
+    } else {
+        // The source alpha in its byte (at full alpha the source word itself); the alpha is the
+        // larger of the two, the bytewise maximum in the alpha byte.
+        const __m256i a24 = kFull ? sv : _mm256_slli_epi32(a, 24);
+        const __m256i blended =
+            _mm256_or_si256(mixed, _mm256_and_si256(_mm256_max_epu8(dv, a24), k.alpha_mask));
+        const __m256i taken = kFull ? sv : _mm256_or_si256(_mm256_and_si256(sv, k.colour_mask), a24);
+        result =
+            _mm256_blendv_epi8(blended, taken, _mm256_cmpeq_epi32(_mm256_and_si256(dv, k.alpha_mask), zero));
+    }
+    if (!kSkipClear)
+        return result;
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(sv, k.alpha_mask), zero);
+    return _mm256_blendv_epi8(result, dv, clear);
+}
+
 template <bool kFull, bool kSkipClear>
 __attribute__((target("avx2"))) int OverRowAvx2(std::uint32_t* d, const std::uint8_t* s, int start, int w,
                                                 std::uint32_t ga)
 {
-    QULI_OVER_ROW_BODY(__m256i, 8, QULI_ALL256)
+    const OverConstants256 k = MakeOverConstants256<kFull>(ga);
+    int i = start;
+    for (; i + 8 <= w; i += 8) {
+        const __m256i sv =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + static_cast<std::size_t>(i) * 4));
+        if (kSkipClear && _mm256_testz_si256(sv, k.alpha_mask))
+            continue;
+        auto* at = reinterpret_cast<__m256i*>(d + i);
+        _mm256_storeu_si256(at, OverGroup256<kFull, kSkipClear>(sv, _mm256_loadu_si256(at), k));
+    }
+    if (i < w) {
+        // The last pixels as one group; the lanes past the row are neither read nor written (their
+        // source reads as 0, not drawn).
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - i), k.steps);
+        const __m256i sv =
+            _mm256_maskload_epi32(reinterpret_cast<const int*>(s + static_cast<std::size_t>(i) * 4), lanes);
+        if (!kSkipClear || !_mm256_testz_si256(sv, k.alpha_mask)) {
+            int* at = reinterpret_cast<int*>(d + i);
+            _mm256_maskstore_epi32(at, lanes,
+                                   OverGroup256<kFull, kSkipClear>(sv, _mm256_maskload_epi32(at, lanes), k));
+        }
+        i = w;
+    }
+    return i;
 }
-#undef VOP
-#undef VSI
 
 // Keyed pixels at full alpha: every pixel whose alpha is not 0 is copied, all four bytes.
 #define QULI_KEYED_ROW_BODY(V, LANES)                                                                        \
@@ -322,7 +419,6 @@ __attribute__((target("avx2"))) int KeyedRowAvx2(std::uint32_t* d, const std::ui
 #undef VOP
 #undef VSI
 #undef QULI_ALL128
-#undef QULI_ALL256
 #undef QULI_OVER_ROW_BODY
 
 // GCC 12's 512-bit intrinsics start from an undefined vector that it then reports as used
@@ -512,8 +608,20 @@ template <bool kKeyed, bool kFull>
 
 QULI_AVX512_END
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
-const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+// QULI_VECTOR_BITS=256 or 128, read once at start, caps the widest rows the processor would run,
+// so that benchmarks and tests can run a narrower machine's rows here.
+int VectorCapFromEnvironment()
+{
+    const char* cap = std::getenv("QULI_VECTOR_BITS");
+    if (cap == nullptr)
+        return kAllVectors;
+    const std::string_view text { cap };
+    return text == "128" ? 128 : text == "256" ? 256 : kAllVectors;
+}
+const int kVectorCap = VectorCapFromEnvironment();
+const bool kHaveAvx2 = kVectorCap >= 256 && __builtin_cpu_supports("avx2");
+const bool kHaveAvx512 =
+    kVectorCap >= 512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 
 // Where a source's pixels may be gathered by 32-bit indices.
 bool GatherableSource(const LoopSource& s)
@@ -657,7 +765,7 @@ void OverRows(std::uint32_t* d, std::size_t d_stride, const std::uint8_t* s, std
     for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
         int i = 0;
 #if defined(__x86_64__)
-        // Eight pixels at a time, then four (so both paths run on every machine with AVX2), then one.
+        // Eight pixels at a time with the last ones masked; without AVX2 four at a time, then one.
         if (bits >= 256 && kHaveAvx2)
             i = OverRowAvx2<kFull, kSkipClear>(d, s, 0, w, ga);
         if (bits >= 128)

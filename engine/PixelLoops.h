@@ -20,7 +20,8 @@ namespace engine {
 
 // Vector widths of the row kernels, in bits.
 inline constexpr int kAllVectors = 512;
-// The widest the processor runs: 512, 256 or 128 (x86-64), else 0.
+// The widest the processor runs: 512, 256 or 128 (x86-64), else 0. The environment variable
+// QULI_VECTOR_BITS (256 or 128), read once at start, lowers it for benchmark and test runs.
 int WidestVectorBits();
 
 struct LoopTarget
