@@ -359,34 +359,37 @@ template <bool kFull, bool kSkipClear>
     return _mm256_blendv_epi8(result, dv, clear);
 }
 
+// Over on h rows of w pixels, the constants made once for the whole blit.
 template <bool kFull, bool kSkipClear>
-__attribute__((target("avx2"))) int OverRowAvx2(std::uint32_t* d, const std::uint8_t* s, int start, int w,
-                                                std::uint32_t ga)
+__attribute__((target("avx2"))) void OverRowsAvx2(std::uint32_t* d, std::size_t d_stride,
+                                                  const std::uint8_t* s, std::size_t s_stride, int w, int h,
+                                                  std::uint32_t ga)
 {
     const OverConstants256 k = MakeOverConstants256<kFull>(ga);
-    int i = start;
-    for (; i + 8 <= w; i += 8) {
-        const __m256i sv =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + static_cast<std::size_t>(i) * 4));
+    // The lanes of a row's last group, past its whole groups.
+    const int tail = w % 8;
+    const int whole = w - tail;
+    const __m256i tail_lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(tail), k.steps);
+    for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
+        for (int i = 0; i < whole; i += 8) {
+            const __m256i sv =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + static_cast<std::size_t>(i) * 4));
+            if (kSkipClear && _mm256_testz_si256(sv, k.alpha_mask))
+                continue;
+            auto* at = reinterpret_cast<__m256i*>(d + i);
+            _mm256_storeu_si256(at, OverGroup256<kFull, kSkipClear>(sv, _mm256_loadu_si256(at), k));
+        }
+        if (tail == 0)
+            continue;
+        // The lanes past the row are neither read nor written (their source reads as 0, not drawn).
+        const __m256i sv = _mm256_maskload_epi32(
+            reinterpret_cast<const int*>(s + static_cast<std::size_t>(whole) * 4), tail_lanes);
         if (kSkipClear && _mm256_testz_si256(sv, k.alpha_mask))
             continue;
-        auto* at = reinterpret_cast<__m256i*>(d + i);
-        _mm256_storeu_si256(at, OverGroup256<kFull, kSkipClear>(sv, _mm256_loadu_si256(at), k));
+        int* at = reinterpret_cast<int*>(d + whole);
+        _mm256_maskstore_epi32(at, tail_lanes,
+                               OverGroup256<kFull, kSkipClear>(sv, _mm256_maskload_epi32(at, tail_lanes), k));
     }
-    if (i < w) {
-        // The last pixels as one group; the lanes past the row are neither read nor written (their
-        // source reads as 0, not drawn).
-        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - i), k.steps);
-        const __m256i sv =
-            _mm256_maskload_epi32(reinterpret_cast<const int*>(s + static_cast<std::size_t>(i) * 4), lanes);
-        if (!kSkipClear || !_mm256_testz_si256(sv, k.alpha_mask)) {
-            int* at = reinterpret_cast<int*>(d + i);
-            _mm256_maskstore_epi32(at, lanes,
-                                   OverGroup256<kFull, kSkipClear>(sv, _mm256_maskload_epi32(at, lanes), k));
-        }
-        i = w;
-    }
-    return i;
 }
 
 // Keyed pixels at full alpha: every pixel whose alpha is not 0 is copied, all four bytes.
@@ -760,14 +763,16 @@ void OverRows(std::uint32_t* d, std::size_t d_stride, const std::uint8_t* s, std
         OverRowsAvx512<kFull, kSkipClear>(d, d_stride, s, s_stride, w, h, ga);
         return;
     }
+    if (bits >= 256 && kHaveAvx2) {
+        OverRowsAvx2<kFull, kSkipClear>(d, d_stride, s, s_stride, w, h, ga);
+        return;
+    }
 #endif
     OverRule<kFull> rule { ga };
     for (int row = 0; row < h; ++row, d += d_stride, s += s_stride) {
         int i = 0;
 #if defined(__x86_64__)
-        // Eight pixels at a time with the last ones masked; without AVX2 four at a time, then one.
-        if (bits >= 256 && kHaveAvx2)
-            i = OverRowAvx2<kFull, kSkipClear>(d, s, 0, w, ga);
+        // Four pixels at a time, then one.
         if (bits >= 128)
             i = OverRowSse2<kFull, kSkipClear>(d, s, i, w, ga);
 #endif
