@@ -222,9 +222,8 @@ void RunUnrotated(const LoopTarget& t, const LoopSource& s, Fetch fetch, Rule ru
 }
 
 // One row of Over from 32-bit alpha pixels, several pixels at a time. The arithmetic is the
-// scalar rule's, channel by channel in 16-bit halves: (s * a + d * (255 - a)) >> 8, taken as
-// (d * 255 + (s - d) * a) >> 8, which wraps modulo 2^16 on the way but not at the end. For opaque
-// pixels (s * 255) >> 8 is s - 1 for s > 0: one saturating subtract.
+// scalar rule's, channel by channel in 16-bit halves: (s * a + d * (255 - a)) >> 8, whose sum stays
+// below 2^16. For opaque pixels (s * 255) >> 8 is s - 1 for s > 0: one saturating subtract.
 #if defined(__x86_64__)
 // The body for one vector width: VOP(x) names an operation on lanes, VSI(x) a whole-register one.
 #define QULI_OVER_ROW_BODY(V, LANES, ALL)                                                                    \
@@ -258,11 +257,9 @@ void RunUnrotated(const LoopTarget& t, const LoopSource& s, Fetch fetch, Rule ru
         V a2 = VSI(or)(a, VOP(slli_epi32)(a, 16));                                                           \
         V rb_s = VSI(and)(sv, pair_mask), rb_d = VSI(and)(dv, pair_mask);                                    \
         V ga_s = VOP(srli_epi16)(sv, 8), ga_d = VOP(srli_epi16)(dv, 8);                                      \
-        V rb = VOP(srli_epi16)(VOP(add_epi16)(VOP(sub_epi16)(VOP(slli_epi16)(rb_d, 8), rb_d),                \
-                                              VOP(mullo_epi16)(VOP(sub_epi16)(rb_s, rb_d), a2)),             \
-                               8);                                                                           \
-        V ga_mix = VOP(add_epi16)(VOP(sub_epi16)(VOP(slli_epi16)(ga_d, 8), ga_d),                            \
-                                  VOP(mullo_epi16)(VOP(sub_epi16)(ga_s, ga_d), a2));                         \
+        V na2 = VSI(xor)(a2, pair_mask);                                                                     \
+        V rb = VOP(srli_epi16)(VOP(add_epi16)(VOP(mullo_epi16)(rb_s, a2), VOP(mullo_epi16)(rb_d, na2)), 8);  \
+        V ga_mix = VOP(add_epi16)(VOP(mullo_epi16)(ga_s, a2), VOP(mullo_epi16)(ga_d, na2));                  \
         V mixed = VSI(or)(rb, VSI(and)(ga_mix, green_mask));                                                 \
         V blended = VSI(or)(mixed, VOP(slli_epi32)(VOP(max_epi16)(da, a), 24));                              \
         V taken = VSI(or)(VSI(and)(sv, colour_mask), VOP(slli_epi32)(a, 24));                                \
