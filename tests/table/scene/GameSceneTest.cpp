@@ -849,20 +849,27 @@ protected:
     static constexpr TileId kFirstDiscard = 135;
     static constexpr TileId kWinningTile = 27;
 
-    void Deal()
+    // The new round dealt by `dealer` (14 tiles, the others 13) with the own hand `own` and the
+    // claim time `claim_seconds` (0: the record's own).
+    void NewRound(int dealer, const std::vector<TileId>& own, int claim_seconds = 0)
     {
-        rules::BriefInfoRecord record = tabletest::NewRoundRecord(1);
+        rules::BriefInfoRecord record = tabletest::NewRoundRecord(dealer);
         record.summary.status = 0x101;
+        if (claim_seconds > 0)
+            record.summary.turnSeconds = claim_seconds;
         for (int c = 0; c < 4; ++c)
-            record.handCounts[c] = c == 1 ? 14 : 13;
-        const std::vector<TileId> own { kPairA, kPairB, 1,   2,   36,  37,  38,
-                                        39,     40,     108, 117, 109, 111, kFirstDiscard };
+            record.handCounts[c] = c == dealer ? 14 : 13;
         for (int i = 0; i < 32; ++i)
             record.handIds[i] = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : -1;
         std::vector<std::uint8_t> bytes(932);
         std::memcpy(bytes.data(), &record, bytes.size());
         ASSERT_TRUE(config.SetTableInfo(bytes));
         scene->OnNewRound();
+    }
+    void Deal()
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            NewRound(1, { kPairA, kPairB, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, 111, kFirstDiscard }));
         Run(9000);
     }
     int Place(TileId tile) { return scene->FindHandTile(3, tile); }
@@ -975,18 +982,8 @@ protected:
 
     void StartDealByChair0(int claim_seconds)
     {
-        rules::BriefInfoRecord record = tabletest::NewRoundRecord(0);
-        record.summary.status = 0x101;
-        record.summary.turnSeconds = claim_seconds;
-        for (int c = 0; c < 4; ++c)
-            record.handCounts[c] = c == 0 ? 14 : 13;
-        const std::vector<TileId> own { kPairA, kPairB, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, 111 };
-        for (int i = 0; i < 32; ++i)
-            record.handIds[i] = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : -1;
-        std::vector<std::uint8_t> bytes(932);
-        std::memcpy(bytes.data(), &record, bytes.size());
-        ASSERT_TRUE(config.SetTableInfo(bytes));
-        scene->OnNewRound();
+        ASSERT_NO_FATAL_FAILURE(
+            NewRound(0, { kPairA, kPairB, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, 111 }, claim_seconds));
         Run(kBeforeOffer); // the dice are still rolling
         ASSERT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "StartClock"), 0);
     }
