@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace media {
 
@@ -19,7 +20,7 @@ constexpr int kChunkFrames = 1024;
 
 } // namespace
 
-SdlAudioBackend::SdlAudioBackend()
+SdlAudioBackend::SdlAudioBackend(SdlAudioOptions options) : m_options(std::move(options))
 {
     bool expected = false;
     m_owner = g_taken.compare_exchange_strong(expected, true);
@@ -44,28 +45,58 @@ SdlAudioBackend::~SdlAudioBackend()
         g_taken = false;
 }
 
+std::chrono::steady_clock::time_point SdlAudioBackend::Now() const
+{
+    return m_options.clock ? m_options.clock() : std::chrono::steady_clock::now();
+}
+
 bool SdlAudioBackend::EnsureMixer()
 {
     if (m_mixer_open)
         return true;
     if (!m_owner)
         return false;
+    if (m_open_failed && Now() < m_retry_at)
+        return false; // still backing off: the sound is skipped
+    return TryOpenMixer();
+}
+
+bool SdlAudioBackend::TryOpenMixer()
+{
+    ++m_open_attempts;
     if (!m_sdl_started) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            engine::WriteDailyLog("音频初始化失败:%s", SDL_GetError());
+            NoteOpenFailure(std::string("音频初始化失败:") + SDL_GetError());
             return false;
         }
         m_sdl_started = true;
     }
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
-        engine::WriteDailyLog("音频设备打开失败:%s", Mix_GetError());
+        NoteOpenFailure(std::string("音频设备打开失败:") + Mix_GetError());
+        // Shut SDL's audio down until the next attempt: its driver may keep a thread busy.
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_sdl_started = false;
         return false;
     }
     m_mixer_open = true;
     m_channels = Mix_AllocateChannels(1);
     Mix_ReserveChannels(1); // channel 0 is the system channel
+    if (m_open_failed)
+        engine::WriteLogText("音频设备已打开");
+    m_open_failed = false;
+    m_open_error.clear();
     return true;
+}
+
+void SdlAudioBackend::NoteOpenFailure(const std::string& error)
+{
+    if (!m_open_failed || error != m_open_error)
+        engine::WriteLogText(error);
+    m_open_failed = true;
+    m_open_error = error;
+    m_retry_at = Now() + kRetryAfter;
 }
 
 // ---- music ----

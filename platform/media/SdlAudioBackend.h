@@ -5,13 +5,19 @@
 // its own voices (mixer channels), the longest-running one taken over when all are busy.
 //
 // The mixer is opened on first need (44100 Hz, 16-bit stereo); SDL_AUDIODRIVER chooses the
-// driver (tests use "dummy" and "disk"). SDL's audio is process-wide, so only one device object
-// may be alive at a time; a second one stays silent. User-interface thread only; files that cannot
+// driver (tests use "dummy" and "disk"). When it cannot be opened, the failure is logged once and
+// no new attempt is made before kRetryAfter has passed (on the options' clock); sounds asked for
+// meanwhile are skipped. A later success, or a different error, is logged once more. While the
+// device is unavailable SDL's audio is shut down, so no driver thread runs for nothing. SDL's
+// audio is process-wide, so only one device object may be alive at a time; a second one stays
+// silent. User-interface thread only; files that cannot
 // be opened or decoded are logged and give nothing.
 
 #include "engine/AudioBackend.h"
 #include "platform/media/VoicePool.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +28,12 @@ struct _Mix_Music;
 
 namespace media {
 
+struct SdlAudioOptions
+{
+    // The time the open back-off is measured on; the steady clock when empty.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+};
+
 class SdlAudioBackend final : public engine::AudioBackend
 {
 public:
@@ -30,7 +42,9 @@ public:
     static constexpr int kMaxVoices = 8;
     static constexpr int kSystemChannel = 0;
 
-    SdlAudioBackend();
+    static constexpr std::chrono::seconds kRetryAfter { 30 };
+
+    explicit SdlAudioBackend(SdlAudioOptions options = {});
     ~SdlAudioBackend() override;
     SdlAudioBackend(const SdlAudioBackend&) = delete;
     SdlAudioBackend& operator=(const SdlAudioBackend&) = delete;
@@ -54,6 +68,8 @@ public:
     std::pair<int, int> VoiceChannels(engine::SampleHandle sample) const;
     bool SystemSoundPlaying() const;
     bool MixerOpen() const { return m_mixer_open; }
+    // How many times the device has been tried (each a driver start and a mixer open).
+    int OpenAttempts() const { return m_open_attempts; }
 
 private:
     struct Sample
@@ -64,6 +80,9 @@ private:
     };
 
     bool EnsureMixer();
+    bool TryOpenMixer();
+    void NoteOpenFailure(const std::string& error);
+    std::chrono::steady_clock::time_point Now() const;
     bool PlaySystemChunk(Mix_Chunk* chunk);
     engine::SampleHandle AddSample(Mix_Chunk* chunk, int voices);
     const Sample* Find(engine::SampleHandle sample) const;
@@ -77,6 +96,11 @@ private:
     Mix_Chunk* m_system_chunk { nullptr };
     std::vector<std::unique_ptr<Sample>> m_samples;
     int m_channels { 1 };
+    SdlAudioOptions m_options;
+    int m_open_attempts { 0 };
+    bool m_open_failed { false };
+    std::string m_open_error; // the failure last logged
+    std::chrono::steady_clock::time_point m_retry_at {};
 };
 
 } // namespace media

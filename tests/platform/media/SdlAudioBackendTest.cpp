@@ -1,6 +1,7 @@
 // The SDL2_mixer sound device on SDL's own drivers: "dummy" (real-time, no output) for the
 // voices, the system channel and music, and "disk" once, whose written samples must carry the
-// tone that was played. Waits are on SDL's channel-finished and music-finished hooks.
+// tone that was played. Waits are on SDL's channel-finished and music-finished hooks. A device
+// that cannot be opened is made with the "disk" driver writing into a missing folder.
 
 #include "platform/media/SdlAudioBackend.h"
 #include "platform/media/VoicePool.h"
@@ -308,6 +309,58 @@ TEST_F(SdlAudioTest, TheDiskDriverWritesTheTonePlayed)
     RecordProperty("loud_ms", static_cast<int>(loud * 1000 / 44100));
     EXPECT_NEAR(pitch, 440, 25);
     EXPECT_GT(rms, 5000);
+}
+
+// A device that cannot be opened is tried once, and not again before the back-off; its failure is
+// logged once, a different failure once more, and the device is used once it opens.
+TEST_F(SdlAudioTest, AFailedOpenIsRetriedOnlyAfterTheBackOff)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+    auto now = std::chrono::steady_clock::time_point {} + 1h;
+    SdlAudioBackend device({ .clock = [&now] { return now; } });
+    const std::vector<std::uint8_t> sound = Wav(50, 440);
+    const std::string music = Write("music.wav", Wav(100, 220));
+    auto logged = [this](const char* text) {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [text](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+
+    EXPECT_FALSE(device.open_device());
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+    EXPECT_EQ(device.open_music(music), -1);
+    EXPECT_EQ(device.load_sample_memory(sound, 3), 0u);
+    EXPECT_EQ(device.OpenAttempts(), 1);
+    EXPECT_EQ(logged("音频设备打开失败"), 1);
+
+    now += SdlAudioBackend::kRetryAfter - 1ms;
+    EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+    EXPECT_EQ(device.OpenAttempts(), 1);
+    now += 1ms; // the back-off has passed: one more attempt, the same failure is not logged again
+    EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+    EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+    EXPECT_EQ(device.OpenAttempts(), 2);
+    EXPECT_EQ(logged("音频设备打开失败"), 1);
+
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1); // a different failure is logged
+    now += SdlAudioBackend::kRetryAfter;
+    EXPECT_FALSE(device.open_device());
+    EXPECT_EQ(device.OpenAttempts(), 3);
+    EXPECT_EQ(logged("音频初始化失败"), 1);
+
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);   // the device becomes available
+    EXPECT_FALSE(device.play_system_sound_memory(sound, false)); // still backing off
+    now += SdlAudioBackend::kRetryAfter;
+    EXPECT_TRUE(device.play_system_sound_memory(sound, false));
+    EXPECT_TRUE(device.MixerOpen());
+    EXPECT_TRUE(device.open_device());
+    EXPECT_NE(device.load_sample_memory(sound, 3), 0u);
+    EXPECT_EQ(device.OpenAttempts(), 4);
+    EXPECT_EQ(logged("音频设备已打开"), 1);
+    EXPECT_EQ(log.lines.size(), 3u) << "one line for each change of state";
+    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 } // namespace
