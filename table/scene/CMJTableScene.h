@@ -23,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -348,6 +349,24 @@ protected:
     std::string m_frame_note;
     std::chrono::steady_clock::time_point m_frame_note_since {};
     void note_for_next_frame(std::string what);
+
+    // From the new round to the deal's end (dice, dealt hands, flower rows): the bars are not shown
+    // yet, so a claim offer made meanwhile is kept and shown when the deal ends.
+    bool m_dealing { false };
+    bool m_deal_offer { false };         // an offer came on another seat's discard during the deal
+    std::uint32_t m_deal_offer_at { 0 }; // engine clock (ms) of the offer made during the deal
+    int m_deal_offer_seconds { 0 };      // the clock's seconds it came with
+    struct StandingOffer
+    {
+        std::array<bool, static_cast<std::size_t>(ClaimKind::Pass) + 1> offered {}; // by ClaimKind
+        int seconds { 0 };
+        int counting { 0 };
+        int point_to { 0 };
+    };
+    // The claim offer still open on another seat's discard, with its clock; nullopt when none.
+    std::optional<StandingOffer> standing_offer();
+    void show_standing_offer(const StandingOffer& offer);
+
     int system_bar_height() const override;
     void move_tile_sprite(int object, int x, int y) override;
 

@@ -10,6 +10,7 @@
 #include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace table {
@@ -110,11 +111,54 @@ void CMJTableScene::EndFlowerReveal()
             for (int i = 0; i < kStandaloneRiverTiles; ++i)
                 AddDiscard(seat, std::rand() % kStandaloneTileIds);
     }
+    // BeginTurn dims the claim buttons and StartClock sets a fresh clock: an offer on a discard
+    // that came during the deal is put back afterwards, with what is left of its clock (an offer
+    // whose time ran out stays dim, as at a time-out).
+    const std::optional<StandingOffer> offer = m_dealing && m_deal_offer ? standing_offer() : std::nullopt;
+    m_dealing = false;
+    m_deal_offer = false;
     OnSortButton();
     BeginTurn();
     StartClock();
+    if (offer)
+        show_standing_offer(*offer);
     DrawCentreTexts();
     RefreshItems(refresh_kind::kAll);
+}
+
+std::optional<CMJTableScene::StandingOffer> CMJTableScene::standing_offer()
+{
+    if (Host().IsLookOn() || !IsClaimWindowOpen())
+        return std::nullopt;
+    StandingOffer offer;
+    bool any = false;
+    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k) {
+        const bool on = ClaimChoice(static_cast<ClaimKind>(k)).offered != 0;
+        offer.offered[static_cast<std::size_t>(k)] = on;
+        any = any || on;
+    }
+    if (!any)
+        return std::nullopt;
+    // The server's clock ran since the offer came, whether or not the countdown ran meanwhile.
+    const auto elapsed_seconds = static_cast<int>((Core().GameClock() - m_deal_offer_at) / 1000u);
+    offer.seconds = std::min(GetSeconds(), m_deal_offer_seconds - elapsed_seconds);
+    if (offer.seconds <= 0)
+        return std::nullopt;
+    offer.counting = IsCounting();
+    offer.point_to = PW_GetPointTo();
+    return offer;
+}
+
+void CMJTableScene::show_standing_offer(const StandingOffer& offer)
+{
+    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k)
+        if (offer.offered[static_cast<std::size_t>(k)])
+            EnableClaimButton(k, 1);
+    SetSeconds(offer.seconds);
+    SetCounting(offer.counting);
+    PW_MoveClockHand(PW_GetPointTo(), offer.point_to);
+    SetPointTo(offer.point_to);
+    DrawClock();
 }
 
 int CMJTableScene::OnNewRound()
@@ -130,6 +174,7 @@ int CMJTableScene::OnNewRound()
                 ShowEntity(e, 0);
     RefreshItems(refresh_kind::kWall);
     SetHandRunning(1);
+    m_dealing = true;
     ThrowDice();
     return 1;
 }
@@ -211,6 +256,11 @@ int CMJTableScene::OnDiscard(const DiscardNotice& notice)
     EnableClaimButton(static_cast<int>(ClaimKind::Chow), has(own, claim_option::kChow));
     EnableClaimButton(static_cast<int>(ClaimKind::Win), has(own, claim_option::kWin));
     EnableClaimButton(static_cast<int>(ClaimKind::Pass), has(own, claim_option::kPass));
+    if (m_dealing) {
+        m_deal_offer = true;
+        m_deal_offer_at = Core().GameClock();
+        m_deal_offer_seconds = GetSeconds();
+    }
     return 1;
 }
 

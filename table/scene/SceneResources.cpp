@@ -599,6 +599,8 @@ void CMJTableScene::ReleaseSpritePool()
 
 void CMJTableScene::ClearTable()
 {
+    m_dealing = false;
+    m_deal_offer = false;
     FlushPending();
     ReleaseSpritePool();
     // The records lose their bindings with the pool.

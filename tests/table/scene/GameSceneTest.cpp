@@ -849,20 +849,27 @@ protected:
     static constexpr TileId kFirstDiscard = 135;
     static constexpr TileId kWinningTile = 27;
 
-    void Deal()
+    // The new round dealt by `dealer` (14 tiles, the others 13) with the own hand `own` and the
+    // claim time `claim_seconds` (0: the record's own).
+    void NewRound(int dealer, const std::vector<TileId>& own, int claim_seconds = 0)
     {
-        rules::BriefInfoRecord record = tabletest::NewRoundRecord(1);
+        rules::BriefInfoRecord record = tabletest::NewRoundRecord(dealer);
         record.summary.status = 0x101;
+        if (claim_seconds > 0)
+            record.summary.turnSeconds = claim_seconds;
         for (int c = 0; c < 4; ++c)
-            record.handCounts[c] = c == 1 ? 14 : 13;
-        const std::vector<TileId> own { kPairA, kPairB, 1,   2,   36,  37,  38,
-                                        39,     40,     108, 117, 109, 111, kFirstDiscard };
+            record.handCounts[c] = c == dealer ? 14 : 13;
         for (int i = 0; i < 32; ++i)
             record.handIds[i] = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : -1;
         std::vector<std::uint8_t> bytes(932);
         std::memcpy(bytes.data(), &record, bytes.size());
         ASSERT_TRUE(config.SetTableInfo(bytes));
         scene->OnNewRound();
+    }
+    void Deal()
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            NewRound(1, { kPairA, kPairB, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, 111, kFirstDiscard }));
         Run(9000);
     }
     int Place(TileId tile) { return scene->FindHandTile(3, tile); }
@@ -961,6 +968,86 @@ TEST_F(ScriptedHandTest, AHandPlayedByThePlayerEndsAtTheResultPanel)
     EXPECT_EQ(scene->IsResultPanelUp(), 0);
     EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 1);
     Shot("hand-6-start-again");
+}
+
+// Chair 0 (a bot) deals and throws its first tile while the own client still shows the dice and
+// the deal: the offer made then stands when the deal ends, on the shown bar, with what is left of
+// its clock (the countdown does not run before the first hand's deal ends, the server's clock
+// does); an offer whose time ran out during the deal stays dim.
+class OfferDuringTheDealTest : public ScriptedHandTest
+{
+protected:
+    static constexpr int kBeforeOffer = 1000;
+    static constexpr int kLongestDeal = 15000;
+
+    void StartDealByChair0(int claim_seconds)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            NewRound(0, { kPairA, kPairB, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, 111 }, claim_seconds));
+        Run(kBeforeOffer); // the dice are still rolling
+        ASSERT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "StartClock"), 0);
+    }
+    // Chair 0's discard of the third 一萬, which the own pair may pong.
+    void DiscardPongable()
+    {
+        table::DiscardNotice d;
+        d.chair = 0;
+        d.tile = kClaimed;
+        d.options[1] = table::claim_option::kPong | table::claim_option::kPass;
+        scene->OnDiscard(d);
+    }
+    // Runs the engine until the deal ends; the milliseconds that took.
+    int EndDeal()
+    {
+        int ms = 0;
+        for (; ms < kLongestDeal && std::count(scene->calls.begin(), scene->calls.end(), "StartClock") == 0;
+             ++ms)
+            Run(1);
+        EXPECT_LT(ms, kLongestDeal) << "the deal did not end";
+        return ms;
+    }
+    bool Lit(ClaimKind kind)
+    {
+        engine::ControlRecord* button = scene->ClaimButton(static_cast<int>(kind));
+        const engine::HandlerSlot* click = button ? button->GetHandler(engine::mouse_event::kClick) : nullptr;
+        return scene->ClaimChoice(kind).offered == 1 && click && click->code != 0 &&
+               Entity(button->GetEntityId())->GetAlpha() > 0.5;
+    }
+};
+
+TEST_F(OfferDuringTheDealTest, StandsWithItsRemainingClockWhenTheDealEnds)
+{
+    Start();
+    StartDealByChair0(15);
+    DiscardPongable();
+    const int pointed = scene->PW_GetPointTo();
+    const int elapsed_ms = EndDeal();
+    ASSERT_GE(elapsed_ms, 1000);
+    EXPECT_TRUE(Lit(ClaimKind::Pong));
+    EXPECT_TRUE(Lit(ClaimKind::Pass));
+    EXPECT_FALSE(Lit(ClaimKind::Kong));
+    EXPECT_FALSE(Lit(ClaimKind::Win));
+    EXPECT_EQ(Entity(scene->OperationBar()->GetFrameEntity())->GetShown(), 1);
+    EXPECT_EQ(scene->GetSeconds(), 15 - elapsed_ms / 1000);
+    EXPECT_EQ(scene->PW_GetPointTo(), pointed);
+    Run(500); // the hand's sort sweep and the clock hand's steps
+    Shot("offer-after-the-deal");
+
+    Answer(code(1)); // the pong claim does not wait
+    Answer(code(10));
+    scene->OnPongButton();
+    EXPECT_EQ(Sent(229025), 1);
+}
+
+TEST_F(OfferDuringTheDealTest, AnOfferWhoseClockRanOutDuringTheDealStaysDim)
+{
+    Start();
+    StartDealByChair0(2); // the deal takes longer than that
+    DiscardPongable();
+    ASSERT_GE(EndDeal(), 2000);
+    EXPECT_FALSE(Lit(ClaimKind::Pong));
+    EXPECT_FALSE(Lit(ClaimKind::Pass));
+    EXPECT_EQ(Sent(229025), 0);
 }
 
 TEST_F(ScriptedHandTest, TheSameHandUnderAutoPlay)
