@@ -5,8 +5,9 @@
 //   - message to screen: the server sends a discard (its event line) -> the client's log line of
 //     the first frame composed after it (target at most 35 ms);
 //   - auto-played hands: the client's CPU time as a share of one core over the hands, its CPU
-//     while it rests at each result, and its resident memory after hand 5 and after the last
-//     hand (the next hands are started through the window, so this one needs an X server);
+//     while it rests at each result, its resident memory after hand 5 and after the last hand,
+//     and its daily log's lines per hand (the next hands are started through the window, so
+//     this one needs an X server);
 //   - waiting for the other seats: the client's CPU while bots think inside a hand (target at
 //     most 2 % of one core), apart from its own turns and the rest of the hand.
 // Reference figures come from QuliRunBench in the same program (launch to the first frame, the
@@ -237,6 +238,7 @@ void BM_AutoPlayedHands(benchmark::State& state)
         state.counters["rss_growth_mb"] = last.total - from.total;
         state.counters["anon_growth_mb"] = last.anonymous - from.anonymous;
         state.counters["file_growth_mb"] = last.files - from.files;
+        state.counters["log_lines_per_hand"] = static_cast<double>(table.log_lines("").size()) / hands;
     }
 }
 
@@ -298,6 +300,7 @@ void BM_WaitingForOtherSeats(benchmark::State& state)
         state.counters["rest_of_hand_cpu_percent"] =
             100.0 * (hand_cpu - waiting_cpu) / std::max(hand_wall - waiting_wall, 1.0);
         state.counters["rss_mb"] = resident_mb(pid);
+        state.counters["log_lines"] = static_cast<double>(table.log_lines("").size());
     }
 }
 

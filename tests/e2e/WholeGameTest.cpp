@@ -25,9 +25,11 @@ using e2e::TableWindow;
 
 namespace {
 
-// Quick hands: bots think 0.1 s, the clock gives 6 s to discard and 3 s to claim.
+// Quick hands: bots think 0.1 s, the clock gives 6 s to discard and 3 s to claim; the first turn
+// waits the 9 s the client takes to show the deal, so that the client plays it (and can claim the
+// first discard) rather than the server for it.
 const std::vector<std::string> kQuickTable { "--seed",          "7",    "--bot-delay",       "100",
-                                             "--deal-wait",     "6000", "--discard-seconds", "6",
+                                             "--deal-wait",     "9000", "--discard-seconds", "6",
                                              "--claim-seconds", "3" };
 constexpr int kHandTimeoutMs = 180000;
 
