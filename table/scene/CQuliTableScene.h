@@ -213,6 +213,9 @@ protected:
     AIWeights m_weights {};
 
 private:
+    // Whether the style's picture folder is on disk; logs the one that is not.
+    bool style_folder_exists(const std::string& style) const;
+
     std::int32_t m_result_panel { 0 };
     std::int32_t m_result_plane { 0 };
     int m_result_control { 0 };

@@ -14,6 +14,7 @@
 #include "engine/EntityKinds.h"
 #include "engine/ImageButton.h"
 #include "engine/MouseControl.h"
+#include "platform/Gbk.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/ChatMarkup.h"
 #include "table/core/ClaimVoices.h"
@@ -25,6 +26,7 @@
 #include "table/net/MJSceneRequests.h"
 
 #include <ctime>
+#include <filesystem>
 #include <system_error>
 
 namespace table {
@@ -256,6 +258,17 @@ void CQuliTableScene::OnSortButton()
                   engine::EventData {}, 0, 0);
 }
 
+bool CQuliTableScene::style_folder_exists(const std::string& style) const
+{
+    // A missing picture ends the program, so a style whose folder is gone is never loaded.
+    const std::filesystem::path folder = Host().GetProgramFolder() / "skins" / gbk::to_utf8(style);
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    engine::WriteDailyLog("风格目录不存在:%s", style.c_str());
+    return false;
+}
+
 void CQuliTableScene::NextSkin()
 {
     const std::string& current =
@@ -264,7 +277,7 @@ void CQuliTableScene::NextSkin()
     for (int step = 1; step < kStyles && chosen < 0; ++step) {
         const int index = (m_style_index + step) % kStyles;
         const std::string& name = m_styles[static_cast<std::size_t>(index)];
-        if (!name.empty() && name != current)
+        if (!name.empty() && name != current && style_folder_exists(name))
             chosen = index;
     }
     if (chosen < 0)
