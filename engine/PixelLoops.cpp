@@ -666,89 +666,6 @@ __attribute__((target("avx2"))) int GatherNearestAvx2(const LoopSource& s, int x
     return k;
 }
 
-// Two channels of each pixel, one in each 16-bit half: blue and red, or green and alpha.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LowPairs(__m256i p)
-{
-    return _mm256_and_si256(p, _mm256_set1_epi32(0x00FF00FF));
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HighPairs(__m256i p)
-{
-    return _mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0x00FF00FF));
-}
-// The weighted sum of four pixels' channel pairs, as SmoothSample forms it.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
-Weigh(__m256i q00, __m256i q10, __m256i q01, __m256i q11, __m256i w00, __m256i w10, __m256i w01, __m256i w11)
-{
-    return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(q00, w00), _mm256_mullo_epi32(q10, w10)),
-                            _mm256_add_epi32(_mm256_mullo_epi32(q01, w01), _mm256_mullo_epi32(q11, w11)));
-}
-
-// The smooth samples of a row, eight at a time, by the rule of SmoothSample: 16.16 positions
-// (fx + k·c, fy + k·sn), all inside the source, whose whole part fits 16 bits, so each lane works
-// modulo 2^32 and ends exact. Returns how many it made (a multiple of 8).
-__attribute__((target("avx2"))) int SmoothSamplesAvx2(const LoopSource& s, std::int64_t fx, std::int64_t fy,
-                                                      std::int64_t c, std::int64_t sn, int n,
-                                                      std::uint32_t* out)
-{
-    auto low32 = [](std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); };
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i cv = _mm256_set1_epi32(low32(c)), snv = _mm256_set1_epi32(low32(sn));
-    const __m256i stride = _mm256_set1_epi32(s.stride);
-    const __m256i last_x = _mm256_set1_epi32(s.w - 1), last_y = _mm256_set1_epi32(s.h - 1);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i byte = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
-    const __m256i pair_mask = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i high_mask = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
-    const auto* base = reinterpret_cast<const int*>(s.pixels);
-    const __m256i origin = _mm256_set1_epi32(s.y * s.stride + s.x);
-    int k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256i lane = _mm256_add_epi32(_mm256_set1_epi32(k), steps);
-        const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(low32(fx)), _mm256_mullo_epi32(lane, cv));
-        const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(low32(fy)), _mm256_mullo_epi32(lane, snv));
-        const __m256i smx = _mm256_srli_epi32(px, 16), smy = _mm256_srli_epi32(py, 16);
-        const __m256i u = _mm256_and_si256(_mm256_srli_epi32(px, 8), byte);
-        const __m256i v = _mm256_and_si256(_mm256_srli_epi32(py, 8), byte);
-        // On the border the nearest pixel, whose neighbours are not read.
-        const __m256i border =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(smx, zero), _mm256_cmpeq_epi32(smx, last_x)),
-                            _mm256_or_si256(_mm256_cmpeq_epi32(smy, zero), _mm256_cmpeq_epi32(smy, last_y)));
-        const __m256i inner = _mm256_xor_si256(border, _mm256_set1_epi32(-1));
-        const __m256i index =
-            _mm256_add_epi32(origin, _mm256_add_epi32(_mm256_mullo_epi32(smy, stride), smx));
-        // The four neighbours by plain loads; a border lane reads only its own pixel.
-        alignas(32) int at[8], within[8];
-        alignas(32) std::uint32_t q[4][8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(within), inner);
-        for (int m = 0; m < 8; ++m) {
-            const int* p = base + at[m];
-            std::memcpy(&q[0][m], p, 4);
-            if (within[m] != 0) {
-                std::memcpy(&q[1][m], p + 1, 4);
-                std::memcpy(&q[2][m], p + s.stride, 4);
-                std::memcpy(&q[3][m], p + s.stride + 1, 4);
-            } else {
-                q[1][m] = q[2][m] = q[3][m] = 0;
-            }
-        }
-        const __m256i p00 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q[0]));
-        const __m256i p10 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q[1]));
-        const __m256i p01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q[2]));
-        const __m256i p11 = _mm256_load_si256(reinterpret_cast<const __m256i*>(q[3]));
-        const __m256i uv = _mm256_srli_epi32(_mm256_mullo_epi32(u, v), 8);
-        const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(full, u), v), uv);
-        const __m256i w10 = _mm256_sub_epi32(u, uv), w01 = _mm256_sub_epi32(v, uv);
-        const __m256i rb =
-            Weigh(LowPairs(p00), LowPairs(p10), LowPairs(p01), LowPairs(p11), w00, w10, w01, uv);
-        const __m256i ga =
-            Weigh(HighPairs(p00), HighPairs(p10), HighPairs(p01), HighPairs(p11), w00, w10, w01, uv);
-        const __m256i mixed = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(rb, 8), pair_mask),
-                                              _mm256_and_si256(ga, high_mask));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_blendv_epi8(mixed, p00, border));
-    }
-    return k;
-}
 #endif
 
 // Over rows of 32-bit pixels; with kSkipClear pixels of alpha 0 leave the destination alone
@@ -1291,6 +1208,175 @@ QULI_AVX512_BEGIN
 QULI_AVX512_END
 #endif
 
+#if defined(__x86_64__)
+// The smooth rows' constants for eight lanes, made once per blit.
+struct SmoothLanes256
+{
+    const std::uint8_t* pixels;
+    __m256i steps, stride, last_x, last_y, origin, byte, full, high_mask;
+    bool narrow; // stride and row numbers below 2^15: the row offset by a 16-bit multiply-add
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline SmoothLanes256 MakeSmoothLanes256(const LoopSource& s)
+{
+    return SmoothLanes256 {
+        s.pixels,
+        _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+        _mm256_set1_epi32(s.stride),
+        _mm256_set1_epi32(s.w - 1),
+        _mm256_set1_epi32(s.h - 1),
+        _mm256_set1_epi32(s.y * s.stride + s.x),
+        _mm256_set1_epi32(255),
+        _mm256_set1_epi32(256),
+        _mm256_set1_epi32(static_cast<int>(0xFF00FF00u)),
+        s.stride < (1 << 15) && s.h < (1 << 15),
+    };
+}
+
+// The words at `a` and `b` with their right neighbours, one 64-bit load each: {a, a + 1, b, b + 1}.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i LoadPairs(const std::uint8_t* pixels, int a, int b)
+{
+    const __m128i low =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + static_cast<std::size_t>(a) * 4));
+    return _mm_castps_si128(_mm_loadh_pi(
+        _mm_castsi128_ps(low), reinterpret_cast<const __m64*>(pixels + static_cast<std::size_t>(b) * 4)));
+}
+
+// The eight words at `at` (left) and their right neighbours (right), from eight 64-bit loads.
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+LoadBlockRows(const std::uint8_t* pixels, const int* at, __m256i& left, __m256i& right)
+{
+    // Lanes 0, 1 and 4, 5 in one vector, 2, 3 and 6, 7 in the other: the even and odd words of
+    // the two then come out in lane order.
+    const __m256 a = _mm256_castsi256_ps(
+        _mm256_set_m128i(LoadPairs(pixels, at[4], at[5]), LoadPairs(pixels, at[0], at[1])));
+    const __m256 b = _mm256_castsi256_ps(
+        _mm256_set_m128i(LoadPairs(pixels, at[6], at[7]), LoadPairs(pixels, at[2], at[3])));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+}
+
+// A weight of at most 256 in both 16-bit halves of its lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BothHalves256(__m256i w)
+{
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+}
+
+// The weighted sum of a 2 × 2 block's channel pairs, each below 2^16 in its half.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Weigh256(__m256i w00, __m256i w10, __m256i w01,
+                                                                    __m256i w11, __m256i q00, __m256i q10,
+                                                                    __m256i q01, __m256i q11)
+{
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(q00, w00), _mm256_mullo_epi16(q10, w10)),
+                            _mm256_add_epi16(_mm256_mullo_epi16(q01, w01), _mm256_mullo_epi16(q11, w11)));
+}
+
+// The smooth samples of eight columns at 16.16 positions (px, py) by the rule of SmoothSample;
+// without kWhole only the lanes `lanes` are sampled, the others read the source's first pixel and
+// its neighbour. Each block's rows are read as pairs of words; on the source's border a lane takes
+// its own pixel, read with its neighbour inside the source (on the last column the pair to its
+// left), and its row below is not read.
+template <bool kWhole>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
+SmoothSamples256(__m256i px, __m256i py, __m256i lanes, const SmoothLanes256& l, const OverConstants256& k)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i smx = _mm256_srli_epi32(px, 16), smy = _mm256_srli_epi32(py, 16);
+    const __m256i last_column = _mm256_cmpeq_epi32(smx, l.last_x);
+    __m256i border =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(smx, zero), last_column),
+                        _mm256_or_si256(_mm256_cmpeq_epi32(smy, zero), _mm256_cmpeq_epi32(smy, l.last_y)));
+    __m256i shift = last_column; // −1 on the last column
+    const __m256i row = l.narrow ? _mm256_madd_epi16(smy, l.stride) : _mm256_mullo_epi32(smy, l.stride);
+    __m256i top = _mm256_add_epi32(_mm256_add_epi32(l.origin, row), _mm256_add_epi32(smx, shift));
+    if (!kWhole) {
+        top = _mm256_blendv_epi8(l.origin, top, lanes);
+        shift = _mm256_and_si256(shift, lanes);
+        border = _mm256_or_si256(border, _mm256_xor_si256(lanes, _mm256_set1_epi32(-1)));
+    }
+    const __m256i below = _mm256_add_epi32(top, _mm256_andnot_si256(border, l.stride));
+    // The word numbers go through memory to the loads: cheaper than taking each out of the vector.
+    alignas(32) int at_top[8], at_below[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at_top), top);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at_below), below);
+    asm("" : "+m"(at_top), "+m"(at_below));
+    __m256i p00, p10, p01, p11;
+    LoadBlockRows(l.pixels, at_top, p00, p10);
+    LoadBlockRows(l.pixels, at_below, p01, p11);
+    const __m256i own = _mm256_blendv_epi8(p00, p10, shift);
+    const __m256i u = _mm256_and_si256(_mm256_srli_epi32(px, 8), l.byte);
+    const __m256i v = _mm256_and_si256(_mm256_srli_epi32(py, 8), l.byte);
+    const __m256i uv = _mm256_srli_epi32(_mm256_mullo_epi16(u, v), 8);
+    const __m256i w00 = BothHalves256(_mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(l.full, u), v), uv));
+    const __m256i w10 = BothHalves256(_mm256_sub_epi32(u, uv)), w01 = BothHalves256(_mm256_sub_epi32(v, uv));
+    const __m256i w11 = BothHalves256(uv);
+    const __m256i rb =
+        Weigh256(w00, w10, w01, w11, _mm256_and_si256(p00, k.pair_mask), _mm256_and_si256(p10, k.pair_mask),
+                 _mm256_and_si256(p01, k.pair_mask), _mm256_and_si256(p11, k.pair_mask));
+    const __m256i ga = Weigh256(w00, w10, w01, w11, _mm256_srli_epi16(p00, 8), _mm256_srli_epi16(p10, 8),
+                                _mm256_srli_epi16(p01, 8), _mm256_srli_epi16(p11, 8));
+    const __m256i mixed = _mm256_or_si256(_mm256_and_si256(ga, l.high_mask), _mm256_srli_epi16(rb, 8));
+    return _mm256_blendv_epi8(mixed, own, border);
+}
+
+// The smooth samples of n columns from d, the first at 16.16 position (fx, fy), each next one
+// (c, sn) further, blended by Over eight at a time in registers; positions work modulo 2^32 in
+// their lanes. A row of eight or more ends with the group of its last eight pixels, read before
+// any group is drawn: where it overlaps the group before, it blends the same samples over the
+// same old pixels. A shorter row is one masked group.
+[[gnu::target("avx2")]] void SmoothRowAvx2(std::uint32_t* d, int n, std::int64_t fx, std::int64_t fy,
+                                           std::int64_t c, std::int64_t sn, const SmoothLanes256& l,
+                                           const OverConstants256& k)
+{
+    auto low32 = [](std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); };
+    const __m256i px0 = _mm256_add_epi32(_mm256_set1_epi32(low32(fx)),
+                                         _mm256_mullo_epi32(l.steps, _mm256_set1_epi32(low32(c))));
+    const __m256i py0 = _mm256_add_epi32(_mm256_set1_epi32(low32(fy)),
+                                         _mm256_mullo_epi32(l.steps, _mm256_set1_epi32(low32(sn))));
+    const __m256i all = _mm256_set1_epi32(-1);
+    if (n < 8) {
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), l.steps);
+        int* at = reinterpret_cast<int*>(d);
+        const __m256i sample = SmoothSamples256<false>(px0, py0, lanes, l, k);
+        _mm256_maskstore_epi32(at, lanes,
+                               OverGroup256<false, false>(sample, _mm256_maskload_epi32(at, lanes), k));
+        return;
+    }
+    auto* last = reinterpret_cast<__m256i*>(d + n - 8);
+    const __m256i last_old = _mm256_loadu_si256(last);
+    const __m256i advance_x = _mm256_set1_epi32(low32(8 * c)), advance_y = _mm256_set1_epi32(low32(8 * sn));
+    __m256i px = px0, py = py0;
+    for (int i = 0; i + 8 < n;
+         i += 8, px = _mm256_add_epi32(px, advance_x), py = _mm256_add_epi32(py, advance_y)) {
+        auto* at = reinterpret_cast<__m256i*>(d + i);
+        const __m256i sample = SmoothSamples256<true>(px, py, all, l, k);
+        _mm256_storeu_si256(at, OverGroup256<false, false>(sample, _mm256_loadu_si256(at), k));
+    }
+    const __m256i px_last = _mm256_add_epi32(px0, _mm256_set1_epi32(low32((n - 8) * c)));
+    const __m256i py_last = _mm256_add_epi32(py0, _mm256_set1_epi32(low32((n - 8) * sn)));
+    _mm256_storeu_si256(
+        last, OverGroup256<false, false>(SmoothSamples256<true>(px_last, py_last, all, l, k), last_old, k));
+}
+
+// Every row of a smooth rotation of 32-bit pixels at least two wide, each row's stretch drawn
+// eight pixels at a time.
+[[gnu::target("avx2")]] void SmoothRowsAvx2(const LoopTarget& t, const LoopSource& s, const SmoothGeometry& g,
+                                            std::uint32_t ga)
+{
+    const OverConstants256 k = MakeOverConstants256<false>(ga);
+    const SmoothLanes256 l = MakeSmoothLanes256(s);
+    RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
+    for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
+        const Span inside = stretch_y.within(stretch_x.within(g.cols));
+        if (inside.last <= inside.first)
+            continue;
+        std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x + inside.first;
+        SmoothRowAvx2(d, inside.last - inside.first, g.fx0(j) + inside.first * g.c,
+                      g.fy0(j) + inside.first * g.sn, g.c, g.sn, l, k);
+    }
+}
+#endif
+
 template <class Fetch>
 void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style, Fetch fetch)
 {
@@ -1299,12 +1385,17 @@ void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
         return;
     const std::uint32_t ga = AlphaByte(style.alpha);
 #if defined(__x86_64__)
-    if constexpr (std::is_same_v<Fetch, Fetch32>)
+    if constexpr (std::is_same_v<Fetch, Fetch32>) {
         if (style.vector_bits >= 512 && kHaveAvx512 && SmoothLanesFit(s)) {
             SmoothRowsAvx512(t, s, g, ga);
             return;
         }
-    const bool gather = style.vector_bits >= 256 && kHaveAvx2 && SmoothLanesFit(s);
+        // The 256-bit rows read each block's rows as pairs of words, which needs two columns.
+        if (style.vector_bits >= 256 && kHaveAvx2 && SmoothLanesFit(s) && s.w >= 2) {
+            SmoothRowsAvx2(t, s, g, ga);
+            return;
+        }
+    }
 #endif
     const std::int64_t c = g.c, sn = g.sn;
     std::uint32_t samples[kChunk];
@@ -1329,15 +1420,7 @@ void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
         for (int start = inside.first; start < inside.last; start += kChunk) {
             const int n = std::min(kChunk, inside.last - start);
             std::int64_t fx = fx0 + start * c, fy = fy0 + start * sn;
-            int k = 0;
-#if defined(__x86_64__)
-            if constexpr (std::is_same_v<Fetch, Fetch32>)
-                if (gather)
-                    k = SmoothSamplesAvx2(s, fx, fy, c, sn, n, samples);
-            fx += k * c;
-            fy += k * sn;
-#endif
-            for (; k < n; ++k, fx += c, fy += sn)
+            for (int k = 0; k < n; ++k, fx += c, fy += sn)
                 samples[k] = SmoothSample(s, fetch, fx, fy);
             OverRow<false, false>(d + start, BytesOf(samples), n, ga, style.vector_bits);
         }
