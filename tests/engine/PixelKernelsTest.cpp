@@ -58,12 +58,13 @@ struct Case
     bool rotated;
 };
 
-Scene MakeScene(Random& random, int bpp, int h, int stride)
+// A picture of `stride` × (h + extra_rows) pixels.
+Scene MakeScene(Random& random, int bpp, int h, int stride, int extra_rows = 3)
 {
     Scene scene;
     scene.bpp = bpp;
     scene.stride = stride;
-    scene.rows = h + 3;
+    scene.rows = h + extra_rows;
     scene.target.resize(static_cast<std::size_t>(scene.width) * scene.height);
     for (auto& p : scene.target)
         p = random.pixel();
@@ -84,12 +85,13 @@ Scene MakeScene(Random& random, int bpp, int h, int stride)
     return scene;
 }
 
+// Draws the source rectangle at (2, 1) of the scene's picture, or with `whole` the whole picture.
 std::vector<std::uint32_t> Draw(const Scene& scene, const Case& c, int w, int h, const Rect& clip,
-                                double angle, double alpha, ColourRef back, int bits)
+                                double angle, double alpha, ColourRef back, int bits, bool whole = false)
 {
     std::vector<std::uint32_t> target = scene.target;
     LoopTarget t { target.data(), scene.width, scene.height, clip, 3, 2 };
-    LoopSource s { scene.source.data(), scene.stride, scene.rows, 2, 1, w, h };
+    LoopSource s { scene.source.data(), scene.stride, scene.rows, whole ? 0 : 2, whole ? 0 : 1, w, h };
     LoopStyle style { angle, alpha, back, 3, scene.palette.data(), bits };
     c.loop(t, s, style);
     return target;
@@ -148,5 +150,38 @@ TEST(PixelKernels, EveryVectorWidthDrawsWhatThePerPixelLoopsDraw)
                                     << " bits";
                         }
         }
+    }
+}
+
+TEST(PixelKernels, SmoothRowsOfAWholePictureDrawWhatThePerPixelLoopDraws)
+{
+    // The picture's buffer ends with its last row, so that a read past its last column or row
+    // (by a block on the picture's border, or by the lanes past a row's end) leaves the buffer.
+    std::vector<int> widths;
+    for (int bits : { 128, 256, 512 })
+        if (bits <= WidestVectorBits())
+            widths.push_back(bits);
+    if (widths.empty())
+        GTEST_SKIP() << "no vector kernels on this processor";
+    const Case smooth { "smooth", 4, BlitSmooth32, true };
+    struct Size
+    {
+        int w, h;
+    };
+    const Size sizes[] = { { 37, 13 }, { 17, 17 }, { 2, 9 }, { 9, 2 }, { 24, 16 } };
+    const Rect everything { 0, 0, 48, 40 };
+    Random random(77);
+    for (auto [w, h] : sizes) {
+        const Scene scene = MakeScene(random, 4, h, w, 0);
+        for (double angle : { 0.1, 30.0, 90.0, 137.2, 180.0, 270.0, 333.3 })
+            for (double alpha : { 1.0, 0.6 }) {
+                const auto expected =
+                    Draw(scene, smooth, w, h, everything, angle, alpha, kKeyColour, 0, true);
+                for (int bits : widths)
+                    ASSERT_EQ(Draw(scene, smooth, w, h, everything, angle, alpha, kKeyColour, bits, true),
+                              expected)
+                        << w << "x" << h << " at " << angle << " alpha " << alpha << " with " << bits
+                        << " bits";
+            }
     }
 }
