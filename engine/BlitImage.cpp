@@ -85,14 +85,14 @@ void BlitPaletteImage(PixelBuffer& d, EntityTransform& t, const ImageView& image
     Rect placement = TransformBounds(t);
 
     LoopSource s { image.pixels, image.width, TotalHeight(image), src.x, src.y, src.w, src.h };
-    std::vector<std::uint8_t> scaled;
+    ScaledPixels scaled;
     if (t.width != src.w || t.height != src.h) {
         // Scaled once into a copy, for rotated transforms too.
         scaled = ResamplePalette(image.pixels, bpp, image.width, TotalHeight(image), src.x, src.y, src.w,
                                  src.h, t.width, t.height);
-        if (scaled.empty())
+        if (!scaled)
             return;
-        s = LoopSource { scaled.data(), t.width, t.height, 0, 0, t.width, t.height };
+        s = LoopSource { scaled.get(), t.width, t.height, 0, 0, t.width, t.height };
     }
     LoopTarget target { d.pixels, d.width, d.height, ClipFor(d, t), placement.left, placement.top };
     const bool alpha_plane = image.has_alpha();
@@ -135,7 +135,7 @@ void Blit32Image(PixelBuffer& d, EntityTransform& t, const ImageView& image, Sou
         top = t.view_y - r;
     }
     LoopSource s { image.pixels, image.width, TotalHeight(image), src.x, src.y, src.w, src.h };
-    std::vector<std::uint8_t> scaled;
+    ScaledPixels scaled;
     if (unrotated && (t.width != src.w || t.height != src.h)) {
         scaled = ResamplePixels({ .pixels = image.pixels,
                                   .bytes_per_pixel = 4,
@@ -146,9 +146,9 @@ void Blit32Image(PixelBuffer& d, EntityTransform& t, const ImageView& image, Sou
                                   .width = src.w,
                                   .height = src.h },
                                 t.width, t.height);
-        if (scaled.empty())
+        if (!scaled)
             return;
-        s = LoopSource { scaled.data(), t.width, t.height, 0, 0, t.width, t.height };
+        s = LoopSource { scaled.get(), t.width, t.height, 0, 0, t.width, t.height };
     }
     LoopTarget target { d.pixels, d.width, d.height, ClipFor(d, t), left, top };
     const std::uint32_t flags = t.flags;

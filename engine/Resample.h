@@ -3,6 +3,7 @@
 // blend loops) and by text canvases that change size.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -30,12 +31,16 @@ struct ResampleSource
     int height { 0 };
 };
 
+// A resampled picture's bytes, each one written by the resample (none cleared first); null when
+// the resample was refused.
+using ScaledPixels = std::unique_ptr<std::uint8_t[]>;
+
 // The same as ResampleImage over any of those pixel sizes; the result has the source's layout.
-std::vector<std::uint8_t> ResamplePixels(const ResampleSource& source, int new_width, int new_height);
+ScaledPixels ResamplePixels(const ResampleSource& source, int new_width, int new_height);
 
 // The same for palette pictures of 1 (index) or 2 (index, alpha) bytes per pixel; the result has
 // the source's layout.
-std::vector<std::uint8_t> ResamplePalette(const std::uint8_t* pixels, int bytes_per_pixel, int stride,
+ScaledPixels ResamplePalette(const std::uint8_t* pixels, int bytes_per_pixel, int stride,
                                           int height, int sx, int sy, int sw, int sh, int nw, int nh);
 
 } // namespace engine

@@ -469,8 +469,42 @@ TEST(Resample, NearestNeighbourInTenBitSteps)
     EXPECT_TRUE(ResampleImage(src, 4, 4, 0, 0, 4, 4, 1 << 14, 1 << 14).empty()); // too large
 
     std::uint8_t pairs[8] = { 1, 10, 2, 20, 3, 30, 4, 40 }; // 2 × 2, index and alpha
-    EXPECT_EQ(ResamplePalette(pairs, 2, 2, 2, 0, 0, 2, 2, 1, 1), (std::vector<std::uint8_t> { 1, 10 }));
-    EXPECT_TRUE(ResamplePalette(pairs, 3, 2, 2, 0, 0, 2, 2, 1, 1).empty());
+    ScaledPixels one = ResamplePalette(pairs, 2, 2, 2, 0, 0, 2, 2, 1, 1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ((std::vector<std::uint8_t> { one[0], one[1] }), (std::vector<std::uint8_t> { 1, 10 }));
+    EXPECT_FALSE(ResamplePalette(pairs, 3, 2, 2, 0, 0, 2, 2, 1, 1));
+}
+
+// Every size against the documented formula: growing (where rows are put together eight pixels at
+// a time), shrinking (groups whose sources spread wider than eight), odd widths, and rectangles
+// that end at the picture's last pixel, where no group may read past the picture.
+TEST(Resample, EverySizeFollowsTheFormula)
+{
+    const int stride = 37, height = 23;
+    std::vector<std::uint32_t> src(static_cast<std::size_t>(stride) * height);
+    for (std::size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<std::uint32_t>(i * 2654435761u);
+    struct Case
+    {
+        int sx, sy, sw, sh, nw, nh;
+    } cases[] = {
+        { 0, 0, 37, 23, 74, 46 },  { 0, 0, 37, 23, 111, 30 }, { 5, 3, 9, 7, 64, 17 }, { 29, 15, 8, 8, 16, 16 },
+        { 30, 20, 7, 3, 57, 9 },   { 0, 0, 37, 23, 17, 11 },  { 0, 0, 37, 23, 33, 23 }, { 1, 1, 36, 22, 40, 5 },
+        { 36, 22, 1, 1, 13, 13 },  { 0, 0, 37, 23, 1, 1 },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> out = ResampleImage(src.data(), stride, height, c.sx, c.sy, c.sw, c.sh, c.nw, c.nh);
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(c.nw) * c.nh);
+        const std::int64_t xs = (std::int64_t { c.sw } << 10) / c.nw, ys = (std::int64_t { c.sh } << 10) / c.nh;
+        int wrong = 0;
+        for (int j = 0; j < c.nh; ++j)
+            for (int i = 0; i < c.nw; ++i) {
+                const std::int64_t x = c.sx + std::min<std::int64_t>((i * xs) >> 10, c.sw - 1);
+                const std::int64_t y = c.sy + std::min<std::int64_t>((j * ys) >> 10, c.sh - 1);
+                wrong += out[static_cast<std::size_t>(j) * c.nw + i] != src[static_cast<std::size_t>(y * stride + x)];
+            }
+        EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " at " << c.sx << "," << c.sy << " to " << c.nw << "x" << c.nh;
+    }
 }
 
 TEST(PointList, DrawsPointsInsideTheAreaAndBlends)
