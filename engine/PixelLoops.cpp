@@ -962,24 +962,176 @@ template <bool kKeyed, bool kFull>
     }
 }
 QULI_AVX512_END
+
+// The nearest rows' constants for eight lanes, made once per blit.
+struct NearestLanes256
+{
+    const std::uint8_t* pixels;
+    __m256i steps, stride, x0, y0, c, sn;
+    bool narrow; // stride and row numbers below 2^15: the row offset by a 16-bit multiply-add
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline NearestLanes256 MakeNearestLanes256(const NearestWalk& walk)
+{
+    return NearestLanes256 {
+        walk.pixels,
+        _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+        _mm256_set1_epi32(walk.stride),
+        _mm256_set1_epi32(walk.x0),
+        _mm256_set1_epi32(walk.y0),
+        _mm256_set1_epi32(walk.c),
+        _mm256_set1_epi32(walk.sn),
+        walk.narrow,
+    };
+}
+
+// The words numbered at[0..3] from `pixels` in one vector, by plain loads.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i LoadWords4(const std::uint8_t* pixels, const int* at)
+{
+    auto word = [pixels](int i) {
+        int w;
+        std::memcpy(&w, pixels + static_cast<std::size_t>(i) * 4, 4);
+        return w;
+    };
+    return _mm_insert_epi32(_mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(word(at[0])), word(at[1]), 1),
+                                             word(at[2]), 2),
+                            word(at[3]), 3);
+}
+
+// The nearest samples of eight columns whose 10-bit positions along the row are (along_x,
+// along_y), by the walk of NearestWalk; without kWhole the lanes outside `lanes` read the sample of
+// lane 0 and come out 0, not drawn.
+template <bool kWhole>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i NearestSamples256(__m256i along_x, __m256i along_y,
+                                                                             __m256i lanes,
+                                                                             const NearestLanes256& l)
+{
+    const __m256i x = _mm256_add_epi32(l.x0, _mm256_srai_epi32(along_x, 10));
+    const __m256i y = _mm256_sub_epi32(l.y0, _mm256_srai_epi32(along_y, 10));
+    const __m256i row = l.narrow ? _mm256_madd_epi16(y, l.stride) : _mm256_mullo_epi32(y, l.stride);
+    __m256i index = _mm256_add_epi32(row, x);
+    if (!kWhole)
+        index = _mm256_blendv_epi8(_mm256_broadcastd_epi32(_mm256_castsi256_si128(index)), index, lanes);
+    // The word numbers go through memory to the loads: cheaper than taking each out of the vector,
+    // and than a gather instruction on the processors we run on.
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    asm("" : "+m"(at));
+    const __m256i sv = _mm256_set_m128i(LoadWords4(l.pixels, at + 4), LoadWords4(l.pixels, at));
+    return kWhole ? sv : _mm256_and_si256(sv, lanes);
+}
+
+// The eight pixels to store for the samples sv over dv: by the keyed rule (every sample whose
+// alpha is not 0 copied) or by Over; samples of alpha 0 keep dv.
+template <bool kKeyed, bool kFull>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i DrawNearest256(__m256i sv, __m256i dv,
+                                                                          const OverConstants256& k)
+{
+    if constexpr (kKeyed) {
+        const __m256i hole = _mm256_cmpeq_epi32(_mm256_and_si256(sv, k.alpha_mask), _mm256_setzero_si256());
+        return _mm256_blendv_epi8(sv, dv, hole);
+    } else {
+        return OverGroup256<kFull, true>(sv, dv, k);
+    }
+}
+
+// Draws the nearest samples of n columns from d, the first at 10-bit positions (ax, ay) along the
+// row, eight at a time in registers; a group whose samples all have alpha 0 is not stored. A row
+// of eight or more ends with the group of its last eight pixels, read before any group is drawn:
+// where it overlaps the group before, it draws the same samples over the same old pixels. A
+// shorter row is one masked group.
+template <bool kKeyed, bool kFull>
+[[gnu::target("avx2")]] void NearestRowAvx2(std::uint32_t* d, int n, int ax, int ay, const NearestLanes256& l,
+                                            const OverConstants256& k)
+{
+    const __m256i along_x0 = _mm256_add_epi32(_mm256_set1_epi32(ax), _mm256_mullo_epi32(l.steps, l.c));
+    const __m256i along_y0 = _mm256_sub_epi32(_mm256_set1_epi32(ay), _mm256_mullo_epi32(l.steps, l.sn));
+    const __m256i all = _mm256_set1_epi32(-1);
+    if (n < 8) {
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), l.steps);
+        const __m256i sv = NearestSamples256<false>(along_x0, along_y0, lanes, l);
+        if (_mm256_testz_si256(sv, k.alpha_mask))
+            return;
+        int* at = reinterpret_cast<int*>(d);
+        _mm256_maskstore_epi32(at, lanes, DrawNearest256<kKeyed, kFull>(sv, _mm256_maskload_epi32(at, lanes), k));
+        return;
+    }
+    auto* last = reinterpret_cast<__m256i*>(d + n - 8);
+    const __m256i last_old = _mm256_loadu_si256(last);
+    const __m256i advance_x = _mm256_slli_epi32(l.c, 3), advance_y = _mm256_slli_epi32(l.sn, 3);
+    __m256i along_x = along_x0, along_y = along_y0;
+    for (int i = 0; i + 8 < n;
+         i += 8, along_x = _mm256_add_epi32(along_x, advance_x), along_y = _mm256_sub_epi32(along_y, advance_y)) {
+        const __m256i sv = NearestSamples256<true>(along_x, along_y, all, l);
+        if (_mm256_testz_si256(sv, k.alpha_mask))
+            continue;
+        auto* at = reinterpret_cast<__m256i*>(d + i);
+        _mm256_storeu_si256(at, DrawNearest256<kKeyed, kFull>(sv, _mm256_loadu_si256(at), k));
+    }
+    const __m256i back = _mm256_set1_epi32(n - 8);
+    const __m256i sv = NearestSamples256<true>(_mm256_add_epi32(along_x0, _mm256_mullo_epi32(back, l.c)),
+                                               _mm256_sub_epi32(along_y0, _mm256_mullo_epi32(back, l.sn)), all, l);
+    if (!_mm256_testz_si256(sv, k.alpha_mask))
+        _mm256_storeu_si256(last, DrawNearest256<kKeyed, kFull>(sv, last_old, k));
+}
+
+// Every row of a nearest rotation of 32-bit pixels by the keyed rule or by Over, each row's stretch
+// gathered and drawn eight pixels at a time.
+template <bool kKeyed, bool kFull>
+[[gnu::target("avx2")]] void NearestRowsAvx2(const LoopTarget& t, const LoopSource& s, const NearestGeometry& g,
+                                             std::uint32_t ga)
+{
+    const OverConstants256 k = MakeOverConstants256<kFull>(ga);
+    const NearestLanes256 l = MakeNearestLanes256(NearestWalk { .pixels = s.pixels,
+                                                                .stride = s.stride,
+                                                                .x0 = s.x + g.half_w,
+                                                                .y0 = s.y + g.half_h,
+                                                                .c = g.c,
+                                                                .sn = g.sn,
+                                                                .narrow = s.stride < (1 << 15) &&
+                                                                          s.rows < (1 << 15) });
+    RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
+    for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
+        const Span inside = stretch_y.within(stretch_x.within(g.cols));
+        if (inside.last <= inside.first)
+            continue;
+        std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x + inside.first;
+        NearestRowAvx2<kKeyed, kFull>(d, inside.last - inside.first, g.x0(j) + inside.first * g.c,
+                                      g.y0(j) - inside.first * g.sn, l, k);
+    }
+}
+
+// A nearest rotation of 32-bit pixels by the 512-bit rows where the processor and `bits` allow,
+// else by the 256-bit ones.
+template <bool kKeyed, bool kFull>
+void NearestRowsVector(const LoopTarget& t, const LoopSource& s, const NearestGeometry& g, std::uint32_t ga,
+                       int bits)
+{
+    if (bits >= 512 && kHaveAvx512)
+        NearestRowsAvx512<kKeyed, kFull>(t, s, g, ga);
+    else
+        NearestRowsAvx2<kKeyed, kFull>(t, s, g, ga);
+}
 #endif
 
-// Draws a nearest rotation by the 512-bit rows where they take the rule; false where they do not.
+// Draws a nearest rotation by the 512- or 256-bit rows where they take the rule; false where they
+// do not.
 template <class Fetch, class Rule>
 bool NearestRowsWide(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
                      const NearestGeometry& g, const Rule& rule)
 {
 #if defined(__x86_64__)
-    if (!std::is_same_v<Fetch, Fetch32> || style.vector_bits < 512 || !kHaveAvx512 || !GatherableSource(s))
+    if (!std::is_same_v<Fetch, Fetch32> || style.vector_bits < 256 || !kHaveAvx2 || !GatherableSource(s))
         return false;
+    const int bits = style.vector_bits;
     if constexpr (std::is_same_v<Rule, CopyRule>) {
-        NearestRowsAvx512<true, true>(t, s, g, 255);
+        NearestRowsVector<true, true>(t, s, g, 255, bits);
         return true;
     } else if constexpr (std::is_same_v<Rule, OverRule<true>>) {
-        NearestRowsAvx512<false, true>(t, s, g, 255);
+        NearestRowsVector<false, true>(t, s, g, 255, bits);
         return true;
     } else if constexpr (std::is_same_v<Rule, OverRule<false>>) {
-        NearestRowsAvx512<false, false>(t, s, g, rule.ga);
+        NearestRowsVector<false, false>(t, s, g, rule.ga, bits);
         return true;
     }
 #endif
