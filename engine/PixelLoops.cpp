@@ -999,16 +999,16 @@ struct NearestLanes256
 }
 
 // The nearest samples of eight columns whose 10-bit positions along the row are (along_x,
-// along_y), by the walk of NearestWalk; without kWhole the lanes outside `lanes` read the sample of
-// lane 0 and come out 0, not drawn.
-template <bool kWhole>
+// along_y), by the walk of NearestWalk (kNarrow: the walk is narrow); without kWhole the lanes
+// outside `lanes` read the sample of lane 0 and come out 0, not drawn.
+template <bool kWhole, bool kNarrow>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i NearestSamples256(__m256i along_x, __m256i along_y,
                                                                              __m256i lanes,
                                                                              const NearestLanes256& l)
 {
     const __m256i x = _mm256_add_epi32(l.x0, _mm256_srai_epi32(along_x, 10));
     const __m256i y = _mm256_sub_epi32(l.y0, _mm256_srai_epi32(along_y, 10));
-    const __m256i row = l.narrow ? _mm256_madd_epi16(y, l.stride) : _mm256_mullo_epi32(y, l.stride);
+    const __m256i row = kNarrow ? _mm256_madd_epi16(y, l.stride) : _mm256_mullo_epi32(y, l.stride);
     __m256i index = _mm256_add_epi32(row, x);
     if (!kWhole)
         index = _mm256_blendv_epi8(_mm256_broadcastd_epi32(_mm256_castsi256_si128(index)), index, lanes);
@@ -1040,7 +1040,7 @@ template <bool kKeyed, bool kFull>
 // of eight or more ends with the group of its last eight pixels, read before any group is drawn:
 // where it overlaps the group before, it draws the same samples over the same old pixels. A
 // shorter row is one masked group.
-template <bool kKeyed, bool kFull>
+template <bool kKeyed, bool kFull, bool kNarrow>
 [[gnu::target("avx2")]] void NearestRowAvx2(std::uint32_t* d, int n, int ax, int ay, const NearestLanes256& l,
                                             const OverConstants256& k)
 {
@@ -1049,7 +1049,7 @@ template <bool kKeyed, bool kFull>
     const __m256i all = _mm256_set1_epi32(-1);
     if (n < 8) {
         const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), l.steps);
-        const __m256i sv = NearestSamples256<false>(along_x0, along_y0, lanes, l);
+        const __m256i sv = NearestSamples256<false, kNarrow>(along_x0, along_y0, lanes, l);
         if (_mm256_testz_si256(sv, k.alpha_mask))
             return;
         int* at = reinterpret_cast<int*>(d);
@@ -1062,14 +1062,14 @@ template <bool kKeyed, bool kFull>
     __m256i along_x = along_x0, along_y = along_y0;
     for (int i = 0; i + 8 < n;
          i += 8, along_x = _mm256_add_epi32(along_x, advance_x), along_y = _mm256_sub_epi32(along_y, advance_y)) {
-        const __m256i sv = NearestSamples256<true>(along_x, along_y, all, l);
+        const __m256i sv = NearestSamples256<true, kNarrow>(along_x, along_y, all, l);
         if (_mm256_testz_si256(sv, k.alpha_mask))
             continue;
         auto* at = reinterpret_cast<__m256i*>(d + i);
         _mm256_storeu_si256(at, DrawNearest256<kKeyed, kFull>(sv, _mm256_loadu_si256(at), k));
     }
     const __m256i back = _mm256_set1_epi32(n - 8);
-    const __m256i sv = NearestSamples256<true>(_mm256_add_epi32(along_x0, _mm256_mullo_epi32(back, l.c)),
+    const __m256i sv = NearestSamples256<true, kNarrow>(_mm256_add_epi32(along_x0, _mm256_mullo_epi32(back, l.c)),
                                                _mm256_sub_epi32(along_y0, _mm256_mullo_epi32(back, l.sn)), all, l);
     if (!_mm256_testz_si256(sv, k.alpha_mask))
         _mm256_storeu_si256(last, DrawNearest256<kKeyed, kFull>(sv, last_old, k));
@@ -1096,8 +1096,12 @@ template <bool kKeyed, bool kFull>
         if (inside.last <= inside.first)
             continue;
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x + inside.first;
-        NearestRowAvx2<kKeyed, kFull>(d, inside.last - inside.first, g.x0(j) + inside.first * g.c,
-                                      g.y0(j) - inside.first * g.sn, l, k);
+        const int n = inside.last - inside.first;
+        const int ax = g.x0(j) + inside.first * g.c, ay = g.y0(j) - inside.first * g.sn;
+        if (l.narrow)
+            NearestRowAvx2<kKeyed, kFull, true>(d, n, ax, ay, l, k);
+        else
+            NearestRowAvx2<kKeyed, kFull, false>(d, n, ax, ay, l, k);
     }
 }
 
