@@ -971,7 +971,8 @@ struct NearestLanes256
     bool narrow; // stride and row numbers below 2^15: the row offset by a 16-bit multiply-add
 };
 
-[[gnu::target("avx2"), gnu::always_inline]] inline NearestLanes256 MakeNearestLanes256(const NearestWalk& walk)
+[[gnu::target("avx2"), gnu::always_inline]] inline NearestLanes256
+MakeNearestLanes256(const NearestWalk& walk)
 {
     return NearestLanes256 {
         walk.pixels,
@@ -986,25 +987,25 @@ struct NearestLanes256
 }
 
 // The words numbered at[0..3] from `pixels` in one vector, by plain loads.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128i LoadWords4(const std::uint8_t* pixels, const int* at)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i LoadWords4(const std::uint8_t* pixels,
+                                                                      const int* at)
 {
     auto word = [pixels](int i) {
         int w;
         std::memcpy(&w, pixels + static_cast<std::size_t>(i) * 4, 4);
         return w;
     };
-    return _mm_insert_epi32(_mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(word(at[0])), word(at[1]), 1),
-                                             word(at[2]), 2),
-                            word(at[3]), 3);
+    return _mm_insert_epi32(
+        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(word(at[0])), word(at[1]), 1), word(at[2]), 2),
+        word(at[3]), 3);
 }
 
 // The nearest samples of eight columns whose 10-bit positions along the row are (along_x,
 // along_y), by the walk of NearestWalk (kNarrow: the walk is narrow); without kWhole the lanes
 // outside `lanes` read the sample of lane 0 and come out 0, not drawn.
 template <bool kWhole, bool kNarrow>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i NearestSamples256(__m256i along_x, __m256i along_y,
-                                                                             __m256i lanes,
-                                                                             const NearestLanes256& l)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
+NearestSamples256(__m256i along_x, __m256i along_y, __m256i lanes, const NearestLanes256& l)
 {
     const __m256i x = _mm256_add_epi32(l.x0, _mm256_srai_epi32(along_x, 10));
     const __m256i y = _mm256_sub_epi32(l.y0, _mm256_srai_epi32(along_y, 10));
@@ -1053,15 +1054,16 @@ template <bool kKeyed, bool kFull, bool kNarrow>
         if (_mm256_testz_si256(sv, k.alpha_mask))
             return;
         int* at = reinterpret_cast<int*>(d);
-        _mm256_maskstore_epi32(at, lanes, DrawNearest256<kKeyed, kFull>(sv, _mm256_maskload_epi32(at, lanes), k));
+        _mm256_maskstore_epi32(at, lanes,
+                               DrawNearest256<kKeyed, kFull>(sv, _mm256_maskload_epi32(at, lanes), k));
         return;
     }
     auto* last = reinterpret_cast<__m256i*>(d + n - 8);
     const __m256i last_old = _mm256_loadu_si256(last);
     const __m256i advance_x = _mm256_slli_epi32(l.c, 3), advance_y = _mm256_slli_epi32(l.sn, 3);
     __m256i along_x = along_x0, along_y = along_y0;
-    for (int i = 0; i + 8 < n;
-         i += 8, along_x = _mm256_add_epi32(along_x, advance_x), along_y = _mm256_sub_epi32(along_y, advance_y)) {
+    for (int i = 0; i + 8 < n; i += 8, along_x = _mm256_add_epi32(along_x, advance_x),
+             along_y = _mm256_sub_epi32(along_y, advance_y)) {
         const __m256i sv = NearestSamples256<true, kNarrow>(along_x, along_y, all, l);
         if (_mm256_testz_si256(sv, k.alpha_mask))
             continue;
@@ -1069,8 +1071,9 @@ template <bool kKeyed, bool kFull, bool kNarrow>
         _mm256_storeu_si256(at, DrawNearest256<kKeyed, kFull>(sv, _mm256_loadu_si256(at), k));
     }
     const __m256i back = _mm256_set1_epi32(n - 8);
-    const __m256i sv = NearestSamples256<true, kNarrow>(_mm256_add_epi32(along_x0, _mm256_mullo_epi32(back, l.c)),
-                                               _mm256_sub_epi32(along_y0, _mm256_mullo_epi32(back, l.sn)), all, l);
+    const __m256i sv =
+        NearestSamples256<true, kNarrow>(_mm256_add_epi32(along_x0, _mm256_mullo_epi32(back, l.c)),
+                                         _mm256_sub_epi32(along_y0, _mm256_mullo_epi32(back, l.sn)), all, l);
     if (!_mm256_testz_si256(sv, k.alpha_mask))
         _mm256_storeu_si256(last, DrawNearest256<kKeyed, kFull>(sv, last_old, k));
 }
@@ -1078,18 +1081,18 @@ template <bool kKeyed, bool kFull, bool kNarrow>
 // Every row of a nearest rotation of 32-bit pixels by the keyed rule or by Over, each row's stretch
 // gathered and drawn eight pixels at a time.
 template <bool kKeyed, bool kFull>
-[[gnu::target("avx2")]] void NearestRowsAvx2(const LoopTarget& t, const LoopSource& s, const NearestGeometry& g,
-                                             std::uint32_t ga)
+[[gnu::target("avx2")]] void NearestRowsAvx2(const LoopTarget& t, const LoopSource& s,
+                                             const NearestGeometry& g, std::uint32_t ga)
 {
     const OverConstants256 k = MakeOverConstants256<kFull>(ga);
-    const NearestLanes256 l = MakeNearestLanes256(NearestWalk { .pixels = s.pixels,
-                                                                .stride = s.stride,
-                                                                .x0 = s.x + g.half_w,
-                                                                .y0 = s.y + g.half_h,
-                                                                .c = g.c,
-                                                                .sn = g.sn,
-                                                                .narrow = s.stride < (1 << 15) &&
-                                                                          s.rows < (1 << 15) });
+    const NearestLanes256 l =
+        MakeNearestLanes256(NearestWalk { .pixels = s.pixels,
+                                          .stride = s.stride,
+                                          .x0 = s.x + g.half_w,
+                                          .y0 = s.y + g.half_h,
+                                          .c = g.c,
+                                          .sn = g.sn,
+                                          .narrow = s.stride < (1 << 15) && s.rows < (1 << 15) });
     RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
     for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
         const Span inside = stretch_y.within(stretch_x.within(g.cols));
