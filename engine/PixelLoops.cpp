@@ -986,18 +986,23 @@ MakeNearestLanes256(const NearestWalk& walk)
     };
 }
 
-// The words numbered at[0..3] from `pixels` in one vector, by plain loads.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128i LoadWords4(const std::uint8_t* pixels,
-                                                                      const int* at)
+// The word numbered i (below 2^31) from `pixels`.
+[[gnu::always_inline]] inline int WordAt(const std::uint8_t* pixels, std::uint64_t i)
 {
-    auto word = [pixels](int i) {
-        int w;
-        std::memcpy(&w, pixels + static_cast<std::size_t>(i) * 4, 4);
-        return w;
-    };
-    return _mm_insert_epi32(
-        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(word(at[0])), word(at[1]), 1), word(at[2]), 2),
-        word(at[3]), 3);
+    int w;
+    std::memcpy(&w, pixels + static_cast<std::size_t>(static_cast<std::uint32_t>(i)) * 4, 4);
+    return w;
+}
+
+// The words numbered by the lanes of `at` from `pixels` in one vector, by plain loads; the numbers
+// taken out of the vector two at a time.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i LoadWords4(const std::uint8_t* pixels, __m128i at)
+{
+    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(at));
+    const auto high = static_cast<std::uint64_t>(_mm_extract_epi64(at, 1));
+    const __m128i first =
+        _mm_insert_epi32(_mm_cvtsi32_si128(WordAt(pixels, low)), WordAt(pixels, low >> 32), 1);
+    return _mm_insert_epi32(_mm_insert_epi32(first, WordAt(pixels, high), 2), WordAt(pixels, high >> 32), 3);
 }
 
 // The nearest samples of eight columns whose 10-bit positions along the row are (along_x,
@@ -1013,12 +1018,11 @@ NearestSamples256(__m256i along_x, __m256i along_y, __m256i lanes, const Nearest
     __m256i index = _mm256_add_epi32(row, x);
     if (!kWhole)
         index = _mm256_blendv_epi8(_mm256_broadcastd_epi32(_mm256_castsi256_si128(index)), index, lanes);
-    // The word numbers go through memory to the loads: cheaper than taking each out of the vector,
-    // and than a gather instruction on the processors we run on.
-    alignas(32) int at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-    asm("" : "+m"(at));
-    const __m256i sv = _mm256_set_m128i(LoadWords4(l.pixels, at + 4), LoadWords4(l.pixels, at));
+    // Plain loads, their word numbers taken out of the vector two at a time: cheaper here than
+    // passing the numbers through memory (the reload waits on the store) and than a gather
+    // instruction on the processors we run on.
+    const __m256i sv = _mm256_set_m128i(LoadWords4(l.pixels, _mm256_extracti128_si256(index, 1)),
+                                        LoadWords4(l.pixels, _mm256_castsi256_si128(index)));
     return kWhole ? sv : _mm256_and_si256(sv, lanes);
 }
 
