@@ -5,8 +5,8 @@
 // in 10-bit fixed point; smooth loops sample bilinearly in 16.16 fixed point. The stretch of each
 // rotated or smooth row whose samples land inside the source is stepped exactly from the row
 // above; its samples are gathered and blended by the same row kernels as unrotated pictures (the
-// nearest rows of 32-bit pixels with 512-bit vectors, and their smooth rows with 256- or 512-bit
-// vectors, are gathered and blended in registers).
+// nearest rows of 32-bit pixels by the keyed rule or by Over, and their smooth rows, are gathered
+// and blended in registers with 256- or 512-bit vectors).
 //
 // Callers guarantee the source rectangle lies inside the source (x + w ≤ stride, y + h ≤ rows),
 // the clip inside the destination, and a palette of 256 entries expanded to opaque pixel words.
