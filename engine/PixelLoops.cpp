@@ -935,6 +935,21 @@ struct NearestGeometry
 };
 
 #if defined(__x86_64__)
+// Where the vector nearest rows of a rotation start their samples: the source's centre, the steps
+// and whether row offsets fit a 16-bit multiply-add.
+NearestWalk WalkOf(const LoopSource& s, const NearestGeometry& g)
+{
+    return NearestWalk { .pixels = s.pixels,
+                         .stride = s.stride,
+                         .x0 = s.x + g.half_w,
+                         .y0 = s.y + g.half_h,
+                         .c = g.c,
+                         .sn = g.sn,
+                         .narrow = s.stride < (1 << 15) && s.rows < (1 << 15) };
+}
+#endif
+
+#if defined(__x86_64__)
 QULI_AVX512_BEGIN
 // Every row of a nearest rotation of 32-bit pixels by the keyed rule or by Over, each row's stretch
 // gathered and drawn sixteen pixels at a time.
@@ -943,14 +958,8 @@ template <bool kKeyed, bool kFull>
                                        std::uint32_t ga)
 {
     const OverConstants512 k = MakeOverConstants512<kFull>(ga);
+    NearestWalk walk = WalkOf(s, g);
     RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
-    NearestWalk walk { .pixels = s.pixels,
-                       .stride = s.stride,
-                       .x0 = s.x + g.half_w,
-                       .y0 = s.y + g.half_h,
-                       .c = g.c,
-                       .sn = g.sn,
-                       .narrow = s.stride < (1 << 15) && s.rows < (1 << 15) };
     for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
         const Span inside = stretch_y.within(stretch_x.within(g.cols));
         if (inside.last <= inside.first)
@@ -1089,14 +1098,7 @@ template <bool kKeyed, bool kFull>
                                              const NearestGeometry& g, std::uint32_t ga)
 {
     const OverConstants256 k = MakeOverConstants256<kFull>(ga);
-    const NearestLanes256 l =
-        MakeNearestLanes256(NearestWalk { .pixels = s.pixels,
-                                          .stride = s.stride,
-                                          .x0 = s.x + g.half_w,
-                                          .y0 = s.y + g.half_h,
-                                          .c = g.c,
-                                          .sn = g.sn,
-                                          .narrow = s.stride < (1 << 15) && s.rows < (1 << 15) });
+    const NearestLanes256 l = MakeNearestLanes256(WalkOf(s, g));
     RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
     for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
         const Span inside = stretch_y.within(stretch_x.within(g.cols));

@@ -97,14 +97,21 @@ std::vector<std::uint32_t> Draw(const Scene& scene, const Case& c, int w, int h,
     return target;
 }
 
-} // namespace
-
-TEST(PixelKernels, EveryVectorWidthDrawsWhatThePerPixelLoopsDraw)
+// The vector widths of the row kernels this processor runs.
+std::vector<int> VectorWidthsHere()
 {
     std::vector<int> widths;
     for (int bits : { 128, 256, 512 })
         if (bits <= WidestVectorBits())
             widths.push_back(bits);
+    return widths;
+}
+
+} // namespace
+
+TEST(PixelKernels, EveryVectorWidthDrawsWhatThePerPixelLoopsDraw)
+{
+    const std::vector<int> widths = VectorWidthsHere();
     if (widths.empty())
         GTEST_SKIP() << "no vector kernels on this processor";
     const Case cases[] = {
@@ -157,10 +164,7 @@ TEST(PixelKernels, SmoothRowsOfAWholePictureDrawWhatThePerPixelLoopDraws)
 {
     // The picture's buffer ends with its last row, so that a read past its last column or row
     // (by a block on the picture's border, or by the lanes past a row's end) leaves the buffer.
-    std::vector<int> widths;
-    for (int bits : { 128, 256, 512 })
-        if (bits <= WidestVectorBits())
-            widths.push_back(bits);
+    const std::vector<int> widths = VectorWidthsHere();
     if (widths.empty())
         GTEST_SKIP() << "no vector kernels on this processor";
     const Case smooth { "smooth", 4, BlitSmooth32, true };
