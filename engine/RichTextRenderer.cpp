@@ -258,7 +258,9 @@ void RichTextRenderer::StartNextLine(std::int64_t line_height)
     m_line_top += m_style.rowspace + m_line_height;
     m_pen_x = m_style.left_margin;
     m_line_start_x = m_style.left_margin;
-    m_line_height = line_height;
+    // Every line takes at least one row, as the first does: lines of a size-0 font would
+    // otherwise take no room, and a line that cannot be laid out would start again without end.
+    m_line_height = std::max<std::int64_t>(line_height, 1);
     m_line_bottom = m_line_top + m_line_height;
     m_line_start_pos = m_pos;
     m_pass = Pass::Measure;

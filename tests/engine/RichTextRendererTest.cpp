@@ -432,3 +432,16 @@ TEST_F(RendererTest, TwoLineCaptionDrawsOnTwoLines)
 }
 
 } // namespace
+
+// A size-0 font takes no room, and a left margin beyond the canvas leaves a wrapped line no place
+// to start: each new line must still take a row, so the layout ends at the canvas's bottom.
+TEST_F(RendererTest, ZeroSizedLinesThatCannotStartEndAtTheBottom)
+{
+    renderer.ApplyStyle(Style(0));
+    const auto pixels = Draw(48, 32, 3, 1, "\x14\x01<leftmargin=67;rightmargin=5>ab<bre");
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0u), static_cast<std::ptrdiff_t>(pixels.size()));
+    int w = -1, h = -1;
+    renderer.ApplyStyle(Style(0));
+    renderer.MeasureText(0, 0, "\x14\x01<leftmargin=67;rightmargin=5>ab<bre", w, h);
+    EXPECT_GE(h, 0);
+}
