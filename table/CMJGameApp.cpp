@@ -14,6 +14,8 @@
 #include "table/TableScene.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CMJTableConfig.h"
+#include "table/panes/CMJGameChatView.h"
+#include "table/panes/ScorePane.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -244,8 +246,18 @@ void CMJGameApp::LogGameMessage(std::int32_t message_id, std::span<const std::ui
 
 void CMJGameApp::ChatNewRound()
 {
-    if (CMJTableConfig* config = GetTableConfig())
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    if (auto* chat = frame ? dynamic_cast<CMJGameChatView*>(frame->GetChatView()) : nullptr)
+        chat->ShowRoundBanner();
+    else if (CMJTableConfig* config = GetTableConfig())
         ShowChatText(config->GetRoundBanner());
+}
+
+void CMJGameApp::ScorePaneTakeResult(std::span<const std::uint8_t> result)
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    if (auto* scores = frame ? dynamic_cast<ScorePane*>(frame->GetAdvertView()) : nullptr)
+        scores->UpdateScores(result);
 }
 
 void CMJGameApp::PlayerListTakeResult(std::span<const std::uint8_t> result)

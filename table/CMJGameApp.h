@@ -103,6 +103,8 @@ public:
     // The round banner of the configuration in the chat pane.
     void ChatNewRound() override;
     void PlayerListTakeResult(std::span<const std::uint8_t> result) override;
+    // The advert pane's score list adds the hand's result.
+    void ScorePaneTakeResult(std::span<const std::uint8_t> result) override;
     // The look-request notice, answering to the player list.
     void ShowLookRequestPopup(std::int32_t user_id) override;
     void RestartClock() override;

@@ -15,6 +15,10 @@
 #include "table/TableScene.h"
 #include "table/TableSkin.h"
 #include "table/core/CMJTableConfig.h"
+#include "table/panes/CMJChatView2.h"
+#include "table/panes/CMJGameChatView.h"
+#include "table/panes/CMJGamePlayerView.h"
+#include "table/panes/CMJOperateView.h"
 
 #include <QPushButton>
 #include <span>
@@ -23,10 +27,6 @@ namespace table {
 
 namespace {
 
-// Form templates of the panes.
-constexpr int kOperateTemplate = 150;
-constexpr int kPlayerListTemplate = 144;
-constexpr int kChatTemplate = 147;
 constexpr QSize kDialogBarButtonSize { 6, 5 };
 
 client::CGameFormView* as_pane(QWidget* widget)
@@ -170,7 +170,7 @@ void CMJGameFrameWnd::InitialUpdateFrame()
 
 client::CGameFormView* CMJGameFrameWnd::CreateOperateView(QWidget* parent)
 {
-    return new client::CGameFormView(kOperateTemplate, parent);
+    return new CMJOperateView(parent);
 }
 
 client::CGameFormView* CMJGameFrameWnd::CreateAdvertView(QWidget* parent)
@@ -186,17 +186,17 @@ int CMJGameFrameWnd::AdvertRowHeight()
 
 client::CGameFormView* CMJGameFrameWnd::CreatePlayerView(QWidget* parent)
 {
-    return new client::CGamePlayerView(kPlayerListTemplate, parent);
+    return new CMJGamePlayerView(parent);
 }
 
 client::CGameFormView* CMJGameFrameWnd::CreateChatView(QWidget* parent)
 {
-    return new client::CGameChatView(kChatTemplate, parent);
+    return new CMJGameChatView(parent);
 }
 
 client::CGameFormView* CMJGameFrameWnd::CreateChatView2(QWidget* parent)
 {
-    return new client::CGameFormView(kChatTemplate, parent);
+    return new CMJChatView2(parent);
 }
 
 QWidget* CMJGameFrameWnd::InnerPane(int row) const

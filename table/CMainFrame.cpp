@@ -2,6 +2,7 @@
 
 #include "client/panes/CGameFormView.h"
 #include "table/SkinnedPane.h"
+#include "table/panes/CGameAdvertView.h"
 
 namespace table {
 
@@ -12,6 +13,11 @@ void CMainFrame::ApplySkin()
     CMJGameFrameWnd::ApplySkin();
     if (auto* advert = dynamic_cast<SkinnedPane*>(GetAdvertView()))
         advert->ApplySkin();
+}
+
+client::CGameFormView* CMainFrame::CreateAdvertView(QWidget* parent)
+{
+    return new CGameAdvertView(parent);
 }
 
 int CMainFrame::AdvertRowHeight()

@@ -18,6 +18,8 @@ public:
     void ApplySkin() override;
 
 protected:
+    // The game's advert pane, which also shows the score list.
+    client::CGameFormView* CreateAdvertView(QWidget* parent) override;
     int AdvertRowHeight() override;
 };
 

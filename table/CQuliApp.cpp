@@ -4,13 +4,38 @@
 #include "net/NkbLog.h"
 #include "table/CMainFrame.h"
 #include "table/TableScene.h"
-#include "table/scene/CQuliTableScene.h"
+#include "table/dialogs/CGameSetDlg.h"
+#include "table/dialogs/CPlayerInfoDlg.h"
 #include "table/net/CQuliGameConnect.h"
 #include "table/net/CQuliGameNotify.h"
+#include "table/scene/CQuliTableScene.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace table {
+
+namespace {
+
+// The details popup is a child window of the main frame and goes with it; the application's
+// handle on it deletes it only while it still stands.
+class PlayerDetailsHandle final : public IPlayerDetailsPopup
+{
+public:
+    explicit PlayerDetailsHandle(CPlayerInfoDlg* dialog) : m_dialog(dialog) {}
+    ~PlayerDetailsHandle() override { delete m_dialog.data(); }
+    QWidget* Window() override { return m_dialog.data(); }
+    void Fill(const client::PlayerInfo& record) override
+    {
+        if (m_dialog)
+            m_dialog->Fill(record);
+    }
+
+private:
+    QPointer<CPlayerInfoDlg> m_dialog;
+};
+
+} // namespace
 
 CQuliSkinManager::~CQuliSkinManager() = default;
 
@@ -75,14 +100,14 @@ std::unique_ptr<CMJGameFrameWnd> CQuliApp::NewMainFrame()
     return std::make_unique<CMainFrame>(*this);
 }
 
-std::unique_ptr<IPlayerDetailsPopup> CQuliApp::CreatePlayerDetailsPopup(QWidget* /*owner*/)
+std::unique_ptr<IPlayerDetailsPopup> CQuliApp::CreatePlayerDetailsPopup(QWidget* owner)
 {
-    return nullptr;
+    return std::make_unique<PlayerDetailsHandle>(new CPlayerInfoDlg(owner));
 }
 
-std::unique_ptr<ISettingsDialog> CQuliApp::CreateSettingsDialog(QWidget* /*owner*/)
+std::unique_ptr<ISettingsDialog> CQuliApp::CreateSettingsDialog(QWidget* owner)
 {
-    return nullptr;
+    return std::make_unique<CGameSetDlg>(owner);
 }
 
 void CQuliApp::ShowPlayerDetails(client::PlayerInfo& record)

@@ -10,8 +10,8 @@
 // Everything runs on the GUI thread.
 
 #include "client/CSkinManager.h"
-#include "table/AppSceneHost.h"
 #include "table/AppDialogs.h"
+#include "table/AppSceneHost.h"
 #include "table/CMJGameApp.h"
 #include "table/core/CQuliSeatPainter.h"
 #include "table/core/CQuliTableConfig.h"
@@ -75,8 +75,7 @@ public:
 
 protected:
     std::unique_ptr<CMJGameFrameWnd> NewMainFrame() override;
-    // The game's dialogs; null while the program has none of that kind (the call is then logged
-    // and skipped).
+    // The game's dialogs (a factory that answers null has the call logged and skipped).
     virtual std::unique_ptr<IPlayerDetailsPopup> CreatePlayerDetailsPopup(QWidget* owner);
     virtual std::unique_ptr<ISettingsDialog> CreateSettingsDialog(QWidget* owner);
 

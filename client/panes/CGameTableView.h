@@ -52,6 +52,7 @@ public:
     void SetCursorMode(int mode) { m_cursor_mode = mode; }
     // The fill colour without a cached background (COLORREF).
     void SetBackgroundColour(std::uint32_t colour) { m_background_colour = colour; }
+    std::uint32_t BackgroundColour() const { return m_background_colour; }
     // The picture to stretch; call RebuildBackground afterwards.
     void SetBackgroundPicture(QImage picture) { m_background_picture = std::move(picture); }
     const QPixmap& CachedBackground() const { return m_cached_background; }

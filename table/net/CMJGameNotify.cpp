@@ -5,18 +5,13 @@
 #include "client/CGameMsgDlg.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CMJTableConfig.h"
-#include "table/core/ChatMarkup.h"
+#include "table/core/ChatLines.h"
 #include "table/core/MJTableHandlers.h"
 #include "table/net/MJGameHost.h"
 
 namespace table {
 
 namespace {
-
-std::string colour_tag(std::uint32_t colour)
-{
-    return "<c=" + std::to_string(colour) + ">";
-}
 
 // Calls `handle` on the scene when there is one.
 template <typename Handle> int with_scene(IMJGameHost& host, Handle handle)
@@ -44,8 +39,7 @@ int CMJGameNotify::Dispatch(int message_id, std::span<const std::uint8_t> data)
 
 int CMJGameNotify::OnPlayerStart(const PlayerStartNotice& notice)
 {
-    m_app.ShowChatText(colour_tag(kStartColour) + " " +
-                       EscapeMarkupText(m_app.GetPlayerDisplayName(notice.user_id)) + " 已经开始\r\n");
+    m_app.ShowChatText(PlayerStartedLine(m_app.GetPlayerDisplayName(notice.user_id)));
     if (CMJSeatPainter* painter = m_host.GetSeatPainter())
         painter->SetReady(notice.chair);
     return 0;
@@ -67,6 +61,7 @@ void CMJGameNotify::TakeResult(const ResultNotice& notice)
     if (config)
         config->SetResult(notice.record);
     m_host.PlayerListTakeResult(notice.record);
+    m_host.ScorePaneTakeResult(notice.record);
     if (const std::string line = config ? config->GetRecordLine() : std::string(); !line.empty())
         m_app.ShowChatText(line);
     if (client::IGameFrame* frame = m_app.GetMainFrame())
@@ -94,10 +89,8 @@ int CMJGameNotify::OnLookAtHandAsk(const LookAskNotice& notice)
 int CMJGameNotify::OnLookAtHandAnswer(const LookAnswerNotice& notice)
 {
     with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnLookAtHandAnswer(notice); });
-    m_app.ShowChatText(" " + colour_tag(kLookAnswerColour) +
-                       EscapeMarkupText(m_app.GetPlayerName(notice.user_id)) +
-                       (notice.allowed ? "允许" : "禁止") +
-                       EscapeMarkupText(m_app.GetPlayerName(notice.asker)) + "看牌 \r\n");
+    m_app.ShowChatText(LookPermissionLine(m_app.GetPlayerName(notice.user_id), notice.allowed != 0,
+                                          m_app.GetPlayerName(notice.asker)));
     return 0;
 }
 

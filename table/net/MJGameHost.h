@@ -40,6 +40,8 @@ public:
     virtual void ChatNewRound() = 0;
     // The player-list pane takes the hand's result record.
     virtual void PlayerListTakeResult(std::span<const std::uint8_t> result) = 0;
+    // The score pane adds the hand's result to its list; nothing without one.
+    virtual void ScorePaneTakeResult(std::span<const std::uint8_t> /*result*/) {}
     // The player-list pane's popup asking to allow the user to see the hand.
     virtual void ShowLookRequestPopup(std::int32_t user_id) = 0;
     // The table view restarts its turn-clock timer.

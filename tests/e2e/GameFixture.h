@@ -34,14 +34,16 @@ protected:
         m_server = std::make_unique<nettest::TestServerProcess>(m_keys.path(), args);
         ASSERT_GT(m_server->port(), 0);
     }
-    // The lobby starts the client at chair 0 of a table of four, as user 101; the server then
+    // The lobby starts the client at chair 0 of a table of four, as user 101, the other seats
+    // named as the server's bots; the server then
     // prints `seated` ("entered " for a new player, "returned " for one back in a running hand).
     void start_client(const std::string& seated = "entered ")
     {
         m_folders.export_environment(m_keys.path());
         m_lobby = std::make_unique<LobbyProcess>(std::vector<std::string> {
             "--client", m_folders.program(), "--port", std::to_string(m_server->port()), "--user", "101",
-            "--table", "1", "--chair", "0", "--seats", "4", "--onlookers", "0", "--options", "0" });
+            "--table", "1", "--chair", "0", "--seats", "4", "--onlookers", "0", "--options", "0",
+            "--bot-seats", "1" });
         const std::string spawned = m_lobby->wait_for("spawned ");
         ASSERT_FALSE(spawned.empty()) << m_lobby->log();
         m_client_pid = std::atoi(spawned.c_str() + 8);

@@ -208,7 +208,7 @@ TEST(GameTable, AnOnlookerGetsTheTableButNoFaceUntilThePlayerAllowsIt)
     ASSERT_FALSE(to_player.empty());
     EXPECT_EQ(to_player.back().id, table::game_notice::kLookAtHandAsk);
     EXPECT_EQ(table::LookAskNotice { 601 }.Encode(), to_player.back().payload);
-    // An answer for an onlooker who did not ask is refused and shows nothing.
+    // An answer about a user who is not watching this chair is refused and shows nothing.
     EXPECT_EQ(t.link_of(player)
                   .Request(table::game_request::kLookAtHandAnswer,
                            BytesOf(table::LookAnswerBody(player.head(), 999, 1)), true)
@@ -230,6 +230,30 @@ TEST(GameTable, AnOnlookerGetsTheTableButNoFaceUntilThePlayerAllowsIt)
     std::sort(faces.begin(), faces.end());
     std::sort(held.begin(), held.end());
     EXPECT_EQ(faces, held); // the player's faces, not 200s
+    EXPECT_EQ(t.port.events_starting("look-answer ").back(), "look-answer 0 1 601");
+
+    // The player withdraws the permission from the player list, unasked: the onlooker hears it
+    // and sees no face from then on; a grant of the player's own shows the hand again.
+    auto last_answer = [&] {
+        for (auto notice = to_onlooker.rbegin(); notice != to_onlooker.rend(); ++notice)
+            if (notice->id == table::game_notice::kLookAtHandAnswer)
+                return table::LookAnswerNotice::Parse(table::WireView(notice->payload), {}, refusal);
+        return std::optional<table::LookAnswerNotice>();
+    };
+    t.link_of(player).Request(table::game_request::kLookAtHandAnswer,
+                              BytesOf(table::LookAnswerBody(player.head(), 601, 0)), false);
+    ASSERT_TRUE(last_answer());
+    EXPECT_EQ(last_answer()->allowed, 0);
+    EXPECT_EQ(last_answer()->asker, 601);
+    EXPECT_EQ(t.port.events_starting("look-answer ").back(), "look-answer 0 0 601");
+    const int discards = onlooker.counts[table::game_notice::kDiscard];
+    ASSERT_TRUE(t.run_until([&] { return onlooker.counts[table::game_notice::kDiscard] >= discards + 2; }));
+    EXPECT_TRUE(onlooker.faults.empty()) << onlooker.faults.front();
+    t.link_of(player).Request(table::game_request::kLookAtHandAnswer,
+                              BytesOf(table::LookAnswerBody(player.head(), 601, 1)), false);
+    EXPECT_EQ(last_answer()->allowed, 1);
+    EXPECT_EQ(to_onlooker.back().id, table::game_notice::kHandTiles);
+    EXPECT_EQ(t.port.events_starting("look-answer ").back(), "look-answer 0 1 601");
     onlooker.AllowLook(true);
     ASSERT_TRUE(t.run_until([&] { return player.results() == 1; }));
     EXPECT_TRUE(onlooker.faults.empty()) << onlooker.faults.front();

@@ -152,6 +152,8 @@ std::vector<std::uint8_t> TestLobby::snapshot_payload() const
             user = m_table.user_id;
         else if (m_table.look_on && is_looker && i == seats)
             user = m_table.user_id;
+        else if (m_table.bot_seats && !is_looker)
+            user = kServerBotUserBase + chair;
         else
             user = next_user == m_table.user_id ? ++next_user : next_user;
         ++next_user;

@@ -39,6 +39,7 @@ struct Table
     int onlookers { 1 };
     std::uint32_t options { 1u << 2 }; // the table's option word (bit 2: silver first)
     int empty_chair { -1 };            // a chair left empty in the snapshot, -1 none
+    bool bot_seats { false };          // the other seats are the test server's bots
     std::string title { "测试桌" };
     int port { 0 };
 };
@@ -46,6 +47,9 @@ struct Table
 class TestLobby
 {
 public:
+    // The user id the test game server gives the bot of chair 0; chair c's is this + c.
+    static constexpr int kServerBotUserBase = 90001;
+
     TestLobby(Table table, platform::CipherKey key, std::FILE* out);
     ~TestLobby();
 

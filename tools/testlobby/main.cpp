@@ -1,5 +1,8 @@
 // quli-testlobby --client <program> [--user N] [--table N] [--chair N] [--look-on 0|1]
 //                [--seats N] [--onlookers N] [--port N] [--options WORD] [--empty-chair N]
+//                [--bot-seats 0|1]
+// With --bot-seats 1 the other seats hold the test game server's bots, under the user ids the
+// server gives them (90001 + chair), so that the client knows them as the players they are.
 // The keys come from the key file (QULI_KEYS or keys.ini beside this program). Commands on
 // standard input, one a line: "onlooker <user>", "left <user> <chair>", "details <user>",
 // "vanish", "quit". Events go to standard output (see TestLobby.h).
@@ -39,6 +42,8 @@ int main(int argc, char** argv)
             table.options = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 0));
         else if (option == "--empty-chair")
             table.empty_chair = std::atoi(value);
+        else if (option == "--bot-seats")
+            table.bot_seats = std::atoi(value) != 0;
         else {
             std::cerr << "unknown option " << option << "\n";
             return 2;
@@ -48,7 +53,8 @@ int main(int argc, char** argv)
         table.onlookers > 63 || table.chair_no < 0 || table.chair_no >= table.seats) {
         std::cerr
             << "usage: quli-testlobby --client <program> [--user N] [--table N] [--chair N] [--look-on 0|1] "
-               "[--seats 1-8] [--onlookers 0-63] [--port N] [--options WORD] [--empty-chair N]\n";
+               "[--seats 1-8] [--onlookers 0-63] [--port N] [--options WORD] [--empty-chair N] "
+               "[--bot-seats 0|1]\n";
         return 2;
     }
     auto keys = platform::KeyFile::load_default();

@@ -545,18 +545,21 @@ void GameTable::on_look_ask(const Context& ctx, const std::vector<std::uint8_t>&
 
 void GameTable::on_look_answer(const Context& ctx, int chair, const LookAnswerBody& body)
 {
+    // The answer to a request, or the player's own grant or withdrawal from the player list: for
+    // an onlooker who watches this chair, asked or not.
     auto found = std::find_if(m_onlookers.begin(), m_onlookers.end(), [&](const auto& entry) {
-        return entry.second.chair == chair && entry.second.user_id == body.asker() && entry.second.asked;
+        return entry.second.chair == chair && entry.second.user_id == body.asker();
     });
     if (found == m_onlookers.end())
         return refuse(ctx, reply_code::kFailed,
-                      "no look-at-hand request from " + std::to_string(body.asker()));
+                      "no onlooker " + std::to_string(body.asker()) + " at chair " + std::to_string(chair));
     Onlooker& onlooker = found->second;
     const std::int32_t allowed = body.allowed() != 0 ? 1 : 0;
     onlooker.asked = false;
     onlooker.allowed = allowed && HandRunning();
     answer(ctx, game_reply::kDone);
-    event("look-answer " + std::to_string(chair) + " " + std::to_string(allowed));
+    event("look-answer " + std::to_string(chair) + " " + std::to_string(allowed) + " " +
+          std::to_string(onlooker.user_id));
     send(found->first, game_notice::kLookAtHandAnswer,
          LookAnswerNotice { user_of(chair), chair, body.asker(), allowed }.Encode());
     if (onlooker.allowed) {

@@ -1,0 +1,80 @@
+#include "table/panes/CMJGameChatView.h"
+
+#include "client/panes/PaneMessages.h"
+#include "table/CMJGameApp.h"
+#include "table/core/CMJTableConfig.h"
+#include "table/core/ChatLines.h"
+
+namespace table {
+
+CMJGameChatView::CMJGameChatView(QWidget* parent) : CGameChatView(kTemplateId, parent) {}
+
+CMJGameChatView::~CMJGameChatView() = default;
+
+void CMJGameChatView::OnInitialUpdate()
+{
+    CGameChatView::OnInitialUpdate();
+    SetFaceButtonIcon(kFaceIcon);
+    SetFaceButtonVisible(1);
+}
+
+CMJTableConfig* CMJGameChatView::table_config()
+{
+    auto* app = dynamic_cast<CMJGameApp*>(GetGameApp());
+    return app ? app->GetTableConfig() : nullptr;
+}
+
+void CMJGameChatView::append_line(const std::string& text)
+{
+    if (!text.empty())
+        client::SendPaneText(handle(), client::kChatAppend, text);
+}
+
+void CMJGameChatView::ShowRoundBanner()
+{
+    if (CMJTableConfig* config = table_config())
+        append_line(config->GetRoundBanner());
+}
+
+void CMJGameChatView::ShowRecordLine()
+{
+    if (CMJTableConfig* config = table_config())
+        append_line(config->GetRecordLine());
+}
+
+void CMJGameChatView::ShowPlayerStarted(std::int32_t user_id)
+{
+    client::CGameApp* app = GetGameApp();
+    append_line(PlayerStartedLine(app ? app->GetPlayerDisplayName(user_id) : std::string()));
+}
+
+void CMJGameChatView::ShowLookPermission(const LookPermissionRecord& record)
+{
+    client::CGameApp* app = GetGameApp();
+    if (!app)
+        return;
+    append_line(LookPermissionLine(app->GetPlayerName(record.user_id), record.allow != 0,
+                                   app->GetPlayerName(record.target)));
+}
+
+void CMJGameChatView::OnGameEntered(platform::Message& message)
+{
+    CGameChatView::on_message(message); // the framework's welcome line
+    CMJTableConfig* config = table_config();
+    if (!config)
+        return;
+    append_line(config->GetWelcomeText());
+    if (config->IsHandRunning())
+        ShowRoundBanner();
+}
+
+platform::LResult CMJGameChatView::on_message(platform::Message& message)
+{
+    if (message.id == client::kPaneGameEntered) {
+        OnGameEntered(message);
+        return 0;
+    }
+    return CGameChatView::on_message(message);
+}
+
+} // namespace table
