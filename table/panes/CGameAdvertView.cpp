@@ -113,16 +113,24 @@ void CGameAdvertView::lay_out(int cx, int cy)
         HtmlCtrl().setGeometry(below);
     m_list->setGeometry(below);
     // Rows are as high as the images of the list's image list.
-    const int row = RowHeightFor(cy);
-    QPixmap image(1, row);
+    m_row_height = RowHeightFor(cy);
+    QPixmap image(1, m_row_height);
     image.fill(Qt::transparent);
     m_list->SetImageList(QList<QPixmap>(kChairs, image));
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        fit_row(row);
     if (m_list->columnCount() == 4) {
         m_list->setColumnWidth(0, 0);
         for (int column = 1; column < 4; ++column)
             m_list->setColumnWidth(column, cx / 3);
     }
     m_list->update();
+}
+
+void CGameAdvertView::fit_row(int row)
+{
+    if (QTreeWidgetItem* item = m_list->topLevelItem(row))
+        item->setSizeHint(0, QSize(0, m_row_height));
 }
 
 void CGameAdvertView::ApplySkin()
@@ -213,6 +221,7 @@ void CGameAdvertView::ShowChairRow(int chair)
         const int next = m_list->GetItemCount();
         row = m_list->InsertItem(next, "", next);
         m_list->SetItemData(row, player->user_id());
+        fit_row(row);
     }
     const auto c = static_cast<std::size_t>(chair);
     m_list->SetItemText(row, m_list->FindColumn(kUserColumn), player->user_name());

@@ -89,6 +89,7 @@ private:
     // The row of the chair's player (added when missing); nothing for an empty chair.
     void ShowChairRow(int chair);
     void lay_out(int cx, int cy);
+    void fit_row(int row);
 
     client::CGameListCtrl* m_list { nullptr }; // children of the pane
     QPushButton* m_show_advert { nullptr };
@@ -96,6 +97,7 @@ private:
     QTimer m_timer;
     QPixmap m_strip;
     int m_mode { kModeAdvert };
+    int m_row_height { 1 };
     ChairScores m_scores;
 };
 

@@ -23,6 +23,9 @@ constexpr std::array<int, CMJOperateView::kButtonCount> kButtonIds { CMJOperateV
                                                                      CMJOperateView::kSpareButton,
                                                                      CMJOperateView::kLeaveButton };
 
+constexpr const char* kFlatButtonStyle = "QPushButton { border: 1px solid #808080; background: transparent; }"
+                                         "QPushButton:pressed { background: rgba(0, 0, 0, 48); }";
+
 } // namespace
 
 CMJOperateView::CMJOperateView(QWidget* parent) : CGameFormView(kTemplateId, parent) {}
@@ -50,7 +53,9 @@ int CMJOperateView::OnCreate()
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         auto* button = new QPushButton(this);
         button->setObjectName(QString::number(kButtonIds[i]));
+        // A flat button: a thin frame over the pane's picture, shaded while pressed.
         button->setFlat(true);
+        button->setStyleSheet(kFlatButtonStyle);
         button->setFocusPolicy(Qt::TabFocus);
         const int id = kButtonIds[i];
         if (id != kSpareButton)
