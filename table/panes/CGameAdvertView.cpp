@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 namespace table {
 
@@ -39,6 +40,22 @@ const client::PlayerInfo* chair_player(client::CGameApp& app, int chair)
     const client::PlayerInfo* record = user ? app.FindPlayer(user) : nullptr;
     return record && !record->user_name().empty() ? record : nullptr;
 }
+
+// The list's grid lines: each cell's right and bottom edge in the grid colour.
+class GridLineDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xC0, 0xC0, 0xC0));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -75,6 +92,7 @@ int CGameAdvertView::OnCreate()
     m_list->setObjectName(QString::number(kScoreListId));
     m_list->setGeometry(0, 0, 0, 0);
     m_list->AddExtendedStyle(kGridLinesAndFullRow);
+    m_list->setItemDelegate(new GridLineDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setRootIsDecorated(false);
     const QColor colour = client::to_qcolor(kListColour);
