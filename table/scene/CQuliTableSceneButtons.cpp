@@ -300,31 +300,41 @@ void CQuliTableScene::NextSkin()
     SendEvent(scene_event::kHideNote, engine::EventData {}, 0, 0);
 }
 
+bool CQuliTableScene::IsAutoPlayShown()
+{
+    const engine::Entity* banner = GetEntity(m_auto_banner);
+    return banner && banner->GetShown();
+}
+
+void CQuliTableScene::EndAutoPlay()
+{
+    if (engine::Entity* banner = GetEntity(m_auto_banner))
+        ShowEntity(banner, 0);
+    if (m_auto_banner_effect)
+        Core().SuspendApply(m_auto_banner_effect, 0);
+    Services().ShowChatText(
+        FormatText("<c=%d>[系统]<c=%d>系统托管终止!\r\n", kSystemColour, kSystemTextColour));
+    m_auto_play = 0;
+    SetMouseHandler(kMouseClickSlot, 0, 0);
+    SetMouseHandler(kMouseRightSlot, 0, 0);
+    if (engine::ImageButton* tool = PicturedTool(3))
+        tool->SetClickCode(scene_event::kAutoPlay);
+}
+
 void CQuliTableScene::ToggleAutoPlay()
 {
-    engine::Entity* banner = GetEntity(m_auto_banner);
-    engine::ImageButton* tool = PicturedTool(3);
-    if (banner && banner->GetShown()) {
-        ShowEntity(banner, 0);
-        if (m_auto_banner_effect)
-            Core().SuspendApply(m_auto_banner_effect, 0);
-        Services().ShowChatText(
-            FormatText("<c=%d>[系统]<c=%d>系统托管终止!\r\n", kSystemColour, kSystemTextColour));
-        m_auto_play = 0;
-        SetMouseHandler(kMouseClickSlot, 0, 0);
-        SetMouseHandler(kMouseRightSlot, 0, 0);
-        if (tool)
-            tool->SetClickCode(scene_event::kAutoPlay);
+    if (IsAutoPlayShown()) {
+        EndAutoPlay();
         return;
     }
-    if (banner)
+    if (engine::Entity* banner = GetEntity(m_auto_banner))
         ShowEntity(banner, 1);
     if (m_auto_banner_effect)
         Core().ResumeApply(m_auto_banner_effect);
     Services().ShowChatText(FormatText("<c=%d>[系统]<c=%d>游戏已进入系统托管状态，点击鼠标左键解除!\r\n",
                                        kSystemColour, kSystemTextColour));
     m_auto_play = kAutoPlayOn;
-    if (tool)
+    if (engine::ImageButton* tool = PicturedTool(3))
         tool->SetClickCode(0);
     SetMouseHandler(kMouseClickSlot, scene_event::kAutoPlayClick, 0);
     SetMouseHandler(kMouseRightSlot, scene_event::kAutoPlayRightClick, 0);
