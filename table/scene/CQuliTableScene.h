@@ -129,11 +129,14 @@ public:
     void RequestLookAtHand() override;
     void ToggleMusic() override;
     void OnSortButton() override;
+    // The sort pointer's particles started with its sweep or stopped; its end once faded.
+    void RunPointerEmitters(bool run);
+    void EndPointerSweep();
     void NextSkin() override;
     void ToggleAutoPlay() override;
-    // Auto-play on (its banner shown), and its end as the toggle does it.
+    // Auto-play on (its banner shown), and its end as the toggle does it (the chat line it wrote).
     bool IsAutoPlayShown();
-    void EndAutoPlay();
+    std::string EndAutoPlay();
     void SaveScreenshot() override;
     void PlayVoice(int seat, const std::string& name) override;
     void PlayTileVoice(int seat, TileId tile) override;

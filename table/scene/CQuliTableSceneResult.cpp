@@ -17,6 +17,7 @@
 #include "rules/LogicRecords.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CQuliTableConfig.h"
+#include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 
 #include <algorithm>
@@ -414,8 +415,10 @@ int CQuliTableScene::OnGameResult(const ResultNotice& notice)
         if (const int seat = ChairToSeat(winner); IsSeat(seat))
             PlayVoice(seat, "hu1");
     // The hand is over: auto-play ends with it, as if its button had been pressed.
+    std::string ended;
     if (IsAutoPlayShown())
-        EndAutoPlay();
+        ended = EndAutoPlay();
+    DumpResultStateForTest(GetAutoPlayState(), IsAutoPlayShown(), ended);
     if (engine::ImageButton* sort = PicturedTool(kSortTool))
         EnableButton(sort->GetRecord(), 0);
     m_no_previous_result = 0;
@@ -649,6 +652,9 @@ int CQuliTableScene::OnButton(std::int32_t code, const engine::EventData& data, 
         } else {
             DrawResultPanel();
         }
+        return 1;
+    case scene_event::kPointerFaded:
+        EndPointerSweep();
         return 1;
     case kReplacementEvent:
         if (const auto* reply = data.typed<TileReply>())

@@ -10,6 +10,8 @@
 #include "engine/EntityKinds.h"
 #include "engine/ImageButton.h"
 #include "engine/MouseControl.h"
+#include "engine/ParticleEmitter.h"
+#include "engine/ParticleEntity.h"
 #include "rules/MJTile.h"
 #include "rules/RandomSource.h"
 
@@ -676,14 +678,48 @@ TEST_F(GameSceneTest, TheSortButtonSweepsAndSortsTheHand)
     scene->OnSortButton();
     Run(3000);
     EXPECT_EQ(scene->Hand(3)[1].nTile, 50);
+    // The pointer's particles are still before any sweep.
+    auto emitters = [&] {
+        std::vector<engine::ParticleEmitter*> out;
+        for (std::int32_t id : scene->Emitters())
+            out.push_back(engine::ParticleEntity(*Entity(id)).Emitter());
+        return out;
+    };
+    for (engine::ParticleEmitter* e : emitters()) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->armed, 0);
+        EXPECT_EQ(e->live(), 0);
+    }
     scene->SetWaitKind(table::wait_kind::kNone);
     scene->OnSortButton();
     EXPECT_EQ(Entity(scene->HandPointer())->GetShown(), 1);
+    Run(300);
+    int live = 0;
+    for (engine::ParticleEmitter* e : emitters()) {
+        EXPECT_EQ(e->armed, 1);
+        live += e->live();
+    }
+    EXPECT_GT(live, 0); // they run with the sweep
     Run(3000);
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(i)].nTile,
                   expected[static_cast<std::size_t>(i)].nTile)
             << i;
+    // Faded, the pointer is hidden; its emitters emit no more, and once their last particles have
+    // faded their effects have ended.
+    EXPECT_EQ(Entity(scene->HandPointer())->GetShown(), 0);
+    for (engine::ParticleEmitter* e : emitters())
+        EXPECT_EQ(e->left, 0);
+    Run(2000);
+    for (engine::ParticleEmitter* e : emitters()) {
+        EXPECT_EQ(e->armed, 0);
+        EXPECT_EQ(e->live(), 0);
+        EXPECT_EQ(e->left, 0);
+    }
+    // And the next sweep runs them again.
+    scene->OnSortButton();
+    Run(300);
+    EXPECT_EQ(emitters().front()->armed, 1);
 }
 
 } // namespace
