@@ -8,6 +8,7 @@
 #include "client/core/TextHelpers.h"
 #include "net/NkbLog.h"
 #include "net/NkbUtil.h"
+#include "platform/DailyLog.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -84,9 +85,22 @@ CGameApp::~CGameApp()
         g_app = nullptr;
 }
 
+// The daily log lives in the program folder. Where that folder cannot be written (an installed,
+// read-only copy) it goes to the data folder instead, and its first entry of the run says so.
+void CGameApp::OpenDailyLog()
+{
+    const std::filesystem::path program = ProgramFolder();
+    const std::filesystem::path folder = DataFolder();
+    platform::DailyLog::instance().set_folder(folder);
+    net::Nkb_LogInit("Game", kLogFlags);
+    if (folder != program)
+        net::Nkb_Log("程序目录 %s 不能写入，日志写在 %s", gbk::from_utf8(program.string()).c_str(),
+                     gbk::from_utf8(folder.string()).c_str());
+}
+
 bool CGameApp::InitInstance()
 {
-    net::Nkb_LogInit("Game", kLogFlags);
+    OpenDailyLog();
     if (ISkinManager* skins = GetSkinManager())
         skins->LoadSkin();
     if (!ParseCommandLine())

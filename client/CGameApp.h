@@ -59,6 +59,8 @@ public:
 
     // Start-up and exit. InitInstance false ends the program after ExitInstance.
     virtual bool InitInstance();
+    // Points the daily log at its folder and opens the transport log (the first step of start-up).
+    void OpenDailyLog();
     virtual int ExitInstance();
 
     // Virtual operations the game layer overrides.

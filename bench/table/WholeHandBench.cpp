@@ -116,7 +116,8 @@ public:
     std::vector<std::string> log_lines(const std::string& part) const
     {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folders.root())) {
+        // The client writes its daily log in its program folder.
+        for (const auto& entry : std::filesystem::directory_iterator(m_folders.root() / "program")) {
             if (entry.path().extension() != ".log")
                 continue;
             std::ifstream file(entry.path());

@@ -272,7 +272,7 @@ OwnKongChoice AutoPlayDecision::ChooseOwnKong() const
         }
     }
     if (tile == kNoTile) {
-        return {};
+        return { OwnKongKind::NoCandidate, kNoTile };
     }
     const TileId other = m_table.GetOtherSameKindTiles(tile)[0];
     if (other == kNoTile) {

@@ -59,9 +59,10 @@ AutoPlayPlan PlanAutoPlayStep(const AutoPlayView& view);
 // The kong an auto-play step makes on its own turn.
 enum class OwnKongKind
 {
-    None,
-    Concealed, // the kind's other tiles are concealed: DoConcealedKong
-    Upgrade,   // they lie in a pong: DoUpgradeKong
+    None,        // the tile's other copies are not found in the hand: the step ends
+    NoCandidate, // no concealed tile is left enabled: the step goes on with 过 or the discard
+    Concealed,   // the kind's other tiles are concealed: DoConcealedKong
+    Upgrade,     // they lie in a pong: DoUpgradeKong
 };
 struct OwnKongChoice
 {

@@ -41,6 +41,18 @@ bool IsHandDumpOn()
     return dump_path() != nullptr;
 }
 
+void DumpResultStateForTest(int auto_play, bool banner_shown, std::string_view ended_line)
+{
+    const char* path = dump_path();
+    if (!path)
+        return;
+    std::string line = std::string(ended_line.empty() ? "-" : ended_line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    append_lines(path, "result-state " + std::to_string(auto_play) + " " + (banner_shown ? "1" : "0") + " " +
+                           line + "\n");
+}
+
 void DumpOwnHandForTest(int chair, const HandRow& hand)
 {
     const char* path = dump_path();

@@ -14,6 +14,9 @@
 //                                        autoplay (托管) on the tool row;
 //   "own-tiles PLAYABLE TILE LEFT TOP RIGHT BOTTOM..." the own concealed tiles as drawn, each with
 //                                        its box; PLAYABLE 1 when a click on one plays it.
+// After a hand's result has been taken:
+//   "result-state AUTOPLAY BANNER LINE" the auto-play state, 1 when its banner is still shown, and
+//                                       the chat line auto-play's end wrote (GBK; "-" for none).
 // Without the variable nothing is written.
 
 #include "table/core/TableRecords.h"
@@ -51,6 +54,9 @@ void DumpOtherSeatForTest(int chair, const HandRow& hand, const RiverRow& river,
 
 // A button the player may press now, by name.
 void DumpPlaceForTest(std::string_view name, const ScreenBox& box);
+
+// The table's auto-play after a result.
+void DumpResultStateForTest(int auto_play, bool banner_shown, std::string_view ended_line);
 
 // The own concealed tiles where they are drawn.
 void DumpOwnTilesForTest(bool playable, const std::vector<PlacedTile>& tiles);

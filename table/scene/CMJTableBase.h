@@ -81,6 +81,9 @@ constexpr std::int32_t kSortEnd = 210056;
 constexpr std::int32_t kShowOwnHand = 210057;
 constexpr std::int32_t kWildFlashEnd = 210058;
 constexpr std::int32_t kLastAnimation = 210059;
+// The sort pointer has faded out (the fade's completion; past the scene's own ranges, so it goes
+// to OnButton).
+constexpr std::int32_t kPointerFaded = 210066;
 } // namespace scene_event
 
 // Program sounds of the table.

@@ -17,12 +17,14 @@
 #include "table/core/GameMessageBodies.h"
 #include "table/core/GameSettings.h"
 #include "table/scene/CMJTableScene.h"
+#include "table/scene/ResultPanelCanvas.h"
 
 #include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace engine {
 class ImageButton;
@@ -63,6 +65,7 @@ public:
     // Tool-bar codes of this game's picture buttons (the screenshot's is the scene's 210035).
     static constexpr std::array<std::int32_t, 4> kToolCodes { 210028, 210029, 210030, 210031 };
     static constexpr int kToolButtons = 6; // 音乐 换肤 排序 托管 截图 上局
+    static constexpr int kSortTool = 2;    // 排序's place among them
     // The replacement tile's step after a kong's or a flower's pause.
     static constexpr std::int32_t kReplacementEvent = 210065;
     static constexpr int kReplacementPauseMs = 200;
@@ -126,8 +129,14 @@ public:
     void RequestLookAtHand() override;
     void ToggleMusic() override;
     void OnSortButton() override;
+    // The sort pointer's particles started with its sweep or stopped; its end once faded.
+    void RunPointerEmitters(bool run);
+    void EndPointerSweep();
     void NextSkin() override;
     void ToggleAutoPlay() override;
+    // Auto-play on (its banner shown), and its end as the toggle does it (the chat line it wrote).
+    bool IsAutoPlayShown();
+    std::string EndAutoPlay();
     void SaveScreenshot() override;
     void PlayVoice(int seat, const std::string& name) override;
     void PlayTileVoice(int seat, TileId tile) override;
@@ -148,6 +157,8 @@ public:
     void ResetAfterResult();
     int OnButton(std::int32_t code, const engine::EventData& data, std::int32_t target) override;
     int OnGameResult(const ResultNotice& notice) override;
+    int OnNewRound() override;
+    int OnPlayerStatus(const PlayerStatusNotice& notice) override;
     void after_restore_clear() override;
     void before_restore_clock() override;
     void SetOperationBarOff() override;
@@ -159,6 +170,8 @@ public:
     int IsResultPanelUp() const override;
     int HasPreviousResult() const { return m_no_previous_result ? 0 : 1; }
     const StoredResult& Result() const { return m_result; }
+    // What the last DrawResultPanel drew, in drawing order.
+    const std::vector<ResultPanelMark>& PanelMarks() const { return m_panel_marks; }
     std::int32_t ResultPanel() const { return m_result_plane; }
     engine::ImageButton* OkButton() const { return m_ok_button; }
     engine::ImageButton* PicturedTool(int index) const;
@@ -213,6 +226,12 @@ protected:
     AIWeights m_weights {};
 
 private:
+    void store_result();
+    void take_concealed_kongs();
+    void hide_result_panel();
+    void draw_winner_row(ResultPanelCanvas& canvas, int chair, int row_y) const;
+    void draw_result_column(ResultPanelCanvas& canvas, int chair) const;
+    void draw_result_tile(ResultPanelCanvas& canvas, int x, int y, TileId tile, bool face_down) const;
     // Whether the style's picture folder is on disk; logs the one that is not.
     bool style_folder_exists(const std::string& style) const;
 
@@ -222,6 +241,7 @@ private:
     int m_no_previous_result { 1 };
     int m_panel_shown { 0 };
     StoredResult m_result {};
+    std::vector<ResultPanelMark> m_panel_marks;
     std::array<std::array<TileId, 4>, kSeats> m_concealed_kongs {};
     engine::ImageButton* m_ok_button { nullptr };
     engine::ImageButton* m_last_result_button { nullptr };

@@ -50,6 +50,8 @@ void CQuliTableScene::AutoPlayStep()
         case AutoPlayMove::OwnKong: {
             OnKongButton();
             const OwnKongChoice kong = AutoPlayDecision(*this, m_weights).ChooseOwnKong();
+            if (kong.kind == OwnKongKind::NoCandidate)
+                break; // no tile to kong with: 过 or the discard, as without the kong
             if (kong.kind == OwnKongKind::Concealed)
                 DoConcealedKong(kong.tile);
             else if (kong.kind == OwnKongKind::Upgrade)

@@ -14,6 +14,8 @@
 #include "engine/EntityKinds.h"
 #include "engine/ImageButton.h"
 #include "engine/MouseControl.h"
+#include "engine/ParticleEmitter.h"
+#include "engine/ParticleEntity.h"
 #include "platform/Gbk.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/ChatMarkup.h"
@@ -49,6 +51,9 @@ constexpr std::uint32_t kFlagsAsyncNoStop = 0x11;
 constexpr int kSweepSpeed = 8;
 constexpr int kSweepMaxSpeed = 24;
 constexpr int kSweepAcceleration = 1;
+// Each of the pointer's emitters: ten particles a second for at most three seconds.
+constexpr int kPointerParticles = 30;
+constexpr int kPointerParticlePeriodMs = 100;
 constexpr unsigned kMouseClickSlot = engine::mouse_event::kClick;
 constexpr unsigned kMouseRightSlot = engine::mouse_event::kRightPress;
 
@@ -252,10 +257,40 @@ void CQuliTableScene::OnSortButton()
     pointer->SetAlpha(1.0);
     pointer->MoveTo(seat.left + tile.nX + m.large.width, seat.top + tile.nY + m.large.height / 4);
     ShowEntity(pointer, 1);
+    RunPointerEmitters(true);
     // The sweep ends at the drawn-tile place, where the scene sorts the hand (210056).
     ApplyMoveFade(pointer, m_pointer_group, seat.left + drawn.nX, seat.top + drawn.nY + m.large.height / 4,
                   kSweepSpeed, kSweepMaxSpeed, kSweepAcceleration, 0.0, 0, scene_event::kSortEnd,
                   engine::EventData {}, 0, 0);
+}
+
+// The pointer's five emitters run only while the pointer is up: they start with its sweep; once
+// it has faded they emit no more, their last particles fade on the screen and their effects end,
+// so that a hidden pointer costs nothing.
+void CQuliTableScene::RunPointerEmitters(bool run)
+{
+    for (std::int32_t id : Emitters()) {
+        engine::Entity* entity = GetEntity(id);
+        engine::ParticleEmitter* emitter = entity ? engine::ParticleEntity(*entity).Emitter() : nullptr;
+        if (!emitter)
+            continue;
+        if (!run) {
+            emitter->left = 0;
+            continue;
+        }
+        emitter->finished = 0;
+        emitter->left = kPointerParticles;
+        emitter->period = kPointerParticlePeriodMs;
+        if (!emitter->armed) // armed while its effect runs
+            ApplyEntity(entity, 0, 0, engine::EventData {}, 0);
+    }
+}
+
+void CQuliTableScene::EndPointerSweep()
+{
+    RunPointerEmitters(false);
+    if (engine::Entity* pointer = GetEntity(m_hand_pointer))
+        ShowEntity(pointer, 0);
 }
 
 bool CQuliTableScene::style_folder_exists(const std::string& style) const
@@ -300,31 +335,43 @@ void CQuliTableScene::NextSkin()
     SendEvent(scene_event::kHideNote, engine::EventData {}, 0, 0);
 }
 
+bool CQuliTableScene::IsAutoPlayShown()
+{
+    const engine::Entity* banner = GetEntity(m_auto_banner);
+    return banner && banner->GetShown();
+}
+
+std::string CQuliTableScene::EndAutoPlay()
+{
+    if (engine::Entity* banner = GetEntity(m_auto_banner))
+        ShowEntity(banner, 0);
+    if (m_auto_banner_effect)
+        Core().SuspendApply(m_auto_banner_effect, 0);
+    const std::string line =
+        FormatText("<c=%d>[系统]<c=%d>系统托管终止!\r\n", kSystemColour, kSystemTextColour);
+    Services().ShowChatText(line);
+    m_auto_play = 0;
+    SetMouseHandler(kMouseClickSlot, 0, 0);
+    SetMouseHandler(kMouseRightSlot, 0, 0);
+    if (engine::ImageButton* tool = PicturedTool(3))
+        tool->SetClickCode(scene_event::kAutoPlay);
+    return line;
+}
+
 void CQuliTableScene::ToggleAutoPlay()
 {
-    engine::Entity* banner = GetEntity(m_auto_banner);
-    engine::ImageButton* tool = PicturedTool(3);
-    if (banner && banner->GetShown()) {
-        ShowEntity(banner, 0);
-        if (m_auto_banner_effect)
-            Core().SuspendApply(m_auto_banner_effect, 0);
-        Services().ShowChatText(
-            FormatText("<c=%d>[系统]<c=%d>系统托管终止!\r\n", kSystemColour, kSystemTextColour));
-        m_auto_play = 0;
-        SetMouseHandler(kMouseClickSlot, 0, 0);
-        SetMouseHandler(kMouseRightSlot, 0, 0);
-        if (tool)
-            tool->SetClickCode(scene_event::kAutoPlay);
+    if (IsAutoPlayShown()) {
+        EndAutoPlay();
         return;
     }
-    if (banner)
+    if (engine::Entity* banner = GetEntity(m_auto_banner))
         ShowEntity(banner, 1);
     if (m_auto_banner_effect)
         Core().ResumeApply(m_auto_banner_effect);
     Services().ShowChatText(FormatText("<c=%d>[系统]<c=%d>游戏已进入系统托管状态，点击鼠标左键解除!\r\n",
                                        kSystemColour, kSystemTextColour));
     m_auto_play = kAutoPlayOn;
-    if (tool)
+    if (engine::ImageButton* tool = PicturedTool(3))
         tool->SetClickCode(0);
     SetMouseHandler(kMouseClickSlot, scene_event::kAutoPlayClick, 0);
     SetMouseHandler(kMouseRightSlot, scene_event::kAutoPlayRightClick, 0);

@@ -17,6 +17,7 @@
 #include "rules/LogicRecords.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CQuliTableConfig.h"
+#include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 
 #include <algorithm>
@@ -106,6 +107,8 @@ constexpr int kFontWeight = 400;
 constexpr const char* kFace = "宋体";
 constexpr int kMeldOrientation = 3;
 constexpr std::uint32_t kWmQuit = 0x0012;
+constexpr std::uint32_t kFollowedDealerSoundFlags = 17;
+constexpr int kFollowedDealerColour = 255;
 
 struct Rows
 {
@@ -364,33 +367,90 @@ int CQuliTableScene::IsConcealedKongTile(int seat, TileId tile) const
     return 0;
 }
 
-int CQuliTableScene::OnGameResult(const ResultNotice& notice)
+// The result record and its entries, kept for the panel and 上局; the concealed kongs keep their
+// tiles face down when the hands are revealed.
+void CQuliTableScene::store_result()
 {
     const CMJTableConfig& config = GetTableConfig();
-    if (const rules::QuliResultRecord* record = config.GetResult()) {
-        static_assert(sizeof(rules::QuliResultRecord) == StoredResult::kRecordBytes);
-        static_assert(sizeof(rules::SeatResultBlock) == StoredResult::kEntryBytes);
-        m_result.bytes.fill(0);
-        std::memcpy(m_result.bytes.data(), record, StoredResult::kRecordBytes);
-        const int entries =
-            std::clamp(config.GetResultEntryCount(), 0, static_cast<int>(StoredResult::kEntries));
-        for (int i = 0; i < entries; ++i)
-            if (const rules::SeatResultBlock* entry = config.GetResultEntry(i))
-                std::memcpy(m_result.bytes.data() + StoredResult::kRecordBytes +
-                                static_cast<std::size_t>(i) * StoredResult::kEntryBytes,
-                            entry, StoredResult::kEntryBytes);
-        for (int chair = 0; chair < kSeats; ++chair)
-            for (int k = 0; k < 4; ++k)
-                m_concealed_kongs[static_cast<std::size_t>(chair)][static_cast<std::size_t>(k)] =
-                    m_result.Int(kConcealedKongsAt + static_cast<std::size_t>(chair * 16 + k * 4));
-        m_no_previous_result = 0;
-    }
+    const rules::QuliResultRecord* record = config.GetResult();
+    if (!record)
+        return;
+    static_assert(sizeof(rules::QuliResultRecord) == StoredResult::kRecordBytes);
+    static_assert(sizeof(rules::SeatResultBlock) == StoredResult::kEntryBytes);
+    m_result.bytes.fill(0);
+    std::memcpy(m_result.bytes.data(), record, StoredResult::kRecordBytes);
+    const int entries = std::clamp(config.GetResultEntryCount(), 0, static_cast<int>(StoredResult::kEntries));
+    for (int i = 0; i < entries; ++i)
+        if (const rules::SeatResultBlock* entry = config.GetResultEntry(i))
+            std::memcpy(m_result.bytes.data() + StoredResult::kRecordBytes +
+                            static_cast<std::size_t>(i) * StoredResult::kEntryBytes,
+                        entry, StoredResult::kEntryBytes);
+    take_concealed_kongs();
+}
+
+void CQuliTableScene::take_concealed_kongs()
+{
+    for (int chair = 0; chair < kSeats; ++chair)
+        for (int k = 0; k < 4; ++k)
+            m_concealed_kongs[static_cast<std::size_t>(chair)][static_cast<std::size_t>(k)] =
+                m_result.Int(kConcealedKongsAt + static_cast<std::size_t>(chair * 16 + k * 4));
+}
+
+void CQuliTableScene::hide_result_panel()
+{
+    if (m_ok_button)
+        m_ok_button->Hide();
+    if (engine::Entity* panel = GetEntity(m_result_plane))
+        ShowEntity(panel, 0);
+    m_panel_shown = 0;
+}
+
+int CQuliTableScene::OnGameResult(const ResultNotice& notice)
+{
+    store_result();
     const bool was_up = IsResultPanelUp() != 0;
     const int handled = CMJTableScene::OnGameResult(notice);
+    const int winner = GetTableConfig().GetWinnerChair();
+    if (winner >= 0 && winner < std::clamp(GetChairCount(), 0, kSeats))
+        if (const int seat = ChairToSeat(winner); IsSeat(seat))
+            PlayVoice(seat, "hu1");
+    // The hand is over: auto-play ends with it, as if its button had been pressed.
+    std::string ended;
+    if (IsAutoPlayShown())
+        ended = EndAutoPlay();
+    DumpResultStateForTest(GetAutoPlayState(), IsAutoPlayShown(), ended);
+    if (engine::ImageButton* sort = PicturedTool(kSortTool))
+        EnableButton(sort->GetRecord(), 0);
+    m_no_previous_result = 0;
+    // A panel already up shows an earlier hand (上局): this hand's result takes its place rather
+    // than closing it, which would leave the result unseen and the table cleared.
     if (was_up)
-        ResetAfterResult();
+        engine::WriteDailyLog("结算: 上局的结果换成本局的结果");
     DrawResultPanel();
     return handled;
+}
+
+// The statuses of the mahjong scene, and the non-dealers following the dealer's first discard
+// (闲家跟庄) with its sound and chat line.
+int CQuliTableScene::OnPlayerStatus(const PlayerStatusNotice& notice)
+{
+    if (notice.status != player_status::kFollowedDealer)
+        return CMJTableScene::OnPlayerStatus(notice);
+    PlaySound(table_sound::kFollowedDealer, kFollowedDealerSoundFlags);
+    Services().ShowChatText(FormatText("<c=%d>闲家跟庄成功!\r\n", kFollowedDealerColour));
+    return 1;
+}
+
+// A new hand dealt while the result panel is still up (确定 not pressed): the panel and 确定 go,
+// and 排序, off since the result, comes back for the new hand.
+int CQuliTableScene::OnNewRound()
+{
+    if (IsResultPanelUp()) {
+        hide_result_panel();
+        if (engine::ImageButton* sort = PicturedTool(kSortTool))
+            EnableButton(sort->GetRecord(), 1);
+    }
+    return CMJTableScene::OnNewRound();
 }
 
 void CQuliTableScene::DrawResultPanel()
@@ -398,132 +458,20 @@ void CQuliTableScene::DrawResultPanel()
     engine::Entity* panel = GetEntity(m_result_plane);
     if (!panel)
         return;
-    engine::TextEntity text(*panel);
-    text.Clear();
-    const engine::FrameRect background = GetFrameRect(m_result_panel, 0);
-    text.DrawImageFrame(0, 0, &background, 0, 0, 0.0, 1.0, kNoColour);
-    text.SetFont(kResultFont, kFontWeight, kFace);
-    text.SetTextColour(kWhite);
-    const StoredResult& r = m_result;
-    const bool drawn = r.Int(kFlagsAt) == kDrawnHandFlag;
-    const int dealer = r.Int(kDealerAt);
-    const int discarder = r.Int(kDiscarderAt);
-    const TileId win_tile = r.Int(kWinTileAt);
-    const std::int32_t pays_all = r.Int(kPaysAllAt);
-    const Rows rows = rows_for(r.Int(kWinnersAt));
+    ResultPanelCanvas canvas(*panel, m_panel_marks);
+    canvas.Clear();
+    canvas.Picture(0, 0, "结算", GetFrameRect(m_result_panel, 0));
+    canvas.SetFont(kResultFont, kFontWeight, kFace);
+    canvas.SetColour(kWhite);
+    const Rows rows = rows_for(m_result.Int(kWinnersAt));
     const int chairs = std::clamp(GetChairCount(), 0, kSeats);
-    const int own = Host().IsLookOn() ? -1 : OwnChair();
-    const CMJSeatPainter* painter = Services().GetSeatPainter();
     int row_y = rows.first;
-    auto tile_at = [&](int x, int y, TileId tile, bool face_down) {
-        const Picture p = MiddlePicture(kMeldOrientation, tile);
-        if (face_down) {
-            const engine::FrameRect back { m_table_pictures.back[1], 0, 0, p.width, p.height, nullptr };
-            text.DrawImageFrame(x, y, &back, p.width, p.height, 0.0, 1.0, kNoColour);
-            return;
-        }
-        const engine::FrameRect face { p.image, p.sx, 0, p.width, p.height, nullptr };
-        text.DrawImageFrame(x, y, &face, p.width, p.height, 0.0, 1.0, kNoColour);
-    };
     for (int chair = 0; chair < chairs; ++chair) {
-        const std::size_t c = static_cast<std::size_t>(chair);
-        const int x = kColumnX + kColumnStep * chair;
-        const bool won = r.Int(kWonAt + 4 * c) > 0;
-        const std::string name = Host().GetSeatName(chair);
-        if (won) {
-            text.SetTextColour(kWhite);
-            text.DrawText(30, row_y + 10, name);
-            int tx = kTilesRight;
-            if (win_tile != kNoTile && win_tile >= 0)
-                tile_at(tx, row_y, win_tile, false);
-            // The final hand, kinds rising left to right, without the winning tile.
-            std::vector<TileId> tiles;
-            const int count =
-                std::clamp(r.Int(kFinalCountAt + 4 * c), 0, static_cast<int>(kFinalTilesPerChair));
-            bool skipped = false;
-            for (int k = 0; k < count; ++k) {
-                const TileId t =
-                    r.Int(kFinalTilesAt + (c * kFinalTilesPerChair + static_cast<std::size_t>(k)) * 4);
-                if (t < 0 || t >= GetTileTotal())
-                    continue;
-                if (!skipped && t == win_tile) {
-                    skipped = true;
-                    continue;
-                }
-                tiles.push_back(t);
-            }
-            std::sort(tiles.begin(), tiles.end(),
-                      [&](TileId a, TileId b) { return GetTileKind(a) > GetTileKind(b); });
-            tx = kHandRight;
-            for (TileId t : tiles) {
-                tile_at(tx, row_y, t, false);
-                tx -= kTileWidth;
-            }
-            tx -= kGroupGap;
-            for (std::size_t g = 0; g < kMeldGroups; ++g) {
-                const std::size_t base = kMeldsAt + (c * kMeldGroups + g) * kMeldGroupInts * 4;
-                std::array<TileId, 4> group {};
-                for (std::size_t k = 0; k < 4; ++k)
-                    group[k] = r.Int(base + 4 * k);
-                if (group[0] < 0 && group[1] < 0 && group[2] < 0)
-                    continue;
-                const int left = tx - 2 * kTileWidth;
-                for (std::size_t k = 0; k < 3; ++k)
-                    if (group[k] >= 0 && group[k] < GetTileTotal())
-                        tile_at(left + static_cast<int>(k) * kTileWidth, row_y, group[k],
-                                IsConcealedKongTile(ChairToSeat(chair), group[k]) != 0);
-                if (group[3] >= 0 && group[3] < GetTileTotal())
-                    tile_at(left + kTileWidth, row_y - kFourthLift, group[3], false);
-                tx = left - kTileWidth - kGroupGap;
-            }
+        if (m_result.Int(kWonAt + 4 * static_cast<std::size_t>(chair)) > 0) {
+            draw_winner_row(canvas, chair, row_y);
             row_y += rows.step;
         }
-        text.SetTextColour(chair == own ? kOwnColour : kWhite);
-        text.DrawText(x, kNameY, chair == dealer ? FormatText("%s(庄)", name.c_str()) : name);
-        text.SetTextColour(kWhite);
-        std::string status;
-        if (won)
-            status = discarder == -1 ? "自摸" : "胡";
-        if (drawn)
-            status = r.Int(kReadyAt + 4 * c) > 0 ? "听牌" : "流局";
-        const std::int32_t user = painter ? painter->Seat(ChairToSeat(chair)).user_id : 0;
-        if (pays_all != 0 && user == pays_all)
-            status = "承包";
-        if (!drawn && discarder == chair)
-            status = "放冲";
-        if (!status.empty())
-            text.DrawText(x, kStatusY, status);
-        if (won) {
-            int fy = kFanY;
-            for (int f = 0; f < kFans; ++f) {
-                const std::int32_t v = r.EntryInt(chair, kFansAt + 4 * static_cast<std::size_t>(f));
-                if (v == 0)
-                    continue;
-                const std::string fan = r.FanName(f);
-                text.DrawText(x, fy,
-                              v > 0 ? FormatText("%s %d分", fan.c_str(), v)
-                                    : FormatText("%s ×%d", fan.c_str(), v == INT32_MIN ? INT32_MAX : -v));
-                fy += kFanStep;
-            }
-            const std::int32_t total = r.EntryInt(chair, kFanTotalAt);
-            if (total > 0)
-                text.DrawText(x, fy, FormatText("总计 %d分", total));
-        }
-        const std::array<std::pair<std::size_t, const char*>, 3> kongs {
-            { { kOpenKongAt, "明杠 %d分" }, { kAddedKongAt, "补杠 %d分" }, { kConcealedKongAt, "暗杠 %d分" } }
-        };
-        const std::array<int, 3> kong_y { kOpenKongY, kAddedKongY, kConcealedKongY };
-        for (std::size_t k = 0; k < kongs.size(); ++k)
-            if (const std::int32_t v = r.EntryInt(chair, kongs[k].first); v != 0)
-                text.DrawText(x, kong_y[k], FormatText(kongs[k].second, v));
-        text.DrawText(x, kHandPointsY, FormatText("共计 %d分", r.Int(kPointsAt + 4 * c)));
-        text.DrawText(x, kSilverY, FormatText("%d两", r.Int(kSilverAt + 4 * c)));
-        if (won) {
-            const bool self = discarder == -1;
-            const engine::FrameRect icon { self ? m_self_drawn_icon : m_win_icon,      0,           0,
-                                           self ? kSelfDrawnIconWidth : kWinIconWidth, kIconHeight, nullptr };
-            text.DrawImageFrame(x + kIconX, kIconY, &icon, icon.width, icon.height, 0.0, 1.0, kNoColour);
-        }
+        draw_result_column(canvas, chair);
     }
     const engine::ViewRecord view = GetViewInfo();
     panel->MoveTo(view.centre_x, view.centre_y);
@@ -534,6 +482,129 @@ void CQuliTableScene::DrawResultPanel()
         m_ok_button->MoveTo(view.centre_x, view.centre_y + kOkBelowCentre);
         m_ok_button->Show();
         DumpPlace("ok", m_ok_button->Bound());
+    }
+}
+
+void CQuliTableScene::draw_result_tile(ResultPanelCanvas& canvas, int x, int y, TileId tile,
+                                       bool face_down) const
+{
+    const Picture p = MiddlePicture(kMeldOrientation, tile);
+    const engine::FrameRect source =
+        face_down ? engine::FrameRect { m_table_pictures.back[1], 0, 0, p.width, p.height, nullptr }
+                  : engine::FrameRect { p.image, p.sx, 0, p.width, p.height, nullptr };
+    canvas.Tile(x, y, tile, face_down, source);
+}
+
+// A winner's row: the name, then right to left the winning tile, the final hand (kinds rising
+// left to right, without the winning tile) and the meld groups, a concealed kong's tiles face down
+// with its fourth tile face up on top.
+void CQuliTableScene::draw_winner_row(ResultPanelCanvas& canvas, int chair, int row_y) const
+{
+    const StoredResult& r = m_result;
+    const std::size_t c = static_cast<std::size_t>(chair);
+    const TileId win_tile = r.Int(kWinTileAt);
+    canvas.SetColour(kWhite);
+    canvas.Text(30, row_y + 10, Host().GetSeatName(chair));
+    if (win_tile != kNoTile && win_tile >= 0)
+        draw_result_tile(canvas, kTilesRight, row_y, win_tile, false);
+    std::vector<TileId> tiles;
+    const int count = std::clamp(r.Int(kFinalCountAt + 4 * c), 0, static_cast<int>(kFinalTilesPerChair));
+    bool skipped = false;
+    for (int k = 0; k < count; ++k) {
+        const TileId t = r.Int(kFinalTilesAt + (c * kFinalTilesPerChair + static_cast<std::size_t>(k)) * 4);
+        if (t < 0 || t >= GetTileTotal())
+            continue;
+        if (!skipped && t == win_tile) {
+            skipped = true;
+            continue;
+        }
+        tiles.push_back(t);
+    }
+    std::sort(tiles.begin(), tiles.end(),
+              [&](TileId a, TileId b) { return GetTileKind(a) > GetTileKind(b); });
+    int tx = kHandRight;
+    for (TileId t : tiles) {
+        draw_result_tile(canvas, tx, row_y, t, false);
+        tx -= kTileWidth;
+    }
+    tx -= kGroupGap;
+    const int seat = ChairToSeat(chair);
+    for (std::size_t g = 0; g < kMeldGroups; ++g) {
+        const std::size_t base = kMeldsAt + (c * kMeldGroups + g) * kMeldGroupInts * 4;
+        std::array<TileId, 4> group {};
+        for (std::size_t k = 0; k < 4; ++k)
+            group[k] = r.Int(base + 4 * k);
+        if (group[0] < 0 && group[1] < 0 && group[2] < 0)
+            continue;
+        const int left = tx - 2 * kTileWidth;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (group[k] >= 0 && group[k] < GetTileTotal())
+                draw_result_tile(canvas, left + static_cast<int>(k) * kTileWidth, row_y, group[k],
+                                 IsConcealedKongTile(seat, group[k]) != 0);
+        if (group[3] >= 0 && group[3] < GetTileTotal())
+            draw_result_tile(canvas, left + kTileWidth, row_y - kFourthLift, group[3], false);
+        tx = left - kTileWidth - kGroupGap;
+    }
+}
+
+// A chair's column: name, status, the winner's fan lines, kongs, the hand's points and silver
+// and the winner's icon.
+void CQuliTableScene::draw_result_column(ResultPanelCanvas& canvas, int chair) const
+{
+    const StoredResult& r = m_result;
+    const std::size_t c = static_cast<std::size_t>(chair);
+    const int x = kColumnX + kColumnStep * chair;
+    const bool won = r.Int(kWonAt + 4 * c) > 0;
+    const bool drawn = r.Int(kFlagsAt) == kDrawnHandFlag;
+    const int discarder = r.Int(kDiscarderAt);
+    const std::int32_t pays_all = r.Int(kPaysAllAt);
+    const int own = Host().IsLookOn() ? -1 : OwnChair();
+    const std::string name = Host().GetSeatName(chair);
+    canvas.SetColour(chair == own ? kOwnColour : kWhite);
+    canvas.Text(x, kNameY, chair == r.Int(kDealerAt) ? FormatText("%s(庄)", name.c_str()) : name);
+    canvas.SetColour(kWhite);
+    std::string status;
+    if (won)
+        status = discarder == -1 ? "自摸" : "胡";
+    if (drawn)
+        status = r.Int(kReadyAt + 4 * c) > 0 ? "听牌" : "流局";
+    const CMJSeatPainter* painter = const_cast<CQuliTableScene*>(this)->Services().GetSeatPainter();
+    const std::int32_t user = painter ? painter->Seat(ChairToSeat(chair)).user_id : 0;
+    if (pays_all != 0 && user == pays_all)
+        status = "承包";
+    if (!drawn && discarder == chair)
+        status = "放冲";
+    if (!status.empty())
+        canvas.Text(x, kStatusY, status);
+    if (won) {
+        int fy = kFanY;
+        for (int f = 0; f < kFans; ++f) {
+            const std::int32_t v = r.EntryInt(chair, kFansAt + 4 * static_cast<std::size_t>(f));
+            if (v == 0)
+                continue;
+            const std::string fan = r.FanName(f);
+            canvas.Text(x, fy,
+                        v > 0 ? FormatText("%s %d分", fan.c_str(), v)
+                              : FormatText("%s ×%d", fan.c_str(), v == INT32_MIN ? INT32_MAX : -v));
+            fy += kFanStep;
+        }
+        if (const std::int32_t total = r.EntryInt(chair, kFanTotalAt); total > 0)
+            canvas.Text(x, fy, FormatText("总计 %d分", total));
+    }
+    const std::array<std::pair<std::size_t, const char*>, 3> kongs {
+        { { kOpenKongAt, "明杠 %d分" }, { kAddedKongAt, "补杠 %d分" }, { kConcealedKongAt, "暗杠 %d分" } }
+    };
+    const std::array<int, 3> kong_y { kOpenKongY, kAddedKongY, kConcealedKongY };
+    for (std::size_t k = 0; k < kongs.size(); ++k)
+        if (const std::int32_t v = r.EntryInt(chair, kongs[k].first); v != 0)
+            canvas.Text(x, kong_y[k], FormatText(kongs[k].second, v));
+    canvas.Text(x, kHandPointsY, FormatText("共计 %d分", r.Int(kPointsAt + 4 * c)));
+    canvas.Text(x, kSilverY, FormatText("%d两", r.Int(kSilverAt + 4 * c)));
+    if (won) {
+        const bool self = discarder == -1;
+        const engine::FrameRect icon { self ? m_self_drawn_icon : m_win_icon,      0,           0,
+                                       self ? kSelfDrawnIconWidth : kWinIconWidth, kIconHeight, nullptr };
+        canvas.Picture(x + kIconX, kIconY, self ? "结果自摸图标" : "结果胡图标", icon);
     }
 }
 
@@ -549,7 +620,7 @@ void CQuliTableScene::ResetAfterResult()
     RefreshItems(refresh_kind::kAll);
     if (Host().IsLookOn())
         return;
-    if (engine::ImageButton* sort = PicturedTool(2))
+    if (engine::ImageButton* sort = PicturedTool(kSortTool))
         EnableButton(sort->GetRecord(), 1);
     ShowBars(0);
     ShowStartButton(1);
@@ -561,11 +632,7 @@ int CQuliTableScene::OnButton(std::int32_t code, const engine::EventData& data, 
     const bool shown = panel && panel->GetShown();
     switch (code) {
     case scene_event::kResultOk:
-        if (m_ok_button)
-            m_ok_button->Hide();
-        if (panel)
-            ShowEntity(panel, 0);
-        m_panel_shown = 0;
+        hide_result_panel();
         ResetAfterResult();
         return 1;
     case scene_event::kResultMove:
@@ -581,13 +648,13 @@ int CQuliTableScene::OnButton(std::int32_t code, const engine::EventData& data, 
         if (m_no_previous_result)
             return 1;
         if (shown) {
-            if (m_ok_button)
-                m_ok_button->Hide();
-            ShowEntity(panel, 0);
-            m_panel_shown = 0;
+            hide_result_panel();
         } else {
             DrawResultPanel();
         }
+        return 1;
+    case scene_event::kPointerFaded:
+        EndPointerSweep();
         return 1;
     case kReplacementEvent:
         if (const auto* reply = data.typed<TileReply>())
@@ -614,10 +681,7 @@ void CQuliTableScene::after_restore_clear()
         m_no_previous_result = flag != 0 ? 1 : 0;
         if (block.size() >= kSavedResultAt + StoredResult::kBytes) {
             std::memcpy(m_result.bytes.data(), block.data() + kSavedResultAt, StoredResult::kBytes);
-            for (int chair = 0; chair < kSeats; ++chair)
-                for (int k = 0; k < 4; ++k)
-                    m_concealed_kongs[static_cast<std::size_t>(chair)][static_cast<std::size_t>(k)] =
-                        m_result.Int(kConcealedKongsAt + static_cast<std::size_t>(chair * 16 + k * 4));
+            take_concealed_kongs();
         }
     }
 }

@@ -11,11 +11,10 @@
 #include "engine/Entity.h"
 #include "engine/EntityKinds.h"
 #include "engine/FrameList.h"
+#include "rules/GameUtil.h"
 #include "table/core/ClaimVoices.h"
 #include "table/core/LocalOperationRules.h"
 #include "table/net/MJSceneRequests.h"
-
-#include <random>
 
 namespace table {
 
@@ -627,10 +626,8 @@ void CQuliTableScene::ThrowDice()
         char line[64];
         std::snprintf(line, sizeof line, "%d,%d,%d,%d\r\n", values[0], values[1], values[2], values[3]);
         Services().ShowChatText(line);
-        static std::mt19937 random { std::random_device {}() };
-        std::uniform_int_distribution<int> face(1, kDiceFaces);
         for (int& v : values)
-            v = face(random);
+            v = rules::UT_RandomRange(1, kDiceFaces);
     }
     for (std::size_t i = 0; i < m_dice.size(); ++i) {
         const int v = values[i];
@@ -642,16 +639,15 @@ void CQuliTableScene::ThrowDice()
         if (engine::FrameListState* state = engine::QuadAnimEntity(*die).State())
             state->repeats = kDiceLoops - 1;
     }
+    // The left dice run in the first group and the right dice in the second, side by side; each
+    // group plays and hides its first die before its second, so the first pair is gone before the
+    // second is thrown. The last hide starts the dealing.
     const bool two_pairs = values[2] > 0 && values[3] > 0;
     const std::size_t dice = two_pairs ? 4 : 2;
     for (std::size_t i = 0; i < dice; ++i) {
         const int group = m_dice_groups[i % 2];
-        const std::int32_t die = m_dice[i];
-        QueueApply(die, NewParams(kDicePlayMs, 0, engine::EventData {}, 0), &play_die, group, 0);
-    }
-    for (std::size_t i = 0; i < dice; ++i) {
-        const int group = m_dice_groups[i % 2];
         const bool last = i + 1 == dice;
+        QueueApply(m_dice[i], NewParams(kDicePlayMs, 0, engine::EventData {}, 0), &play_die, group, 0);
         QueueApply(m_dice[i],
                    NewParams(kDiceHideMs, last ? scene_event::kDealStart : 0, engine::EventData {}, 0),
                    &hide_die, group, 0);

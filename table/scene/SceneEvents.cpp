@@ -227,7 +227,8 @@ int CMJTableScene::OnAnimationEvent(std::int32_t code, const engine::EventData& 
         SortHand(hand(kOwnSeat), keep, GetLastConcealed(kOwnSeat));
         ShowHandTiles(kOwnSeat);
         if (engine::Entity* pointer = GetEntity(m_hand_pointer))
-            ApplyScale(pointer, kPointerFadeStep, 0.0, m_pointer_group, 0, 0, engine::EventData {}, 0, 0);
+            ApplyScale(pointer, kPointerFadeStep, 0.0, m_pointer_group, 0, kPointerFaded,
+                       engine::EventData {}, 0, 0);
         return 1;
     }
     case kShowOwnHand:

@@ -6,12 +6,12 @@
 
 #include "engine/EngineLog.h"
 #include "engine/Entity.h"
+#include "rules/GameUtil.h"
 #include "table/core/ChatMarkup.h"
 #include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace table {
 
@@ -109,7 +109,7 @@ void CMJTableScene::EndFlowerReveal()
     if (Services().IsStandalone()) {
         for (int seat = 0; seat < kSeats; ++seat)
             for (int i = 0; i < kStandaloneRiverTiles; ++i)
-                AddDiscard(seat, std::rand() % kStandaloneTileIds);
+                AddDiscard(seat, rules::UT_RandomRange(0, kStandaloneTileIds - 1));
     }
     // BeginTurn dims the claim buttons and StartClock sets a fresh clock: an offer on a discard
     // that came during the deal is put back afterwards, with what is left of its clock (an offer

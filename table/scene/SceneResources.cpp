@@ -20,10 +20,9 @@
 #include "engine/ResourceManager.h"
 #include "engine/TextEntity.h"
 #include "platform/Gbk.h"
+#include "rules/GameUtil.h"
 #include "table/core/GameSettings.h"
 #include "table/scene/ToolButton.h"
-
-#include <cstdlib>
 
 namespace table {
 
@@ -91,9 +90,9 @@ int AutoPlayBannerCallback(engine::Entity*, engine::ApplyParams* params, engine:
     if (!params || !core || !engine::StepTimer(*params, now, 1))
         return 0;
     if (auto* scene = dynamic_cast<CMJTableScene*>(core->GetEngineObject())) {
-        const int red = std::rand() % kColourChannels;
-        const int green = std::rand() % kColourChannels;
-        const int blue = std::rand() % kColourChannels;
+        const int red = rules::UT_RandomRange(0, kColourChannels - 1);
+        const int green = rules::UT_RandomRange(0, kColourChannels - 1);
+        const int blue = rules::UT_RandomRange(0, kColourChannels - 1);
         scene->StepBannerColour(red, green, blue);
     }
     return 0;

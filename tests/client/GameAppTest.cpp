@@ -5,6 +5,8 @@
 #include "client/CGameMsgDlg.h"
 #include "client/LobbyDataReceiver.h"
 #include "client/core/LobbyData.h"
+#include "net/NkbLog.h"
+#include "platform/DailyLog.h"
 #include "platform/IniFile.h"
 #include "platform/LobbyLink.h"
 
@@ -361,6 +363,37 @@ TEST_F(GameApp, OnlookersFillFreeSlotsUntilAllAreTaken)
     EXPECT_FALSE(m_app->StoreLooker(looker));
     EXPECT_EQ(m_app->FindPlayer(5000), nullptr);
     EXPECT_NE(m_app->FindPlayer(1062), nullptr);
+}
+
+// The daily log is written in the program folder; when the data folder is another (the program
+// folder could not be written), the log goes there and its first entry names both.
+TEST_F(GameApp, TheDailyLogLivesInTheProgramFolderOrSaysWhereItWent)
+{
+    const std::filesystem::path previous = platform::DailyLog::instance().folder();
+    auto log_text = [](const std::filesystem::path& folder) {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".log") {
+                std::ifstream in(entry.path());
+                text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return text;
+    };
+    m_app->data = m_app->program;
+    m_app->OpenDailyLog();
+    EXPECT_EQ(platform::DailyLog::instance().folder(), m_app->program);
+    net::Nkb_Log("abc");
+    EXPECT_NE(log_text(m_app->program).find("abc"), std::string::npos);
+    EXPECT_EQ(log_text(m_app->program).find("不能写入"), std::string::npos);
+
+    m_app->data = m_dir / "data";
+    m_app->OpenDailyLog();
+    EXPECT_EQ(platform::DailyLog::instance().folder(), m_app->data);
+    const std::string moved = log_text(m_app->data);
+    EXPECT_NE(moved.find("不能写入"), std::string::npos) << moved;
+    EXPECT_NE(moved.find(m_app->program.string()), std::string::npos) << moved;
+    EXPECT_NE(moved.find(m_app->data.string()), std::string::npos) << moved;
+    platform::DailyLog::instance().set_folder(previous);
 }
 
 TEST_F(GameApp, RegisterAndReportGoToTheLobbyWindow)

@@ -1,9 +1,10 @@
 #pragma once
 // The quli program at a table, in real processes: the test game server (which lets the table be
 // entered), the test lobby that starts quli with its hand-over line, and a folder of their own
-// (keys, runtime and data folders, and the program's daily log, which quli writes to its working
-// folder). Under an X server quli draws on it; without one it runs on Qt's offscreen platform.
-// Used by the end-to-end test and by the benchmarks of the running program; no test framework.
+// (keys, runtime and data folders, and a program folder of its own: a hard link to the program
+// beside links to the built assets, where the program writes its daily log). Under an X server quli draws on
+// it; without one it runs on Qt's offscreen platform. Used by the end-to-end test and by the benchmarks of
+// the running program; no test framework.
 
 #include "../net/TestServerProcess.h"
 #include "ClientFolders.h"
@@ -30,7 +31,6 @@ public:
         m_dir = prepare_client_folders("quli-q", m_keys.path());
         ::setenv("QULI_TEST_BOX_SECONDS", "1", 1);
         ::setenv("QT_QPA_PLATFORM", have_display() ? "xcb" : "offscreen", 1);
-        // The program's log goes to its working folder, which it takes from here.
         m_previous_folder = std::filesystem::current_path();
         std::filesystem::current_path(m_dir);
         m_server = std::make_unique<nettest::TestServerProcess>(m_keys.path());
@@ -50,9 +50,10 @@ public:
     {
         if (m_server->port() <= 0 || !m_server->command("reply 200110 200500 -"))
             return false;
+        const std::string own = own_program(program);
         m_lobby = std::make_unique<LobbyProcess>(
-            std::vector<std::string> { "--client", program, "--port", std::to_string(m_server->port()),
-                                       "--user", "101", "--table", "12", "--chair", "1", "--seats", "4" });
+            std::vector<std::string> { "--client", own, "--port", std::to_string(m_server->port()), "--user",
+                                       "101", "--table", "12", "--chair", "1", "--seats", "4" });
         const std::string spawned = m_lobby->wait_for("spawned ");
         if (spawned.empty())
             return false;
@@ -75,7 +76,8 @@ public:
     }
     std::optional<std::string> find_log(const std::string& part) const
     {
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+        std::error_code none;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir / "program", none)) {
             if (entry.path().extension() != ".log")
                 continue;
             std::ifstream file(entry.path());
@@ -106,6 +108,25 @@ public:
     const std::filesystem::path& folder() const { return m_dir; }
 
 private:
+    // The program linked into the session's program folder with the assets beside it.
+    std::string own_program(const std::string& built)
+    {
+        const std::filesystem::path from(built);
+        const std::filesystem::path folder = m_dir / "program";
+        const std::filesystem::path to = folder / from.filename();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        std::filesystem::remove(to, error);
+        std::filesystem::create_hard_link(from, to, error);
+        if (error)
+            std::filesystem::copy_file(from, to, error);
+        for (const char* asset : { "skins", "res", "sound" })
+            if (std::filesystem::exists(from.parent_path() / asset))
+                std::filesystem::create_directory_symlink(
+                    std::filesystem::canonical(from.parent_path() / asset), folder / asset, error);
+        return to.string();
+    }
+
     nettest::KeyFileFixture m_keys;
     std::filesystem::path m_dir;
     std::filesystem::path m_previous_folder;

@@ -86,14 +86,18 @@ protected:
 
 // The client's own record of each hand's end (the QULI_TEST_HAND_DUMP hook of the scene): one
 // "own-hand CHAIR TILE..." line per result, in hand order.
-std::vector<std::string> client_hands(const std::filesystem::path& file)
+std::vector<std::string> dump_lines(const std::filesystem::path& file, const std::string& prefix)
 {
     std::vector<std::string> lines;
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("own-hand ", 0) == 0)
+        if (line.rfind(prefix, 0) == 0)
             lines.push_back(line);
     return lines;
+}
+std::vector<std::string> client_hands(const std::filesystem::path& file)
+{
+    return dump_lines(file, "own-hand ");
 }
 
 TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
@@ -128,6 +132,12 @@ TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
         EXPECT_EQ(sorted_tiles(seen[static_cast<std::size_t>(hand - 1)], 2), expected)
             << "hand " << hand << ": " << seen[static_cast<std::size_t>(hand - 1)] << " / " << finals.at(0);
     }
+    // Every hand was played under 托管: its result ended auto-play as the button would (state 0,
+    // the banner hidden) with the chat line that says so.
+    const std::vector<std::string> states = dump_lines(m_scene.file(), "result-state ");
+    ASSERT_EQ(states.size(), static_cast<std::size_t>(kHands)) << "the client's result states";
+    for (const std::string& state : states)
+        EXPECT_EQ(state, "result-state 0 0 <c=255>[系统]<c=4953725>系统托管终止!");
 }
 
 // The words of the first dump line that starts with `tag CHAIR`; nullopt when there is none.

@@ -356,6 +356,18 @@ TEST_F(QuliDispatcher, ALostNetworkIsToldAndTheWindowDestroyed)
     EXPECT_EQ(take_calls(), (Calls { "plain-box 网络连接中断，请重新登录大厅", "destroy" }));
 }
 
+// The lobby learns of the loss with the report kind of a running game (5) or of a table between
+// hands (2): the report takes the flag set here.
+TEST_F(QuliDispatcher, ALostNetworkReportsWhetherAGameWasRunning)
+{
+    m_notify.Dispatch(229405, {});
+    EXPECT_EQ(m_app.GameRanAtDisconnect(), 0);
+    m_view->StartGameTimer();
+    ASSERT_NE(m_app.IsGameRunning(), 0);
+    m_notify.Dispatch(229405, {});
+    EXPECT_EQ(m_app.GameRanAtDisconnect(), 1);
+}
+
 TEST_F(QuliDispatcher, OtherIdsReachTheFrameworksDispatcher)
 {
     std::vector<std::uint8_t> update = le_ints({ 1, 0, 0, 0, 0, 102, 0, 900, 4500, 7 }, 4 + 52);

@@ -1,14 +1,19 @@
 // The game's scene with its own operations at work: the local player's claims, discards and draws
 // against a scripted connection (every reply a wait kind can meet), the clock hand's steps on the
-// fake clock, and the result panel drawn from result records and written as PNG pictures.
+// fake clock.
 
 #include "../net/NetFixtures.h"
 #include "SceneFixture.h"
 
 #include "../core/MessageRecords.h"
 
+#include "engine/EntityKinds.h"
 #include "engine/ImageButton.h"
+#include "engine/MouseControl.h"
+#include "engine/ParticleEmitter.h"
+#include "engine/ParticleEntity.h"
 #include "rules/MJTile.h"
+#include "rules/RandomSource.h"
 
 #include <algorithm>
 
@@ -65,6 +70,16 @@ public:
         calls.emplace_back("OnTimeOut");
         CQuliTableScene::OnTimeOut();
     }
+    void DoDiscard(int entry) override
+    {
+        calls.push_back("DoDiscard " + std::to_string(entry));
+        CQuliTableScene::DoDiscard(entry);
+    }
+    void PlayVoice(int seat, const std::string& name) override
+    {
+        calls.push_back("PlayVoice " + std::to_string(seat) + " " + name);
+        CQuliTableScene::PlayVoice(seat, name);
+    }
     table::HandRow& Hand(int seat) { return m_hands[static_cast<std::size_t>(seat)]; }
     void SetHand(const std::vector<TileId>& ids, TileId drawn = table::kNoTile)
     {
@@ -91,14 +106,6 @@ public:
         c.candidates[1] = with[1];
     }
 };
-
-// One little-endian int at `offset`.
-void put(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
-}
 
 class GameSceneTest : public SceneFixtureOf<PlayScene>
 {
@@ -671,162 +678,48 @@ TEST_F(GameSceneTest, TheSortButtonSweepsAndSortsTheHand)
     scene->OnSortButton();
     Run(3000);
     EXPECT_EQ(scene->Hand(3)[1].nTile, 50);
+    // The pointer's particles are still before any sweep.
+    auto emitters = [&] {
+        std::vector<engine::ParticleEmitter*> out;
+        for (std::int32_t id : scene->Emitters())
+            out.push_back(engine::ParticleEntity(*Entity(id)).Emitter());
+        return out;
+    };
+    for (engine::ParticleEmitter* e : emitters()) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->armed, 0);
+        EXPECT_EQ(e->live(), 0);
+    }
     scene->SetWaitKind(table::wait_kind::kNone);
     scene->OnSortButton();
     EXPECT_EQ(Entity(scene->HandPointer())->GetShown(), 1);
+    Run(300);
+    int live = 0;
+    for (engine::ParticleEmitter* e : emitters()) {
+        EXPECT_EQ(e->armed, 1);
+        live += e->live();
+    }
+    EXPECT_GT(live, 0); // they run with the sweep
     Run(3000);
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(i)].nTile,
                   expected[static_cast<std::size_t>(i)].nTile)
             << i;
-}
-
-// ---- The result panel ----
-
-struct Winner
-{
-    int chair;
-    std::vector<TileId> hand;
-    std::vector<std::array<TileId, 4>> melds;
-    std::vector<int> fans;
-    std::array<TileId, 4> concealed_kongs { -1, -1, -1, -1 };
-};
-
-std::vector<std::uint8_t> result_bytes(const std::vector<Winner>& winners, int discarder, TileId tile,
-                                       bool drawn)
-{
-    std::vector<std::uint8_t> b(2164 + 4 * 172, 0);
-    put(b, 0, drawn ? 2 : 0);
-    put(b, 16, 1); // the dealer is the own chair
-    put(b, 676, discarder);
-    put(b, 684, tile);
-    put(b, 700, static_cast<std::int32_t>(winners.size()));
-    put(b, 724, 4);
-    const char* fans = "清一色|碰碰胡|门前清|杠上开花|海底捞月";
-    std::memcpy(b.data() + 1360, fans, std::strlen(fans));
-    for (int c = 0; c < 4; ++c) {
-        put(b, 288 + 4 * c, (c == 1 ? 24 : -8));
-        put(b, 320 + 4 * c, (c == 1 ? 240 : -80));
-        for (int g = 0; g < 4; ++g)
-            for (int k = 0; k < 7; ++k)
-                put(b, 1652 + static_cast<std::size_t>((c * 4 + g) * 28 + k * 4), -1);
-        for (int k = 0; k < 4; ++k)
-            put(b, 2100 + static_cast<std::size_t>(c * 16 + k * 4), -1);
-        if (drawn)
-            put(b, 704 + 4 * c, c % 2);
+    // Faded, the pointer is hidden; its emitters emit no more, and once their last particles have
+    // faded their effects have ended.
+    EXPECT_EQ(Entity(scene->HandPointer())->GetShown(), 0);
+    for (engine::ParticleEmitter* e : emitters())
+        EXPECT_EQ(e->left, 0);
+    Run(2000);
+    for (engine::ParticleEmitter* e : emitters()) {
+        EXPECT_EQ(e->armed, 0);
+        EXPECT_EQ(e->live(), 0);
+        EXPECT_EQ(e->left, 0);
     }
-    for (const Winner& w : winners) {
-        put(b, 660 + 4 * static_cast<std::size_t>(w.chair), 1);
-        put(b, 832 + 4 * static_cast<std::size_t>(w.chair), static_cast<std::int32_t>(w.hand.size()));
-        for (std::size_t k = 0; k < w.hand.size(); ++k)
-            put(b, 848 + (static_cast<std::size_t>(w.chair) * 32 + k) * 4, w.hand[k]);
-        for (std::size_t g = 0; g < w.melds.size(); ++g)
-            for (std::size_t k = 0; k < 4; ++k)
-                put(b, 1652 + (static_cast<std::size_t>(w.chair) * 4 + g) * 28 + k * 4, w.melds[g][k]);
-        for (std::size_t k = 0; k < 4; ++k)
-            put(b, 2100 + static_cast<std::size_t>(w.chair) * 16 + k * 4, w.concealed_kongs[k]);
-        const std::size_t entry = 2164 + static_cast<std::size_t>(w.chair) * 172;
-        int total = 0;
-        for (std::size_t f = 0; f < w.fans.size(); ++f) {
-            put(b, entry + 12 + 4 * f, w.fans[f]);
-            total += w.fans[f] > 0 ? w.fans[f] : 0;
-        }
-        put(b, entry + 140, total);
-        put(b, entry + 144, 2);
-        put(b, entry + 152, w.concealed_kongs[0] >= 0 ? 4 : 0);
-    }
-    return b;
-}
-
-class ResultPanelTest : public GameSceneTest
-{
-protected:
-    void ShowResult(const std::vector<std::uint8_t>& bytes, const char* shot)
-    {
-        ASSERT_TRUE(config.SetResult(bytes));
-        table::ResultNotice notice;
-        notice.record = bytes;
-        notice.winners = scene->Result().Int(700);
-        scene->OnGameResult(notice);
-        Run(40);
-        Shot(shot);
-    }
-};
-
-TEST_F(ResultPanelTest, SelfDrawnWinShowsTheWinnersTilesFansAndIcon)
-{
-    Start();
-    const Winner own { 1, { 0, 1, 2, 9, 10, 11, 18, 19, 20, 27, 28 }, { { 36, 37, 38, -1 } }, { 8, 4, -2 } };
-    ShowResult(result_bytes({ own }, -1, 28, false), "result-self-drawn");
-    EXPECT_EQ(scene->IsResultPanelUp(), 1);
-    EXPECT_EQ(scene->HasPreviousResult(), 1);
-    EXPECT_EQ(scene->Result().FanName(2), "门前清");
-    EXPECT_EQ(scene->Result().FanName(7), "");
-    // 确定 closes the panel and brings back the start button.
-    services.running = 0;
-    scene->OnButton(table::scene_event::kResultOk, engine::EventData {}, 0);
-    EXPECT_EQ(scene->IsResultPanelUp(), 0);
-    EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 1);
-    // 上局 shows it again.
-    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
-    EXPECT_EQ(scene->IsResultPanelUp(), 1);
-}
-
-TEST_F(ResultPanelTest, DiscardWinNamesTheDiscarder)
-{
-    Start();
-    const Winner w { 3, { 45, 46, 47, 54, 55, 56, 63, 64, 65, 72, 73, 74, 81 }, {}, { 16 } };
-    ShowResult(result_bytes({ w }, 2, 81, false), "result-discard-win");
-    EXPECT_EQ(scene->IsResultPanelUp(), 1);
-}
-
-TEST_F(ResultPanelTest, ThreeWinnersWithAConcealedKong)
-{
-    Start();
-    const Winner a { 0, { 0, 1, 2, 3, 4, 5, 6 }, { { 100, 101, 102, 103 } }, { 8 }, { 100, 101, 102, 103 } };
-    const Winner b { 2, { 9, 10, 11, 12, 13, 14, 15 }, { { 40, 41, 42, -1 } }, { 4 } };
-    const Winner c { 3, { 18, 19, 20, 21, 22, 23, 24 }, {}, { 2, -3 } };
-    ShowResult(result_bytes({ a, b, c }, 1, 15, false), "result-three-winners");
-    EXPECT_EQ(scene->IsConcealedKongTile(scene->ChairToSeat(0), 101), 1);
-    EXPECT_EQ(scene->IsConcealedKongTile(scene->ChairToSeat(0), 40), 0);
-}
-
-TEST_F(ResultPanelTest, ADrawnHandShowsNoWinnerRows)
-{
-    Start();
-    ShowResult(result_bytes({}, -1, -1, true), "result-drawn");
-    EXPECT_EQ(scene->IsResultPanelUp(), 1);
-}
-
-// After a reconnect the game data carry the hand played before it: 上局 shows that result.
-TEST_F(ResultPanelTest, AfterAReconnectLastResultShowsThePreviousHand)
-{
-    Start();
-    const Winner w { 3, { 45, 46, 47, 54, 55, 56, 63, 64, 65, 72 }, {}, { 16 } };
-    const std::vector<std::uint8_t> result = result_bytes({ w }, 2, 81, false);
-    auto block = config.GameDataBytes();
-    ASSERT_LE(5080 + result.size(), block.size());
-    std::memset(block.data() + 5076, 0, 4);
-    std::memcpy(block.data() + 5080, result.data(), result.size());
-    scene->RestoreTable();
-    EXPECT_EQ(scene->HasPreviousResult(), 1);
-    EXPECT_EQ(scene->IsResultPanelUp(), 0);
-    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
-    EXPECT_EQ(scene->IsResultPanelUp(), 1);
-    EXPECT_EQ(scene->Result().Int(660 + 12), 1);
-    EXPECT_EQ(scene->Result().EntryInt(3, 12), 16);
-    // Game data that say no result was played keep 上局 off.
-    std::memset(block.data() + 5076, 1, 1);
-    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
-    scene->RestoreTable();
-    EXPECT_EQ(scene->HasPreviousResult(), 0);
-}
-
-TEST_F(ResultPanelTest, LastResultDoesNothingBeforeAnyResult)
-{
-    Start();
-    scene->OnButton(table::scene_event::kLastResult, engine::EventData {}, 0);
-    EXPECT_EQ(scene->IsResultPanelUp(), 0);
+    // And the next sweep runs them again.
+    scene->OnSortButton();
+    Run(300);
+    EXPECT_EQ(emitters().front()->armed, 1);
 }
 
 } // namespace
@@ -1087,6 +980,226 @@ TEST_F(ScriptedHandTest, TheSameHandUnderAutoPlay)
     Result();
     EXPECT_EQ(scene->IsResultPanelUp(), 1);
     Shot("auto-2-result");
+}
+
+} // namespace
+} // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// ---- The watch timers ----
+
+// Timers 10 and 11 with the clock on seat 0 (the player just before the local one) at 0 seconds:
+// 10 reports that player's draw while it holds no drawn tile, 11 its discard while it holds one;
+// an onlooker, a clock elsewhere or with seconds left reports nothing. Each stops its own timer.
+TEST_F(GameSceneTest, TheWatchTimersReportTheWatchedPlayersDrawOrDiscard)
+{
+    Start();
+    const struct
+    {
+        std::uintptr_t timer;
+        bool drawn;
+        int look_on, point_to, seconds;
+        int draws, discards;
+    } cases[] = {
+        { 10, false, 0, 0, 0, 1, 0 }, { 10, true, 0, 0, 0, 0, 0 },  { 11, true, 0, 0, 0, 0, 1 },
+        { 11, false, 0, 0, 0, 0, 0 }, { 10, false, 1, 0, 0, 0, 0 }, { 11, true, 0, 2, 0, 0, 0 },
+        { 10, false, 0, 0, 3, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        const std::string what = "timer " + std::to_string(c.timer) + (c.drawn ? " drawn" : "") + " look " +
+                                 std::to_string(c.look_on) + " point " + std::to_string(c.point_to) +
+                                 " seconds " + std::to_string(c.seconds);
+        connect.sent.clear();
+        services.killed.clear();
+        table_host.look_on = c.look_on;
+        scene->Hand(0)[0].bUsed = c.drawn ? 1 : 0;
+        scene->SetPointTo(c.point_to);
+        scene->SetSeconds(c.seconds);
+        scene->SetDelayedTimers(10, 11);
+        scene->OnTimer(c.timer);
+        EXPECT_EQ(Sent(229000), c.draws) << what;
+        EXPECT_EQ(Sent(221080), c.discards) << what;
+        EXPECT_EQ(services.killed, std::vector<std::uintptr_t> { c.timer }) << what;
+        EXPECT_EQ(c.timer == 10 ? scene->GetDelayedDrawTimer() : scene->GetDelayedDiscardTimer(), 0) << what;
+    }
+    table_host.look_on = 0;
+}
+
+// ---- The dice ----
+
+// Two pairs: the left dice run in one group and the right dice in the other, and each group hides
+// its first die before its second plays, so the two pairs are never up together. The last hide
+// starts the dealing.
+TEST_F(GameSceneTest, TheFirstPairIsHiddenBeforeTheSecondIsThrown)
+{
+    Start();
+    config.Block().summary.dice[0] = 3;
+    config.Block().summary.dice[1] = 4;
+    config.Block().summary.dice[2] = 5;
+    config.Block().summary.dice[3] = 6;
+    scene->calls.clear();
+    scene->ThrowDice();
+    const auto& dice = scene->DiceEntities();
+    auto shown = [&](std::size_t i) { return Entity(dice[i])->GetShown() != 0; };
+    bool first_up = false, second_up = false, together = false;
+    int second_from = -1, first_gone = -1;
+    for (int ms = 0; ms < 12000; ms += 10) {
+        Run(10);
+        const bool first = shown(0) || shown(1);
+        const bool second = shown(2) || shown(3);
+        first_up = first_up || first;
+        together = together || (first && second);
+        if (second && !second_up)
+            second_from = ms;
+        if (first_up && !first && first_gone < 0)
+            first_gone = ms;
+        second_up = second_up || second;
+    }
+    EXPECT_TRUE(first_up);
+    EXPECT_TRUE(second_up);
+    EXPECT_FALSE(together);
+    EXPECT_LE(first_gone, second_from);
+    // The first pair stays about a second after its animation (9 frames, 4 loops, 60 ms a step).
+    EXPECT_GE(first_gone, 2000);
+}
+
+// Standalone, the four values come from the game's random source: seeded, the same throw again.
+TEST_F(GameSceneTest, StandaloneDiceComeFromTheGamesRandomSource)
+{
+    Start();
+    services.standalone = 1;
+    auto throw_with_seed = [&](std::uint64_t seed) {
+        rules::UT_SetRandomSource(std::make_unique<rules::SeededRandom>(seed));
+        scene->ThrowDice();
+        std::vector<std::uintptr_t> frames;
+        for (std::int32_t id : scene->DiceEntities())
+            if (const auto* state = engine::QuadAnimEntity(*Entity(id)).State())
+                frames.push_back(reinterpret_cast<std::uintptr_t>(state->list));
+        Run(12000);
+        return frames;
+    };
+    const auto a = throw_with_seed(7);
+    const auto b = throw_with_seed(7);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(services.chat.size(), 2u); // the server's values, once per throw
+}
+
+// ---- Auto-play ----
+
+// 杠 is lit on the own turn but no tile is left to kong with: the step goes on and discards, as
+// it would without the kong.
+TEST_F(GameSceneTest, AutoPlayWithKongLitAndNoKongTileStillDiscards)
+{
+    Start();
+    // No kind is held four times: the kong choice leaves every tile disabled.
+    scene->SetHand({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 36, 37, 38, 39 }, 40);
+    scene->ClaimChoice(ClaimKind::Kong).offered = 1;
+    scene->SetPointTo(6);
+    scene->SetAutoPlayState(3);
+    Answer(code(10));
+    for (int i = 0; i < std::max(scene->GetAutoStepDivisor(), 1); ++i)
+        scene->AutoPlayStep();
+    EXPECT_EQ(std::count_if(scene->calls.begin(), scene->calls.end(),
+                            [](const std::string& c) { return c.rfind("DoDiscard ", 0) == 0; }),
+              1);
+}
+
+// ---- The result ----
+
+class ResultStepsTest : public GameSceneTest
+{
+protected:
+    void Result(int winner)
+    {
+        rules::QuliResultRecord record = tabletest::ResultRecord(winner);
+        const std::vector<std::uint8_t> bytes = tabletest::ResultPayload(record);
+        ASSERT_TRUE(config.SetResult(bytes));
+        table::ResultNotice n;
+        n.record = bytes;
+        n.winners = winner >= 0 ? 1 : 0;
+        if (winner >= 0)
+            n.won[static_cast<std::size_t>(winner)] = 1;
+        n.tile = record.mj.tile;
+        scene->OnGameResult(n);
+    }
+    // 排序 answers a click (its click slot holds a code).
+    bool SortClickable()
+    {
+        return HandlerCode(scene->PicturedTool(table::CQuliTableScene::kSortTool)->GetRecord(),
+                           engine::mouse_event::kClick) != 0;
+    }
+};
+
+// A hand won under auto-play: the winner's voice, auto-play off as its button would end it (banner
+// gone, chat line, mouse codes cleared), 排序 off, and the panel up.
+TEST_F(ResultStepsTest, AHandWonUnderAutoPlayEndsAutoPlayAndShowsThePanel)
+{
+    Start();
+    scene->ToggleAutoPlay();
+    ASSERT_TRUE(scene->IsAutoPlayShown());
+    services.chat.clear();
+    scene->calls.clear();
+    Result(1);
+    const std::string voice = "PlayVoice " + std::to_string(scene->ChairToSeat(1)) + " hu1";
+    EXPECT_NE(std::find(scene->calls.begin(), scene->calls.end(), voice), scene->calls.end());
+    EXPECT_FALSE(scene->IsAutoPlayShown());
+    EXPECT_EQ(scene->GetAutoPlayState(), 0);
+    EXPECT_EQ(services.chat, std::vector<std::string> { "<c=255>[系统]<c=4953725>系统托管终止!\r\n" });
+    EXPECT_EQ(HandlerCode(scene->GetMouse()->GetRecord(), engine::mouse_event::kClick), 0);
+    EXPECT_FALSE(SortClickable());
+    EXPECT_EQ(scene->HasPreviousResult(), 1);
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    // Without auto-play no line is written.
+    services.chat.clear();
+    Result(1);
+    EXPECT_TRUE(services.chat.empty());
+}
+
+// The panel already up (上局 during the next hand): the new result takes its place; the table keeps
+// the revealed hands and the start button stays hidden until 确定.
+TEST_F(ResultStepsTest, AResultWhileThePanelIsUpReplacesIt)
+{
+    Start();
+    Result(1);
+    scene->ShowStartButton(0); // the next hand runs
+    Result(2);
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    EXPECT_EQ(scene->Result().Int(660 + 8), 1);
+    EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 0);
+}
+
+// A new hand dealt while the panel is up takes the panel and 确定 away and gives 排序 back.
+TEST_F(ResultStepsTest, ANewHandClosesAPanelLeftOpen)
+{
+    Start();
+    Result(1);
+    ASSERT_EQ(scene->IsResultPanelUp(), 1);
+    rules::BriefInfoRecord record = tabletest::NewRoundRecord(1);
+    std::vector<std::uint8_t> bytes(932);
+    std::memcpy(bytes.data(), &record, bytes.size());
+    ASSERT_TRUE(config.SetTableInfo(bytes));
+    scene->OnNewRound();
+    EXPECT_EQ(scene->IsResultPanelUp(), 0);
+    EXPECT_EQ(scene->OkButton()->Bound()->GetShown(), 0);
+    EXPECT_TRUE(SortClickable());
+}
+
+// 闲家跟庄: its sound and its chat line; the other statuses stay the mahjong scene's.
+TEST_F(GameSceneTest, TheNonDealersFollowingTheDealerPlaysItsSoundAndLine)
+{
+    Start();
+    services.names[202] = "阿二";
+    scene->OnPlayerStatus(table::PlayerStatusNotice { .user_id = 202, .status = 6 });
+    EXPECT_EQ(services.chat, std::vector<std::string> { "<c=255>闲家跟庄成功!\r\n" });
+    EXPECT_EQ(table_host.sounds, (std::vector<std::pair<int, std::uint32_t>> { { 29012, 17 } }));
+    services.chat.clear();
+    scene->OnPlayerStatus(table::PlayerStatusNotice { .user_id = 202, .status = 2 });
+    EXPECT_EQ(services.chat, std::vector<std::string> { "<c=255>[系统]<c=4953725>阿二离开了游戏!\r\n" });
+    services.chat.clear();
+    scene->OnPlayerStatus(table::PlayerStatusNotice { .user_id = 202, .status = 5 });
+    EXPECT_TRUE(services.chat.empty());
 }
 
 } // namespace

@@ -411,3 +411,84 @@ TEST_F(SceneMessagesTest, AHandListLongerThanTheFreePlacesIsClamped)
 
 } // namespace
 } // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+class MessageEdgeTest : public SceneMessagesTest
+{
+protected:
+    const std::vector<TileId> own { 0, 9, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, 111 };
+};
+
+// With word 108 set, a discard no one may claim closes the claim window at once; when the local
+// player is next (chair 2, on the left, plays before the own chair) its clock is set to 1 second.
+TEST_F(MessageEdgeTest, WordOneHundredEightClosesAnUnclaimableDiscard)
+{
+    Start();
+    NewRound(own);
+    const struct
+    {
+        int word108, chair;
+        std::array<std::uint32_t, 4> options;
+        int window, seconds;
+    } cases[] = {
+        { 1, 2, {}, 0, 1 },                 // the own turn next: one second
+        { 1, 3, {}, 0, -1 },                // another next: the claim seconds
+        { 1, 2, { 0, 0x21, 0, 0 }, 1, -1 }, // the own chair may claim: the window stays
+        { 0, 2, {}, 1, -1 },                // without the word: the window stays
+    };
+    const int claim_seconds = config.GetClaimSeconds();
+    ASSERT_GT(claim_seconds, 1);
+    for (const auto& c : cases) {
+        config.Block().summary.anyChairMark1 = c.word108;
+        Discard(c.chair, 20, c.options);
+        EXPECT_EQ(scene->IsClaimWindowOpen(), c.window) << c.word108 << " " << c.chair;
+        EXPECT_EQ(scene->GetSeconds(), c.seconds < 0 ? claim_seconds : c.seconds)
+            << c.word108 << " " << c.chair;
+    }
+}
+
+// The own draw shown by the local client's own drawing: the server's 229160 for it changes
+// nothing; 229197 adds 3 seconds to the clock instead of setting them.
+TEST_F(MessageEdgeTest, TheOwnEchoedDrawChangesNothingAndAConcealedKongAddsThreeSeconds)
+{
+    Start();
+    NewRound(own);
+    scene->Hand(3)[0].nTile = 50;
+    scene->Hand(3)[0].bUsed = 1;
+    scene->Hand(3)[0].bInHand = 1;
+    const TableState before = State();
+    Draw(1, 50, 60);
+    EXPECT_EQ(State(), before);
+
+    scene->SetSeconds(5);
+    SendOk(notice::kConcealedKong,
+           Meld(3, 3, 113, { 120, 127, 134 }, 200, 70).Encode(notice::kConcealedKong));
+    EXPECT_EQ(scene->GetSeconds(), 8);
+}
+
+// The result's sounds: 29106 when no one won; a winner's picture plays 29107 and the running
+// client adds the winner's voice hu1.
+TEST_F(MessageEdgeTest, TheResultPlaysTheNoWinnerSoundOrTheWinnersSoundAndVoice)
+{
+    Start();
+    for (int winner : { -1, 3 }) {
+        NewRound(own);
+        table_host.sounds.clear();
+        scene->calls.clear();
+        rules::QuliResultRecord record = tabletest::ResultRecord(winner);
+        SendOk(notice::kGameResult, tabletest::ResultPayload(record));
+        auto played = [&](int id) {
+            return std::count_if(table_host.sounds.begin(), table_host.sounds.end(),
+                                 [&](const auto& s) { return s.first == id; });
+        };
+        EXPECT_EQ(played(29106), winner < 0 ? 1 : 0) << winner;
+        EXPECT_EQ(played(29107), winner < 0 ? 0 : 1) << winner;
+        const std::string voice = "PlayVoice " + std::to_string(scene->ChairToSeat(3)) + " hu1";
+        EXPECT_EQ(scene->Called(voice), winner == 3) << winner;
+    }
+}
+
+} // namespace
+} // namespace scenetest

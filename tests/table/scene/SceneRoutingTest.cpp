@@ -8,8 +8,10 @@
 
 #include "../core/MessageRecords.h"
 #include "engine/EventData.h"
+#include "engine/MouseState.h"
 
 #include <cstring>
+#include <fstream>
 
 namespace scenetest {
 namespace {
@@ -206,6 +208,131 @@ TEST_F(SceneRoutingTest, ARestoreReportsRebuildsInOrderAndSortsTheOwnHand)
     scene->RestoreTable();
     EXPECT_FALSE(scene->Called("SendPlayerStatus 1"));
     EXPECT_TRUE(scene->Called("StartClock"));
+}
+
+} // namespace
+} // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// ---- The scene core's behaviours, one case each ----
+
+class SceneCoreTest : public SceneFixture
+{
+protected:
+    int Post(std::int32_t code, engine::EventData data = {}) { return scene->OnEngineEvent(code, data, 0); }
+};
+
+// Events 210040 to 210047 write "111" (the first four) or "222" (the last four) to the chat pane.
+TEST_F(SceneCoreTest, SpareAnimationCodesWriteTheirChatLines)
+{
+    Start();
+    for (std::int32_t code = 210040; code <= 210047; ++code) {
+        services.chat.clear();
+        EXPECT_EQ(Post(code), 1) << code;
+        EXPECT_EQ(services.chat, std::vector<std::string> { code < 210044 ? "111\r\n" : "222\r\n" }) << code;
+    }
+}
+
+// RefreshItems of a kind updates the display items of that kind and of kind 100, no others (so
+// kind 100 itself updates only the items of kind 100).
+TEST_F(SceneCoreTest, RefreshItemsUpdatesOnlyTheItemsOfItsKindAndOfKind100)
+{
+    Start();
+    struct Item
+    {
+        int kind;
+        bool updated_by_3;
+        bool updated_by_100;
+    } items[] = { { 3, true, false }, { 100, true, true }, { 5, false, false }, { 1, false, false } };
+    std::vector<engine::Entity*> entities;
+    for (const Item& item : items) {
+        engine::Entity* e = scene->CreateSprite(2, 0, 0, 0, 0, 0, 10, 10, "", 0);
+        ASSERT_NE(e, nullptr);
+        scene->AddDisplayItem(e->GetId(), item.kind);
+        entities.push_back(e);
+    }
+    for (int refresh : { 3, 100 }) {
+        for (engine::Entity* e : entities)
+            e->MarkDirty();
+        scene->RefreshItems(refresh);
+        for (std::size_t i = 0; i < entities.size(); ++i) {
+            const bool expected = refresh == 3 ? items[i].updated_by_3 : items[i].updated_by_100;
+            EXPECT_EQ(!entities[i]->IsDirty(), expected) << "kind " << items[i].kind << " by " << refresh;
+        }
+    }
+}
+
+// The picture cells of the buttons: the claim sheet's 40-pixel cells in the order 碰 杠 吃 胡 过,
+// the tool strip's 30-pixel cells 2 to 5 for 音乐 换肤 排序 托管, nothing for any other code.
+TEST_F(SceneCoreTest, ButtonPictureCells)
+{
+    Start();
+    const struct
+    {
+        std::int32_t code;
+        int x, size;
+        bool claim;
+    } cases[] = {
+        { 210024, 0, 40, true },   { 210025, 40, 40, true },   { 210023, 80, 40, true },
+        { 210026, 120, 40, true }, { 210027, 160, 40, true },  { 210028, 60, 30, false },
+        { 210029, 90, 30, false }, { 210030, 120, 30, false }, { 210031, 150, 30, false },
+    };
+    const std::int32_t claim_sheet = scene->GetButtonImageRect(210024).image;
+    const std::int32_t tool_strip = scene->GetButtonImageRect(210028).image;
+    EXPECT_NE(claim_sheet, 0);
+    EXPECT_NE(tool_strip, 0);
+    EXPECT_NE(claim_sheet, tool_strip);
+    for (const auto& c : cases) {
+        const engine::FrameRect r = scene->GetButtonImageRect(c.code);
+        EXPECT_EQ(r.image, c.claim ? claim_sheet : tool_strip) << c.code;
+        EXPECT_EQ(r.x, c.x) << c.code;
+        EXPECT_EQ(r.y, 0) << c.code;
+        EXPECT_EQ(r.width, c.size) << c.code;
+        EXPECT_EQ(r.height, c.size) << c.code;
+    }
+    for (std::int32_t code : { 210035, 210021, 0 }) {
+        const engine::FrameRect r = scene->GetButtonImageRect(code);
+        EXPECT_EQ(r.image, 0) << code;
+        EXPECT_EQ(r.x + r.y + r.width + r.height, 0) << code;
+    }
+}
+
+// The cursor entering a claim-style button: the hover sound, and the button from its resting
+// alpha 0.8 to full opacity.
+TEST_F(SceneCoreTest, HoverOverAClaimStyleButtonLightsItFully)
+{
+    Start();
+    engine::ControlRecord* start = scene->StartButton();
+    ASSERT_NE(start, nullptr);
+    engine::Entity* entity = Entity(start->GetEntityId());
+    ASSERT_NE(entity, nullptr);
+    EXPECT_DOUBLE_EQ(entity->GetAlpha(), 0.8);
+    table_host.sounds.clear();
+    engine::MouseState state;
+    state.hovered_control = start->GetId();
+    EXPECT_EQ(Post(210034, engine::EventData::BorrowedAs(&state)), 1);
+    EXPECT_DOUBLE_EQ(entity->GetAlpha(), 1.0);
+    EXPECT_EQ(table_host.sounds, (std::vector<std::pair<int, std::uint32_t>> { { 29011, 1 } }));
+}
+
+// An onlooker's start state: the look-at-hand button and no start button, and the automatic-play
+// setting presses nothing.
+TEST_F(SceneCoreTest, AnOnlookerStartsWithTheLookButtonOnly)
+{
+    {
+        std::ofstream ini(services.ini);
+        ini << "[AI]\nbn_Robot=1\n";
+    }
+    table_host.look_on = 1;
+    Start();
+    scene->calls.clear();
+    scene->OnStart2();
+    EXPECT_EQ(Entity(scene->LookButton()->GetEntityId())->GetShown(), 1);
+    EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 0);
+    EXPECT_FALSE(scene->Called("OnStartButton"));
+    EXPECT_FALSE(scene->Called("ToggleAutoPlay"));
 }
 
 } // namespace
