@@ -5,6 +5,8 @@
 #include "platform/Paths.h"
 #include "table/core/TextFormat.h"
 
+#include <algorithm>
+
 namespace table {
 
 namespace {
@@ -25,6 +27,22 @@ bool is_folder_name(const std::string& name)
            name.find("..") == std::string::npos;
 }
 
+// A flag of the file: any nonzero value is on.
+int read_flag(const std::filesystem::path& file, const char* section, const char* key, int fallback)
+{
+    return platform::profile_int(file, section, key, fallback) != 0 ? 1 : 0;
+}
+
+// An auto-play weight, bounded so that no sum of the hand evaluation can overflow.
+int read_weight(const std::filesystem::path& file, const char* key, int fallback)
+{
+    const int value = platform::profile_int(file, kAI, key, fallback);
+    const int bounded = std::clamp(value, -AIWeights::kLimit, AIWeights::kLimit);
+    if (bounded != value)
+        engine::WriteDailyLog("自动出牌权重%s=%d超出范围,取%d", key, value, bounded);
+    return bounded;
+}
+
 bool write_int(const std::filesystem::path& file, const char* section, const char* key, int value)
 {
     return platform::write_profile_string(file, section, key, FormatText("%d", value));
@@ -36,10 +54,9 @@ AppSettings GameSettings::ReadSettings() const
 {
     const AppSettings defaults;
     AppSettings s;
-    s.quick_catch = platform::profile_int(m_file, kGameSet, "QuickCatch", defaults.quick_catch);
-    s.silence = platform::profile_int(m_file, kGameSet, "Silence", defaults.silence);
-    s.reject_kan_pai_ask =
-        platform::profile_int(m_file, kGameSet, "RejectKanPaiAsk", defaults.reject_kan_pai_ask);
+    s.quick_catch = read_flag(m_file, kGameSet, "QuickCatch", defaults.quick_catch);
+    s.silence = read_flag(m_file, kGameSet, "Silence", defaults.silence);
+    s.reject_kan_pai_ask = read_flag(m_file, kGameSet, "RejectKanPaiAsk", defaults.reject_kan_pai_ask);
     return s;
 }
 
@@ -68,8 +85,8 @@ SceneSettings GameSettings::ReadSceneSettings() const
         engine::WriteDailyLog("风格序号错误:%d", s.style_index);
         s.style_index = 0;
     }
-    s.music = platform::profile_int(m_file, kGameSet, "Music", 0);
-    s.robot = platform::profile_int(m_file, kAI, "bn_Robot", 0);
+    s.music = read_flag(m_file, kGameSet, "Music", 0);
+    s.robot = read_flag(m_file, kAI, "bn_Robot", 0);
     return s;
 }
 
@@ -84,16 +101,16 @@ AIWeights GameSettings::ReadAIWeights() const
 {
     const AIWeights d;
     AIWeights w;
-    w.shape = platform::profile_int(m_file, kAI, "weight_shape", d.shape);
-    w.shun = platform::profile_int(m_file, kAI, "weight_Shun", d.shun);
-    w.jiang = platform::profile_int(m_file, kAI, "weight_Jiang", d.jiang);
-    w.pnpn = platform::profile_int(m_file, kAI, "weight_PnPn", d.pnpn);
-    w.gang = platform::profile_int(m_file, kAI, "weight_Gang", d.gang);
-    w.jiang258 = platform::profile_int(m_file, kAI, "weight_258Jiang", d.jiang258);
-    w.w258 = platform::profile_int(m_file, kAI, "weight_258", d.w258);
-    w.feng = platform::profile_int(m_file, kAI, "weight_Feng", d.feng);
-    w.qidui = platform::profile_int(m_file, kAI, "weight_7dui", d.qidui);
-    w.use = platform::profile_int(m_file, kAI, "weight_use", d.use);
+    w.shape = read_weight(m_file, "weight_shape", d.shape);
+    w.shun = read_weight(m_file, "weight_Shun", d.shun);
+    w.jiang = read_weight(m_file, "weight_Jiang", d.jiang);
+    w.pnpn = read_weight(m_file, "weight_PnPn", d.pnpn);
+    w.gang = read_weight(m_file, "weight_Gang", d.gang);
+    w.jiang258 = read_weight(m_file, "weight_258Jiang", d.jiang258);
+    w.w258 = read_weight(m_file, "weight_258", d.w258);
+    w.feng = read_weight(m_file, "weight_Feng", d.feng);
+    w.qidui = read_weight(m_file, "weight_7dui", d.qidui);
+    w.use = read_weight(m_file, "weight_use", d.use);
     return w;
 }
 
