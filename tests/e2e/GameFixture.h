@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -39,15 +41,19 @@ protected:
     void start_client(const std::string& seated = "entered ")
     {
         m_folders.export_environment(m_keys.path());
+        // The client writes its daily log into its working folder: the test's own.
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_folders.root());
         m_lobby = std::make_unique<LobbyProcess>(std::vector<std::string> {
             "--client", m_folders.program(), "--port", std::to_string(m_server->port()), "--user", "101",
             "--table", "1", "--chair", "0", "--seats", "4", "--onlookers", "0", "--options", "0" });
+        std::filesystem::current_path(previous);
         const std::string spawned = m_lobby->wait_for("spawned ");
         ASSERT_FALSE(spawned.empty()) << m_lobby->log();
         m_client_pid = std::atoi(spawned.c_str() + 8);
         ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
         if (have_display()) {
-            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client";
+            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
         }
     }
 
@@ -68,6 +74,20 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     }
     bool client_exited() { return !m_lobby->wait_for("client exited", 10ms).empty(); }
+    // The lines of the client's daily log that hold `part`.
+    std::vector<std::string> client_log(const std::string& part) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folders.root())) {
+            if (entry.path().extension() != ".log")
+                continue;
+            std::ifstream file(entry.path());
+            for (std::string line; std::getline(file, line);)
+                if (line.find(part) != std::string::npos)
+                    found.push_back(line);
+        }
+        return found;
+    }
 
     // The server's "final N CHAIR TILE..." lines of a hand, by chair.
     std::map<int, std::string> server_finals(int hand)
