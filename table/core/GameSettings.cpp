@@ -27,12 +27,6 @@ bool is_folder_name(const std::string& name)
            name.find("..") == std::string::npos;
 }
 
-// A flag of the file: any nonzero value is on.
-int read_flag(const std::filesystem::path& file, const char* section, const char* key, int fallback)
-{
-    return platform::profile_int(file, section, key, fallback) != 0 ? 1 : 0;
-}
-
 // An auto-play weight, bounded so that no sum of the hand evaluation can overflow.
 int read_weight(const std::filesystem::path& file, const char* key, int fallback)
 {
@@ -54,9 +48,10 @@ AppSettings GameSettings::ReadSettings() const
 {
     const AppSettings defaults;
     AppSettings s;
-    s.quick_catch = read_flag(m_file, kGameSet, "QuickCatch", defaults.quick_catch);
-    s.silence = read_flag(m_file, kGameSet, "Silence", defaults.silence);
-    s.reject_kan_pai_ask = read_flag(m_file, kGameSet, "RejectKanPaiAsk", defaults.reject_kan_pai_ask);
+    s.quick_catch = platform::profile_int(m_file, kGameSet, "QuickCatch", defaults.quick_catch);
+    s.silence = platform::profile_int(m_file, kGameSet, "Silence", defaults.silence);
+    s.reject_kan_pai_ask =
+        platform::profile_int(m_file, kGameSet, "RejectKanPaiAsk", defaults.reject_kan_pai_ask);
     return s;
 }
 
@@ -85,8 +80,8 @@ SceneSettings GameSettings::ReadSceneSettings() const
         engine::WriteDailyLog("风格序号错误:%d", s.style_index);
         s.style_index = 0;
     }
-    s.music = read_flag(m_file, kGameSet, "Music", 0);
-    s.robot = read_flag(m_file, kAI, "bn_Robot", 0);
+    s.music = platform::profile_int(m_file, kGameSet, "Music", 0);
+    s.robot = platform::profile_int(m_file, kAI, "bn_Robot", 0);
     return s;
 }
 

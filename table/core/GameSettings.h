@@ -4,8 +4,9 @@
 // Read and written through the platform's profile calls on GBK values; numbers are written as
 // decimal text. A missing file or key gives the default; nothing is created before the first
 // write; a failed write is reported to the caller, never to the user. The AI section is only read.
-// Every number is bounded where it is read: flags become 0 or 1, the style index 0-2, the weights
-// ±AIWeights::kLimit (an out-of-range value is logged).
+// The numbers that take part in arithmetic are bounded where they are read: the style index to
+// 0-2, the weights to ±AIWeights::kLimit (an out-of-range value is logged). The flags are kept as
+// read: they are only tested for zero and written back unchanged.
 
 #include <array>
 #include <filesystem>

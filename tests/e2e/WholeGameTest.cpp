@@ -234,7 +234,18 @@ TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
         ASSERT_FALSE(m_server->wait_for("discard 0 ", 60000).empty()) << server_log();
     ASSERT_TRUE(m_server->command("close"));
     ASSERT_TRUE(m_server->has_line("vanished 0", 10000)) << server_log();
-    ASSERT_FALSE(m_lobby->wait_for("client exited", 20s).empty()) << m_lobby->log();
+    // The player closes the lost connection's box at once (else it counts its 15 s), so that the
+    // client comes back while the hand still runs.
+    if (e2e::have_display()) {
+        std::vector<std::string> boxes;
+        for (int i = 0; i < 50 && boxes.empty(); ++i) {
+            std::this_thread::sleep_for(100ms);
+            boxes = m_window.other_windows(m_client_pid);
+        }
+        if (boxes.size() == 1)
+            TableWindow::press_key(boxes[0], "Return");
+    }
+    ASSERT_FALSE(m_lobby->wait_for("client exited", 30s).empty()) << m_lobby->log();
     m_lobby.reset();
 
     start_hooked_client("returned ");

@@ -97,12 +97,13 @@ TEST_F(Settings, BadStyleValuesFallBack)
     EXPECT_EQ(settings.ReadSceneSettings().style_index, 0);
 }
 
-// Extreme numbers in every numeric key: each is bounded where it is read.
+// Extreme numbers in every numeric key: those that are added up or index are bounded where read.
 TEST_F(Settings, ExtremeNumbersAreBoundedWhereTheyAreRead)
 {
     const char* weight_keys[] = { "weight_shape", "weight_Shun",     "weight_Jiang", "weight_PnPn",
                                   "weight_Gang",  "weight_258Jiang", "weight_258",   "weight_Feng",
                                   "weight_7dui",  "weight_use" };
+    // The flags keep the value read (only zero or not matters); the rest is bounded.
     const struct
     {
         const char* value;
@@ -110,12 +111,12 @@ TEST_F(Settings, ExtremeNumbersAreBoundedWhereTheyAreRead)
         int style;
         int weight;
     } cases[] = {
-        { "2147483647", 1, 0, AIWeights::kLimit },
-        { "-2147483648", 1, 0, -AIWeights::kLimit },
-        { "4294967295", 1, 0, -1 }, // the reader wraps as the profile calls do
-        { "-1", 1, 0, -1 },
-        { "100000", 1, 0, 100000 },
-        { "2", 1, 2, 2 },
+        { "2147483647", 2147483647, 0, AIWeights::kLimit },
+        { "-2147483648", -2147483647 - 1, 0, -AIWeights::kLimit },
+        { "4294967295", -1, 0, -1 }, // the reader wraps as the profile calls do
+        { "-1", -1, 0, -1 },
+        { "100000", 100000, 0, 100000 },
+        { "2", 2, 2, 2 },
         { "0", 0, 0, 0 },
     };
     for (const auto& c : cases) {
