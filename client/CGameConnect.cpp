@@ -171,6 +171,7 @@ int CGameConnect::SendRequest(std::string& text, int request_id, std::uint32_t& 
 {
     WaitCursor cursor;
     if (!IsConnected()) {
+        net::Nkb_Log("request %d not sent: no connection", request_id);
         reply_code = reply_code::kDisconnected;
         text = kTextDisconnected;
         return 0;

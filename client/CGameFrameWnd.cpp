@@ -370,9 +370,21 @@ void CGameFrameWnd::OnConnectionLost()
         text = "断线了！请尽快重入房间续玩。\r\n您的位置【" + m_app.GetPositionName1() + "_" +
                m_app.GetPositionName2() + "】。";
     end_game();
+    if (!BeginEnding("the connection is lost"))
+        return;
     int seconds = kLostConnectionBoxSeconds;
     m_app.GameMessageBox(text, "确定", "取消", &seconds, msgbox_type::kError);
     post_message(kWmClose, 0, 0);
+}
+
+bool CGameFrameWnd::BeginEnding(const char* why)
+{
+    if (m_ending || m_closing) {
+        net::Nkb_Log("%s: the client is already ending, no second box", why);
+        return false;
+    }
+    m_ending = true;
+    return true;
 }
 
 void CGameFrameWnd::OnPlayerLeft(const PlayerLeftNotice& notice)
@@ -398,17 +410,37 @@ bool CGameFrameWnd::ConfirmClose()
                                 "取消", &seconds, msgbox_type::kQuestion) != IDCANCEL;
 }
 
+bool CGameFrameWnd::may_close()
+{
+    if (m_ending || m_app.IsLookOn())
+        return true;
+    CGameConnect* connection = m_app.GetConnect();
+    if (!connection || !connection->QueryGameRunning())
+        return true;
+    m_asking = true;
+    const bool confirmed = ConfirmClose();
+    m_asking = false;
+    // A table that ended while the question was up closes whatever the answer.
+    return confirmed || m_ending;
+}
+
 void CGameFrameWnd::closeEvent(QCloseEvent* event)
 {
     if (m_closing) {
         event->accept();
         return;
     }
-    CGameConnect* connection = m_app.GetConnect();
-    if (!m_app.IsLookOn() && connection && connection->QueryGameRunning() && !ConfirmClose()) {
+    if (m_asking) {
+        // A close posted while the question is up (its box runs an event loop): the answer decides.
+        net::Nkb_Log("close while the close question is up: left to its answer");
         event->ignore();
         return;
     }
+    if (!may_close()) {
+        event->ignore();
+        return;
+    }
+    CGameConnect* connection = m_app.GetConnect();
     m_closing = true;
     if (connection)
         connection->SendLeaveGame(m_app.GetUserID(), m_app.GetChairNO());

@@ -119,6 +119,12 @@ public:
 
     int GetTableViewWidth();
     int GetTableViewHeight();
+    // The client's end begins (`why` is logged): a box that ends the table or tells of the lost
+    // connection opens, and the close follows it. True for the first caller only: an end that
+    // comes while one is under way (its box runs an event loop that dispatches notifications)
+    // opens no second box and posts no second close.
+    bool BeginEnding(const char* why);
+    bool IsEnding() const { return m_ending; }
     // The table-open flag: cleared when the server closed the table.
     bool table_open() const override { return m_table_open; }
     void ClearTableOpen() { m_table_open = false; }
@@ -163,6 +169,9 @@ protected:
 private:
     class Target;
     void stop_timer(platform::TimerId id);
+    // Whether the window may close: an onlooker, no game running, a confirmed question, or an
+    // end under way (the table or the connection is over) let it.
+    bool may_close();
     void finish_jobs();
     static void run_notice_job(NotifyJob& job);
 
@@ -173,6 +182,8 @@ private:
     LobbyDataReceiver m_receiver;
     bool m_table_open { true };
     bool m_closing { false };
+    bool m_ending { false };
+    bool m_asking { false }; // the close question is up
     platform::TimerId m_watchdog_timer { 0 };
     platform::TimerId m_notice_timer { 0 };
     platform::TimerId m_close_timer { 0 };

@@ -189,13 +189,17 @@ void CGameNotify::EndTable(int id, const char* format, std::span<const std::uint
     CGameApp* app = GetGameApp();
     if (!app || !long_enough(id, data, kUserIdBytes))
         return;
+    CGameFrameWnd* frame = GetMainFrame();
+    const std::string why = "table-end notice " + std::to_string(id);
+    if (frame && !frame->BeginEnding(why.c_str()))
+        return;
     const std::string name = app->GetPlayerName(int_at(data, 0));
     std::string text(format);
     text.replace(text.find("%s"), 2, name);
     int seconds = kTableEndBoxSeconds;
     app->GameMessageBox(text, "确定", "取消", &seconds, msgbox_type::kInformation);
-    if (CGameFrameWnd* frame = GetMainFrame())
-        frame->post_message(CGameFrameWnd::kWmClose, 0, 0);
+    if (CGameFrameWnd* closing = GetMainFrame())
+        closing->post_message(CGameFrameWnd::kWmClose, 0, 0);
 }
 
 } // namespace client

@@ -6,7 +6,8 @@
 // reads before it is read: a short one is logged and dropped.
 //
 // Stateless; GUI thread only, inside the frame's handler of the socket notification. The
-// table-end boxes run a modal loop in which further notifications may arrive.
+// table-end boxes run a modal loop in which further notifications may arrive: the frame's ending
+// state lets only the first end of the table open its box.
 
 #include <cstdint>
 #include <span>

@@ -145,23 +145,34 @@ void CMJGameApp::Reconnect()
 {
     if (IsStandalone() || m_reconnecting)
         return;
-    m_reconnecting = true;
     client::CGameConnect* connection = GetConnect();
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    // A connection that is gone gives no game data: its own box ends the client.
+    if (!connection || !connection->IsConnected() || (frame && frame->IsEnding())) {
+        net::Nkb_Log("no resynchronisation: the connection is gone or the client is ending");
+        return;
+    }
+    m_reconnecting = true;
     bool fetched = false;
-    for (int attempt = 0; attempt < kReconnectTries && !fetched; ++attempt) {
-        fetched = connection && connection->RequestGameData();
+    // The tries end early when the connection goes meanwhile.
+    for (int attempt = 0; attempt < kReconnectTries && !fetched && connection->IsConnected(); ++attempt) {
+        fetched = connection->RequestGameData();
         if (!fetched)
             WaitBlocking(kReconnectPauseMs);
     }
     if (fetched) {
         RefreshAfterResync();
+    } else if (!connection->IsConnected()) {
+        net::Nkb_Log("no resynchronisation: the connection went during the tries");
     } else {
         net::Nkb_Log("game data not fetched again after %d tries", kReconnectTries);
-        int seconds = kReconnectBoxSeconds;
-        GameMessageBox("您的网络出现了异常，请重新登录大厅。", "确定", "取消", &seconds, kBoxInformation);
-        if (CMJGameFrameWnd* frame = GetMainFrameWnd()) {
-            Disconnect();
-            frame->post_message(kWmClose, 0, 0);
+        Disconnect();
+        CMJGameFrameWnd* ending = GetMainFrameWnd();
+        if (!ending || ending->BeginEnding("the game data was not fetched again")) {
+            int seconds = kReconnectBoxSeconds;
+            GameMessageBox("您的网络出现了异常，请重新登录大厅。", "确定", "取消", &seconds, kBoxInformation);
+            if (CMJGameFrameWnd* closing = GetMainFrameWnd())
+                closing->post_message(kWmClose, 0, 0);
         }
     }
     m_reconnecting = false;

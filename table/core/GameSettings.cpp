@@ -5,6 +5,8 @@
 #include "platform/Paths.h"
 #include "table/core/TextFormat.h"
 
+#include <algorithm>
+
 namespace table {
 
 namespace {
@@ -23,6 +25,16 @@ bool is_folder_name(const std::string& name)
     const auto checked = platform::RelativeName::from_outside(name);
     return checked && checked->text() == name && name.find('/') == std::string::npos &&
            name.find("..") == std::string::npos;
+}
+
+// An auto-play weight, bounded so that no sum of the hand evaluation can overflow.
+int read_weight(const std::filesystem::path& file, const char* key, int fallback)
+{
+    const int value = platform::profile_int(file, kAI, key, fallback);
+    const int bounded = std::clamp(value, -AIWeights::kLimit, AIWeights::kLimit);
+    if (bounded != value)
+        engine::WriteDailyLog("自动出牌权重%s=%d超出范围,取%d", key, value, bounded);
+    return bounded;
 }
 
 bool write_int(const std::filesystem::path& file, const char* section, const char* key, int value)
@@ -84,16 +96,16 @@ AIWeights GameSettings::ReadAIWeights() const
 {
     const AIWeights d;
     AIWeights w;
-    w.shape = platform::profile_int(m_file, kAI, "weight_shape", d.shape);
-    w.shun = platform::profile_int(m_file, kAI, "weight_Shun", d.shun);
-    w.jiang = platform::profile_int(m_file, kAI, "weight_Jiang", d.jiang);
-    w.pnpn = platform::profile_int(m_file, kAI, "weight_PnPn", d.pnpn);
-    w.gang = platform::profile_int(m_file, kAI, "weight_Gang", d.gang);
-    w.jiang258 = platform::profile_int(m_file, kAI, "weight_258Jiang", d.jiang258);
-    w.w258 = platform::profile_int(m_file, kAI, "weight_258", d.w258);
-    w.feng = platform::profile_int(m_file, kAI, "weight_Feng", d.feng);
-    w.qidui = platform::profile_int(m_file, kAI, "weight_7dui", d.qidui);
-    w.use = platform::profile_int(m_file, kAI, "weight_use", d.use);
+    w.shape = read_weight(m_file, "weight_shape", d.shape);
+    w.shun = read_weight(m_file, "weight_Shun", d.shun);
+    w.jiang = read_weight(m_file, "weight_Jiang", d.jiang);
+    w.pnpn = read_weight(m_file, "weight_PnPn", d.pnpn);
+    w.gang = read_weight(m_file, "weight_Gang", d.gang);
+    w.jiang258 = read_weight(m_file, "weight_258Jiang", d.jiang258);
+    w.w258 = read_weight(m_file, "weight_258", d.w258);
+    w.feng = read_weight(m_file, "weight_Feng", d.feng);
+    w.qidui = read_weight(m_file, "weight_7dui", d.qidui);
+    w.use = read_weight(m_file, "weight_use", d.use);
     return w;
 }
 

@@ -4,6 +4,9 @@
 // Read and written through the platform's profile calls on GBK values; numbers are written as
 // decimal text. A missing file or key gives the default; nothing is created before the first
 // write; a failed write is reported to the caller, never to the user. The AI section is only read.
+// The numbers that take part in arithmetic are bounded where they are read: the style index to
+// 0-2, the weights to ±AIWeights::kLimit (an out-of-range value is logged). The flags are kept as
+// read: they are only tested for zero and written back unchanged.
 
 #include <array>
 #include <filesystem>
@@ -30,6 +33,9 @@ struct SceneSettings
 
 struct AIWeights
 {
+    // Every weight read lies within ±kLimit (500 times the largest default): the evaluation of a
+    // hand adds at most a few hundred weights, so its int sums stay far from overflow.
+    static constexpr int kLimit = 100000;
     int shape { 1 };
     int shun { 50 };
     int jiang { 100 };

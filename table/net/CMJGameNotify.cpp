@@ -185,7 +185,8 @@ void CMJGameNotify::OnPlayerForcedExit(const TableClosedNotice& notice, std::spa
     CGameNotify::OnTableClosed(data);
     m_host.BringMainWindowToFront();
     const std::string text = ForcedExitText(notice);
-    if (!m_app.GetMainFrame())
+    auto* ending = dynamic_cast<client::CGameFrameWnd*>(m_app.GetMainFrame());
+    if (!ending || !ending->BeginEnding("forced-exit notice"))
         return;
     int seconds = kForcedExitBoxSeconds;
     m_app.GameMessageBox(text, "确定", "取消", &seconds, client::msgbox_type::kInformationCancel);
@@ -196,6 +197,9 @@ void CMJGameNotify::OnPlayerForcedExit(const TableClosedNotice& notice, std::spa
 int CMJGameNotify::OnNetworkLost()
 {
     client::IGameFrame* frame = m_app.GetMainFrame();
+    auto* ending = dynamic_cast<client::CGameFrameWnd*>(frame);
+    if (ending && !ending->BeginEnding("network-lost notice"))
+        return 0;
     m_app.SetGameRanAtDisconnect(frame && m_app.IsGameRunning() ? 1 : 0);
     m_app.ReportToHall(frame ? frame->window_handle() : 0);
     m_app.ShowPlainMessageBox("网络连接中断，请重新登录大厅", client::BoxKind::Information);

@@ -48,6 +48,9 @@ public:
     std::vector<SentRequest> sent;
     std::deque<ScriptedReply> replies;
 
+    // Connected while it has a connection id (a disconnect clears it).
+    int IsConnected() const override { return GetConnId() != 0; }
+
     int SendRequest(std::string& text, int request_id, std::uint32_t& size, const void* body, int& reply_code,
                     std::unique_ptr<std::uint8_t[]>& reply_data, int wait) override
     {

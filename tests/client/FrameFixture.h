@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace client_test {
 
 using namespace client;
@@ -39,10 +42,15 @@ public:
     ISkinManager* skins { nullptr };
     std::vector<std::pair<int, std::uint32_t>> sounds;
 
+    // Runs once inside the next box, as the box's event loop would run what arrives meanwhile.
+    std::function<void()> during_box;
+
     int GameMessageBox(const std::string& text, const std::string&, const std::string&, int* seconds,
                        int type, int, int, int, int) override
     {
         boxes.push_back({ text, seconds ? *seconds : -1, type });
+        if (auto inside = std::exchange(during_box, nullptr))
+            inside();
         int answer = answers.empty() ? IDOK : answers.front();
         if (!answers.empty())
             answers.pop_front();
@@ -126,6 +134,14 @@ protected:
     {
         m_frame.reset();
         m_app.StopCommThread();
+    }
+
+    // A new frame in place of the old one (an ending frame stays ending).
+    void renew_frame()
+    {
+        m_frame = std::make_unique<TestFrame>(m_app);
+        ASSERT_TRUE(m_frame->OnCreate());
+        m_app.SetMainFrame(m_frame.get());
     }
 
     void reseat(const TableDescription& table)

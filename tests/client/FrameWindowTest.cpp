@@ -90,6 +90,59 @@ TEST_F(FrameWindow, ALostConnectionShowsItsBoxAndCloses)
     EXPECT_EQ(m_app.boxes.size(), 1u);
 }
 
+// While the lost connection's box is up its event loop dispatches what arrives: a second loss, a
+// table end and the close of a departed player's timer open no box and close nothing; the
+// window closes once, when the box has closed.
+TEST_F(FrameWindow, ALostConnectionsBoxIsTheOnlyOne)
+{
+    CGameNotify dispatcher;
+    m_app.notify = &dispatcher;
+    m_frame->show();
+    m_app.during_box = [&] {
+        m_connect.SetConnId(42); // as if the old connection's notices still came through
+        notify(42, net::kNotifyError);
+        notify(42, 211130, le_ints({ 102 }));
+        EXPECT_EQ(m_frame->count(CGameFrameWnd::kWmClose), 0);
+    };
+    notify(42, net::kNotifyClosed);
+    ASSERT_EQ(m_app.boxes.size(), 1u);
+    EXPECT_EQ(m_app.boxes[0].type, msgbox_type::kError);
+    ASSERT_TRUE(wait_until([&] { return !m_frame->isVisible(); }));
+    wait_until([] { return false; }, 30);
+    EXPECT_EQ(m_frame->count(CGameFrameWnd::kWmClose), 1);
+    EXPECT_EQ(m_app.boxes.size(), 1u);
+}
+
+// The close question runs an event loop too: a close posted meanwhile is left to the answer; a
+// table that ends meanwhile shows its box and the window closes whatever the answer was.
+TEST_F(FrameWindow, ACloseWhileTheCloseQuestionIsUpIsLeftToTheAnswer)
+{
+    CGameNotify dispatcher;
+    m_app.notify = &dispatcher;
+    m_frame->show();
+    m_connect.replies = { { 1, 210030, {} } };
+    m_app.answers = { IDCANCEL };
+    m_app.during_box = [&] {
+        m_frame->post_message(CGameFrameWnd::kWmClose, 0, 0);
+        wait_until([] { return false; }, 30);
+    };
+    EXPECT_FALSE(m_frame->close());
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_EQ(m_app.boxes.size(), 1u);
+    EXPECT_EQ(sent_count(201120), 0);
+
+    m_connect.replies = { { 1, 210030, {} } };
+    m_app.answers = { IDCANCEL };
+    m_app.during_box = [&] { notify(42, 211110, le_ints({ 102 })); };
+    m_app.boxes.clear();
+    m_frame->close();
+    ASSERT_TRUE(wait_until([&] { return !m_frame->isVisible(); }));
+    ASSERT_EQ(m_app.boxes.size(), 2u);
+    EXPECT_EQ(m_app.boxes[1].text, "西家的银子不够了，这一桌游戏结束。");
+    EXPECT_EQ(sent_count(201120), 1);
+    EXPECT_EQ(sent_count(201130), 2); // an ending table is not asked about again
+}
+
 TEST_F(FrameWindow, ClosingAsksOnlyASeatedPlayerInARunningGame)
 {
     m_frame->show();

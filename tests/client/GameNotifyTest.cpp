@@ -1,9 +1,11 @@
 // The dispatcher of the framework's notifications, each payload checked before it is read.
 #include "FrameFixture.h"
 #include "platform/LobbyLink.h"
+#include "platform/qt/BlockingWait.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 
@@ -119,22 +121,64 @@ TEST_F(GameNotify, TheTableEndTextsNameThePlayerAndCloseTheWindow)
         { 211132, 103, "北家的积分超出限制，这一桌游戏结束。" },
         { 211110, 999, "的银子不够了，这一桌游戏结束。" },
     };
-    int closes = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        renew_frame();
         m_app.boxes.clear();
         m_dispatcher.Dispatch(c.id, le_ints({ c.user }));
         ASSERT_EQ(m_app.boxes.size(), 1u);
         EXPECT_EQ(m_app.boxes[0].text, c.text);
         EXPECT_EQ(m_app.boxes[0].seconds, 5);
         EXPECT_EQ(m_app.boxes[0].type, msgbox_type::kInformation);
-        ++closes;
-        ASSERT_TRUE(wait_until([&] { return m_frame->count(CGameFrameWnd::kWmClose) == closes; }));
+        ASSERT_TRUE(wait_until([&] { return m_frame->count(CGameFrameWnd::kWmClose) == 1; }));
     }
+    renew_frame();
     m_app.boxes.clear();
     for (int id : { 211110, 211130, 211132 })
         m_dispatcher.Dispatch(id, std::vector<std::uint8_t> { 1, 2, 3 }); // shorter than a user id
     EXPECT_TRUE(m_app.boxes.empty());
+}
+
+// The box's event loop dispatches what arrives while it is up: further table ends and a lost
+// connection open no second box and post no second close; the lost connection still disconnects.
+TEST_F(GameNotify, ATableThatIsEndingOpensNoSecondBox)
+{
+    m_frame->show();
+    m_app.during_box = [&] {
+        for (int i = 0; i < 50; ++i)
+            notify(42, std::array { 211110, 211130, 211132 }[i % 3], le_ints({ 102 }));
+        notify(42, net::kNotifyClosed);
+        m_dispatcher.Dispatch(211130, le_ints({ 100 }));
+        EXPECT_EQ(m_frame->count(CGameFrameWnd::kWmClose), 0) << "a close while the box is up";
+    };
+    m_dispatcher.Dispatch(211130, le_ints({ 100 }));
+    ASSERT_EQ(m_app.boxes.size(), 1u);
+    EXPECT_EQ(m_app.boxes[0].text, "东家的积分不够了，这一桌游戏结束。");
+    EXPECT_EQ(m_connect.GetConnId(), 0);
+    ASSERT_TRUE(wait_until([&] { return !m_frame->isVisible(); }));
+    wait_until([] { return false; }, 30);
+    EXPECT_EQ(m_frame->count(CGameFrameWnd::kWmClose), 1);
+    EXPECT_EQ(m_app.boxes.size(), 1u);
+}
+
+// A request's blocking wait holds the notifications: none is dispatched inside it, and the held
+// table ends then open one box.
+TEST_F(GameNotify, NotificationsWaitUntilABlockingWaitIsOver)
+{
+    for (int id : { 211110, 211130, 211132 }) {
+        auto block = std::make_unique<net::NkbConnBlock>();
+        block->connection_id = 42;
+        auto record = std::make_unique<net::NkbMsgRecord>();
+        record->SetMessageId(id);
+        const auto payload = le_ints({ 102 });
+        record->SetPayload(payload.data(), payload.size());
+        platform::post(m_frame->message_handle(), net::kNkbSocketMessage, 0, 0,
+                       std::make_unique<net::NkbSocketNotice>(std::move(block), std::move(record)));
+    }
+    platform::BlockingWait::sleep(std::chrono::milliseconds(60));
+    EXPECT_TRUE(m_app.boxes.empty());
+    ASSERT_TRUE(wait_until([&] { return m_frame->count(CGameFrameWnd::kWmClose) == 1; }));
+    EXPECT_EQ(m_app.boxes.size(), 1u);
 }
 
 TEST_F(GameNotify, ChatCallsAndOnlookersReachTheChatPane)

@@ -1,5 +1,6 @@
 #pragma once
-// Whether the end-to-end tests draw on a real X server (xvfb-run gives one) or stay offscreen.
+// Whether the end-to-end tests draw on a real X server (xvfb-run gives one) or stay offscreen. The
+// sanitizer build draws there too, so that its whole games run with their window checks.
 
 #include <cstdlib>
 
@@ -7,13 +8,8 @@ namespace e2e {
 
 inline bool have_display()
 {
-#ifdef QULI_SANITIZE
-    // The X keyboard library trips the sanitizer's string checks: sanitizer runs stay offscreen.
-    return false;
-#else
     const char* display = std::getenv("DISPLAY");
     return display && *display;
-#endif
 }
 
 } // namespace e2e

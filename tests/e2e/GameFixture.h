@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -49,7 +51,7 @@ protected:
         m_client_pid = std::atoi(spawned.c_str() + 8);
         ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
         if (have_display()) {
-            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client";
+            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
         }
     }
 
@@ -70,6 +72,20 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     }
     bool client_exited() { return !m_lobby->wait_for("client exited", 10ms).empty(); }
+    // The lines of the client's daily log (in its program folder) that hold `part`.
+    std::vector<std::string> client_log(const std::string& part) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folders.root() / "program")) {
+            if (entry.path().extension() != ".log")
+                continue;
+            std::ifstream file(entry.path());
+            for (std::string line; std::getline(file, line);)
+                if (line.find(part) != std::string::npos)
+                    found.push_back(line);
+        }
+        return found;
+    }
 
     // The server's "final N CHAIR TILE..." lines of a hand, by chair.
     std::map<int, std::string> server_finals(int hand)

@@ -131,6 +131,12 @@ public:
     std::filesystem::path root() const { return m_root; }
     std::filesystem::path screens() const { return m_root / "screens"; }
 
+    // The program's Quli.ini in place of the one that only turns auto-play on.
+    void write_settings(const std::string& ini) const
+    {
+        std::ofstream(m_root / "program" / "Quli.ini") << ini;
+    }
+
     // [PROXY] of the lobby's ini: kind 3 SOCKS5, 4 HTTP CONNECT.
     void set_proxy(int kind, int port, const std::string& user = "", const std::string& password = "")
     {
@@ -222,6 +228,30 @@ public:
         if (error.empty())
             error = press(dump, "autoplay", "托管");
         return error;
+    }
+
+    // The ids of the visible windows of a process (the frame, its boxes, the status dialog).
+    static std::vector<std::string> visible_windows(pid_t pid)
+    {
+        std::vector<std::string> ids;
+        std::istringstream list(
+            run_program({ "xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid) }).value_or(""));
+        for (std::string id; list >> id;)
+            ids.push_back(id);
+        return ids;
+    }
+    // The visible windows of a process other than the frame.
+    std::vector<std::string> other_windows(pid_t pid) const
+    {
+        std::vector<std::string> ids = visible_windows(pid);
+        std::erase(ids, m_id);
+        return ids;
+    }
+    // A key pressed in a window given the focus (xdotool's key names: Return, Escape).
+    static bool press_key(const std::string& id, const std::string& key)
+    {
+        return run_program({ "xdotool", "windowfocus", "--sync", id }) &&
+               run_program({ "xdotool", "key", key }).has_value();
     }
 
     static bool screenshot(const std::filesystem::path& file)

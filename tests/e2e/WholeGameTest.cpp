@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <set>
@@ -83,6 +84,13 @@ protected:
 
     e2e::SceneDump m_scene { m_folders.root() / "scene.txt" };
 };
+
+// The status in the lobby's "client exited N ..." line; -1 when it has none.
+int exit_status(const std::string& line)
+{
+    int status = -1;
+    return std::sscanf(line.c_str(), "client exited %d", &status) == 1 ? status : -1;
+}
 
 // The client's own record of each hand's end (the QULI_TEST_HAND_DUMP hook of the scene): one
 // "own-hand CHAIR TILE..." line per result, in hand order.
@@ -236,7 +244,18 @@ TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
         ASSERT_FALSE(m_server->wait_for("discard 0 ", 60000).empty()) << server_log();
     ASSERT_TRUE(m_server->command("close"));
     ASSERT_TRUE(m_server->has_line("vanished 0", 10000)) << server_log();
-    ASSERT_FALSE(m_lobby->wait_for("client exited", 20s).empty()) << m_lobby->log();
+    // The player closes the lost connection's box at once (else it counts its 15 s), so that the
+    // client comes back while the hand still runs.
+    if (e2e::have_display()) {
+        std::vector<std::string> boxes;
+        for (int i = 0; i < 50 && boxes.empty(); ++i) {
+            std::this_thread::sleep_for(100ms);
+            boxes = m_window.other_windows(m_client_pid);
+        }
+        if (boxes.size() == 1)
+            TableWindow::press_key(boxes[0], "Return");
+    }
+    ASSERT_FALSE(m_lobby->wait_for("client exited", 30s).empty()) << m_lobby->log();
     m_lobby.reset();
 
     start_hooked_client("returned ");
@@ -263,7 +282,7 @@ TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
 // running, the hand reaches its result and the next hand plays.
 TEST_F(WholeGame, MalformedStormThenTheNextHandPlays)
 {
-    // Offscreen (sanitizer runs) nothing can start the second hand: the storm's hand only.
+    // Offscreen nothing can start the second hand: the storm's hand only.
     const int hands = e2e::have_display() ? 2 : 1;
     start_server(hands);
     start_hooked_client();
@@ -304,6 +323,111 @@ TEST_F(WholeGame, MalformedStormThenTheNextHandPlays)
         expect_result(2);
         EXPECT_FALSE(client_exited()) << m_lobby->log();
     }
+}
+
+// Fifty table-end notices while a hand runs: the first opens its box with its five-second count,
+// the others open nothing (the box's event loop dispatches them), and the client ends cleanly
+// when the box has closed.
+TEST_F(WholeGame, TableEndStormOpensOneBoxAndTheClientEnds)
+{
+    start_server(1);
+    start_client();
+    ASSERT_FALSE(m_server->wait_for("discard ", 60000).empty()) << server_log();
+    const std::size_t others = e2e::have_display() ? m_window.other_windows(m_client_pid).size() : 0;
+    const auto sent = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) {
+        const int id = std::array { 211130, 211110, 211132 }[i % 3];
+        ASSERT_TRUE(m_server->command("push " + std::to_string(id) + " " + e2e::hex_ints({ 101 })));
+    }
+    if (e2e::have_display()) {
+        for (int look = 0; look < 3; ++look) {
+            std::this_thread::sleep_for(1s);
+            EXPECT_EQ(m_window.other_windows(m_client_pid).size(), others + 1) << "one box, look " << look;
+            if (look == 1) {
+                const auto shot = m_folders.screens() / "table-end-box.png";
+                EXPECT_TRUE(TableWindow::screenshot(shot));
+                keep_screen(shot, "table-end-box");
+            }
+        }
+    }
+    const std::string exited = m_lobby->wait_for("client exited ", 30s);
+    ASSERT_FALSE(exited.empty()) << m_lobby->log();
+    const auto took = std::chrono::steady_clock::now() - sent;
+    EXPECT_EQ(exit_status(exited), 0) << exited;
+    EXPECT_GE(took, 4s) << "the box closed before its count";
+    EXPECT_LT(took, 20s);
+    EXPECT_GE(client_log("the client is already ending").size(), 49u);
+    for (const std::string& line : m_server->lines())
+        EXPECT_EQ(line.find(" 201130 "), std::string::npos) << "the ended table was asked about: " << line;
+}
+
+// The server drops the connection in the middle of an auto-played hand: the client stops playing,
+// shows one box, sends nothing, and ends as soon as the box is closed.
+TEST_F(WholeGame, LostConnectionStopsPlayAndEndsWithItsBox)
+{
+    start_server(1, { "--bot-delay", "800" });
+    start_client();
+    ASSERT_FALSE(m_server->wait_for("hand 1 ", 60000).empty()) << server_log();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_FALSE(m_server->wait_for("discard 0 ", 60000).empty()) << server_log();
+    ASSERT_TRUE(m_server->command("close"));
+    ASSERT_TRUE(m_server->has_line("vanished 0", 10000)) << server_log();
+    // Without a window to press, the box closes at the end of its 15-second count.
+    auto closed = std::chrono::steady_clock::now() + 15s;
+    if (e2e::have_display()) {
+        std::vector<std::string> boxes;
+        for (int i = 0; i < 50 && boxes.empty(); ++i) {
+            std::this_thread::sleep_for(100ms);
+            boxes = m_window.other_windows(m_client_pid);
+        }
+        ASSERT_EQ(boxes.size(), 1u) << "the lost connection's box";
+        std::this_thread::sleep_for(4s); // what auto-play would do meanwhile, it would do now
+        EXPECT_EQ(m_window.other_windows(m_client_pid).size(), 1u) << "a second box";
+        const auto shot = m_folders.screens() / "lost-connection-box.png";
+        EXPECT_TRUE(TableWindow::screenshot(shot));
+        keep_screen(shot, "lost-connection-box");
+        ASSERT_TRUE(TableWindow::press_key(boxes[0], "Return"));
+        closed = std::chrono::steady_clock::now();
+    }
+    const std::string exited = m_lobby->wait_for("client exited ", 25s);
+    ASSERT_FALSE(exited.empty()) << m_lobby->log();
+    EXPECT_EQ(exit_status(exited), 0) << exited;
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, 5s) << "the client did not end with its box";
+    // Nothing was tried after the loss but the leave request of the close.
+    for (const std::string& line : client_log(" not sent: no connection"))
+        EXPECT_NE(line.find("request 201120 "), std::string::npos) << line;
+    EXPECT_TRUE(client_log("游戏请求").empty()) << "a game request after the loss";
+    EXPECT_TRUE(client_log("not fetched again").empty()) << "the second box";
+}
+
+// A settings file of extreme values (flags, style index and names, every auto-play weight at
+// either end of int): the client starts, bounds them, and auto-plays a whole hand.
+TEST_F(WholeGame, ExtremeSettingsStillAutoPlayAHand)
+{
+    std::string ini = "[GAMESET]\r\nQuickCatch=-2147483648\r\nSilence=2147483647\r\nRejectKanPaiAsk="
+                      "4294967295\r\nMusic=2147483647\r\n[SKIN]\r\nStyle0=../../..\r\nStyle1=" +
+                      std::string(300, 'x') +
+                      "\r\nStyle2=/etc\r\nDefault=2147483647\r\n[AI]\r\n"
+                      "bn_Robot=-1\r\n";
+    int sign = 1;
+    for (const char* key : { "weight_shape", "weight_Shun", "weight_Jiang", "weight_PnPn", "weight_Gang",
+                             "weight_258Jiang", "weight_258", "weight_Feng", "weight_7dui", "weight_use" }) {
+        ini += std::string(key) + "=" + (sign > 0 ? "2147483647" : "-2147483648") + "\r\n";
+        sign = -sign;
+    }
+    m_folders.write_settings(ini);
+    start_server(1);
+    start_client();
+    expect_result(1);
+    EXPECT_FALSE(client_exited()) << m_lobby->log();
+    // The client's own discards: more than the server made for it when its time ran out.
+    int discards = 0, timeouts = 0;
+    for (const std::string& line : hand_lines(1)) {
+        discards += line.rfind("discard 0 ", 0) == 0;
+        timeouts += line.rfind("timeout 0 discard", 0) == 0;
+    }
+    EXPECT_GT(discards, timeouts) << server_log();
+    EXPECT_FALSE(client_log("超出范围").empty()) << "the bounded weights are logged";
 }
 
 // A hand through each kind of real proxy: the lobby's proxy settings send the client's game

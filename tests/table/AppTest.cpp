@@ -137,6 +137,7 @@ protected:
         AppTest::SetUp();
         ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
         m_app.connection = &m_connect;
+        m_connect.SetConnId(7);
         m_app.scene = &m_scene;
         m_app.SetViewKind(m_scene.GetSeatMap().GetViewKind());
     }
@@ -172,19 +173,31 @@ protected:
     std::unique_ptr<table::CMainFrame> m_frame;
 };
 
-TEST_F(ReconnectTest, AWaitingGameRequestThatFailsOnItsOwnConnectionResynchronises)
+TEST_F(ReconnectTest, AGameRequestOnAConnectionThatIsGoneFetchesNothingAndOpensNoBox)
 {
-    // The game's own connection, not connected: the discard fails and the table is fetched
-    // again, three times in vain.
+    // The game's own connection, not connected (lost): the discard fails, and no game data is
+    // asked for on a connection that cannot give it; the lost connection's own box ends the client.
+    make_frame();
     m_app.connection = nullptr;
     std::string text;
     EXPECT_EQ(m_app.GetConnect()->GetRequestTimeout(221080), 10);
     auto* connection = dynamic_cast<table::CMJGameConnect*>(m_app.GetConnect());
     ASSERT_NE(connection, nullptr);
     EXPECT_EQ(connection->SendDiscard(text, table::DiscardBody()), 0);
-    EXPECT_EQ(m_app.waits, std::vector<int>({ 3000, 3000, 3000 }));
-    ASSERT_EQ(m_app.boxes.size(), 1u);
-    EXPECT_EQ(m_app.boxes[0].text, "您的网络出现了异常，请重新登录大厅。");
+    EXPECT_TRUE(m_app.waits.empty());
+    EXPECT_TRUE(m_app.boxes.empty());
+    EXPECT_TRUE(m_scene.calls.empty());
+}
+
+TEST_F(ReconnectTest, NothingIsFetchedWhileTheClientIsEnding)
+{
+    // A table-end or lost-connection box is up: a failed game request behind it starts nothing.
+    make_frame();
+    ASSERT_TRUE(m_frame->BeginEnding("test"));
+    m_connect.replies = { fails() };
+    m_app.Reconnect();
+    EXPECT_EQ(data_requests(), 0);
+    EXPECT_TRUE(m_app.boxes.empty());
 }
 
 TEST_F(ReconnectTest, StandaloneReturnsAtOnce)
@@ -261,6 +274,7 @@ TEST_F(ReconnectTest, AResynchronisationStartedDuringOneDoesNothing)
     ResyncOnFailureConnect connect;
     connect.app = &m_app;
     connect.replies = { fails(), fails(), game_data() };
+    connect.SetConnId(8);
     m_app.connection = &connect;
     m_app.Reconnect();
     EXPECT_EQ(connect.sent.size(), 3u); // three tries, no nested ones

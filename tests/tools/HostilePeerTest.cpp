@@ -154,6 +154,38 @@ TEST(HostilePeer, PeersThatStallAreClosedAfterTheirDeadlinesAndTheTableStaysOpen
     EXPECT_EQ(seated.Request(201001, {}, true).code, 10);
 }
 
+// Valid frames back to back, each write the back half of one frame and the front half of the
+// next, so that every read of the server ends inside a frame: the stream runs four times the
+// one-second limit of a frame left unfinished, and the connection stays open.
+TEST(HostilePeer, AStreamOfValidFramesBackToBackIsNotCut)
+{
+    nettest::KeyFileFixture keys;
+    nettest::TestServerProcess server(keys.path(), { "--partial-seconds", "1" });
+    ASSERT_GT(server.port(), 0);
+    ASSERT_TRUE(server.command("noreply 201001"));
+    RawClient peer(server.port(), keys.game.data());
+    ASSERT_FALSE(server.wait_for("greeting 1", 3000).empty());
+    const Bytes frame = peer.frames(201001, Bytes(100, 7));
+    const std::size_t half = frame.size() / 2;
+    Bytes straddling(frame.begin() + static_cast<std::ptrdiff_t>(half), frame.end());
+    straddling.insert(straddling.end(), frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(half));
+    ASSERT_TRUE(nettest::write_all(peer.fd(),
+                                   Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(half))));
+    constexpr std::uint32_t kStreamMs = 4000;
+    const std::uint32_t start = platform::SystemClock::instance().now_ms();
+    int frames = 0;
+    while (platform::SystemClock::instance().now_ms() - start < kStreamMs) {
+        ASSERT_TRUE(nettest::write_all(peer.fd(), straddling)) << "the stream was closed after " << frames;
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(server.has_line("limit 1 ", 200)) << "the stream was cut after " << frames << " frames";
+    EXPECT_FALSE(server.has_line("closed 1", 0));
+    EXPECT_TRUE(peer.pump(100, [] { return false; }));
+    EXPECT_FALSE(peer.m_closed);
+    EXPECT_GT(frames, 100);
+}
+
 TEST(HostilePeer, ARequestBeforeABadFrameIsAnsweredBeforeTheClose)
 {
     nettest::KeyFileFixture keys;

@@ -86,11 +86,13 @@ bool ClientSession::holds_partial_input()
     return m_greeting_bytes.GetSize() > 0 || c.receive_buffer.GetSize() > 0 || c.message_buffer.GetSize() > 0;
 }
 
-void ClientSession::note_partial()
+void ClientSession::note_partial(bool frame_completed)
 {
+    // The deadline is one frame's: a frame completed in this pass means the unfinished bytes
+    // belong to a frame begun in it.
     if (!holds_partial_input())
         m_partial_since.reset();
-    else if (!m_partial_since)
+    else if (!m_partial_since || frame_completed)
         m_partial_since = m_clock.now_ms();
 }
 
@@ -101,6 +103,7 @@ ClientSession::ReadResult ClientSession::Read(std::vector<ClientRequest>& reques
     m_collect = &requests;
     const std::size_t before = requests.size();
     ReadResult result = ReadResult::Open;
+    bool frame_completed = false;
     std::uint8_t buffer[kReadChunk];
     for (std::size_t total = 0; total < net::kMaxReadPerPass;) {
         ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
@@ -121,11 +124,15 @@ ClientSession::ReadResult ClientSession::Read(std::vector<ClientRequest>& reques
             }
             if (!m_greeted)
                 continue;
+            frame_completed = true;
         } else {
             m_receiver.Connection().receive_buffer.Append(buffer, static_cast<std::size_t>(n));
         }
         // Cutting after every read keeps the buffer at most a frame's remainder.
-        if (!m_receiver.Process()) {
+        const std::size_t buffered = m_receiver.Connection().receive_buffer.GetSize();
+        const bool processed = m_receiver.Process();
+        frame_completed = frame_completed || m_receiver.Connection().receive_buffer.GetSize() < buffered;
+        if (!processed) {
             result = ReadResult::ProtocolError;
             break;
         }
@@ -133,7 +140,7 @@ ClientSession::ReadResult ClientSession::Read(std::vector<ClientRequest>& reques
     m_collect = nullptr;
     if (requests.size() > before)
         m_last_request_ms = m_clock.now_ms();
-    note_partial();
+    note_partial(frame_completed);
     return result;
 }
 

@@ -39,7 +39,7 @@ struct SessionLimits
     std::size_t max_unsent_bytes { 4 * 1024 * 1024 }; // more queued for a peer closes it
     std::size_t read_pause_bytes { 1024 * 1024 };     // no reading while this much is unsent
     std::uint32_t greeting_ms { 10000 };              // from the accept to a whole greeting
-    std::uint32_t partial_ms { 10000 };               // a frame, fragment or greeting left unfinished
+    std::uint32_t partial_ms { 10000 };               // one frame, fragment or greeting left unfinished
     std::uint32_t idle_ms { 60000 };                  // without a request, before entering the table
     std::uint32_t stalled_write_ms { 10000 };         // unsent bytes that the peer does not take
     std::uint32_t linger_ms { 2000 };                 // a closing session's time to send its rest
@@ -99,7 +99,7 @@ public:
 private:
     bool take_greeting();
     bool holds_partial_input();
-    void note_partial();
+    void note_partial(bool frame_completed);
     void note_queued(std::size_t unsent_before);
 
     int m_fd;

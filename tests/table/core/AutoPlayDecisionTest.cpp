@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
@@ -192,6 +194,40 @@ TEST_F(AutoPlay, TiesGoToTheLowerPlaceAndZeroWeightsPlayTheFirstCandidate)
         EXPECT_EQ(d.EvaluateHand(d.CandidateList(), d.LiveCounts(), d.OwnMeldSuits(), i), 0);
     }
     EXPECT_EQ(Choose(), 0);
+}
+
+// Every weight at either end of its bound, on a hand where every term of the evaluation adds up
+// (a concealed one-suit hand of pairs, sets and runs): every score keeps the sign and at least the
+// size of its shape terms, and stays within int (the sanitizers catch any overflow on the way).
+TEST_F(AutoPlay, WeightsAtTheirBoundsScoreWithoutOverflow)
+{
+    table.SetHand(3,
+                  { T(0, 1), T(0, 1, 1), T(0, 1, 2), T(0, 2), T(0, 3), T(0, 4), T(0, 5), T(0, 5, 1), T(0, 6),
+                    T(0, 6, 1), T(0, 7), T(0, 7, 1), T(0, 8) },
+                  T(0, 9));
+    for (const int limit : { AIWeights::kLimit, -AIWeights::kLimit }) {
+        SCOPED_TRACE(limit);
+        weights = AIWeights { .shape = limit,
+                              .shun = limit,
+                              .jiang = limit,
+                              .pnpn = limit,
+                              .gang = limit,
+                              .jiang258 = limit,
+                              .w258 = limit,
+                              .feng = limit,
+                              .qidui = limit,
+                              .use = limit };
+        const AutoPlayDecision d(table, weights);
+        const std::int64_t shape_only = 13LL * 13 * limit; // 13 tiles of one suit, each scoring 13
+        for (int i = 0; i < 14; ++i) {
+            const int score = d.EvaluateHand(d.CandidateList(), AllLive(), d.OwnMeldSuits(), i);
+            EXPECT_GT(std::abs(static_cast<std::int64_t>(score)), std::abs(shape_only) - 1) << i;
+            EXPECT_LT(std::abs(static_cast<std::int64_t>(score)), std::int64_t { 1 } << 31) << i;
+        }
+        const int place = Choose();
+        EXPECT_GE(place, 0);
+        EXPECT_LT(place, 14);
+    }
 }
 
 TEST_F(AutoPlay, SeenTilesCountRiversMeldsAndTheOwnHand)

@@ -97,6 +97,52 @@ TEST_F(Settings, BadStyleValuesFallBack)
     EXPECT_EQ(settings.ReadSceneSettings().style_index, 0);
 }
 
+// Extreme numbers in every numeric key: those that are added up or index are bounded where read.
+TEST_F(Settings, ExtremeNumbersAreBoundedWhereTheyAreRead)
+{
+    const char* weight_keys[] = { "weight_shape", "weight_Shun",     "weight_Jiang", "weight_PnPn",
+                                  "weight_Gang",  "weight_258Jiang", "weight_258",   "weight_Feng",
+                                  "weight_7dui",  "weight_use" };
+    // The flags keep the value read (only zero or not matters); the rest is bounded.
+    const struct
+    {
+        const char* value;
+        int flag;
+        int style;
+        int weight;
+    } cases[] = {
+        { "2147483647", 2147483647, 0, AIWeights::kLimit },
+        { "-2147483648", -2147483647 - 1, 0, -AIWeights::kLimit },
+        { "4294967295", -1, 0, -1 }, // the reader wraps as the profile calls do
+        { "-1", -1, 0, -1 },
+        { "100000", 100000, 0, 100000 },
+        { "2", 2, 2, 2 },
+        { "0", 0, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string ini = "[GAMESET]\r\n";
+        for (const char* key : { "QuickCatch", "Silence", "RejectKanPaiAsk", "Music" })
+            ini += std::string(key) + "=" + c.value + "\r\n";
+        ini += std::string("[SKIN]\r\nDefault=") + c.value + "\r\n[AI]\r\nbn_Robot=" + c.value + "\r\n";
+        for (const char* key : weight_keys)
+            ini += std::string(key) + "=" + c.value + "\r\n";
+        write(ini);
+        const GameSettings settings(file());
+        const AppSettings app = settings.ReadSettings();
+        EXPECT_EQ(std::vector<int>({ app.quick_catch, app.silence, app.reject_kan_pai_ask }),
+                  std::vector<int>(3, c.flag));
+        const SceneSettings scene = settings.ReadSceneSettings();
+        EXPECT_EQ(scene.music, c.flag);
+        EXPECT_EQ(scene.robot, c.flag);
+        EXPECT_EQ(scene.style_index, c.style);
+        const AIWeights w = settings.ReadAIWeights();
+        EXPECT_EQ(std::vector<int>({ w.shape, w.shun, w.jiang, w.pnpn, w.gang, w.jiang258, w.w258, w.feng,
+                                     w.qidui, w.use }),
+                  std::vector<int>(10, c.weight));
+    }
+}
+
 TEST_F(Settings, WriteIntoAnUnwritableFolderReportsFailure)
 {
     const GameSettings settings(m_dir / "missing" / "Quli.ini");
