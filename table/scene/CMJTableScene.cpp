@@ -14,6 +14,8 @@
 #include "engine/TextEntity.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/GameSettings.h"
+#include "table/core/HandDump.h"
+#include "table/core/TextFormat.h"
 
 namespace table {
 
@@ -226,6 +228,8 @@ void CMJTableScene::OnLayout()
         DrawSeatPlate(seat);
     RefreshItems(refresh_kind::kAll);
     InvalidateAll();
+    if (IsHandDumpOn())
+        DumpStateForTest(FormatText("view %d %d", view.screen_width, view.screen_height));
 }
 
 void CMJTableScene::RefreshItems(int kind)
