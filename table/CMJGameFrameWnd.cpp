@@ -36,6 +36,7 @@ constexpr QSize kDialogBarButtonSize { 6, 5 };
 constexpr QSize kMinTableView { 796, 640 };
 constexpr QSize kMinTableViewLow { 612, 480 };
 constexpr int kMinPaneColumn = 200;
+constexpr int kMinPaneColumnLow = 150; // the 800-pixel screen leaves the column 181
 
 client::CGameFormView* as_pane(QWidget* widget)
 {
@@ -139,7 +140,7 @@ bool CMJGameFrameWnd::OnCreateClient()
             splitter->setStretchFactor(i, i == splitter->count() - 1 ? 1 : 0);
         }
     view->setMinimumSize(m_mahjong_app.IsLowResolution() ? kMinTableViewLow : kMinTableView);
-    inner->setMinimumWidth(kMinPaneColumn);
+    inner->setMinimumWidth(m_mahjong_app.IsLowResolution() ? kMinPaneColumnLow : kMinPaneColumn);
     outer->setSizes({ config->GetTableViewWidth(), 1 });
     inner->setSizes({ config->GetOperateHeight(), AdvertRowHeight(), config->GetPlayerListHeight(), 1 });
     setCentralWidget(outer);

@@ -220,6 +220,9 @@ void CMJTableScene::ResetAfterHand()
 
 void CMJTableScene::OnLayout()
 {
+    // The world takes the view's new size (the places below are computed from it) and the cloth
+    // covers it again.
+    SetClothBackground();
     const engine::ViewRecord view = GetViewInfo();
     GetDisplayList().SetViewCentre(view.centre_x, view.world_height - view.half_screen_height, 1);
     LayoutBars();
