@@ -229,10 +229,13 @@ void CMJTableScene::OnLayout()
     DumpStartPlace();
     for (int seat = 0; seat < kSeats; ++seat)
         DrawSeatPlate(seat);
+    ReleaseBoundSprites();
     RefreshItems(refresh_kind::kAll);
     InvalidateAll();
-    if (IsHandDumpOn())
+    if (IsHandDumpOn()) {
+        DumpOwnTiles();
         DumpStateForTest(FormatText("view %d %d", view.screen_width, view.screen_height));
+    }
 }
 
 void CMJTableScene::RefreshItems(int kind)

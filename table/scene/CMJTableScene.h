@@ -219,6 +219,9 @@ public:
     void ReleaseTileSprite(MJTile& record);
     void ReleaseAllSprites();
     void ValidateSpritePool();
+    // Releases every bound sprite: a new view size moves the seats' rectangles, and the next
+    // refresh binds each record again at its new place.
+    void ReleaseBoundSprites();
     int AllocTileControl();
     virtual void BindTileControl(int entry);
     virtual void RefreshTileControls();
