@@ -91,10 +91,12 @@ void BUTTONFRAME::BuildFrame()
     frame->SetSize(m_slot_count * middle.width + right.width + left.width, left.height);
     frame->Update();
     const int z = frame->GetLayer();
+    // A frame rebuilt while it is shown (a new skin) shows its new parts at once.
+    const int shown = frame->GetShown() ? 1 : 0;
     for (int i = 0; i < m_part_count; ++i) {
         const FrameRect& rect = i == 0 ? left : i == 1 ? right : middle;
         Entity* part = m_core->CreateEntity(static_cast<int>(EntityKind::Sprite), "框体位图", 0, 0,
-                                            rect.width, rect.height, 0.0, z + 1, 0, 1.0);
+                                            rect.width, rect.height, 0.0, z + 1, shown, 1.0);
         if (!part)
             continue;
         SpriteEntity(*part).SetImageArgs(rect.image, rect.x, rect.y, rect.width, rect.height, 0, kKeyColour);

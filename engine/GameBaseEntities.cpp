@@ -284,6 +284,14 @@ void GameBase::EnableButton(ControlRecord* record, int enable)
         Log("控件操作（使能）错误，控件未与实体绑定");
         return;
     }
+    // A button that is a control of its own (a picture button) keeps the handlers it subscribed:
+    // pointing them at the feedback codes would cut its clicks off for good. Its record's enabled
+    // flag turns its events off and on, and it shows its disabled frame meanwhile.
+    if (auto* control = dynamic_cast<Control*>(record->GetOwner())) {
+        if ((enable ? 1 : 0) != record->GetEnabled())
+            control->SetEnabled(enable ? 1 : 0);
+        return;
+    }
     if (enable) {
         entity->SetAlpha(std::min(entity->GetAlpha() + kButtonAlphaStep, 1.0));
         entity->Update();

@@ -2,6 +2,7 @@
 
 #include "table/CMJGameTableView2.h"
 #include "table/CQuliApp.h"
+#include "table/core/HandDump.h"
 #include "table/net/CMJGameConnect.h"
 
 #include <chrono>
@@ -30,6 +31,7 @@ int AppSceneHost::HasMainWindow() const
 
 void AppSceneHost::ShowChatText(const std::string& text)
 {
+    DumpChatForTest(text);
     m_app.ShowChatText(text);
 }
 

@@ -28,6 +28,15 @@ namespace table {
 namespace {
 
 constexpr QSize kDialogBarButtonSize { 6, 5 };
+// The least the panes may shrink to. The table's layout puts the own row (14 large tiles), the
+// claim bar above it, the tool row along the bottom edge and the result panel with 确定 in the
+// middle at places taken from the view's size: below the view a 1024 x 768 screen gives (and the
+// 800 x 600 one with its smaller tiles), some of them leave the view. The pane column keeps room
+// for the player list's first columns and the chat input.
+constexpr QSize kMinTableView { 796, 640 };
+constexpr QSize kMinTableViewLow { 612, 480 };
+constexpr int kMinPaneColumn = 200;
+constexpr int kMinPaneColumnLow = 150; // the 800-pixel screen leaves the column 181
 
 client::CGameFormView* as_pane(QWidget* widget)
 {
@@ -130,6 +139,8 @@ bool CMJGameFrameWnd::OnCreateClient()
             splitter->setCollapsible(i, false);
             splitter->setStretchFactor(i, i == splitter->count() - 1 ? 1 : 0);
         }
+    view->setMinimumSize(m_mahjong_app.IsLowResolution() ? kMinTableViewLow : kMinTableView);
+    inner->setMinimumWidth(m_mahjong_app.IsLowResolution() ? kMinPaneColumnLow : kMinPaneColumn);
     outer->setSizes({ config->GetTableViewWidth(), 1 });
     inner->setSizes({ config->GetOperateHeight(), AdvertRowHeight(), config->GetPlayerListHeight(), 1 });
     setCentralWidget(outer);

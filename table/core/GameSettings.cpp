@@ -68,10 +68,11 @@ SceneSettings GameSettings::ReadSceneSettings() const
     SceneSettings s;
     for (int i = 0; i < SceneSettings::kStyles; ++i) {
         const std::string key = FormatText("Style%d", i);
-        std::string name = platform::profile_string(m_file, kSkin, key, kDefaultStyle, kStyleBuffer);
+        const char* fallback = SceneSettings::kDefaultStyles[static_cast<std::size_t>(i)];
+        std::string name = platform::profile_string(m_file, kSkin, key, fallback, kStyleBuffer);
         if (!is_folder_name(name)) {
             engine::WriteDailyLog("风格名称错误:%s", name.c_str());
-            name = kDefaultStyle;
+            name = fallback;
         }
         s.styles[i] = std::move(name);
     }

@@ -24,8 +24,10 @@ struct AppSettings
 struct SceneSettings
 {
     static constexpr int kStyles = 3;
+    // The styles a new install has: the skin button turns between the two that are installed.
+    static constexpr std::array<const char*, kStyles> kDefaultStyles { "Classic", "Ocean", "Classic" };
     // Each the name of a style's picture and sound folder (one folder name, at most 255 bytes).
-    std::array<std::string, kStyles> styles { "Classic", "Classic", "Classic" };
+    std::array<std::string, kStyles> styles { kDefaultStyles[0], kDefaultStyles[1], kDefaultStyles[2] };
     int style_index { 0 }; // 0..2
     int music { 0 };
     int robot { 0 }; // AI bn_Robot
@@ -51,16 +53,15 @@ struct AIWeights
 class GameSettings
 {
 public:
-    static constexpr const char* kDefaultStyle = "Classic";
-
     explicit GameSettings(std::filesystem::path file) : m_file(std::move(file)) {}
     const std::filesystem::path& file() const { return m_file; }
 
     // GAMESET QuickCatch, Silence, RejectKanPaiAsk.
     AppSettings ReadSettings() const;
     bool WriteSettings(const AppSettings& settings) const;
-    // SKIN Style0-2 and Default, GAMESET Music, AI bn_Robot. A style name that is not one plain
-    // folder name becomes "Classic"; a Default outside 0-2 becomes 0 (both logged).
+    // SKIN Style0-2 (defaults SceneSettings::kDefaultStyles) and Default, GAMESET Music, AI
+    // bn_Robot. A style name that is not one plain folder name becomes that key's default; a
+    // Default outside 0-2 becomes 0 (both logged).
     SceneSettings ReadSceneSettings() const;
     // SKIN Default, then GAMESET Music.
     bool WriteSceneSettings(int style_index, int music) const;

@@ -101,4 +101,22 @@ void DumpOwnTilesForTest(bool playable, const std::vector<PlacedTile>& tiles)
     append_lines(path, line + "\n");
 }
 
+void DumpStateForTest(std::string_view what)
+{
+    if (const char* path = dump_path())
+        append_lines(path, "state " + std::string(what) + "\n");
+}
+
+void DumpChatForTest(std::string_view text)
+{
+    const char* path = dump_path();
+    if (!path)
+        return;
+    std::string line(text);
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    append_lines(path, "chat " + line + "\n");
+}
+
 } // namespace table

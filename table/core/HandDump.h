@@ -10,10 +10,18 @@
 // It also notes where the player would click, so that a test can drive the real window from the
 // scene's own layout (view pixels, left and top inside, right and bottom outside):
 //   "place NAME LEFT TOP RIGHT BOTTOM"   a button the player may press now: start, pong, kong,
-//                                        chow, hu, pass, ok under the result panel, or
-//                                        autoplay (托管) on the tool row;
+//                                        chow, hu, pass, ok under the result panel, or on the
+//                                        tool row music, skin, sort, autoplay (托管), screenshot,
+//                                        last-result (上局); also the claim-bar and the auto-play
+//                                        banner where they are shown;
 //   "own-tiles PLAYABLE TILE LEFT TOP RIGHT BOTTOM..." the own concealed tiles as drawn, each with
-//                                        its box; PLAYABLE 1 when a click on one plays it.
+//                                        its box; PLAYABLE 1 when a click on one plays it;
+//   "place clock-SS LEFT TOP RIGHT BOTTOM" the clock's two digits as they show SS seconds.
+// And what a tool changed, and the chat lines the table writes:
+//   "state view W H"                     the table view's size after a layout;
+//   "state music 0|1", "state autoplay 0|1", "state last-result 0|1" (上局's panel),
+//   "state style NAME";
+//   "chat TEXT"                          a line for the chat pane (GBK, line ends as spaces).
 // After a hand's result has been taken:
 //   "result-state AUTOPLAY BANNER LINE" the auto-play state, 1 when its banner is still shown, and
 //                                       the chat line auto-play's end wrote (GBK; "-" for none).
@@ -60,5 +68,11 @@ void DumpResultStateForTest(int auto_play, bool banner_shown, std::string_view e
 
 // The own concealed tiles where they are drawn.
 void DumpOwnTilesForTest(bool playable, const std::vector<PlacedTile>& tiles);
+
+// A state line: "state " and the words given.
+void DumpStateForTest(std::string_view what);
+
+// A chat line as the table writes it.
+void DumpChatForTest(std::string_view text);
 
 } // namespace table

@@ -14,6 +14,8 @@
 #include "engine/TextEntity.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/GameSettings.h"
+#include "table/core/HandDump.h"
+#include "table/core/TextFormat.h"
 
 namespace table {
 
@@ -218,14 +220,22 @@ void CMJTableScene::ResetAfterHand()
 
 void CMJTableScene::OnLayout()
 {
+    // The world takes the view's new size (the places below are computed from it) and the cloth
+    // covers it again.
+    SetClothBackground();
     const engine::ViewRecord view = GetViewInfo();
     GetDisplayList().SetViewCentre(view.centre_x, view.world_height - view.half_screen_height, 1);
     LayoutBars();
     DumpStartPlace();
     for (int seat = 0; seat < kSeats; ++seat)
         DrawSeatPlate(seat);
+    ReleaseBoundSprites();
     RefreshItems(refresh_kind::kAll);
     InvalidateAll();
+    if (IsHandDumpOn()) {
+        DumpOwnTiles();
+        DumpStateForTest(FormatText("view %d %d", view.screen_width, view.screen_height));
+    }
 }
 
 void CMJTableScene::RefreshItems(int kind)

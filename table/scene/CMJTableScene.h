@@ -185,6 +185,8 @@ public:
     virtual void SetSoundFolder(const std::string& name);
     virtual void SetSkinFolder(const std::string& name);
     virtual void ReleaseTablePictures();
+    // The current style's table cloth as the display list's tiled background (744 x 710).
+    void SetClothBackground();
     virtual void CreateToolbar();
     virtual void CreateClock();
     virtual void CreateSpritePool();
@@ -217,6 +219,9 @@ public:
     void ReleaseTileSprite(MJTile& record);
     void ReleaseAllSprites();
     void ValidateSpritePool();
+    // Releases every bound sprite: a new view size moves the seats' rectangles, and the next
+    // refresh binds each record again at its new place.
+    void ReleaseBoundSprites();
     int AllocTileControl();
     virtual void BindTileControl(int entry);
     virtual void RefreshTileControls();
@@ -285,7 +290,10 @@ public:
     virtual void SaveScreenshot() {}
     virtual void PW_Moveing(const engine::EventData& /*data*/) {}
     virtual void AutoPlayStep() {}
-    virtual void DrawCentreTexts() {}
+    // The centre panel's texts: the dealer's marks and the stake.
+    virtual void DrawCentreTexts() { RedrawBankerInfo(); }
+    void RedrawBankerInfo() override;
+    void MarkDealerSeat();
     virtual void ShowStartButton(int show);
     virtual void ShowLookButton(int show);
     void EnableLookButton() override;
@@ -397,6 +405,8 @@ protected:
     // The test hook's places (table/core/HandDump.h): a shown entity's box in the view's pixels,
     // and the own concealed tiles with whether a click plays them now.
     void DumpPlace(std::string_view name, const engine::Entity* entity);
+    // The box from the first entity's to the last's (both shown).
+    void DumpPlaceSpan(std::string_view name, const engine::Entity* first, const engine::Entity* last);
     void DumpStartPlace();
     void DumpOwnTiles();
 

@@ -149,12 +149,16 @@ public:
     void LayoutBars() override;
     void HideToolButtons() override;
     void ShowToolButtons() override;
-    void DumpAutoPlayPlace();
+    void DumpToolPlaces();
     void ShowWall() override;
     void DrawInfoPanel();
+    void RedrawBankerInfo() override;
     int CountWallTiles() const;
     void DrawResultPanel();
     void ResetAfterResult();
+    // A new view size: the bars and seats follow (the scene's layout), and a result panel that
+    // is up moves to the new centre with its 确定.
+    void OnLayout() override;
     int OnButton(std::int32_t code, const engine::EventData& data, std::int32_t target) override;
     int OnGameResult(const ResultNotice& notice) override;
     int OnNewRound() override;

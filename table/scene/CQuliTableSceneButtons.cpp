@@ -21,6 +21,7 @@
 #include "table/core/ChatMarkup.h"
 #include "table/core/ClaimVoices.h"
 #include "table/core/GameSettings.h"
+#include "table/core/HandDump.h"
 #include "table/core/LocalOperationRules.h"
 #include "table/core/TextFormat.h"
 #include "table/net/CMJGameConnect.h"
@@ -234,11 +235,13 @@ void CQuliTableScene::ToggleMusic()
     if (audio.IsOpened() && audio.IsPlaying()) {
         audio.CloseMusic();
         m_music = 0;
+        DumpStateForTest("music 0");
         return;
     }
     audio.OpenMusic("default.mp3");
     audio.PlayMusic();
     m_music = 1;
+    DumpStateForTest("music 1");
 }
 
 void CQuliTableScene::OnSortButton()
@@ -319,12 +322,14 @@ void CQuliTableScene::NextSkin()
         return;
     LoadTableResources(m_styles[static_cast<std::size_t>(chosen)]);
     m_style_index = chosen;
+    DumpStateForTest("style " + m_skin_name);
+    // The bars keep their places and whether they are shown; their new parts may be wider.
     if (m_operation_bar)
         m_operation_bar->Resize(-1, &m_operation_parts, 0, 0);
     if (m_system_bar)
         m_system_bar->Resize(-1, &m_system_parts, 0, 0);
-    GetDisplayList().SetBackgroundImage(m_table_pictures.cloth, 0, 0, 0, 0,
-                                        engine::DisplayList::kBackgroundCache);
+    LayoutBars();
+    SetClothBackground();
     RefreshItems(refresh_kind::kAll);
     InvalidateAll();
     engine::AudioPlayer& audio = Core().GetAudio();
@@ -355,6 +360,7 @@ std::string CQuliTableScene::EndAutoPlay()
     SetMouseHandler(kMouseRightSlot, 0, 0);
     if (engine::ImageButton* tool = PicturedTool(3))
         tool->SetClickCode(scene_event::kAutoPlay);
+    DumpStateForTest("autoplay 0");
     return line;
 }
 
@@ -364,7 +370,8 @@ void CQuliTableScene::ToggleAutoPlay()
         EndAutoPlay();
         return;
     }
-    if (engine::Entity* banner = GetEntity(m_auto_banner))
+    engine::Entity* banner = GetEntity(m_auto_banner);
+    if (banner)
         ShowEntity(banner, 1);
     if (m_auto_banner_effect)
         Core().ResumeApply(m_auto_banner_effect);
@@ -375,6 +382,8 @@ void CQuliTableScene::ToggleAutoPlay()
         tool->SetClickCode(0);
     SetMouseHandler(kMouseClickSlot, scene_event::kAutoPlayClick, 0);
     SetMouseHandler(kMouseRightSlot, scene_event::kAutoPlayRightClick, 0);
+    DumpPlace("banner", banner);
+    DumpStateForTest("autoplay 1");
 }
 
 std::filesystem::path CQuliTableScene::ScreenshotPath(const std::tm& now) const

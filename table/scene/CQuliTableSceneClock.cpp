@@ -9,6 +9,8 @@
 #include "engine/EngineLog.h"
 #include "engine/Entity.h"
 #include "engine/EntityKinds.h"
+#include "table/core/HandDump.h"
+#include "table/core/TextFormat.h"
 
 #include <memory>
 
@@ -130,6 +132,9 @@ void CQuliTableScene::DrawClock()
                                                   kDigitCell, kDigitHeight, kNoColour);
     ShowEntity(face, 1);
     face->Update();
+    if (IsHandDumpOn())
+        DumpPlaceSpan(FormatText("clock-%02d", seconds), GetEntity(m_clock_digits[0]),
+                      GetEntity(m_clock_digits[1]));
 }
 
 } // namespace table

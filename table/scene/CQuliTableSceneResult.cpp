@@ -239,14 +239,19 @@ void CQuliTableScene::ShowToolButtons()
             tool->Show();
     if (m_last_result_button)
         EnableButton(m_last_result_button->GetRecord(), HasPreviousResult());
-    DumpAutoPlayPlace();
+    DumpToolPlaces();
 }
 
-// The test hook's place of 托管 while it is shown (DumpPlace skips a hidden one).
-void CQuliTableScene::DumpAutoPlayPlace()
+// The test hook's places of the tool buttons while they are shown (DumpPlace skips hidden ones).
+void CQuliTableScene::DumpToolPlaces()
 {
-    if (engine::ImageButton* autoplay = PicturedTool(3))
-        DumpPlace("autoplay", autoplay->Bound());
+    if (!IsHandDumpOn())
+        return;
+    static constexpr std::array<const char*, kToolButtons> kNames { "music",    "skin",       "sort",
+                                                                    "autoplay", "screenshot", "last-result" };
+    for (int i = 0; i < kToolButtons; ++i)
+        if (engine::ImageButton* tool = PicturedTool(i))
+            DumpPlace(kNames[static_cast<std::size_t>(i)], tool->Bound());
 }
 
 void CQuliTableScene::HideToolButtons()
@@ -282,7 +287,7 @@ void CQuliTableScene::LayoutBars()
             tool->MoveTo(kToolX[i] < 0 ? w + kToolX[i] : kToolX[i], y);
     if (m_last_result_button)
         m_last_result_button->MoveTo(w - 75, y);
-    DumpAutoPlayPlace();
+    DumpToolPlaces();
     if (engine::ControlRecord* start = StartButton()) {
         if (Host().IsLowResolution()) {
             const engine::Rect seat = GetSeatRect(kOwnSeat);
@@ -301,6 +306,7 @@ void CQuliTableScene::LayoutBars()
         const int view_height = 2 * view.half_screen_height;
         bar->MoveTo(w - bar->GetWidth() / 2 - right_row.width() - kBarGap,
                     h - view_height + own_row.top - kBarLift);
+        DumpPlace("claim-bar", GetEntity(bar->GetFrameEntity()));
     }
 }
 
@@ -321,6 +327,13 @@ void CQuliTableScene::ShowWall()
         DrawInfoPanel();
 }
 
+// The dealer's marks, with this game's info panel in the centre (it shows the stake too).
+void CQuliTableScene::RedrawBankerInfo()
+{
+    MarkDealerSeat();
+    DrawInfoPanel();
+}
+
 void CQuliTableScene::DrawInfoPanel()
 {
     engine::Entity* plane = GetEntity(m_info_panel);
@@ -331,8 +344,9 @@ void CQuliTableScene::DrawInfoPanel()
     text.Clear();
     text.SetFont(kInfoFont, kFontWeight, kFace);
     text.SetTextColour(kInfoColour);
+    // The stake icon is centred at (30, 50), above the "剩余" line at y 70.
     const engine::FrameRect buff { m_common_pictures.buff, 30, 0, 30, 30, nullptr };
-    text.DrawImageFrame(30, 50, &buff, 30, 30, 0.0, 1.0, kNoColour);
+    DrawPlane(m_info_panel, 30, 50, 30, 30, buff, 0.0, 1.0, kNoColour);
     const CMJTableConfig& config = GetTableConfig();
     const std::string stake =
         config.IsMoneyGame()
@@ -608,6 +622,21 @@ void CQuliTableScene::draw_result_column(ResultPanelCanvas& canvas, int chair) c
     }
 }
 
+void CQuliTableScene::OnLayout()
+{
+    CMJTableScene::OnLayout();
+    engine::Entity* panel = GetEntity(m_result_plane);
+    if (!panel || !panel->GetShown())
+        return;
+    const engine::ViewRecord view = GetViewInfo();
+    panel->MoveTo(view.centre_x, view.centre_y);
+    panel->Update();
+    if (m_ok_button) {
+        m_ok_button->MoveTo(view.centre_x, view.centre_y + kOkBelowCentre);
+        DumpPlace("ok", m_ok_button->Bound());
+    }
+}
+
 void CQuliTableScene::ResetAfterResult()
 {
     if (!Services().HasMainWindow() || Services().IsGameRunning() || IsHandRunningFlag())
@@ -615,6 +644,10 @@ void CQuliTableScene::ResetAfterResult()
     ClearForNextHand();
     if (engine::Entity* info = GetEntity(m_info_panel))
         ShowEntity(info, 0);
+    // The last hand's wind marks go with its info panel (the start button stands where seat 3's was).
+    for (std::int32_t mark : m_wind_marks)
+        if (engine::Entity* entity = GetEntity(mark))
+            ShowEntity(entity, 0);
     m_clock_shown = 0;
     DrawClock();
     RefreshItems(refresh_kind::kAll);
@@ -652,6 +685,7 @@ int CQuliTableScene::OnButton(std::int32_t code, const engine::EventData& data, 
         } else {
             DrawResultPanel();
         }
+        DumpStateForTest(IsResultPanelUp() ? "last-result 1" : "last-result 0");
         return 1;
     case scene_event::kPointerFaded:
         EndPointerSweep();

@@ -17,7 +17,10 @@
 #include "engine/ParticleEmitter.h"
 #include "engine/ParticleEntity.h"
 #include "engine/TextEntity.h"
+#include "table/core/CMJTableConfig.h"
+#include "table/core/TextFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -32,6 +35,13 @@ constexpr double kDimAlpha = 0.3;
 constexpr engine::ColourRef kLitTint = 0x0000FF;
 constexpr int kButtonCallbackBase = 35; // system callbacks 38, 39, 40 and 43 for kinds 3, 4, 5, 8
 constexpr int kMarkDistance = 35;
+// The banker panel: the banker icon centred at (30, 50), the stake beside it, 16-pixel 宋体.
+constexpr int kBankerIconX = 30;
+constexpr int kBankerIconY = 50;
+constexpr int kInfoFont = 16;
+constexpr int kInfoWeight = 400;
+constexpr const char* kInfoFace = "宋体";
+constexpr engine::ColourRef kInfoColour = 0xFFFF;
 constexpr int kIconSize = 30;
 constexpr int kFirstIconX = 30;
 constexpr int kOtherIconX = 60;
@@ -395,6 +405,41 @@ void CMJTableScene::PlaceWindMarks()
         MoveEntityTo(mark, p.x, p.y);
         ShowEntity(mark, 1);
     }
+}
+
+// The dealer's seat: the wind marks from 东 on, and the banker mark on its plate (once).
+void CMJTableScene::MarkDealerSeat()
+{
+    PlaceWindMarks();
+    const int dealer = ChairToSeat(GetTableConfig().GetDealerChair());
+    if (!IsSeat(dealer))
+        return;
+    const auto& buffs = m_plates[static_cast<std::size_t>(dealer)].buffs;
+    if (std::find(buffs.begin(), buffs.end(), kDealerBuff) == buffs.end())
+        SetSeatPlateBuff(dealer, kDealerBuff);
+}
+
+void CMJTableScene::RedrawBankerInfo()
+{
+    MarkDealerSeat();
+    engine::Entity* plane = GetEntity(m_info_panel);
+    if (!plane)
+        return;
+    engine::TextEntity text(*plane);
+    text.Clear();
+    text.SetFont(kInfoFont, kInfoWeight, kInfoFace);
+    text.SetTextColour(kInfoColour);
+    const engine::FrameRect banker = m_buff_kinds[kDealerBuff].rect;
+    DrawPlane(m_info_panel, kBankerIconX, kBankerIconY, banker.width, banker.height, banker, 0.0, 1.0,
+              kNoColour);
+    const CMJTableConfig& config = GetTableConfig();
+    const std::string stake = config.IsMoneyGame() ? FormatText(" %d 两", config.GetSilverStake())
+                                                   : FormatText(" %d 分", config.GetScoreStake());
+    text.DrawText(kBankerIconX + banker.width / 2, kBankerIconY, stake);
+    const engine::Rect r = GetBankerInfoRect();
+    plane->MoveTo(r.left + (r.right - r.left) / 2 + 1, r.top + (r.bottom - r.top) / 2 + 1);
+    ShowEntity(plane, 1);
+    plane->Update();
 }
 
 void CMJTableScene::ShowWinEffect(int seat)

@@ -12,6 +12,8 @@
 #include "engine/MouseControl.h"
 #include "table/core/HandDump.h"
 
+#include <algorithm>
+
 namespace table {
 
 namespace {
@@ -31,6 +33,17 @@ void CMJTableScene::DumpPlace(std::string_view name, const engine::Entity* entit
 {
     if (IsHandDumpOn() && entity && entity->GetShown())
         DumpPlaceForTest(name, screen_box(GetDisplayList(), *entity));
+}
+
+void CMJTableScene::DumpPlaceSpan(std::string_view name, const engine::Entity* first,
+                                  const engine::Entity* last)
+{
+    if (!IsHandDumpOn() || !first || !last || !first->GetShown() || !last->GetShown())
+        return;
+    const ScreenBox a = screen_box(GetDisplayList(), *first);
+    const ScreenBox b = screen_box(GetDisplayList(), *last);
+    DumpPlaceForTest(name, ScreenBox { std::min(a.left, b.left), std::min(a.top, b.top),
+                                       std::max(a.right, b.right), std::max(a.bottom, b.bottom) });
 }
 
 void CMJTableScene::DumpStartPlace()

@@ -162,8 +162,7 @@ void CMJTableScene::LoadCommonResources()
     m_music = settings.music;
     m_robot = settings.robot;
     m_auto_step_divisor = 2;
-    GetDisplayList().SetBackgroundImage(m_table_pictures.cloth, 0, 0, kClothWidth, kClothHeight,
-                                        engine::DisplayList::kBackgroundCache);
+    SetClothBackground();
 }
 
 void CMJTableScene::LoadTableResources(const std::string& style)
@@ -210,6 +209,12 @@ void CMJTableScene::LoadTableResources(const std::string& style)
                                          GetFrameRect(t.system_bar[1], 0) };
 }
 
+void CMJTableScene::SetClothBackground()
+{
+    GetDisplayList().SetBackgroundImage(m_table_pictures.cloth, 0, 0, kClothWidth, kClothHeight,
+                                        engine::DisplayList::kBackgroundCache);
+}
+
 void CMJTableScene::ReleaseTablePictures()
 {
     const TablePictures& t = m_table_pictures;
@@ -231,8 +236,7 @@ void CMJTableScene::InitGameData()
 {
     SetInvalidateMode(0);
     Log("游戏数据初始化开始");
-    GetDisplayList().SetBackgroundImage(m_table_pictures.cloth, 0, 0, kClothWidth, kClothHeight,
-                                        engine::DisplayList::kBackgroundCache);
+    SetClothBackground();
     CreateToolbar();
     CreateSpritePool();
     CreateTileControls();

@@ -147,6 +147,17 @@ void CMJTableScene::ValidateSpritePool()
     }
 }
 
+void CMJTableScene::ReleaseBoundSprites()
+{
+    for (int i = 1; i <= kPoolEntries; ++i) {
+        if (m_pool[static_cast<std::size_t>(i)].kind == static_cast<int>(PoolKind::Free))
+            continue;
+        MJTile none {};
+        MJTile* r = EntryRecord(i);
+        ReleaseSprite(r ? *r : none, i);
+    }
+}
+
 // ---- Binding ----
 
 int CMJTableScene::BindRecord(MJTile& record, PoolKind kind, int index, int seat_argument)

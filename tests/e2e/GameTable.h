@@ -19,6 +19,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -186,14 +187,12 @@ public:
         return false;
     }
 
+    const std::string& id() const { return m_id; }
+
     // A left click at table-view coordinates, the pointer moved there first.
     bool click_view(int x, int y)
     {
-        auto g = geometry(m_id);
-        if (!g)
-            return false;
-        if (!run_program(
-                { "xdotool", "mousemove", "--sync", std::to_string(g->x + x), std::to_string(g->y + y) }))
+        if (!move_to(x, y))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // hover, as a hand rests
         return run_program({ "xdotool", "click", "1" }).has_value();
@@ -201,6 +200,65 @@ public:
 
     // A left click in the middle of a box of the table view.
     bool click_box(const Box& box) { return click_view(box.centre_x(), box.centre_y()); }
+
+    // The pointer to table-view coordinates: relative to the window itself, whose origin a window
+    // manager's frame moves.
+    bool move_to(int x, int y)
+    {
+        return !m_id.empty() && run_program({ "xdotool", "mousemove", "--window", m_id, "--sync",
+                                              std::to_string(x), std::to_string(y) })
+                                    .has_value();
+    }
+
+    // A drag with the right button from one box's middle to another's, in small steps.
+    bool right_drag(const Box& from, const Box& to)
+    {
+        if (!move_to(from.centre_x(), from.centre_y()) || !run_program({ "xdotool", "mousedown", "3" }))
+            return false;
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            move_to(from.centre_x() + (to.centre_x() - from.centre_x()) * i / kSteps,
+                    from.centre_y() + (to.centre_y() - from.centre_y()) * i / kSteps);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return run_program({ "xdotool", "mouseup", "3" }).has_value();
+    }
+
+    // Takes the window out of its maximised state (the window manager's, wmctrl) and asks for a new
+    // size; maximise() gives it the whole screen again.
+    bool resize(int width, int height)
+    {
+        return !m_id.empty() &&
+               run_program({ "wmctrl", "-i", "-r", m_id, "-b", "remove,maximized_vert,maximized_horz" }) &&
+               run_program({ "xdotool", "windowsize", m_id, std::to_string(width), std::to_string(height) })
+                   .has_value();
+    }
+    bool maximise()
+    {
+        return !m_id.empty() &&
+               run_program({ "wmctrl", "-i", "-r", m_id, "-b", "add,maximized_vert,maximized_horz" })
+                   .has_value();
+    }
+
+    // The least size the window tells the window manager it allows (its size hints).
+    std::optional<std::pair<int, int>> minimum_size() const
+    {
+        const auto hints =
+            m_id.empty() ? std::nullopt : run_program({ "xprop", "-id", m_id, "WM_NORMAL_HINTS" });
+        const std::string key = "minimum size: ";
+        const std::size_t at = hints ? hints->find(key) : std::string::npos;
+        int w = 0, h = 0;
+        if (at == std::string::npos || std::sscanf(hints->c_str() + at + key.size(), "%d by %d", &w, &h) != 2)
+            return std::nullopt;
+        return std::pair { w, h };
+    }
+
+    // The window's own picture (its client area: the table view from its top-left corner).
+    bool shot(const std::filesystem::path& file) const
+    {
+        return !m_id.empty() && run_program({ "import", "-window", m_id, file.string() }).has_value();
+    }
 
     // Clicks the middle of the button `name` once the scene has shown it since the dump's mark (its
     // latest place), and moves the mark past it. What went wrong; empty when the click was made.

@@ -141,6 +141,33 @@ TEST_F(ControlsTest, AnImageButtonShowsItsStatesAndPostsItsClick)
     EXPECT_EQ((Point { image->GetX(), image->GetY() }), (Point { 90, 80 }));
 }
 
+// The table disables and enables its picture buttons (上局, 排序) through the engine's button
+// switch, hand after hand: each time the button must come back with its own handlers.
+TEST_F(ControlsTest, APictureButtonSwitchedOffAndOnKeepsItsOwnClick)
+{
+    Strip("two", 30, 10, 2, [](int, int y) { return y < 10 ? 0xFF0000FFu : 0xFF00FF00u; });
+    auto* button = Register<ImageButton>();
+    ASSERT_NE(button->Create("two", 4300, nullptr, 0), 0);
+    ControlRecord* record = button->GetRecord();
+    Entity* image = scene->GetEntity(button->GetImage());
+    for (int round = 0; round < 3; ++round) {
+        scene->EnableButton(record, 0);
+        scene->EnableButton(record, 0); // a second switch-off changes nothing more
+        EXPECT_EQ(record->GetHandler(mouse_event::kClick), nullptr) << "a disabled button takes no click";
+        EXPECT_EQ(SpriteEntity(*image).GetFrame(), 1) << "its disabled frame (state 3 of two frames)";
+        scene->EnableButton(record, 1);
+        const HandlerSlot* click = record->GetHandler(mouse_event::kClick);
+        ASSERT_NE(click, nullptr);
+        EXPECT_EQ(click->code, mouse_event::kClick);
+        EXPECT_EQ(click->target, button->GetControlId()) << "the click still reaches the button";
+        EXPECT_EQ(SpriteEntity(*image).GetFrame(), 0);
+        EXPECT_DOUBLE_EQ(image->GetAlpha(), 1.0) << "no alpha drift, round " << round;
+    }
+    GameEvent click { mouse_event::kClick, EventData {}, button->GetControlId() };
+    record->CallOnEvent(&click);
+    EXPECT_EQ(Queued(), (std::vector<int> { 4300 }));
+}
+
 TEST_F(ControlsTest, TheHotKeyClicksOnlyAShownEnabledButtonWithAClickHandler)
 {
     FakeAudio audio;
@@ -412,6 +439,23 @@ TEST_F(ButtonFrameTest, ResizingKeepsOrDeletesTheButtonsLeftOver)
         EXPECT_EQ(frame->Resize(-1, nullptr, mode, 0), 0); // rebuilt with the same values
         EXPECT_EQ(frame->Parts().size(), 4u);
         EXPECT_EQ(frame->GetButton(1)->GetId(), ids[1]);
+    }
+}
+
+// A new skin rebuilds a bar in place: the new pieces are shown exactly when the bar is.
+TEST_F(ButtonFrameTest, ARebuiltFrameShowsItsNewPiecesOnlyWhileItIsShown)
+{
+    BUTTONFRAME* frame = scene->CreateButtonFrame(3, &description);
+    for (bool shown : { true, false, true }) {
+        SCOPED_TRACE(shown);
+        shown ? frame->Show() : frame->Hide();
+        ASSERT_EQ(frame->Resize(-1, &description, 0, 0), 0);
+        ASSERT_EQ(frame->Parts().size(), 5u);
+        for (std::int32_t part : frame->Parts())
+            EXPECT_EQ(scene->GetEntity(part)->GetShown(), shown ? 1 : 0);
+        frame->Show();
+        for (std::int32_t part : frame->Parts())
+            EXPECT_EQ(scene->GetEntity(part)->GetShown(), 1) << "shown with the bar afterwards";
     }
 }
 

@@ -144,6 +144,39 @@ TEST(GameTable, TheGameDataAfterAHandKeepsItsResultAndTheScores)
         EXPECT_EQ(data.lastScoreChanges[c], changes[static_cast<std::size_t>(c)]) << c;
 }
 
+// A client writes the result's level titles and the score update's into its player list: each
+// names the level, so the 级别 column never goes blank after a hand.
+TEST(GameTable, EveryPlayerKeepsANamedLevelAfterAHand)
+{
+    InProcessTable t(quick(-1, 7));
+    ScriptedPlayer& player = t.add_player(seat(501, 0));
+    ASSERT_EQ(player.Enter(), client::reply_code::kEnteredGame);
+    player.Ready();
+    ASSERT_TRUE(t.run_until([&] { return player.results() == 1; }));
+    int results = 0, updates = 0;
+    for (const auto& [session, notice] : t.port.sent) {
+        if (session != t.session_of(player))
+            continue;
+        if (notice.id == table::game_notice::kGameResult) {
+            ++results;
+            rules::GameResultRecord record {};
+            ASSERT_GE(notice.payload.size(), sizeof record);
+            std::memcpy(&record, notice.payload.data(), sizeof record);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_STREQ(record.titles[c], "新手") << "result, chair " << c;
+        }
+        if (notice.id == table::game_notice::kScoreUpdate) {
+            ++updates;
+            ASSERT_EQ(notice.payload.size(), 4u + 4 * 52);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_STREQ(reinterpret_cast<const char*>(notice.payload.data()) + 4 + c * 52 + 36, "新手")
+                    << "score update, entry " << c;
+        }
+    }
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(updates, 1);
+}
+
 TEST(GameTable, EnteringTakesTheCommandLinesChairOrIsRefused)
 {
     InProcessTable t(quick(2, 1));

@@ -106,9 +106,11 @@ QImage PlainButton(std::string_view gbk, const QColor& colour, int width, int he
 QImage ClockDigits()
 {
     // Seven segments a-g: top, upper right, lower right, bottom, lower left, upper left, middle.
+    // The clock sets its two 8-pixel cells side by side; each glyph keeps a column free on both
+    // sides (x 1 to 6), so that a "1" in the tens stands apart from the units digit.
     static const unsigned segments[10] = { 0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f };
-    const QRect rects[7] = { QRect(1, 0, 6, 2), QRect(6, 1, 2, 7), QRect(6, 9, 2, 7), QRect(1, 15, 6, 2),
-                             QRect(0, 9, 2, 7), QRect(0, 1, 2, 7), QRect(1, 7, 6, 2) };
+    const QRect rects[7] = { QRect(2, 0, 4, 2), QRect(5, 1, 2, 7), QRect(5, 9, 2, 7), QRect(2, 15, 4, 2),
+                             QRect(1, 9, 2, 7), QRect(1, 1, 2, 7), QRect(2, 7, 4, 2) };
     QImage image = Blank(80, 17);
     QPainter p(&image);
     for (int digit = 0; digit < 10; ++digit)

@@ -5,6 +5,7 @@
 #include "client/core/GameRequests.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
+#include "rules/GameUtil.h"
 #include "rules/MJClaim.h"
 #include "tools/testserver/RecordBytes.h"
 
@@ -29,6 +30,25 @@ std::string list_text(const std::int32_t* ids, int n)
     for (int i = 0; i < n; ++i)
         text += (i ? " " : "") + std::to_string(ids[i]);
     return text;
+}
+
+// The level titles a hall names its levels with: every level the rules can reach has one, so
+// that a result never leaves a player's level without a name. A new player (the lobby's "新手")
+// stays a 新手 for the first five levels.
+const rules::TitleMap& level_titles()
+{
+    static const rules::TitleMap titles = [] {
+        static constexpr const char* kNames[] = { "新手", "熟手", "高手", "大师" };
+        rules::TitleMap map;
+        for (int level = 0; level < rules::kLevelCount; ++level) {
+            rules::TitleRecord record;
+            record.value = level;
+            gbk::copy_to(record.text, sizeof record.text, kNames[std::min(level / 5, 3)]);
+            map[static_cast<std::uint32_t>(level)] = record;
+        }
+        return map;
+    }();
+    return titles;
 }
 
 } // namespace
@@ -790,8 +810,7 @@ void GameTable::end_hand(bool won)
         m_logic->SetResultKindDraw(0);
     m_logic->SetStatus(rules::kStatusHandOver);
     std::vector<std::uint8_t> result(static_cast<std::size_t>(m_logic->GetResultSize()), 0);
-    rules::TitleMap titles;
-    m_logic->FinishGame(result.data(), 0, 0, 0, titles);
+    m_logic->FinishGame(result.data(), 0, 0, 0, level_titles());
     ++m_hands_played;
     send_all(game_notice::kGameResult, result);
 

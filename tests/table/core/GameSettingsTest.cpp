@@ -46,7 +46,8 @@ TEST_F(Settings, MissingFileGivesEveryDefault)
     EXPECT_EQ(app.silence, 0);
     EXPECT_EQ(app.reject_kan_pai_ask, 0);
     const SceneSettings scene = settings.ReadSceneSettings();
-    EXPECT_EQ(scene.styles, (std::array<std::string, 3> { "Classic", "Classic", "Classic" }));
+    // A new install names both installed styles, so that the skin button changes the look.
+    EXPECT_EQ(scene.styles, (std::array<std::string, 3> { "Classic", "Ocean", "Classic" }));
     EXPECT_EQ(scene.style_index, 0);
     EXPECT_EQ(scene.music, 0);
     EXPECT_EQ(scene.robot, 0);
@@ -88,7 +89,7 @@ TEST_F(Settings, BadStyleValuesFallBack)
     const GameSettings settings(file());
     const SceneSettings scene = settings.ReadSceneSettings();
     EXPECT_EQ(scene.styles[0], "Classic");
-    EXPECT_EQ(scene.styles[1], "Classic");
+    EXPECT_EQ(scene.styles[1], "Ocean") << "a bad name falls back to its key's default";
     EXPECT_EQ(scene.styles[2], "") << "an empty style is kept: the style cycle skips it";
     EXPECT_EQ(scene.style_index, 0);
     EXPECT_EQ(scene.robot, 1);

@@ -10,6 +10,7 @@
 #include "engine/EventData.h"
 #include "engine/MouseState.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -151,6 +152,29 @@ TEST_F(SceneRoutingTest, TheDealersMarkTakesTheFirstFreeIconOfItsPlate)
     EXPECT_EQ(scene->Buff(1).name, "庄家");
     scene->ResetTurnState();
     EXPECT_FALSE(Entity(plate.icons[0])->GetShown());
+}
+
+// The centre panel's texts after the deal and after a restore (the scene's DrawCentreTexts): the
+// wind marks, the banker mark on the dealer's plate only, once however often they are drawn, and
+// the info panel shown.
+TEST_F(SceneRoutingTest, TheCentreTextsMarkTheDealersSeatOnce)
+{
+    Start();
+    for (int round = 0; round < 2; ++round)
+        scene->RedrawBankerInfo();
+    // Dealer chair 2 sits at seat 0.
+    for (int seat = 0; seat < 4; ++seat) {
+        const table::SeatPlate& plate = scene->Plate(seat);
+        const auto marks =
+            std::count(plate.buffs.begin(), plate.buffs.end(), table::CMJTableScene::kDealerBuff);
+        EXPECT_EQ(marks, seat == 0 ? 1 : 0) << "seat " << seat;
+        EXPECT_EQ(static_cast<bool>(Entity(plate.icons[0])->GetShown()), seat == 0) << "seat " << seat;
+    }
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(Entity(scene->WindMark(k))->GetShown()) << k;
+    engine::Entity* info = Entity(scene->InfoPanel());
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->GetShown());
 }
 
 // The state a reconnect finds: the own 13 tiles in the configuration, out of order.

@@ -286,10 +286,21 @@ TEST_F(SceneToolsTest, TheSkinButtonCyclesTheStylesAndWraps)
         const char* style;
         int index;
     } steps[] = { { "Ocean", 1 }, { "Classic", 0 }, { "Ocean", 1 } };
+    // A corner of the cloth that nothing covers, as drawn.
+    auto cloth = [&] {
+        Run(60);
+        return scene->CurrentOutput().at(4, 4) & 0xFFFFFFu;
+    };
+    std::uint32_t previous = cloth();
+    ASSERT_NE(previous, 0u) << "the first style's cloth is drawn";
     for (const auto& s : steps) {
         SCOPED_TRACE(s.style);
         audio.music_calls.clear();
         EXPECT_EQ(scene->OnEngineEvent(table::scene_event::kSkin, none, 0), 1);
+        const std::uint32_t now = cloth();
+        EXPECT_NE(now, 0u) << "the new cloth is drawn, not a black table";
+        EXPECT_NE(now, previous) << "the new style's cloth replaces the old one";
+        previous = now;
         EXPECT_EQ(scene->SkinName(), s.style);
         EXPECT_EQ(scene->GetStyleIndex(), s.index);
         EXPECT_EQ(TableFolder(), program + "skins/" + s.style);
@@ -301,6 +312,26 @@ TEST_F(SceneToolsTest, TheSkinButtonCyclesTheStylesAndWraps)
     }
     scene->SaveSettings();
     EXPECT_EQ(table::GameSettings(services.ini).ReadSceneSettings().style_index, 1);
+}
+
+// A new install has no settings file: its default styles are the installed ones, so the button
+// changes the look there too, and back.
+TEST_F(SceneToolsTest, WithoutASettingsFileTheSkinButtonChangesTheLook)
+{
+    Start();
+    ASSERT_EQ(scene->SkinName(), "Classic");
+    Run(60);
+    const std::uint32_t classic = scene->CurrentOutput().at(4, 4) & 0xFFFFFFu;
+    scene->OnEngineEvent(table::scene_event::kSkin, engine::EventData {}, 0);
+    EXPECT_EQ(scene->SkinName(), "Ocean");
+    Run(60);
+    const std::uint32_t ocean = scene->CurrentOutput().at(4, 4) & 0xFFFFFFu;
+    EXPECT_NE(ocean, classic);
+    EXPECT_NE(ocean, 0u);
+    scene->OnEngineEvent(table::scene_event::kSkin, engine::EventData {}, 0);
+    EXPECT_EQ(scene->SkinName(), "Classic");
+    Run(60);
+    EXPECT_EQ(scene->CurrentOutput().at(4, 4) & 0xFFFFFFu, classic) << "the first cloth comes back";
 }
 
 // The change ends by hiding the note board that the button's long hover opened.
