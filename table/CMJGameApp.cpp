@@ -159,7 +159,7 @@ void CMJGameApp::Reconnect()
         GameMessageBox("您的网络出现了异常，请重新登录大厅。", "确定", "取消", &seconds, kBoxInformation);
         if (CMJGameFrameWnd* frame = GetMainFrameWnd()) {
             Disconnect();
-            frame->post_message(kWmClose, 0, 0);
+            frame->post_message(client::CGameFrameWnd::kWmClose, 0, 0);
         }
     }
     m_reconnecting = false;
