@@ -322,34 +322,33 @@ const PixelRows& RowsFor(int bits)
 namespace {
 
 // Over rows of 32-bit pixels; with kSkipClear pixels of alpha 0 leave the destination alone
-// (the blits), without it they take part like any other (the smooth loops' samples). `bits` caps
-// the vector width (0: the per-pixel rows).
+// (the blits), without it they take part like any other (the smooth loops' samples). The rows are
+// looked up once per blit, before its row loop.
 template <bool kFull, bool kSkipClear = true>
 void OverRows(std::uint32_t* d, std::size_t d_stride, const std::uint8_t* s, std::size_t s_stride, int w,
-              int h, std::uint32_t ga, int bits)
+              int h, std::uint32_t ga, const PixelRows& rows)
 {
     static_assert(kSkipClear || !kFull, "the smooth samples are always scaled");
-    const PixelRows& rows = RowsFor(bits);
     const OverRowsFn over = kFull ? rows.over_full : kSkipClear ? rows.over_scaled : rows.over_samples;
     over(d, d_stride, s, s_stride, w, h, ga);
 }
 
 template <bool kFull, bool kSkipClear = true>
-void OverRow(std::uint32_t* d, const std::uint8_t* s, int w, std::uint32_t ga, int bits)
+void OverRow(std::uint32_t* d, const std::uint8_t* s, int w, std::uint32_t ga, const PixelRows& rows)
 {
-    OverRows<kFull, kSkipClear>(d, 0, s, 0, w, 1, ga, bits);
+    OverRows<kFull, kSkipClear>(d, 0, s, 0, w, 1, ga, rows);
 }
 
 // Copies rows of keyed pixels but their holes (alpha 0).
 void KeyedRows(std::uint32_t* d, std::size_t d_stride, const std::uint8_t* s, std::size_t s_stride, int w,
-               int h, int bits)
+               int h, const PixelRows& rows)
 {
-    RowsFor(bits).keyed(d, d_stride, s, s_stride, w, h);
+    rows.keyed(d, d_stride, s, s_stride, w, h);
 }
 
-void KeyedRow(std::uint32_t* d, const std::uint8_t* s, int w, int bits)
+void KeyedRow(std::uint32_t* d, const std::uint8_t* s, int w, const PixelRows& rows)
 {
-    KeyedRows(d, 0, s, 0, w, 1, bits);
+    KeyedRows(d, 0, s, 0, w, 1, rows);
 }
 
 void RunKeyedRows(const LoopTarget& t, const LoopSource& s, int bits)
@@ -359,7 +358,7 @@ void RunKeyedRows(const LoopTarget& t, const LoopSource& s, int bits)
         return;
     KeyedRows(t.pixels + static_cast<std::size_t>(r.y) * t.stride + r.x, static_cast<std::size_t>(t.stride),
               s.pixels + (static_cast<std::size_t>(r.sy) * s.stride + r.sx) * 4,
-              static_cast<std::size_t>(s.stride) * 4, r.w, r.h, bits);
+              static_cast<std::size_t>(s.stride) * 4, r.w, r.h, RowsFor(bits));
 }
 
 template <bool kFull> void RunOverRows(const LoopTarget& t, const LoopSource& s, std::uint32_t ga, int bits)
@@ -370,7 +369,7 @@ template <bool kFull> void RunOverRows(const LoopTarget& t, const LoopSource& s,
     OverRows<kFull>(t.pixels + static_cast<std::size_t>(r.y) * t.stride + r.x,
                     static_cast<std::size_t>(t.stride),
                     s.pixels + (static_cast<std::size_t>(r.sy) * s.stride + r.sx) * 4,
-                    static_cast<std::size_t>(s.stride) * 4, r.w, r.h, ga, bits);
+                    static_cast<std::size_t>(s.stride) * 4, r.w, r.h, ga, RowsFor(bits));
 }
 
 // ---- Row kernels for gathered samples: words whose alpha 0 marks a pixel that is not drawn.
@@ -384,28 +383,29 @@ const std::uint8_t* BytesOf(const std::uint32_t* words)
 }
 
 template <class Rule>
-void ApplyRow(const Rule& rule, std::uint32_t* d, const std::uint32_t* words, int n, int)
+void ApplyRow(const Rule& rule, std::uint32_t* d, const std::uint32_t* words, int n, const PixelRows&)
 {
     for (int i = 0; i < n; ++i)
         if (words[i] >> 24)
             rule(d[i], words[i]);
 }
 
-void ApplyRow(const CopyRule&, std::uint32_t* d, const std::uint32_t* words, int n, int bits)
+void ApplyRow(const CopyRule&, std::uint32_t* d, const std::uint32_t* words, int n, const PixelRows& rows)
 {
-    KeyedRow(d, BytesOf(words), n, bits);
+    KeyedRow(d, BytesOf(words), n, rows);
 }
 
 // Drawn palette words are opaque already: the copy is the opaque rule.
-void ApplyRow(const OpaqueRule&, std::uint32_t* d, const std::uint32_t* words, int n, int bits)
+void ApplyRow(const OpaqueRule&, std::uint32_t* d, const std::uint32_t* words, int n, const PixelRows& rows)
 {
-    KeyedRow(d, BytesOf(words), n, bits);
+    KeyedRow(d, BytesOf(words), n, rows);
 }
 
 template <bool kFull>
-void ApplyRow(const OverRule<kFull>& rule, std::uint32_t* d, const std::uint32_t* words, int n, int bits)
+void ApplyRow(const OverRule<kFull>& rule, std::uint32_t* d, const std::uint32_t* words, int n,
+              const PixelRows& rows)
 {
-    OverRow<kFull>(d, BytesOf(words), n, rule.ga, bits);
+    OverRow<kFull>(d, BytesOf(words), n, rule.ga, rows);
 }
 
 // The part of `within` where f(i) = f0 + k · i lies in [lo, hi), widened by one on each side.
@@ -464,9 +464,9 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style
     const int c = g.c, sn = g.sn, half_w = g.half_w, half_h = g.half_h;
     std::uint32_t words[kChunk];
     RowStretch stretch_x = g.stretch_x(), stretch_y = g.stretch_y();
-    const GatherNearestFn gather = std::is_same_v<Fetch, Fetch32> && GatherableSource(s)
-                                       ? RowsFor(style.vector_bits).gather_nearest
-                                       : nullptr;
+    const PixelRows& rows = RowsFor(style.vector_bits);
+    const GatherNearestFn gather =
+        std::is_same_v<Fetch, Fetch32> && GatherableSource(s) ? rows.gather_nearest : nullptr;
     for (int j = g.rows.first; j < g.rows.last; ++j, stretch_x.next_row(), stretch_y.next_row()) {
         std::uint32_t* d = t.pixels + static_cast<std::size_t>(t.y + j) * t.stride + t.x;
         const int x0 = g.x0(j), y0 = g.y0(j);
@@ -505,7 +505,7 @@ void RunRotated(const LoopTarget& t, const LoopSource& s, const LoopStyle& style
             for (; k < n; ++k, along_x += c, along_y -= sn)
                 words[k] =
                     fetch.word(fetch.row(s.y + half_h - (along_y >> 10)), s.x + half_w + (along_x >> 10));
-            ApplyRow(rule, d + start, words, n, style.vector_bits);
+            ApplyRow(rule, d + start, words, n, rows);
         }
     }
 }
@@ -547,10 +547,11 @@ void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
     if (g.radius == 0)
         return;
     const std::uint32_t ga = AlphaByte(style.alpha);
+    const PixelRows& rows = RowsFor(style.vector_bits);
     if constexpr (std::is_same_v<Fetch, Fetch32>) {
-        const SmoothRows& rows = RowsFor(style.vector_bits).smooth;
-        if (rows.draw != nullptr && SmoothLanesFit(s) && s.w >= rows.min_width) {
-            rows.draw(t, s, g, ga);
+        const SmoothRows& smooth = rows.smooth;
+        if (smooth.draw != nullptr && SmoothLanesFit(s) && s.w >= smooth.min_width) {
+            smooth.draw(t, s, g, ga);
             return;
         }
     }
@@ -579,7 +580,7 @@ void RunSmooth(const LoopTarget& t, const LoopSource& s, const LoopStyle& style,
             std::int64_t fx = fx0 + start * c, fy = fy0 + start * sn;
             for (int k = 0; k < n; ++k, fx += c, fy += sn)
                 samples[k] = SmoothSample(s, fetch, fx, fy);
-            OverRow<false, false>(d + start, BytesOf(samples), n, ga, style.vector_bits);
+            OverRow<false, false>(d + start, BytesOf(samples), n, ga, rows);
         }
     }
 }
