@@ -3,6 +3,7 @@
 #include "client/CGameApp.h"
 #include "client/WaitCursor.h"
 #include "client/core/MachineId.h"
+#include "net/NkbLimits.h"
 #include "net/NkbLog.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
@@ -19,7 +20,7 @@ constexpr int kGreetingBytes = sizeof kGreeting; // with its terminating zero: 2
 constexpr int kSynchronousWaitMs = 10000;
 constexpr int kTunnelConnectTimeoutSeconds = 5;
 constexpr int kAlwaysCrc = 1;
-constexpr int kMaxFragmentPayload = 4000;
+using net::kMaxFragmentPayload; // the game channel sends chunks as large as the transport takes
 constexpr int kGameKeyBits = 128;
 constexpr std::uint32_t kGameCipherFlags = 0x100;
 

@@ -19,8 +19,8 @@ constexpr std::size_t kUserIdBytes = 4;
 // The call record: the caller's head, the called user at 16 and the called chair at 20.
 constexpr std::size_t kCallTargetAt = 16;
 constexpr std::size_t kCallBytes = 24;
-// One score entry: user 16, score 24, silver 28, level value 32, level text 36 (16 bytes).
-constexpr std::size_t kEntryUserAt = 16;
+// One score entry (kScoreEntryBytes): the user at kScoreEntryUserAt, score 24, silver 28, level
+// value 32, level text 36 (16 bytes).
 constexpr std::size_t kEntryScoreAt = 24;
 constexpr std::size_t kEntrySilverAt = 28;
 constexpr std::size_t kEntryLevelAt = 32;
@@ -94,7 +94,7 @@ void CGameNotify::OnScoreUpdate(std::span<const std::uint8_t> data)
     }
     for (std::int32_t i = 0; i < count; ++i) {
         const auto entry = data.subspan(4 + static_cast<std::size_t>(i) * kScoreEntryBytes, kScoreEntryBytes);
-        PlayerInfo* player = app->FindPlayer(int_at(entry, kEntryUserAt));
+        PlayerInfo* player = app->FindPlayer(int_at(entry, kScoreEntryUserAt));
         if (!player || player->user_id() == 0)
             continue;
         const char* text = reinterpret_cast<const char*>(entry.data() + kEntryLevelTextAt);

@@ -29,7 +29,9 @@ public:
     static constexpr int kScoreOverLimit = 211132;
     static constexpr int kCallSound = 29012;
     static constexpr int kTableEndBoxSeconds = 5;
+    // The 211030 score update: a count, then entries of 13 ints, the user id at entry byte 16.
     static constexpr std::size_t kScoreEntryBytes = 52;
+    static constexpr std::size_t kScoreEntryUserAt = 16;
 
     CGameNotify();
     virtual ~CGameNotify();

@@ -21,7 +21,7 @@ CCardGameLogic::CCardGameLogic(int logicId, int roomValue, int levelFactor, int 
         m_cards.kindStride = 10;
     }
     if (cards.paramTable) {
-        std::copy(cards.paramTable, cards.paramTable + 16, m_paramTable.begin());
+        std::copy(cards.paramTable, cards.paramTable + 16, m_param_table.begin());
     }
     m_cards.paramTable = nullptr;
     CCardGameLogic::Reset(1);
@@ -33,27 +33,27 @@ int CCardGameLogic::Reset(int full)
 {
     CGameLogic::Reset(full);
     if (full) {
-        m_firstDealChair = -1;
-        m_firstPlayChair = -1;
+        m_first_deal_chair = -1;
+        m_first_play_chair = -1;
     }
-    std::vector<CardRecord>().swap(m_cardArray);
-    for (auto& counts : m_chairCounts) {
+    std::vector<CardRecord>().swap(m_card_array);
+    for (auto& counts : m_chair_counts) {
         counts.fill(0);
     }
     m_leftover.fill(-1);
-    m_bidCount = 0;
+    m_bid_count = 0;
     for (auto& bid : m_bids) {
         bid.fill(0);
     }
-    m_currentBid = m_cards.defaultBid;
-    m_wallStart = 0;
-    m_indicatorPos = -1;
-    m_wildCard = -1;
-    m_pointsTotal = 0;
-    m_reservedArea.fill(0);
-    m_reservedArea2.fill(0);
-    m_discardStamp = 0;
-    m_reservedInt = 0;
+    m_current_bid = m_cards.defaultBid;
+    m_wall_start = 0;
+    m_indicator_pos = -1;
+    m_wild_card = -1;
+    m_points_total = 0;
+    m_reserved_area.fill(0);
+    m_reserved_area2.fill(0);
+    m_discard_stamp = 0;
+    m_reserved_int = 0;
     return 1;
 }
 
@@ -61,19 +61,19 @@ int CCardGameLogic::InitGame()
 {
     ShuffleWall();
     m_banker = PickFirstBanker();
-    m_wallStart = GetWallStartPos();
-    m_firstDealChair = PickFirstDealChair();
+    m_wall_start = GetWallStartPos();
+    m_first_deal_chair = PickFirstDealChair();
     Deal();
-    m_indicatorPos = GetIndicatorPos();
-    m_wildCard = GetWildCard();
-    m_firstPlayChair = PickFirstPlayChair();
-    return m_firstPlayChair;
+    m_indicator_pos = GetIndicatorPos();
+    m_wild_card = GetWildCard();
+    m_first_play_chair = PickFirstPlayChair();
+    return m_first_play_chair;
 }
 
 int CCardGameLogic::EndGame(std::uint8_t* result, int x)
 {
-    m_firstDealChair = PickNextFirstDealChair(result, x);
-    m_firstPlayChair = PickNextFirstPlayChair(result, x);
+    m_first_deal_chair = PickNextFirstDealChair(result, x);
+    m_first_play_chair = PickNextFirstPlayChair(result, x);
     return CGameLogic::EndGame(result, x);
 }
 
@@ -91,15 +91,15 @@ int CCardGameLogic::FillTableInfo(std::uint8_t* out, int size, int chair, int fl
     r.kindRange = m_cards.kindRange;
     r.kindStride = m_cards.kindStride;
     r.kindRange2 = m_cards.kindRange2;
-    std::copy(m_paramTable.begin(), m_paramTable.end(), r.paramTable);
+    std::copy(m_param_table.begin(), m_param_table.end(), r.paramTable);
     r.waitSeconds = m_cards.waitSeconds;
     r.cardParam9 = m_cards.cardParam9;
     r.cardParam10 = m_cards.cardParam10;
     r.maxBid = m_cards.maxBid;
     r.minBid = m_cards.minBid;
     r.defaultBid = m_cards.defaultBid;
-    r.firstDealChair = m_firstDealChair;
-    r.firstPlayChair = m_firstPlayChair;
+    r.firstDealChair = m_first_deal_chair;
+    r.firstPlayChair = m_first_play_chair;
     for (int i = 0; i < 32; ++i) {
         r.leftover[i] = chair == m_banker ? m_leftover[i] : -1;
     }
@@ -109,18 +109,18 @@ int CCardGameLogic::FillTableInfo(std::uint8_t* out, int size, int chair, int fl
     if (flag == 0 && ValidChair(chair)) {
         ListHandCards(chair, r.hands[chair], 64);
     }
-    r.bidCount = m_bidCount;
+    r.bidCount = m_bid_count;
     for (int b = 0; b < kMaxBids; ++b) {
         std::copy(m_bids[b].begin(), m_bids[b].end(), r.bids[b]);
     }
-    r.currentBid = m_currentBid;
-    r.wallStart = m_wallStart;
-    r.indicatorPos = m_indicatorPos;
-    r.wildCard = m_wildCard;
-    r.pointsTotal = m_pointsTotal;
-    std::copy(m_reservedArea.begin(), m_reservedArea.end(), r.reserved);
-    std::copy(m_reservedArea2.begin(), m_reservedArea2.end(), r.reserved2);
-    r.reservedInt = m_reservedInt;
+    r.currentBid = m_current_bid;
+    r.wallStart = m_wall_start;
+    r.indicatorPos = m_indicator_pos;
+    r.wildCard = m_wild_card;
+    r.pointsTotal = m_points_total;
+    std::copy(m_reserved_area.begin(), m_reserved_area.end(), r.reserved);
+    std::copy(m_reserved_area2.begin(), m_reserved_area2.end(), r.reserved2);
+    r.reservedInt = m_reserved_int;
     return 1;
 }
 
@@ -128,14 +128,14 @@ int CCardGameLogic::AccumulateRounds(const std::uint8_t* result, int)
 {
     const auto& r = *reinterpret_cast<const CardResultRecord*>(result);
     if (r.roundValue != 0) {
-        m_roundCounter += r.roundValue;
+        m_round_counter += r.roundValue;
     }
-    return m_roundCounter;
+    return m_round_counter;
 }
 
 int CCardGameLogic::AssignBankerTeams()
 {
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         m_teams[c] = c == m_banker ? 0 : 1;
     }
     return 2;
@@ -171,39 +171,39 @@ int CCardGameLogic::SetWall(const std::vector<std::int32_t>& ids)
         card.id = id;
         card.suit = GetCardSuit(id);
         card.value = GetCardValue(id);
-        m_cardArray.push_back(card);
+        m_card_array.push_back(card);
     }
-    return static_cast<int>(m_cardArray.size());
+    return static_cast<int>(m_card_array.size());
 }
 
 int CCardGameLogic::GetHandSize() const
 {
-    return (m_cards.totalCards - m_cards.leftoverCount) / m_chairCount;
+    return (m_cards.totalCards - m_cards.leftoverCount) / m_chair_count;
 }
 
 int CCardGameLogic::Deal()
 {
-    const int total = static_cast<int>(m_cardArray.size());
+    const int total = static_cast<int>(m_card_array.size());
     if (total == 0) {
         return 0;
     }
-    int p = m_wallStart;
+    int p = m_wall_start;
     const int rounds = GetHandSize();
     for (int round = 0; round < rounds; ++round) {
-        int chair = ValidChair(m_firstDealChair) ? m_firstDealChair : 0;
-        for (int i = 0; i < m_chairCount; ++i, chair = GetNextChair(chair)) {
-            CardRecord& card = m_cardArray[static_cast<std::size_t>(((p % total) + total) % total)];
+        int chair = ValidChair(m_first_deal_chair) ? m_first_deal_chair : 0;
+        for (int i = 0; i < m_chair_count; ++i, chair = GetNextChair(chair)) {
+            CardRecord& card = m_card_array[static_cast<std::size_t>(((p % total) + total) % total)];
             card.state = 1;
             card.owner = chair;
             const int kind = KindIndex(card);
             if (ValidCountKind(kind)) {
-                ++m_chairCounts[chair][kind];
+                ++m_chair_counts[chair][kind];
             }
             ++p;
         }
     }
     for (int i = 0; i < m_cards.leftoverCount; ++i, ++p) {
-        m_leftover[i] = m_cardArray[static_cast<std::size_t>(((p % total) + total) % total)].id;
+        m_leftover[i] = m_card_array[static_cast<std::size_t>(((p % total) + total) % total)].id;
     }
     return 1;
 }
@@ -216,7 +216,7 @@ int CCardGameLogic::IsWallComplete() const
 int CCardGameLogic::HasEveryKindBelow(int kindEnd, int stride) const
 {
     std::array<int, kChairKinds> counts {};
-    for (const CardRecord& card : m_cardArray) {
+    for (const CardRecord& card : m_card_array) {
         const int kind = KindIndex(card);
         if (!ValidCountKind(kind)) {
             return 0;
@@ -233,8 +233,8 @@ int CCardGameLogic::HasEveryKindBelow(int kindEnd, int stride) const
 
 int CCardGameLogic::FindCardIndex(int id) const
 {
-    for (std::size_t i = 0; i < m_cardArray.size(); ++i) {
-        if (m_cardArray[i].id == id) {
+    for (std::size_t i = 0; i < m_card_array.size(); ++i) {
+        if (m_card_array[i].id == id) {
             return static_cast<int>(i);
         }
     }
@@ -244,21 +244,21 @@ int CCardGameLogic::FindCardIndex(int id) const
 CardRecord* CCardGameLogic::RecordOf(int id)
 {
     const int index = FindCardIndex(id);
-    return index < 0 ? nullptr : &m_cardArray[static_cast<std::size_t>(index)];
+    return index < 0 ? nullptr : &m_card_array[static_cast<std::size_t>(index)];
 }
 
 const CardRecord* CCardGameLogic::RecordOf(int id) const
 {
     const int index = FindCardIndex(id);
-    return index < 0 ? nullptr : &m_cardArray[static_cast<std::size_t>(index)];
+    return index < 0 ? nullptr : &m_card_array[static_cast<std::size_t>(index)];
 }
 
 int CCardGameLogic::GetCardIdAt(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(m_cardArray.size())) {
+    if (index < 0 || index >= static_cast<int>(m_card_array.size())) {
         return -1;
     }
-    return m_cardArray[static_cast<std::size_t>(index)].id;
+    return m_card_array[static_cast<std::size_t>(index)].id;
 }
 
 int CCardGameLogic::CountChairCards(int chair) const
@@ -267,7 +267,7 @@ int CCardGameLogic::CountChairCards(int chair) const
         return 0;
     }
     int total = 0;
-    for (std::int32_t c : m_chairCounts[chair]) {
+    for (std::int32_t c : m_chair_counts[chair]) {
         total += c;
     }
     return total;
@@ -299,7 +299,7 @@ int CCardGameLogic::ListHandCards(int chair, std::int32_t* out, int length) cons
 {
     UT_FillInvalid(out, length);
     int n = 0;
-    for (const CardRecord& card : m_cardArray) {
+    for (const CardRecord& card : m_card_array) {
         if (card.state == 1 && card.owner == chair && n < length) {
             out[n++] = card.id;
         }
@@ -309,7 +309,7 @@ int CCardGameLogic::ListHandCards(int chair, std::int32_t* out, int length) cons
 
 int CCardGameLogic::GetFirstHandCard(int chair) const
 {
-    for (const CardRecord& card : m_cardArray) {
+    for (const CardRecord& card : m_card_array) {
         if (card.state == 1 && card.owner == chair) {
             return card.id;
         }
@@ -332,7 +332,7 @@ int CCardGameLogic::GetCardState(int id) const
 int CCardGameLogic::SetCardState(int id, int state)
 {
     int old = 0;
-    for (CardRecord& card : m_cardArray) {
+    for (CardRecord& card : m_card_array) {
         if (card.id == id) {
             old = card.state;
             card.state = state;
@@ -344,7 +344,7 @@ int CCardGameLogic::SetCardState(int id, int state)
 int CCardGameLogic::SetCardOwner(int id, int owner)
 {
     int old = 0;
-    for (CardRecord& card : m_cardArray) {
+    for (CardRecord& card : m_card_array) {
         if (card.id == id) {
             old = card.owner;
             card.owner = owner;
@@ -361,8 +361,8 @@ int CCardGameLogic::PassCard(int id, int chair)
     }
     const int kind = KindIndex(*card);
     if (ValidCountKind(kind)) {
-        --m_chairCounts[card->owner][kind];
-        ++m_chairCounts[chair][kind];
+        --m_chair_counts[card->owner][kind];
+        ++m_chair_counts[chair][kind];
     }
     card->owner = chair;
     return 1;
@@ -382,39 +382,39 @@ std::int64_t CCardGameLogic::RemoveHandTiles(int chairWord, const std::int32_t* 
         SetCardState(ids[i], -1);
         UncountCard(chair, ids[i]);
     }
-    m_discardStamp = Now();
-    return m_discardStamp;
+    m_discard_stamp = Now();
+    return m_discard_stamp;
 }
 
 int CCardGameLogic::UncountCardAt(int chair, int index)
 {
-    if (!ValidChair(chair) || index < 0 || index >= static_cast<int>(m_cardArray.size())) {
+    if (!ValidChair(chair) || index < 0 || index >= static_cast<int>(m_card_array.size())) {
         return 0;
     }
-    const int kind = KindIndex(m_cardArray[static_cast<std::size_t>(index)]);
-    if (!ValidCountKind(kind) || m_chairCounts[chair][kind] <= 0) {
+    const int kind = KindIndex(m_card_array[static_cast<std::size_t>(index)]);
+    if (!ValidCountKind(kind) || m_chair_counts[chair][kind] <= 0) {
         return 0;
     }
-    --m_chairCounts[chair][kind];
+    --m_chair_counts[chair][kind];
     return 1;
 }
 
 int CCardGameLogic::CountCardAt(int chair, int index)
 {
-    if (!ValidChair(chair) || index < 0 || index >= static_cast<int>(m_cardArray.size())) {
+    if (!ValidChair(chair) || index < 0 || index >= static_cast<int>(m_card_array.size())) {
         return 0;
     }
-    const int kind = KindIndex(m_cardArray[static_cast<std::size_t>(index)]);
+    const int kind = KindIndex(m_card_array[static_cast<std::size_t>(index)]);
     if (ValidCountKind(kind)) {
-        ++m_chairCounts[chair][kind];
+        ++m_chair_counts[chair][kind];
     }
     return 1;
 }
 
 int CCardGameLogic::IsWildCard(int id) const
 {
-    return (m_wildCard >= 0 && GetCardSuit(id) == GetCardSuit(m_wildCard) &&
-            GetCardValue(id) == GetCardValue(m_wildCard))
+    return (m_wild_card >= 0 && GetCardSuit(id) == GetCardSuit(m_wild_card) &&
+            GetCardValue(id) == GetCardValue(m_wild_card))
                ? 1
                : 0;
 }
@@ -453,7 +453,7 @@ int CCardGameLogic::SelectCardsByKinds(const std::int32_t* kindCounts, const std
 int CCardGameLogic::TakeCardsOfKinds(const std::int32_t* kindCounts, std::int32_t* out, int chair) const
 {
     std::vector<CardRecord> copy;
-    UT_CopyMeldRecords(copy, m_cardArray);
+    UT_CopyMeldRecords(copy, m_card_array);
     UT_FillInvalid(out, 64);
     int n = 0;
     for (int kind = 0; kind < m_cards.kindRange; ++kind) {
@@ -481,7 +481,7 @@ int CCardGameLogic::FindCardOfKind(std::vector<CardRecord>& cards, int chair, in
 
 int CCardGameLogic::FirstCardOfKind(int kind) const
 {
-    for (const CardRecord& card : m_cardArray) {
+    for (const CardRecord& card : m_card_array) {
         if (KindIndex(card) == kind) {
             return card.id;
         }
@@ -538,15 +538,15 @@ int CCardGameLogic::OnCardsPlayed()
 int CCardGameLogic::PassTurn()
 {
     // One round at most: with nobody holding cards the turn stays where it was.
-    int chair = m_currentChair;
-    for (int i = 0; i < m_chairCount; ++i) {
+    int chair = m_current_chair;
+    for (int i = 0; i < m_chair_count; ++i) {
         chair = GetNextChair(chair);
         if (CountChairCards(chair) > 0) {
-            m_currentChair = chair;
+            m_current_chair = chair;
             return chair;
         }
     }
-    return m_currentChair;
+    return m_current_chair;
 }
 
 int CCardGameLogic::SumCardPoints(int, const std::int32_t* ids, int) const
@@ -562,7 +562,7 @@ int CCardGameLogic::SumCardPoints(int, const std::int32_t* ids, int) const
 
 int CCardGameLogic::AddCardPoints(int a, const std::int32_t* ids, int c)
 {
-    m_pointsTotal += SumCardPoints(a, ids, c);
+    m_points_total += SumCardPoints(a, ids, c);
     return 0;
 }
 
@@ -581,47 +581,47 @@ int CCardGameLogic::GetCardPoints(int id) const
 
 int CCardGameLogic::ClearResultKind(int, int, int)
 {
-    m_resultKind = 0;
+    m_result_kind = 0;
     return 0;
 }
 
 int CCardGameLogic::Bid(const std::int32_t* request, int* done)
 {
     const int chair = request[3];
-    if (!ValidChair(chair) || m_bidCount >= kMaxBids) {
+    if (!ValidChair(chair) || m_bid_count >= kMaxBids) {
         return 0; // a bid from outside the table or past the record space is refused
     }
     const int pass = request[4];
     const int value = request[5];
-    m_bids[static_cast<std::size_t>(m_bidCount)] = { chair, pass, value, 0, 0, 0, 0 };
-    ++m_bidCount;
-    const bool lowestWins = m_optionWord & kOptionLowestBidWins;
+    m_bids[static_cast<std::size_t>(m_bid_count)] = { chair, pass, value, 0, 0, 0, 0 };
+    ++m_bid_count;
+    const bool lowestWins = m_option_word & kOptionLowestBidWins;
     const bool ends = lowestWins ? (!pass && value <= m_cards.minBid) : (!pass && value >= m_cards.maxBid);
     if (ends) {
-        m_currentBid = value;
+        m_current_bid = value;
         m_banker = chair;
         *done = 1;
-    } else if ((m_optionWord & kOptionBidsEndAfterRound) && m_bidCount >= m_chairCount) {
+    } else if ((m_option_word & kOptionBidsEndAfterRound) && m_bid_count >= m_chair_count) {
         *done = 1;
         bool anyBid = false;
-        for (int i = 0; i < m_chairCount; ++i) {
+        for (int i = 0; i < m_chair_count; ++i) {
             const auto& bid = m_bids[static_cast<std::size_t>(i)];
             if (bid[1]) {
                 continue;
             }
-            const bool better = lowestWins ? bid[2] <= m_currentBid : bid[2] >= m_currentBid;
+            const bool better = lowestWins ? bid[2] <= m_current_bid : bid[2] >= m_current_bid;
             if (better) {
-                m_currentBid = bid[2];
+                m_current_bid = bid[2];
                 m_banker = bid[0];
             }
             anyBid = true;
         }
         if (!anyBid) {
-            m_currentBid = m_cards.defaultBid;
+            m_current_bid = m_cards.defaultBid;
         }
     }
     if (!*done) {
-        m_currentChair = GetNextChair(m_currentChair);
+        m_current_chair = GetNextChair(m_current_chair);
     }
     return 1;
 }
@@ -629,14 +629,14 @@ int CCardGameLogic::Bid(const std::int32_t* request, int* done)
 int CCardGameLogic::EndBidding()
 {
     ClearStatus(kStatusBidding);
-    m_currentChair = m_banker;
+    m_current_chair = m_banker;
     AssignBankerTeams();
     return 1;
 }
 
 int CCardGameLogic::IsBidTimeOut(int) const
 {
-    return (Now() - m_turnStamp) > static_cast<std::uint32_t>(m_cards.waitSeconds + 2) * 1000u ? 1 : 0;
+    return (Now() - m_turn_stamp) > static_cast<std::uint32_t>(m_cards.waitSeconds + 2) * 1000u ? 1 : 0;
 }
 
 int CCardGameLogic::CopyCounts(int, const std::int32_t* src, int, int, std::int32_t* dst)

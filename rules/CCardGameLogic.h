@@ -66,10 +66,10 @@ public:
     virtual int AssignBankerTeams();
     virtual int GetWallStartPos() { return 0; }
     virtual int GetIndicatorPos() { return m_cards.totalCards / 2; }
-    virtual int GetWildCard() { return GetCardIdAt(m_indicatorPos); }
-    virtual int PickFirstDealChair() { return UT_Random(m_chairCount); }
+    virtual int GetWildCard() { return GetCardIdAt(m_indicator_pos); }
+    virtual int PickFirstDealChair() { return UT_Random(m_chair_count); }
     virtual int PickFirstPlayChair() { return m_banker; }
-    virtual int PickNextFirstDealChair(const std::uint8_t*, int) { return UT_Random(m_chairCount); }
+    virtual int PickNextFirstDealChair(const std::uint8_t*, int) { return UT_Random(m_chair_count); }
     virtual int PickNextFirstPlayChair(const std::uint8_t*, int) { return m_banker; }
     virtual int IsNotStatus200() const { return !(m_status & kStatus200); }
     virtual int FindNextChairWithCards(int chair) const;
@@ -138,17 +138,17 @@ public:
     virtual int CopyCounts(int x, const std::int32_t* src, int y, int z, std::int32_t* dst);
 
     // Read access.
-    const std::vector<CardRecord>& Cards() const { return m_cardArray; }
+    const std::vector<CardRecord>& Cards() const { return m_card_array; }
     const std::int32_t* ChairCounts(int chair) const
     {
-        return m_chairCounts[ValidChair(chair) ? chair : 0].data();
+        return m_chair_counts[ValidChair(chair) ? chair : 0].data();
     }
-    int WallStart() const { return m_wallStart; }
-    int IndicatorPos() const { return m_indicatorPos; }
-    int WildCardId() const { return m_wildCard; }
+    int WallStart() const { return m_wall_start; }
+    int IndicatorPos() const { return m_indicator_pos; }
+    int WildCardId() const { return m_wild_card; }
     int TotalCards() const { return m_cards.totalCards; }
-    int CurrentBid() const { return m_currentBid; }
-    void SetDealFileFolder(std::string folder) { m_dealFolder = std::move(folder); }
+    int CurrentBid() const { return m_current_bid; }
+    void SetDealFileFolder(std::string folder) { m_deal_folder = std::move(folder); }
 
 protected:
     // 1 when every kind below kindEnd that is not a multiple of stride has copies-per-kind cards.
@@ -160,24 +160,24 @@ protected:
     std::string DealFilePath() const;
 
     CardParams m_cards;
-    std::array<std::int32_t, 16> m_paramTable {};
-    int m_firstDealChair { -1 };
-    int m_firstPlayChair { -1 };
-    std::vector<CardRecord> m_cardArray;
-    std::array<std::array<std::int32_t, kChairKinds>, kMaxChairs> m_chairCounts {};
+    std::array<std::int32_t, 16> m_param_table {};
+    int m_first_deal_chair { -1 };
+    int m_first_play_chair { -1 };
+    std::vector<CardRecord> m_card_array;
+    std::array<std::array<std::int32_t, kChairKinds>, kMaxChairs> m_chair_counts {};
     std::array<std::int32_t, 32> m_leftover {};
-    int m_bidCount { 0 };
+    int m_bid_count { 0 };
     std::array<std::array<std::int32_t, 7>, kMaxBids> m_bids {};
-    int m_currentBid { 0 };
-    int m_wallStart { 0 };
-    int m_indicatorPos { -1 };
-    int m_wildCard { -1 };
-    int m_pointsTotal { 0 };
-    std::array<std::int32_t, 512> m_reservedArea {};
-    std::array<std::int32_t, 8> m_reservedArea2 {};
-    std::uint32_t m_discardStamp { 0 };
-    int m_reservedInt { 0 };
-    std::string m_dealFolder;
+    int m_current_bid { 0 };
+    int m_wall_start { 0 };
+    int m_indicator_pos { -1 };
+    int m_wild_card { -1 };
+    int m_points_total { 0 };
+    std::array<std::int32_t, 512> m_reserved_area {};
+    std::array<std::int32_t, 8> m_reserved_area2 {};
+    std::uint32_t m_discard_stamp { 0 };
+    int m_reserved_int { 0 };
+    std::string m_deal_folder;
 };
 
 } // namespace rules

@@ -28,10 +28,10 @@ bool IsPermutationOf(const std::vector<std::int32_t>& deal, const std::vector<st
 
 std::string CCardGameLogic::DealFilePath() const
 {
-    if (m_dealFolder.empty()) {
+    if (m_deal_folder.empty()) {
         return DealFile::DefaultPath();
     }
-    return m_dealFolder + (m_dealFolder.back() == '/' ? "" : "/") + "test.ini";
+    return m_deal_folder + (m_deal_folder.back() == '/' ? "" : "/") + "test.ini";
 }
 
 int CCardGameLogic::LoadOrSaveTestWall(std::vector<std::int32_t>& ids)

@@ -9,10 +9,10 @@ namespace rules {
 
 CGameLogic::CGameLogic(int logicId, int roomValue, int levelFactor, int chairCount, std::uint32_t optionWord,
                        int reserved, int counterCap)
-    : m_clock(&platform::SystemClock::instance()), m_logicId(logicId), m_roomValue(roomValue),
-      m_levelFactor(levelFactor),
-      m_chairCount(chairCount < 1 ? 1 : (chairCount > kMaxChairs ? kMaxChairs : chairCount)),
-      m_optionWord(optionWord), m_reserved(reserved), m_counterCap(counterCap)
+    : m_clock(&platform::SystemClock::instance()), m_logic_id(logicId), m_room_value(roomValue),
+      m_level_factor(levelFactor),
+      m_chair_count(chairCount < 1 ? 1 : (chairCount > kMaxChairs ? kMaxChairs : chairCount)),
+      m_option_word(optionWord), m_reserved(reserved), m_counter_cap(counterCap)
 {
     m_teams.fill(-1);
     CGameLogic::Init();
@@ -31,47 +31,47 @@ std::uint32_t CGameLogic::Now() const
 
 bool CGameLogic::SeatPlayer(int chair, std::unique_ptr<LogicPlayer> player)
 {
-    if (!ValidChair(chair) || !player || m_chairPlayers[chair] || m_players.count(player->userId)) {
+    if (!ValidChair(chair) || !player || m_chair_players[chair] || m_players.count(player->userId)) {
         return false;
     }
     player->onlooker = 0;
     LogicPlayer* raw = player.get();
     m_players[player->userId] = std::move(player);
-    m_chairPlayers[chair] = raw;
+    m_chair_players[chair] = raw;
     return true;
 }
 
 void CGameLogic::SetPlayerFlags(int chair, std::int32_t flags)
 {
     if (ValidChair(chair)) {
-        m_playerFlags[chair] = flags;
+        m_player_flags[chair] = flags;
     }
 }
 
 void CGameLogic::SetChairMark(int chair, std::int32_t mark)
 {
     if (ValidChair(chair)) {
-        m_chairMarks[chair] = mark;
+        m_chair_marks[chair] = mark;
     }
 }
 
 void CGameLogic::SetArrayF(int chair, std::int32_t value)
 {
     if (ValidChair(chair)) {
-        m_arrayF[chair] = value;
+        m_array_f[chair] = value;
     }
 }
 
 void CGameLogic::SetArrayD(int chair, std::int32_t value)
 {
     if (ValidChair(chair)) {
-        m_arrayD[chair] = value;
+        m_array_d[chair] = value;
     }
 }
 
 LogicPlayer* CGameLogic::ChairPlayer(int chair) const
 {
-    return ValidChair(chair) ? m_chairPlayers[chair] : nullptr;
+    return ValidChair(chair) ? m_chair_players[chair] : nullptr;
 }
 
 int CGameLogic::Reset(int full)
@@ -81,33 +81,33 @@ int CGameLogic::Reset(int full)
         for (auto& map : m_onlookers) {
             map.clear();
         }
-        m_chairPlayers.fill(nullptr);
-        m_chairMarks.fill(0);
-        m_playerFlags.fill(0);
-        m_extraMarks.fill(0);
-        m_allFlag2 = m_depositGame = m_allFlag4000 = 0;
-        m_graceSwitch = 0;
+        m_chair_players.fill(nullptr);
+        m_chair_marks.fill(0);
+        m_player_flags.fill(0);
+        m_extra_marks.fill(0);
+        m_all_flag2 = m_deposit_game = m_all_flag4000 = 0;
+        m_grace_switch = 0;
         m_start = StartValues {};
-        m_roundCounter = m_gamesPlayed = m_banker = 0;
-        m_previousResultFlags = 0;
-        m_baseScore = m_silverBase = 0;
-        m_graceStamps.fill(0);
+        m_round_counter = m_games_played = m_banker = 0;
+        m_previous_result_flags = 0;
+        m_base_score = m_silver_base = 0;
+        m_grace_stamps.fill(0);
         m_teams.fill(-1);
     }
-    std::memset(m_gameKey, 0, sizeof m_gameKey);
+    std::memset(m_game_key, 0, sizeof m_game_key);
     m_dice.fill(0);
     m_status = 0;
-    m_statusStamp = Now();
-    m_currentChair = -1;
-    m_turnStamp = m_timeStamp = m_startStamp = 0;
-    m_turnTime.fill(0);
-    m_arrayB.fill(0);
-    m_arrayC.fill(0);
-    m_arrayD.fill(0);
-    m_resultKind = 0;
-    m_arrayE.fill(0);
-    m_arrayF.fill(0);
-    m_chairCounters.fill(0);
+    m_status_stamp = Now();
+    m_current_chair = -1;
+    m_turn_stamp = m_time_stamp = m_start_stamp = 0;
+    m_turn_time.fill(0);
+    m_array_b.fill(0);
+    m_array_c.fill(0);
+    m_array_d.fill(0);
+    m_result_kind = 0;
+    m_array_e.fill(0);
+    m_array_f.fill(0);
+    m_chair_counters.fill(0);
     return 1;
 }
 
@@ -115,7 +115,7 @@ int CGameLogic::RemovePlayer(int userId, int chair)
 {
     const auto found = m_players.find(userId);
     if (found != m_players.end()) {
-        for (auto& seated : m_chairPlayers) {
+        for (auto& seated : m_chair_players) {
             if (seated == found->second.get()) {
                 seated = nullptr;
             }
@@ -178,63 +178,63 @@ int CGameLogic::RollDice()
 
 int CGameLogic::SeatedFlags(i32* out) const
 {
-    for (int c = 0; c < m_chairCount; ++c) {
-        out[c] = m_playerFlags[c];
+    for (int c = 0; c < m_chair_count; ++c) {
+        out[c] = m_player_flags[c];
     }
-    return m_chairCount;
+    return m_chair_count;
 }
 
 int CGameLogic::StartGame(int* outChair, const StartValues& values, int givenBaseScore)
 {
     // Every check runs before anything changes, so a refused start leaves the table as it was.
-    for (int c = 0; c < m_chairCount; ++c) {
-        if (!m_chairPlayers[c]) {
+    for (int c = 0; c < m_chair_count; ++c) {
+        if (!m_chair_players[c]) {
             *outChair = c;
             return kStartChairEmpty;
         }
     }
     i32 flags[kMaxChairs] = {};
     SeatedFlags(flags);
-    const int depositGame = UT_AllHaveFlag4(flags, m_chairCount);
+    const int depositGame = UT_AllHaveFlag4(flags, m_chair_count);
     const StartValues saved = m_start;
-    const int savedAllFlag2 = m_allFlag2;
+    const int savedAllFlag2 = m_all_flag2;
     m_start = values;
-    m_allFlag2 = UT_AllHaveFlag2(flags, m_chairCount);
+    m_all_flag2 = UT_AllHaveFlag2(flags, m_chair_count);
     int silverBase = 0;
     int failure = 0;
-    if (depositGame && !(m_optionWord & kOptionNoDepositCheck)) {
+    if (depositGame && !(m_option_word & kOptionNoDepositCheck)) {
         silverBase = CalcSilverBase(values.startValue);
-        for (int c = 0; c < m_chairCount && !failure; ++c) {
-            if (m_chairPlayers[c]->deposit < values.minDeposit) {
+        for (int c = 0; c < m_chair_count && !failure; ++c) {
+            if (m_chair_players[c]->deposit < values.minDeposit) {
                 *outChair = c;
                 failure = kStartDepositLow;
             }
         }
     }
-    for (int c = 0; c < m_chairCount && !failure; ++c) {
-        if (m_chairPlayers[c]->score < values.minScore) {
+    for (int c = 0; c < m_chair_count && !failure; ++c) {
+        if (m_chair_players[c]->score < values.minScore) {
             *outChair = c;
             failure = kStartScoreLow;
         }
     }
-    for (int c = 0; c < m_chairCount && !failure; ++c) {
-        if (m_chairPlayers[c]->score > values.maxScore) {
+    for (int c = 0; c < m_chair_count && !failure; ++c) {
+        if (m_chair_players[c]->score > values.maxScore) {
             *outChair = c;
             failure = kStartScoreHigh;
         }
     }
     if (failure) {
         m_start = saved;
-        m_allFlag2 = savedAllFlag2;
+        m_all_flag2 = savedAllFlag2;
         return failure;
     }
-    ++m_gamesPlayed;
-    m_startStamp = Now();
-    m_baseScore = CalcBaseScore(givenBaseScore);
-    m_depositGame = depositGame;
-    m_allFlag4000 = UT_AllHaveFlag4000(flags, m_chairCount);
-    if (depositGame && !(m_optionWord & kOptionNoDepositCheck)) {
-        m_silverBase = silverBase;
+    ++m_games_played;
+    m_start_stamp = Now();
+    m_base_score = CalcBaseScore(givenBaseScore);
+    m_deposit_game = depositGame;
+    m_all_flag4000 = UT_AllHaveFlag4000(flags, m_chair_count);
+    if (depositGame && !(m_option_word & kOptionNoDepositCheck)) {
+        m_silver_base = silverBase;
     }
     RollDice();
     InitGame();
@@ -243,8 +243,8 @@ int CGameLogic::StartGame(int* outChair, const StartValues& values, int givenBas
     StartAtBanker();
     AssignSoloTeams();
     UpdateRoundCounter();
-    std::memset(m_gameKey, 0, sizeof m_gameKey);
-    RulesMakeRandomId(m_gameKey, sizeof m_gameKey);
+    std::memset(m_game_key, 0, sizeof m_game_key);
+    RulesMakeRandomId(m_game_key, sizeof m_game_key);
     return 1;
 }
 
@@ -253,7 +253,7 @@ int CGameLogic::EndGame(std::uint8_t* result, int x)
     m_banker = PickNextBanker(result, x);
     OnEndGame(result, x);
     AccumulateRounds(result, x);
-    m_previousResultFlags = GetRecordInt1(result, x);
+    m_previous_result_flags = GetRecordInt1(result, x);
     Reset(0);
     return 1;
 }
@@ -267,46 +267,46 @@ int CGameLogic::FillTableInfo(std::uint8_t* out, int size, int, int)
         return 0;
     }
     auto& r = *reinterpret_cast<GameInfoRecord*>(out);
-    r.roomValue = m_roomValue;
-    r.levelFactor = m_levelFactor;
-    r.chairCount = m_chairCount;
-    r.optionWord = static_cast<i32>(m_optionWord);
-    r.counterCap = m_counterCap;
+    r.roomValue = m_room_value;
+    r.levelFactor = m_level_factor;
+    r.chairCount = m_chair_count;
+    r.optionWord = static_cast<i32>(m_option_word);
+    r.counterCap = m_counter_cap;
     for (int c = 0; c < kMaxChairs; ++c) {
-        r.chairMarks[c] = m_chairMarks[c];
-        r.playerFlags[c] = m_playerFlags[c];
+        r.chairMarks[c] = m_chair_marks[c];
+        r.playerFlags[c] = m_player_flags[c];
         r.teams[c] = m_teams[c];
-        r.turnTime[c] = m_turnTime[c];
-        r.arrayB[c] = m_arrayB[c];
-        r.arrayC[c] = m_arrayC[c];
-        r.arrayD[c] = m_arrayD[c];
-        r.arrayE[c] = m_arrayE[c];
-        r.arrayF[c] = m_arrayF[c];
-        r.chairCounters[c] = m_chairCounters[c];
+        r.turnTime[c] = m_turn_time[c];
+        r.arrayB[c] = m_array_b[c];
+        r.arrayC[c] = m_array_c[c];
+        r.arrayD[c] = m_array_d[c];
+        r.arrayE[c] = m_array_e[c];
+        r.arrayF[c] = m_array_f[c];
+        r.chairCounters[c] = m_chair_counters[c];
     }
-    r.allFlag2 = m_allFlag2;
-    r.depositGame = m_depositGame;
-    r.allFlag4000 = m_allFlag4000;
+    r.allFlag2 = m_all_flag2;
+    r.depositGame = m_deposit_game;
+    r.allFlag4000 = m_all_flag4000;
     r.startValue = m_start.startValue;
     r.minDeposit = m_start.minDeposit;
     r.feeRate = m_start.feeRate;
     r.lossCap = m_start.lossCap;
     r.penaltyPercent = m_start.penaltyPercent;
-    r.roundCounter = m_roundCounter;
-    r.gamesPlayed = m_gamesPlayed;
+    r.roundCounter = m_round_counter;
+    r.gamesPlayed = m_games_played;
     r.banker = m_banker;
     for (int i = 0; i < 4; ++i) {
         r.dice[i] = m_dice[i];
     }
     r.status = static_cast<i32>(m_status);
     r.currentChair = GetCurrentChair();
-    r.baseScore = m_baseScore;
-    r.silverBase = m_silverBase;
-    r.resultKind = m_resultKind;
-    if (m_currentChair >= 0 && m_timeStamp != 0) {
-        r.msSinceChairSet = static_cast<i32>(Now() - m_timeStamp);
+    r.baseScore = m_base_score;
+    r.silverBase = m_silver_base;
+    r.resultKind = m_result_kind;
+    if (m_current_chair >= 0 && m_time_stamp != 0) {
+        r.msSinceChairSet = static_cast<i32>(Now() - m_time_stamp);
     }
-    r.previousResultFlags = m_previousResultFlags;
+    r.previousResultFlags = m_previous_result_flags;
     r.anyPlayerMark1 = HasAnyPlayerMark1Bool();
     return 1;
 }
@@ -330,30 +330,30 @@ int CGameLogic::FillBriefInfo(std::uint8_t* out, int size, int, int)
 int CGameLogic::FillResult(std::uint8_t* out, int x, int y)
 {
     auto& r = *reinterpret_cast<GameResultRecord*>(out);
-    r.kind = m_resultKind;
-    r.chairCount = m_chairCount;
-    r.gamesPlayed = m_gamesPlayed;
+    r.kind = m_result_kind;
+    r.chairCount = m_chair_count;
+    r.gamesPlayed = m_games_played;
     r.banker = m_banker;
     for (int c = 0; c < kMaxChairs; ++c) {
         r.teams[c] = m_teams[c];
-        r.arrayE[c] = m_arrayE[c];
-        r.arrayF[c] = m_arrayF[c];
+        r.arrayE[c] = m_array_e[c];
+        r.arrayF[c] = m_array_f[c];
     }
-    r.baseScore = m_baseScore;
-    r.silverBase = m_silverBase;
-    for (int c = 0; c < m_chairCount; ++c) {
-        if (const LogicPlayer* p = m_chairPlayers[c]) {
+    r.baseScore = m_base_score;
+    r.silverBase = m_silver_base;
+    for (int c = 0; c < m_chair_count; ++c) {
+        if (const LogicPlayer* p = m_chair_players[c]) {
             r.scoresBefore[c] = p->score;
             r.depositsBefore[c] = p->deposit;
         }
-        r.baseTimesF[c] = m_baseScore * m_arrayF[c];
-        r.silverTimesF[c] = m_silverBase * m_arrayF[c];
+        r.baseTimesF[c] = m_base_score * m_array_f[c];
+        r.silverTimesF[c] = m_silver_base * m_array_f[c];
     }
     AddBonusChanges(r.baseTimesF, r.silverTimesF, r.scoreChanges, r.silverChanges);
     SettleScores(out, x, y, r.deltas);
     r.winningSide = IsOnWinningSide(out, x, y);
     ScaleScoreChanges(out, x, r.scoreChanges, r.silverChanges);
-    if (m_depositGame && m_silverBase) {
+    if (m_deposit_game && m_silver_base) {
         LimitLossesToDeposit(r.depositsBefore, r.silverChanges);
         const int total = TakeFees(r.silverChanges, r.fees);
         CheckSettlementBalance(r.silverChanges, r.fees, total);
@@ -367,7 +367,7 @@ int CGameLogic::FillResult(std::uint8_t* out, int x, int y)
 int CGameLogic::CountTeams() const
 {
     int count = 0;
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         bool seen = m_teams[c] == -1;
         for (int d = 0; d < c && !seen; ++d) {
             seen = m_teams[d] == m_teams[c];
@@ -380,7 +380,7 @@ int CGameLogic::CountTeams() const
 int CGameLogic::GetTeamSize(int team) const
 {
     int n = 0;
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         n += m_teams[c] == team ? 1 : 0;
     }
     return n;
@@ -389,7 +389,7 @@ int CGameLogic::GetTeamSize(int team) const
 int CGameLogic::CountOpponents(int team) const
 {
     int n = 0;
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         n += (m_teams[c] != -1 && m_teams[c] != team) ? 1 : 0;
     }
     return n;
@@ -423,47 +423,47 @@ int CGameLogic::FindNextOpponent(int chair, int team) const
 
 int CGameLogic::AssignSoloTeams()
 {
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         m_teams[c] = c;
     }
-    return m_chairCount;
+    return m_chair_count;
 }
 
 int CGameLogic::UpdateRoundCounter()
 {
-    if (m_gamesPlayed == 1) {
-        m_roundCounter = 1;
+    if (m_games_played == 1) {
+        m_round_counter = 1;
     }
-    return m_roundCounter;
+    return m_round_counter;
 }
 
 int CGameLogic::SetCurrentChair(int chair)
 {
-    if (chair != m_currentChair) {
+    if (chair != m_current_chair) {
         const std::uint32_t now = Now();
-        if (ValidChair(m_currentChair) && m_timeStamp != 0) {
-            m_turnTime[m_currentChair] += static_cast<i32>(now - m_timeStamp);
+        if (ValidChair(m_current_chair) && m_time_stamp != 0) {
+            m_turn_time[m_current_chair] += static_cast<i32>(now - m_time_stamp);
         }
-        m_currentChair = chair;
-        m_turnStamp = m_timeStamp = now;
+        m_current_chair = chair;
+        m_turn_stamp = m_time_stamp = now;
     }
     return chair;
 }
 
 int CGameLogic::RestartTurnClock()
 {
-    m_turnStamp = Now();
+    m_turn_stamp = Now();
     return 1;
 }
 
 int CGameLogic::GetNextChair(int chair) const
 {
-    return ((chair % m_chairCount) + m_chairCount * 2 - 1) % m_chairCount;
+    return ((chair % m_chair_count) + m_chair_count * 2 - 1) % m_chair_count;
 }
 
 int CGameLogic::GetPrevChair(int chair) const
 {
-    return ((chair % m_chairCount) + m_chairCount + 1) % m_chairCount;
+    return ((chair % m_chair_count) + m_chair_count + 1) % m_chair_count;
 }
 
 int CGameLogic::StartAtBanker()
@@ -489,21 +489,21 @@ int CGameLogic::GetRecordInt1(const std::uint8_t* record, int) const
 std::uint32_t CGameLogic::SetStatus(std::uint32_t bits)
 {
     m_status |= bits;
-    m_statusStamp = Now();
+    m_status_stamp = Now();
     return m_status;
 }
 
 std::uint32_t CGameLogic::ClearStatus(std::uint32_t bits)
 {
     m_status &= ~bits;
-    m_statusStamp = Now();
+    m_status_stamp = Now();
     return m_status;
 }
 
 std::uint32_t CGameLogic::AssignStatus(std::uint32_t word)
 {
     m_status = word;
-    m_statusStamp = Now();
+    m_status_stamp = Now();
     return m_status;
 }
 
@@ -517,10 +517,10 @@ int CGameLogic::IsOnWinningSide(const std::uint8_t*, int, int chair)
     if (!ValidChair(chair) || !ValidChair(m_banker)) {
         return 0;
     }
-    if (m_resultKind & kResultBankerSide) {
+    if (m_result_kind & kResultBankerSide) {
         return m_teams[m_banker] == m_teams[chair] ? 1 : 0;
     }
-    if (m_resultKind & (kResultFinished | kResultFinishedFlagged)) {
+    if (m_result_kind & (kResultFinished | kResultFinishedFlagged)) {
         return m_teams[m_banker] != m_teams[chair] ? 1 : 0;
     }
     return 0;
@@ -528,62 +528,62 @@ int CGameLogic::IsOnWinningSide(const std::uint8_t*, int, int chair)
 
 int CGameLogic::IncChairCounter(int chair)
 {
-    if (!ValidChair(chair) || m_chairCounters[chair] >= m_counterCap) {
+    if (!ValidChair(chair) || m_chair_counters[chair] >= m_counter_cap) {
         return 0;
     }
-    ++m_chairCounters[chair];
+    ++m_chair_counters[chair];
     return 1;
 }
 
 int CGameLogic::SetResultKindFinished(int, int flag)
 {
-    m_resultKind = flag ? kResultFinishedFlagged : kResultFinished;
-    return m_resultKind;
+    m_result_kind = flag ? kResultFinishedFlagged : kResultFinished;
+    return m_result_kind;
 }
 
 int CGameLogic::SetResultKindDraw(int)
 {
-    m_resultKind = kResultDraw;
-    return m_resultKind;
+    m_result_kind = kResultDraw;
+    return m_result_kind;
 }
 
 int CGameLogic::AnyPlayerFlag(std::uint32_t bit) const
 {
     i32 flags[kMaxChairs] = {};
     SeatedFlags(flags);
-    return UT_AnyHasFlags(flags, m_chairCount, bit);
+    return UT_AnyHasFlags(flags, m_chair_count, bit);
 }
 
 int CGameLogic::HasAnyPlayerFlag100000() const
 {
-    return ((m_optionWord & kOptionFlag100000Always) || AnyPlayerFlag(kPlayerFlag100000)) ? 1 : 0;
+    return ((m_option_word & kOptionFlag100000Always) || AnyPlayerFlag(kPlayerFlag100000)) ? 1 : 0;
 }
 
 int CGameLogic::IsNotDepositGame() const
 {
     i32 flags[kMaxChairs] = {};
     SeatedFlags(flags);
-    return UT_AllHaveFlags(flags, m_chairCount, kPlayerFlagDeposit) ? 0 : 1;
+    return UT_AllHaveFlags(flags, m_chair_count, kPlayerFlagDeposit) ? 0 : 1;
 }
 
 int CGameLogic::HasAnyPlayerMark1() const
 {
-    return UT_AnyHasFlags(m_extraMarks.data(), m_chairCount, 1);
+    return UT_AnyHasFlags(m_extra_marks.data(), m_chair_count, 1);
 }
 
 int CGameLogic::IsInGracePeriod(int chair, int seconds) const
 {
-    if (!ValidChair(chair) || IsPlaying() || m_gamesPlayed != 0 || !m_graceSwitch ||
-        m_graceStamps[chair] == 0) {
+    if (!ValidChair(chair) || IsPlaying() || m_games_played != 0 || !m_grace_switch ||
+        m_grace_stamps[chair] == 0) {
         return 0;
     }
-    return (Now() - m_graceStamps[chair]) < static_cast<std::uint32_t>(seconds) * 1000u ? 1 : 0;
+    return (Now() - m_grace_stamps[chair]) < static_cast<std::uint32_t>(seconds) * 1000u ? 1 : 0;
 }
 
 int CGameLogic::GetExpectedChair(int chair, int seconds) const
 {
-    if (chair != m_currentChair && (Now() - m_turnStamp) > static_cast<std::uint32_t>(seconds) * 1000u) {
-        return m_currentChair;
+    if (chair != m_current_chair && (Now() - m_turn_stamp) > static_cast<std::uint32_t>(seconds) * 1000u) {
+        return m_current_chair;
     }
     return chair;
 }
@@ -623,7 +623,7 @@ int CGameLogic::GetPlayerValue40(int userId) const
 
 int CGameLogic::IsWithinStartPeriod(int seconds) const
 {
-    return (seconds != 0 && (Now() - m_startStamp) < static_cast<std::uint32_t>(seconds) * 1000u) ? 1 : 0;
+    return (seconds != 0 && (Now() - m_start_stamp) < static_cast<std::uint32_t>(seconds) * 1000u) ? 1 : 0;
 }
 
 } // namespace rules

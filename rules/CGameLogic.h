@@ -108,7 +108,7 @@ public:
     virtual int RemoveUser(int userId, int removePlayer);
     virtual int IsPlayer(int userId) const;
     virtual int IsOnlooker(int userId) const;
-    virtual int IsValidChair(int chair) const { return chair >= 0 && chair < m_chairCount; }
+    virtual int IsValidChair(int chair) const { return chair >= 0 && chair < m_chair_count; }
     virtual LogicPlayer* FindPlayer(int userId) const;
     virtual LogicPlayer* FindOnlooker(int userId) const;
     virtual int InitGame();
@@ -136,15 +136,15 @@ public:
     virtual int OnEndGame(const std::uint8_t*, int) { return 0; }
     virtual int IsSameValue(int a, int b) const { return a == b; }
     virtual int UpdateRoundCounter();
-    virtual int AccumulateRounds(const std::uint8_t*, int) { return m_roundCounter; }
-    virtual int GetCurrentChair() const { return m_currentChair; }
+    virtual int AccumulateRounds(const std::uint8_t*, int) { return m_round_counter; }
+    virtual int GetCurrentChair() const { return m_current_chair; }
     virtual int SetCurrentChair(int chair);
     virtual int RestartTurnClock();
     virtual int GetNextChair(int chair) const;
     virtual int GetPrevChair(int chair) const;
     virtual int StartAtBanker();
-    virtual int PickFirstBanker() { return UT_Random(m_chairCount); }
-    virtual int PickNextBanker(const std::uint8_t*, int) { return UT_Random(m_chairCount); }
+    virtual int PickFirstBanker() { return UT_Random(m_chair_count); }
+    virtual int PickNextBanker(const std::uint8_t*, int) { return UT_Random(m_chair_count); }
     virtual int GetRecordInt0(const std::uint8_t* record, int) const;
     virtual int GetRecordInt1(const std::uint8_t* record, int) const;
     virtual std::uint32_t SetStatus(std::uint32_t bits);
@@ -206,66 +206,66 @@ public:
     virtual int IsWithinStartPeriod(int seconds) const;
 
     // Read access for the owner and the tests.
-    int ChairCount() const { return m_chairCount; }
+    int ChairCount() const { return m_chair_count; }
     int Banker() const { return m_banker; }
     void SetBanker(int chair) { m_banker = chair; }
     std::uint32_t Status() const { return m_status; }
-    std::uint32_t OptionWord() const { return m_optionWord; }
-    int GamesPlayed() const { return m_gamesPlayed; }
-    int ResultKind() const { return m_resultKind; }
+    std::uint32_t OptionWord() const { return m_option_word; }
+    int GamesPlayed() const { return m_games_played; }
+    int ResultKind() const { return m_result_kind; }
     const std::array<std::int32_t, 4>& Dice() const { return m_dice; }
     void SetDice(int d1, int d2, int d3, int d4) { m_dice = { d1, d2, d3, d4 }; }
-    const char* GameKey() const { return m_gameKey; }
-    int BaseScore() const { return m_baseScore; }
+    const char* GameKey() const { return m_game_key; }
+    int BaseScore() const { return m_base_score; }
 
 protected:
     int AnyPlayerFlag(std::uint32_t bit) const;
     int SeatedFlags(i32* out) const;
-    bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount; }
+    bool ValidChair(int chair) const { return chair >= 0 && chair < m_chair_count; }
 
     const platform::Clock* m_clock;
-    int m_logicId;
-    int m_roomValue;
-    int m_levelFactor;
-    int m_chairCount;
-    std::uint32_t m_optionWord;
+    int m_logic_id;
+    int m_room_value;
+    int m_level_factor;
+    int m_chair_count;
+    std::uint32_t m_option_word;
     int m_reserved;
-    int m_counterCap;
+    int m_counter_cap;
     std::unordered_map<int, std::unique_ptr<LogicPlayer>> m_players;
     std::array<std::unordered_map<int, LogicPlayer*>, kMaxChairs> m_onlookers;
-    std::array<LogicPlayer*, kMaxChairs> m_chairPlayers {};
-    ChairInts m_chairMarks {};
-    ChairInts m_playerFlags {};
-    ChairInts m_extraMarks {};
-    int m_allFlag2 { 0 };
-    int m_depositGame { 0 };
-    int m_allFlag4000 { 0 };
-    int m_graceSwitch { 0 };
+    std::array<LogicPlayer*, kMaxChairs> m_chair_players {};
+    ChairInts m_chair_marks {};
+    ChairInts m_player_flags {};
+    ChairInts m_extra_marks {};
+    int m_all_flag2 { 0 };
+    int m_deposit_game { 0 };
+    int m_all_flag4000 { 0 };
+    int m_grace_switch { 0 };
     StartValues m_start;
-    int m_roundCounter { 0 };
-    int m_gamesPlayed { 0 };
+    int m_round_counter { 0 };
+    int m_games_played { 0 };
     int m_banker { 0 };
     ChairInts m_teams {};
-    int m_previousResultFlags { 0 };
-    std::array<std::uint32_t, kMaxChairs> m_graceStamps {};
-    char m_gameKey[32] {};
+    int m_previous_result_flags { 0 };
+    std::array<std::uint32_t, kMaxChairs> m_grace_stamps {};
+    char m_game_key[32] {};
     std::array<std::int32_t, 4> m_dice {};
     std::uint32_t m_status { 0 };
-    std::uint32_t m_statusStamp { 0 };
-    int m_currentChair { -1 };
-    std::uint32_t m_turnStamp { 0 };
-    std::uint32_t m_timeStamp { 0 };
-    std::uint32_t m_startStamp { 0 };
-    ChairInts m_turnTime {};
-    ChairInts m_arrayB {};
-    ChairInts m_arrayC {};
-    ChairInts m_arrayD {};
-    int m_baseScore { 0 };
-    int m_silverBase { 0 };
-    int m_resultKind { 0 };
-    ChairInts m_arrayE {};
-    ChairInts m_arrayF {};
-    ChairInts m_chairCounters {};
+    std::uint32_t m_status_stamp { 0 };
+    int m_current_chair { -1 };
+    std::uint32_t m_turn_stamp { 0 };
+    std::uint32_t m_time_stamp { 0 };
+    std::uint32_t m_start_stamp { 0 };
+    ChairInts m_turn_time {};
+    ChairInts m_array_b {};
+    ChairInts m_array_c {};
+    ChairInts m_array_d {};
+    int m_base_score { 0 };
+    int m_silver_base { 0 };
+    int m_result_kind { 0 };
+    ChairInts m_array_e {};
+    ChairInts m_array_f {};
+    ChairInts m_chair_counters {};
 };
 
 } // namespace rules

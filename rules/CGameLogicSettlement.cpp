@@ -16,19 +16,19 @@ int CGameLogic::CalcBaseScore(int given)
         return given;
     }
     i32 scores[kMaxChairs] = {};
-    for (int c = 0; c < m_chairCount; ++c) {
-        scores[c] = m_chairPlayers[c] ? m_chairPlayers[c]->score : 0;
+    for (int c = 0; c < m_chair_count; ++c) {
+        scores[c] = m_chair_players[c] ? m_chair_players[c]->score : 0;
     }
-    return GetBaseScoreByLevel(scores, m_roomValue);
+    return GetBaseScoreByLevel(scores, m_room_value);
 }
 
 int CGameLogic::CalcSilverBase(int multiplier)
 {
     i32 deposits[kMaxChairs] = {};
-    for (int c = 0; c < m_chairCount; ++c) {
-        deposits[c] = m_chairPlayers[c] ? m_chairPlayers[c]->deposit : 0;
+    for (int c = 0; c < m_chair_count; ++c) {
+        deposits[c] = m_chair_players[c] ? m_chair_players[c]->deposit : 0;
     }
-    const int factor = GetSilverFactor(deposits, m_allFlag2 ? 0 : m_roomValue);
+    const int factor = GetSilverFactor(deposits, m_all_flag2 ? 0 : m_room_value);
     int result = multiplier * factor;
     if ((m_start.feeMode == 0 || m_start.feeMode == 1) && m_start.silverBaseCap != 0 &&
         result > m_start.silverBaseCap) {
@@ -39,20 +39,20 @@ int CGameLogic::CalcSilverBase(int multiplier)
 
 int CGameLogic::CalcLevels(const i32* scores, const i32* changes, i32* out)
 {
-    for (int c = 0; c < m_chairCount; ++c) {
-        out[c] = GetLevel(scores[c] + changes[c], m_levelFactor);
+    for (int c = 0; c < m_chair_count; ++c) {
+        out[c] = GetLevel(scores[c] + changes[c], m_level_factor);
     }
     return 1;
 }
 
 int CGameLogic::GetBaseScoreByLevel(const i32* values, int x)
 {
-    return UT_LevelBaseOfMinimum(values, x, m_chairCount, m_levelFactor);
+    return UT_LevelBaseOfMinimum(values, x, m_chair_count, m_level_factor);
 }
 
 int CGameLogic::GetSilverFactor(const i32* values, int multiplier)
 {
-    return UT_PowerBaseOfMinimum(values, multiplier, m_chairCount);
+    return UT_PowerBaseOfMinimum(values, multiplier, m_chair_count);
 }
 
 int CGameLogic::FillLevelTitles(std::uint8_t* result, int, const TitleMap& titleMap)
@@ -61,7 +61,7 @@ int CGameLogic::FillLevelTitles(std::uint8_t* result, int, const TitleMap& title
         return marked;
     }
     auto& r = *reinterpret_cast<GameResultRecord*>(result);
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         const auto found = titleMap.find(static_cast<std::uint32_t>(r.levelsAfter[c]));
         if (found == titleMap.end()) {
             continue;
@@ -71,7 +71,7 @@ int CGameLogic::FillLevelTitles(std::uint8_t* result, int, const TitleMap& title
         std::memset(r.titles[c], 0, sizeof r.titles[c]);
         gbk::copy_to(r.titles[c], sizeof r.titles[c], text); // cut on a character boundary
     }
-    return m_chairCount;
+    return m_chair_count;
 }
 
 int CGameLogic::StoreNextSilverBase(std::uint8_t* result, int, int)
@@ -83,7 +83,7 @@ int CGameLogic::StoreNextSilverBase(std::uint8_t* result, int, int)
 int CGameLogic::SumChairs(const i32* values) const
 {
     std::int64_t total = 0;
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         total += values[c];
     }
     return static_cast<int>(total);
@@ -94,16 +94,16 @@ int CGameLogic::LimitLossesToDeposit(const i32* deposits, i32* changes)
     double winnings = 0;
     double initial[kMaxChairs] = {};
     int smallest = deposits[0];
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         initial[c] = changes[c];
         winnings += changes[c] > 0 ? changes[c] : 0;
         smallest = std::min(smallest, deposits[c]);
     }
-    for (int i = 0; i < m_chairCount; ++i) {
+    for (int i = 0; i < m_chair_count; ++i) {
         if (changes[i] >= 0) {
             continue;
         }
-        const int holding = (m_optionWord & kOptionOwnDepositLimit) ? deposits[i] : smallest;
+        const int holding = (m_option_word & kOptionOwnDepositLimit) ? deposits[i] : smallest;
         const int shortfall = -(changes[i] + holding);
         if (shortfall <= 0) {
             continue;
@@ -112,7 +112,7 @@ int CGameLogic::LimitLossesToDeposit(const i32* deposits, i32* changes)
         if (winnings <= 0) {
             continue;
         }
-        for (int j = 0; j < m_chairCount; ++j) {
+        for (int j = 0; j < m_chair_count; ++j) {
             if (initial[j] <= 0) {
                 continue;
             }
@@ -127,7 +127,7 @@ int CGameLogic::TakeFees(i32* changes, i32* fees)
 {
     int total = 0;
     if (m_start.feeMode == 6) {
-        for (int c = 0; c < m_chairCount; ++c) {
+        for (int c = 0; c < m_chair_count; ++c) {
             const int change = changes[c];
             if (change <= 0) {
                 continue;
@@ -152,8 +152,8 @@ int CGameLogic::TakeFees(i32* changes, i32* fees)
     }
     if (m_start.feeMode == 1) {
         int shortfall = 0;
-        for (int c = 0; c < m_chairCount; ++c) {
-            const int deposit = m_chairPlayers[c] ? m_chairPlayers[c]->deposit : 0;
+        for (int c = 0; c < m_chair_count; ++c) {
+            const int deposit = m_chair_players[c] ? m_chair_players[c]->deposit : 0;
             int fee = m_start.fixedFee;
             if (changes[c] + deposit < m_start.fixedFee) {
                 fee = changes[c] + deposit;
@@ -163,7 +163,7 @@ int CGameLogic::TakeFees(i32* changes, i32* fees)
             fees[c] += fee;
             total += fee;
         }
-        for (int c = 0; c < m_chairCount && shortfall > 0; ++c) {
+        for (int c = 0; c < m_chair_count && shortfall > 0; ++c) {
             if (changes[c] <= 0) {
                 continue;
             }
@@ -180,7 +180,7 @@ int CGameLogic::TakeFees(i32* changes, i32* fees)
 int CGameLogic::CheckSettlementBalance(i32* changes, i32* fees, int feeTotal)
 {
     if (feeTotal + SumChairs(changes) > 0) {
-        for (int c = 0; c < m_chairCount; ++c) {
+        for (int c = 0; c < m_chair_count; ++c) {
             changes[c] = 0;
             fees[c] = 0;
         }
@@ -192,14 +192,14 @@ int CGameLogic::CheckSettlementBalance(i32* changes, i32* fees, int feeTotal)
 int CGameLogic::ApplyResult(const std::uint8_t* result, int)
 {
     const auto& r = *reinterpret_cast<const GameResultRecord*>(result);
-    for (int c = 0; c < m_chairCount; ++c) {
-        LogicPlayer* p = m_chairPlayers[c];
+    for (int c = 0; c < m_chair_count; ++c) {
+        LogicPlayer* p = m_chair_players[c];
         if (!p) {
             continue;
         }
         p->score = r.scoresBefore[c] + r.scoreChanges[c];
         p->level = r.levelsAfter[c];
-        if (m_depositGame && m_silverBase) {
+        if (m_deposit_game && m_silver_base) {
             p->deposit = std::max(r.depositsBefore[c] + r.silverChanges[c], 0);
         }
     }
@@ -209,10 +209,10 @@ int CGameLogic::ApplyResult(const std::uint8_t* result, int)
 int CGameLogic::ApplyEmptyResult(std::uint8_t* result, int)
 {
     auto& r = *reinterpret_cast<GameResultRecord*>(result);
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         r.scoreChanges[c] = 0;
         r.silverChanges[c] = 0;
-        r.levelsAfter[c] = m_chairPlayers[c] ? m_chairPlayers[c]->level : 0;
+        r.levelsAfter[c] = m_chair_players[c] ? m_chair_players[c]->level : 0;
     }
     return 1;
 }
@@ -223,15 +223,15 @@ int CGameLogic::FillPlayerResults(const std::uint8_t* result, int, PlayerResultR
     int seconds = 0;
     int minutes = 0;
     GetElapsedTime(&seconds, &minutes);
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         PlayerResultRecord& e = entries[c];
-        const LogicPlayer* p = m_chairPlayers[c];
+        const LogicPlayer* p = m_chair_players[c];
         e.userId = p ? p->userId : 0;
-        e.logicId = m_logicId;
-        e.roomValue = m_roomValue;
+        e.logicId = m_logic_id;
+        e.roomValue = m_room_value;
         e.chair = c;
-        e.baseScore = m_baseScore;
-        e.silverBase = m_silverBase;
+        e.baseScore = m_base_score;
+        e.silverBase = m_silver_base;
         e.scoreBefore = r.scoresBefore[c];
         e.depositBefore = r.depositsBefore[c];
         e.minutesPlayed = minutes;
@@ -247,7 +247,7 @@ int CGameLogic::FillPlayerResults(const std::uint8_t* result, int, PlayerResultR
         std::memcpy(e.levelTitle, r.titles[c], sizeof e.levelTitle);
         e.fee = r.fees[c];
     }
-    return m_chairCount;
+    return m_chair_count;
 }
 
 int CGameLogic::GetElapsedTime(int* seconds, int* minutes)
@@ -255,15 +255,15 @@ int CGameLogic::GetElapsedTime(int* seconds, int* minutes)
     if (m_start.timeLimit <= 0) {
         m_start.timeLimit = 60000;
     }
-    return UT_ElapsedTime(*m_clock, m_startStamp, seconds, minutes, m_start.timeLimit);
+    return UT_ElapsedTime(*m_clock, m_start_stamp, seconds, minutes, m_start.timeLimit);
 }
 
 int CGameLogic::AddBonusChanges(const i32* scoreBonus, const i32* silverBonus, i32* scoreChanges,
                                 i32* silverChanges)
 {
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         scoreChanges[c] += scoreBonus[c];
-        if (m_depositGame && m_silverBase) {
+        if (m_deposit_game && m_silver_base) {
             silverChanges[c] += silverBonus[c];
         }
     }
@@ -272,7 +272,7 @@ int CGameLogic::AddBonusChanges(const i32* scoreBonus, const i32* silverBonus, i
 
 int CGameLogic::CalcPenaltyLoss(int chair, int multiplier, int* fee)
 {
-    int loss = m_silverBase * multiplier;
+    int loss = m_silver_base * multiplier;
     const LogicPlayer* p = ChairPlayer(chair);
     const int deposit = p ? p->deposit : 0;
     if (deposit < -loss) {
@@ -287,15 +287,15 @@ int CGameLogic::CalcPenaltyLoss(int chair, int multiplier, int* fee)
 
 int CGameLogic::FillAllPlayers(i32* out, const TitleMap& titleMap)
 {
-    for (int c = 0; c < m_chairCount; ++c) {
-        if (!(m_arrayD[c] & 1)) {
+    for (int c = 0; c < m_chair_count; ++c) {
+        if (!(m_array_d[c] & 1)) {
             return 0;
         }
     }
-    out[0] = m_chairCount;
-    for (int c = 0; c < m_chairCount; ++c) {
+    out[0] = m_chair_count;
+    for (int c = 0; c < m_chair_count; ++c) {
         i32* entry = out + 5 + 13 * c;
-        const LogicPlayer* p = m_chairPlayers[c];
+        const LogicPlayer* p = m_chair_players[c];
         entry[0] = p ? p->userId : 0;
         entry[1] = c;
         entry[2] = p ? p->score : 0;
@@ -310,11 +310,11 @@ int CGameLogic::FillAllPlayers(i32* out, const TitleMap& titleMap)
 
 int CGameLogic::IsSilverThresholdReached(const std::uint8_t* result, int) const
 {
-    if (!(m_optionWord & kOptionSilverThreshold) || m_start.silverThreshold == 0) {
+    if (!(m_option_word & kOptionSilverThreshold) || m_start.silverThreshold == 0) {
         return 0;
     }
     const auto& r = *reinterpret_cast<const GameResultRecord*>(result);
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         if (r.silverChanges[c] >= m_start.silverThreshold) {
             return 1;
         }
@@ -338,12 +338,12 @@ int CGameLogic::FinishGame(std::uint8_t* result, int x, int y, int noSettle, con
 int CGameLogic::FillGameOver(const std::uint8_t* result, int x, int, int value, i32* header,
                              PlayerResultRecord* entries)
 {
-    header[0] = m_chairCount;
-    header[1] = m_logicId;
+    header[0] = m_chair_count;
+    header[1] = m_logic_id;
     header[2] = value;
     header[4] = (IsNotDepositGame() ? 1 : 0) | (IsSilverThresholdReached(result, x) ? 2 : 0);
-    for (int c = 0; c < m_chairCount; ++c) {
-        entries[c].logicId = m_logicId;
+    for (int c = 0; c < m_chair_count; ++c) {
+        entries[c].logicId = m_logic_id;
         entries[c].value = value;
     }
     FillPlayerResults(result, x, entries);
@@ -352,8 +352,8 @@ int CGameLogic::FillGameOver(const std::uint8_t* result, int x, int, int value, 
 
 int CGameLogic::AddPlayTime(const PlayerResultRecord* entries)
 {
-    for (int c = 0; c < m_chairCount; ++c) {
-        if (LogicPlayer* p = m_chairPlayers[c]) {
+    for (int c = 0; c < m_chair_count; ++c) {
+        if (LogicPlayer* p = m_chair_players[c]) {
             p->minutesPlayed += entries[c].minutesPlayed;
         }
     }

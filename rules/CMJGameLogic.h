@@ -125,7 +125,7 @@ public:
     int GetIndicatorPos() override;
     int GetWildCard() override;
     int PickFirstDealChair() override { return m_banker; }
-    int GetHandSize() const override { return (m_optionWord & kRuleSixteenTiles) ? 16 : 13; }
+    int GetHandSize() const override { return (m_option_word & kRuleSixteenTiles) ? 16 : 13; }
     int Deal() override;
     std::int64_t RemoveHandTiles(int chair, const std::int32_t* ids) override;
     int IsWildCard(int id) const override;
@@ -200,7 +200,7 @@ public:
     virtual int HuSelfDrawn(int chair, int x, int tile);
     virtual int OnWildDiscarded(int chair, int tile);
     virtual int OnOtherDiscarded(int chair, int tile);
-    virtual int IsWallEmpty() const { return m_headCount + m_tailCounter >= m_cards.totalCards; }
+    virtual int IsWallEmpty() const { return m_head_count + m_tail_counter >= m_cards.totalCards; }
     virtual int IsWallEmptyB() const { return IsWallEmpty(); }
     virtual int PassesTurnAfterKong(int) { return 0; }
     virtual int GetClaimOptions(int chair, int tile, MJHuResult* huResult, int mode);
@@ -260,31 +260,31 @@ public:
     bool IsDiscardValid(int chair, const std::int32_t* ids) const;
 
     // Read access for the owner and the tests.
-    int ClaimOptions(int chair) const { return chair >= 0 && chair < 4 ? m_claimOptions[chair] : 0; }
-    int HuMarker(int chair) const { return chair >= 0 && chair < 4 ? m_huMarkers[chair] : 0; }
-    const MJHuResult& HuResult(int chair) const { return m_huResults[chair >= 0 && chair < 4 ? chair : 0]; }
-    int HeadCount() const { return m_headCount; }
-    int TailCounter() const { return m_tailCounter; }
-    int NextDrawPos() const { return m_nextDrawPos; }
-    int BankerStreak() const { return m_bankerStreak; }
-    int FirstWinner() const { return m_huSummary.firstWinner; }
-    int HuSource() const { return m_huSummary.source; }
+    int ClaimOptions(int chair) const { return chair >= 0 && chair < 4 ? m_claim_options[chair] : 0; }
+    int HuMarker(int chair) const { return chair >= 0 && chair < 4 ? m_hu_markers[chair] : 0; }
+    const MJHuResult& HuResult(int chair) const { return m_hu_results[chair >= 0 && chair < 4 ? chair : 0]; }
+    int HeadCount() const { return m_head_count; }
+    int TailCounter() const { return m_tail_counter; }
+    int NextDrawPos() const { return m_next_draw_pos; }
+    int BankerStreak() const { return m_banker_streak; }
+    int FirstWinner() const { return m_hu_summary.firstWinner; }
+    int HuSource() const { return m_hu_summary.source; }
     const std::vector<MeldRecord>& Pengs(int chair) const { return m_pengs[Seat(chair)]; }
-    const std::vector<MeldRecord>& ExposedKongs(int chair) const { return m_exposedKongs[Seat(chair)]; }
-    const std::vector<MeldRecord>& ConcealedKongs(int chair) const { return m_concealedKongs[Seat(chair)]; }
-    const std::vector<MeldRecord>& AddedKongs(int chair) const { return m_addedKongs[Seat(chair)]; }
+    const std::vector<MeldRecord>& ExposedKongs(int chair) const { return m_exposed_kongs[Seat(chair)]; }
+    const std::vector<MeldRecord>& ConcealedKongs(int chair) const { return m_concealed_kongs[Seat(chair)]; }
+    const std::vector<MeldRecord>& AddedKongs(int chair) const { return m_added_kongs[Seat(chair)]; }
     const std::vector<std::int32_t>& Discards(int chair) const { return m_discards[Seat(chair)]; }
-    int PengMatrix(int source, int claimer) const { return m_pengMatrix[Seat(source)][Seat(claimer)]; }
+    int PengMatrix(int source, int claimer) const { return m_peng_matrix[Seat(source)][Seat(claimer)]; }
     std::uint32_t HuPatternWord() const { return m_mj.huPatternWord; }
     MJTileCounts HandCounts(int chair) const;
     // The chair's counts as they were before a self-drawn tile (mode kHuSelfDrawn) came in.
     MJTileCounts HandCountsBeforeDraw(int chair, int tile, int mode) const;
-    int PendingKongTile() const { return m_pendingKongTile; }
+    int PendingKongTile() const { return m_pending_kong_tile; }
 
 protected:
     static int Seat(int chair) { return chair >= 0 && chair < 4 ? chair : 0; }
     bool ValidTile(int id) const { return id >= 0 && id < m_cards.totalCards; }
-    bool ValidSeat(int chair) const { return chair >= 0 && chair < m_chairCount && chair < 4; }
+    bool ValidSeat(int chair) const { return chair >= 0 && chair < m_chair_count && chair < 4; }
     bool TilesInHand(int chair, const std::int32_t* ids, int count) const;
     bool IsDiscardOf(int source, int tile) const;
     // A hu request is looked at while the hand runs, when its chairs and its tile are in range.
@@ -302,42 +302,42 @@ protected:
     int CountMeldsOf(int chair) const;
 
     MJParams m_mj;
-    int m_anyChairMark1 { 0 };
-    int m_bankerStreak { 1 };
-    int m_secondWildCard { -1 };
-    int m_headCount { 0 };
-    int m_tailCounter { 0 };
-    int m_nextDrawPos { 0 };
-    std::array<std::int32_t, 4> m_claimOptions {};
-    std::array<std::int32_t, 4> m_onlyClaimantMarks {};
-    int m_pendingKongTile { -1 };
-    int m_pendingKongOwner { -1 };
-    int m_pendingKongSource { -1 };
-    std::array<std::int32_t, 4> m_wildDiscards {};
-    int m_wildDiscarder { -1 };
-    int m_wildDiscardRun { 0 };
-    int m_kongMarker { 0 };
-    std::uint32_t m_pendingKongStamp { 0 };
+    int m_any_chair_mark1 { 0 };
+    int m_banker_streak { 1 };
+    int m_second_wild_card { -1 };
+    int m_head_count { 0 };
+    int m_tail_counter { 0 };
+    int m_next_draw_pos { 0 };
+    std::array<std::int32_t, 4> m_claim_options {};
+    std::array<std::int32_t, 4> m_only_claimant_marks {};
+    int m_pending_kong_tile { -1 };
+    int m_pending_kong_owner { -1 };
+    int m_pending_kong_source { -1 };
+    std::array<std::int32_t, 4> m_wild_discards {};
+    int m_wild_discarder { -1 };
+    int m_wild_discard_run { 0 };
+    int m_kong_marker { 0 };
+    std::uint32_t m_pending_kong_stamp { 0 };
     std::array<std::vector<MeldRecord>, 4> m_pengs;
     std::array<std::vector<MeldRecord>, 4> m_chis;
-    std::array<std::vector<MeldRecord>, 4> m_exposedKongs;
-    std::array<std::vector<MeldRecord>, 4> m_concealedKongs;
-    std::array<std::vector<MeldRecord>, 4> m_addedKongs;
+    std::array<std::vector<MeldRecord>, 4> m_exposed_kongs;
+    std::array<std::vector<MeldRecord>, 4> m_concealed_kongs;
+    std::array<std::vector<MeldRecord>, 4> m_added_kongs;
     std::array<std::vector<std::int32_t>, 4> m_discards;
     std::array<std::vector<std::int32_t>, 4> m_flowers;
-    std::int32_t m_pengMatrix[4][4] {};
-    std::int32_t m_chiMatrix[4][4] {};
-    std::int32_t m_kongMatrix[4][4] {};
-    std::array<std::int32_t, 4> m_drawCounts {};
-    std::array<std::int32_t, 4> m_huMarkers {};
-    std::array<MJHuResult, 4> m_huResults {};
+    std::int32_t m_peng_matrix[4][4] {};
+    std::int32_t m_chi_matrix[4][4] {};
+    std::int32_t m_kong_matrix[4][4] {};
+    std::array<std::int32_t, 4> m_draw_counts {};
+    std::array<std::int32_t, 4> m_hu_markers {};
+    std::array<MJHuResult, 4> m_hu_results {};
     struct HuSummary
     {
         int source { -1 };
         int firstWinner { -1 };
         int winners { 0 };
         int tile { -1 };
-    } m_huSummary;
+    } m_hu_summary;
 };
 
 } // namespace rules

@@ -46,7 +46,7 @@ int CMJGameLogic::SetStatusAfterPeng(int)
 }
 int CMJGameLogic::SetTurnAfterPeng(int chair)
 {
-    return m_currentChair = chair;
+    return m_current_chair = chair;
 }
 int CMJGameLogic::SetStatusAfterChi(int)
 {
@@ -54,12 +54,12 @@ int CMJGameLogic::SetStatusAfterChi(int)
 }
 int CMJGameLogic::SetTurnAfterChi(int chair)
 {
-    return m_currentChair = chair;
+    return m_current_chair = chair;
 }
 
 int CMJGameLogic::SetStatusAfterKong(int chair)
 {
-    m_statusStamp = Now();
+    m_status_stamp = Now();
     if (PassesTurnAfterKong(chair)) {
         m_status = (m_status & ~kStatusMustDiscard) | kStatusClaimsOpen;
     } else {
@@ -70,21 +70,21 @@ int CMJGameLogic::SetStatusAfterKong(int chair)
 
 int CMJGameLogic::SetTurnAfterKong(int chair)
 {
-    m_currentChair = PassesTurnAfterKong(chair) ? GetNextChair(chair) : chair;
-    return m_currentChair;
+    m_current_chair = PassesTurnAfterKong(chair) ? GetNextChair(chair) : chair;
+    return m_current_chair;
 }
 
 int CMJGameLogic::IsOnlyClaimant(int chair, int source)
 {
-    if (chair == source || !ValidSeat(chair) || !m_claimOptions[chair]) {
+    if (chair == source || !ValidSeat(chair) || !m_claim_options[chair]) {
         return 0;
     }
-    for (int i = 0; i < m_chairCount; ++i) {
-        if (i != chair && i != source && m_claimOptions[i]) {
+    for (int i = 0; i < m_chair_count; ++i) {
+        if (i != chair && i != source && m_claim_options[i]) {
             return 0;
         }
     }
-    if ((m_claimOptions[chair] & kClaimChi) && chair != GetNextChair(source)) {
+    if ((m_claim_options[chair] & kClaimChi) && chair != GetNextChair(source)) {
         return 0;
     }
     return 1;
@@ -120,12 +120,12 @@ int CMJGameLogic::CheckPengRequest(const MJRequest& request)
         chair == source || !TilesInHand(chair, &request.v[6], 2) || !IsDiscardOf(source, tile)) {
         return 0;
     }
-    if ((m_optionWord & kRuleWildDiscardTracking) && m_wildDiscarder != -1 && m_wildDiscardRun) {
+    if ((m_option_word & kRuleWildDiscardTracking) && m_wild_discarder != -1 && m_wild_discard_run) {
         return 0;
     }
     std::int32_t out[2];
     return (CanPengCounts(chair, tile) &&
-            MJ_CanPeng(&request.v[6], 2, tile, m_wildCard, m_secondWildCard, m_optionWord, out))
+            MJ_CanPeng(&request.v[6], 2, tile, m_wild_card, m_second_wild_card, m_option_word, out))
                ? 1
                : 0;
 }
@@ -135,17 +135,17 @@ int CMJGameLogic::CheckChiRequest(const MJRequest& request)
     const int chair = request.chair();
     const int source = request.source();
     const int tile = request.tile();
-    if ((m_status & kStatusHandOver) || chair != m_currentChair || !(m_status & kStatusClaimsOpen) ||
+    if ((m_status & kStatusHandOver) || chair != m_current_chair || !(m_status & kStatusClaimsOpen) ||
         !ValidSeat(chair) || chair == source || chair != GetNextChair(source) ||
         !TilesInHand(chair, &request.v[6], 2) || !IsDiscardOf(source, tile)) {
         return 0;
     }
-    if ((m_optionWord & kRuleWildDiscardTracking) && m_wildDiscarder != -1 && m_wildDiscardRun) {
+    if ((m_option_word & kRuleWildDiscardTracking) && m_wild_discarder != -1 && m_wild_discard_run) {
         return 0;
     }
     std::int32_t out[2];
     return (CanChiCounts(chair, tile) &&
-            MJ_CanChi(&request.v[6], 2, tile, m_wildCard, m_secondWildCard, m_optionWord, out))
+            MJ_CanChi(&request.v[6], 2, tile, m_wild_card, m_second_wild_card, m_option_word, out))
                ? 1
                : 0;
 }
@@ -159,12 +159,12 @@ int CMJGameLogic::CheckMingGangRequest(const MJRequest& request)
         chair == source || !TilesInHand(chair, &request.v[6], 3) || !IsDiscardOf(source, tile)) {
         return 0;
     }
-    if ((m_optionWord & kRuleWildDiscardTracking) && m_wildDiscarder != -1 && m_wildDiscardRun) {
+    if ((m_option_word & kRuleWildDiscardTracking) && m_wild_discarder != -1 && m_wild_discard_run) {
         return 0;
     }
     std::int32_t out[3];
     return (CanGangCounts(chair, tile, kKongExposed) &&
-            MJ_CanMingGang(&request.v[6], 3, tile, m_wildCard, m_secondWildCard, m_optionWord, out))
+            MJ_CanMingGang(&request.v[6], 3, tile, m_wild_card, m_second_wild_card, m_option_word, out))
                ? 1
                : 0;
 }
@@ -173,7 +173,7 @@ int CMJGameLogic::CheckAnGangRequest(const MJRequest& request)
 {
     const int chair = request.chair();
     const int tile = request.tile();
-    if ((m_status & kStatusHandOver) || chair != m_currentChair || !(m_status & kStatusMustDiscard) ||
+    if ((m_status & kStatusHandOver) || chair != m_current_chair || !(m_status & kStatusMustDiscard) ||
         chair != request.source() || !ValidSeat(chair)) {
         return 0;
     }
@@ -183,7 +183,7 @@ int CMJGameLogic::CheckAnGangRequest(const MJRequest& request)
     }
     std::int32_t out[4];
     return (CanGangCounts(chair, tile, kKongConcealed) &&
-            MJ_CanAnGang(four, 4, -1, m_wildCard, m_secondWildCard, m_optionWord, out))
+            MJ_CanAnGang(four, 4, -1, m_wild_card, m_second_wild_card, m_option_word, out))
                ? 1
                : 0;
 }
@@ -192,7 +192,7 @@ int CMJGameLogic::CheckBuGangRequest(const MJRequest& request)
 {
     const int chair = request.chair();
     const int tile = request.tile();
-    if ((m_status & kStatusHandOver) || chair != m_currentChair || !(m_status & kStatusMustDiscard) ||
+    if ((m_status & kStatusHandOver) || chair != m_current_chair || !(m_status & kStatusMustDiscard) ||
         chair != request.source() || !ValidSeat(chair)) {
         return 0;
     }
@@ -206,7 +206,7 @@ int CMJGameLogic::CheckFlowerRequest(const MJRequest& request)
 {
     const int chair = request.chair();
     const int tile = request.v[4];
-    if ((m_status & kStatusHandOver) || chair != m_currentChair || !(m_status & kStatusMustDiscard) ||
+    if ((m_status & kStatusHandOver) || chair != m_current_chair || !(m_status & kStatusMustDiscard) ||
         !ValidSeat(chair) || !IsCardInHand(chair, tile)) {
         return 0;
     }
@@ -215,8 +215,8 @@ int CMJGameLogic::CheckFlowerRequest(const MJRequest& request)
 
 int CMJGameLogic::IsHuClaimPending(const MJRequest& request)
 {
-    for (int i = 0; i < m_chairCount; ++i) {
-        if (i != request.chair() && (m_claimOptions[i] & kClaimHu) && ClaimWindowOpen(m_discardStamp)) {
+    for (int i = 0; i < m_chair_count; ++i) {
+        if (i != request.chair() && (m_claim_options[i] & kClaimHu) && ClaimWindowOpen(m_discard_stamp)) {
             return 1;
         }
     }
@@ -225,9 +225,9 @@ int CMJGameLogic::IsHuClaimPending(const MJRequest& request)
 
 int CMJGameLogic::IsAnyClaimPending(const MJRequest& request)
 {
-    for (int i = 0; i < m_chairCount; ++i) {
-        if (i != request.chair() && (m_claimOptions[i] & (kClaimPeng | kClaimKong | kClaimHu)) &&
-            ClaimWindowOpen(m_discardStamp)) {
+    for (int i = 0; i < m_chair_count; ++i) {
+        if (i != request.chair() && (m_claim_options[i] & (kClaimPeng | kClaimKong | kClaimHu)) &&
+            ClaimWindowOpen(m_discard_stamp)) {
             return 1;
         }
     }
@@ -241,7 +241,7 @@ int CMJGameLogic::CanOtherWinWithin(const MJRequest& request, std::uint32_t stam
     if (!ClaimWindowOpen(stamp)) {
         return 0;
     }
-    for (int i = 0; i < m_chairCount; ++i) {
+    for (int i = 0; i < m_chair_count; ++i) {
         MJHuResult scratch;
         if (i != request.chair() && i != request.source() &&
             (CheckHuAnyCounts(i, request.tile(), &scratch, kHuRobKong) & kHuFound)) {
@@ -253,12 +253,12 @@ int CMJGameLogic::CanOtherWinWithin(const MJRequest& request, std::uint32_t stam
 
 int CMJGameLogic::CanOtherWinOnDiscard(const MJRequest& request)
 {
-    return CanOtherWinWithin(request, m_discardStamp);
+    return CanOtherWinWithin(request, m_discard_stamp);
 }
 
 int CMJGameLogic::CanOtherWinOnKong(const MJRequest& request)
 {
-    return CanOtherWinWithin(request, m_pendingKongStamp);
+    return CanOtherWinWithin(request, m_pending_kong_stamp);
 }
 
 int CMJGameLogic::SetPendingKong(const MJRequest& request)
@@ -266,16 +266,16 @@ int CMJGameLogic::SetPendingKong(const MJRequest& request)
     const int mode = request.v[6];
     if (mode & kKongExposed) {
         m_status |= kStatusRobMingGang;
-        m_pendingKongTile = request.tile();
-        m_pendingKongSource = request.source();
-        m_pendingKongOwner = request.chair();
+        m_pending_kong_tile = request.tile();
+        m_pending_kong_source = request.source();
+        m_pending_kong_owner = request.chair();
     } else if (mode & kKongAdded) {
         m_status |= kStatusRobBuGang;
-        m_pendingKongTile = request.tile();
-        m_pendingKongSource = request.chair();
-        m_pendingKongOwner = request.chair();
+        m_pending_kong_tile = request.tile();
+        m_pending_kong_source = request.chair();
+        m_pending_kong_owner = request.chair();
     }
-    m_pendingKongStamp = Now();
+    m_pending_kong_stamp = Now();
     return 0;
 }
 
@@ -325,11 +325,11 @@ int CMJGameLogic::ExecPeng(const MJRequest& request)
 {
     const int chair = request.chair();
     const int source = request.source();
-    m_kongMarker = 0;
+    m_kong_marker = 0;
     MeldDiscard(request, 2, kStatePengHand, kStatePengClaimed, m_pengs[Seat(chair)]);
     SetStatusAfterPeng(chair);
     SetTurnAfterPeng(chair);
-    ++m_pengMatrix[Seat(source)][Seat(chair)];
+    ++m_peng_matrix[Seat(source)][Seat(chair)];
     OnPengDone(request);
     return 0;
 }
@@ -338,11 +338,11 @@ int CMJGameLogic::ExecChi(const MJRequest& request)
 {
     const int chair = request.chair();
     const int source = request.source();
-    m_kongMarker = 0;
+    m_kong_marker = 0;
     MeldDiscard(request, 2, kStateChiHand, kStateChiClaimed, m_chis[Seat(chair)]);
     SetStatusAfterChi(chair);
     SetTurnAfterChi(chair);
-    ++m_chiMatrix[Seat(source)][Seat(chair)];
+    ++m_chi_matrix[Seat(source)][Seat(chair)];
     OnChiDone(request);
     return 0;
 }
@@ -351,11 +351,11 @@ int CMJGameLogic::ExecMingGang(const MJRequest& request)
 {
     const int chair = request.chair();
     const int source = request.source();
-    ++m_kongMarker;
-    MeldDiscard(request, 3, kStateKongHand, kStateKongClaimed, m_exposedKongs[Seat(chair)]);
+    ++m_kong_marker;
+    MeldDiscard(request, 3, kStateKongHand, kStateKongClaimed, m_exposed_kongs[Seat(chair)]);
     SetStatusAfterKong(chair);
     SetTurnAfterKong(chair);
-    ++m_kongMatrix[Seat(source)][Seat(chair)];
+    ++m_kong_matrix[Seat(source)][Seat(chair)];
     OnMingGangDone(request);
     return 0;
 }
@@ -364,13 +364,13 @@ int CMJGameLogic::ExecAnGang(const MJRequest& request)
 {
     const int chair = request.chair();
     const int tile = request.tile();
-    ++m_kongMarker;
+    ++m_kong_marker;
     ClearClaimMarks();
     for (int i = 0; i < 3; ++i) {
         SetCardState(request.v[6 + i], kStateKongHand);
     }
     SetCardState(tile, kStateKongHand);
-    AppendMeld(m_concealedKongs[Seat(chair)], &request.v[6], 3, tile, request.source());
+    AppendMeld(m_concealed_kongs[Seat(chair)], &request.v[6], 3, tile, request.source());
     for (int i = 0; i < 3; ++i) {
         UncountCard(chair, request.v[6 + i]);
     }
@@ -385,7 +385,7 @@ int CMJGameLogic::ExecBuGang(const MJRequest& request)
 {
     const int chair = request.chair();
     const int tile = request.tile();
-    ++m_kongMarker;
+    ++m_kong_marker;
     ClearClaimMarks();
     for (int i = 0; i < 3; ++i) {
         const int id = request.v[6 + i];
@@ -397,7 +397,7 @@ int CMJGameLogic::ExecBuGang(const MJRequest& request)
         }
     }
     SetCardState(tile, kStateKongHand);
-    AppendMeld(m_addedKongs[Seat(chair)], &request.v[6], 3, tile, request.source());
+    AppendMeld(m_added_kongs[Seat(chair)], &request.v[6], 3, tile, request.source());
     UncountCard(chair, tile);
     SetStatusAfterKong(chair);
     SetTurnAfterKong(chair);
@@ -409,7 +409,7 @@ int CMJGameLogic::ExecFlower(const MJRequest& request)
 {
     const int chair = request.chair();
     const int tile = request.v[4];
-    ++m_kongMarker;
+    ++m_kong_marker;
     ClearClaimMarks();
     SetCardState(tile, kStateFlower);
     m_flowers[Seat(chair)].push_back(tile);
@@ -422,9 +422,9 @@ int CMJGameLogic::ExecFlower(const MJRequest& request)
 
 int CMJGameLogic::FindFlowerInHand(int chair) const
 {
-    for (const CardRecord& card : m_cardArray) {
+    for (const CardRecord& card : m_card_array) {
         if (card.state == kStateHand && card.owner == chair &&
-            MJ_IsFlowerTile(card.id, m_wildCard, m_secondWildCard, m_optionWord)) {
+            MJ_IsFlowerTile(card.id, m_wild_card, m_second_wild_card, m_option_word)) {
             return card.id;
         }
     }
@@ -450,10 +450,10 @@ int CMJGameLogic::GetClaimOptions(int chair, int tile, MJHuResult* huResult, int
     if (mode & kClaimKong) {
         options |= CanGangCounts(chair, tile, kKongExposed);
     }
-    if ((mode & kClaimChi) && !(m_optionWord & kRuleNoChi)) {
+    if ((mode & kClaimChi) && !(m_option_word & kRuleNoChi)) {
         options |= CanChiCounts(chair, tile);
     }
-    if ((mode & kClaimHu) && !(m_optionWord & kRuleNoHuOnDiscard)) {
+    if ((mode & kClaimHu) && !(m_option_word & kRuleNoHuOnDiscard)) {
         options |= CheckHuCounts(chair, tile, huResult, kHuOnDiscard) ? kClaimHu : 0;
     }
     return options;
@@ -461,18 +461,19 @@ int CMJGameLogic::GetClaimOptions(int chair, int tile, MJHuResult* huResult, int
 
 int CMJGameLogic::CanPengCounts(int chair, int tile)
 {
-    return MJ_TestPeng(HandCounts(chair & kChairOfWord), tile, m_wildCard, m_secondWildCard, m_optionWord);
+    return MJ_TestPeng(HandCounts(chair & kChairOfWord), tile, m_wild_card, m_second_wild_card,
+                       m_option_word);
 }
 
 int CMJGameLogic::CanGangCounts(int chair, int tile, int kind)
 {
     const MJTileCounts counts = HandCounts(chair & kChairOfWord);
     if (kind & kKongExposed) {
-        return MJ_TestMingGang(counts, tile, m_wildCard, m_secondWildCard, m_optionWord);
+        return MJ_TestMingGang(counts, tile, m_wild_card, m_second_wild_card, m_option_word);
     }
     if (kind & kKongConcealed) {
         MJTileKind found = 0;
-        return MJ_TestAnGang(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, &found);
+        return MJ_TestAnGang(counts, tile, m_wild_card, m_second_wild_card, m_option_word, &found);
     }
     if (kind & kKongAdded) {
         return CanBuGangMelds(chair, tile);
@@ -492,26 +493,27 @@ int CMJGameLogic::CanBuGangMelds(int chair, int tile)
 
 int CMJGameLogic::CanChiCounts(int chair, int tile)
 {
-    return MJ_TestChi(HandCounts(chair & kChairOfWord), tile, m_wildCard, m_secondWildCard, m_optionWord);
+    return MJ_TestChi(HandCounts(chair & kChairOfWord), tile, m_wild_card, m_second_wild_card, m_option_word);
 }
 
 int CMJGameLogic::CanFlowerCounts(int chair, int tile)
 {
-    return MJ_TestFlower(HandCounts(chair & kChairOfWord), tile, m_wildCard, m_secondWildCard, m_optionWord);
+    return MJ_TestFlower(HandCounts(chair & kChairOfWord), tile, m_wild_card, m_second_wild_card,
+                         m_option_word);
 }
 
 int CMJGameLogic::ClearClaimMarks()
 {
     m_status &= ~(kStatusRobMingGang | kStatusRobBuGang | kStatusClaimMark);
-    m_pendingKongStamp = 0;
-    m_pendingKongTile = m_pendingKongOwner = m_pendingKongSource = -1;
+    m_pending_kong_stamp = 0;
+    m_pending_kong_tile = m_pending_kong_owner = m_pending_kong_source = -1;
     return 1;
 }
 
 int CMJGameLogic::ClearChairClaimMarks()
 {
-    m_claimOptions.fill(0);
-    m_onlyClaimantMarks.fill(0);
+    m_claim_options.fill(0);
+    m_only_claimant_marks.fill(0);
     return 1;
 }
 
@@ -548,7 +550,7 @@ int CMJGameLogic::HasBuGangMeld(int chair, const std::int32_t* ids, int count) c
     if (!ValidSeat(chair)) {
         return 0;
     }
-    for (const MeldRecord& kong : m_addedKongs[chair]) {
+    for (const MeldRecord& kong : m_added_kongs[chair]) {
         if (UT_IsSubset(kong.tiles, 4, ids, count)) {
             return 1;
         }
@@ -558,7 +560,7 @@ int CMJGameLogic::HasBuGangMeld(int chair, const std::int32_t* ids, int count) c
 
 int CMJGameLogic::IsSameKind(int a, int b) const
 {
-    return MJ_IsSameKind(a, b, m_optionWord);
+    return MJ_IsSameKind(a, b, m_option_word);
 }
 
 int CMJGameLogic::FindInArray(const std::vector<std::int32_t>& ids, int value) const

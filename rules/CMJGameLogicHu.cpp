@@ -13,27 +13,27 @@ int CMJGameLogic::FillResult(std::uint8_t* out, int x, int y)
 {
     auto& r = *reinterpret_cast<MJResultRecord*>(out);
     for (int c = 0; c < 4; ++c) {
-        r.exposedKongs[c] = static_cast<i32>(m_exposedKongs[c].size());
-        r.concealedKongs[c] = static_cast<i32>(m_concealedKongs[c].size());
-        r.addedKongs[c] = static_cast<i32>(m_addedKongs[c].size());
+        r.exposedKongs[c] = static_cast<i32>(m_exposed_kongs[c].size());
+        r.concealedKongs[c] = static_cast<i32>(m_concealed_kongs[c].size());
+        r.addedKongs[c] = static_cast<i32>(m_added_kongs[c].size());
         r.flowerCounts[c] = static_cast<i32>(m_flowers[c].size());
-        r.huMarkers[c] = m_huMarkers[c];
-        r.winnerFlags[c] = m_huMarkers[c] > 0 ? 1 : 0;
+        r.huMarkers[c] = m_hu_markers[c];
+        r.winnerFlags[c] = m_hu_markers[c] > 0 ? 1 : 0;
     }
-    r.source = m_huSummary.source;
-    r.firstWinner = m_huSummary.firstWinner;
-    r.tile = m_huSummary.tile;
-    r.winners = m_huSummary.winners;
-    r.bankerStreak = m_bankerStreak;
+    r.source = m_hu_summary.source;
+    r.firstWinner = m_hu_summary.firstWinner;
+    r.tile = m_hu_summary.tile;
+    r.winners = m_hu_summary.winners;
+    r.bankerStreak = m_banker_streak;
     r.nextBanker = DecideNextBanker(out, x);
     return CCardGameLogic::FillResult(out, x, y);
 }
 
 int CMJGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
 {
-    if (!(m_resultKind & kResultDraw) && m_huSummary.firstWinner >= 0) {
+    if (!(m_result_kind & kResultDraw) && m_hu_summary.firstWinner >= 0) {
         SettleHu(result, x, y, deltas);
-        if (m_optionWord & kRuleResponsiblePayer) {
+        if (m_option_word & kRuleResponsiblePayer) {
             SettleResponsiblePayer(result, x, y, deltas);
         }
     }
@@ -43,8 +43,8 @@ int CMJGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
 
 int CMJGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
 {
-    return (!(m_resultKind & kResultDraw) && m_huSummary.firstWinner >= 0 && ValidSeat(m_banker) &&
-            m_huMarkers[m_banker] > 0)
+    return (!(m_result_kind & kResultDraw) && m_hu_summary.firstWinner >= 0 && ValidSeat(m_banker) &&
+            m_hu_markers[m_banker] > 0)
                ? 1
                : 0;
 }
@@ -52,10 +52,10 @@ int CMJGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
 int CMJGameLogic::ScaleScoreChanges(std::uint8_t* result, int, i32* scoreChanges, i32* silverChanges)
 {
     const auto& r = *reinterpret_cast<const GameResultRecord*>(result);
-    for (int c = 0; c < m_chairCount; ++c) {
-        scoreChanges[c] = r.deltas[c] * m_baseScore;
-        if (m_silverBase) {
-            silverChanges[c] = m_silverBase * r.deltas[c];
+    for (int c = 0; c < m_chair_count; ++c) {
+        scoreChanges[c] = r.deltas[c] * m_base_score;
+        if (m_silver_base) {
+            silverChanges[c] = m_silver_base * r.deltas[c];
         }
     }
     return 0;
@@ -63,13 +63,13 @@ int CMJGameLogic::ScaleScoreChanges(std::uint8_t* result, int, i32* scoreChanges
 
 int CMJGameLogic::DecideNextBanker(const std::uint8_t*, int)
 {
-    if (m_resultKind & kResultDraw) {
+    if (m_result_kind & kResultDraw) {
         return GetNextChair(m_banker);
     }
-    if (m_huSummary.firstWinner < 0) {
+    if (m_hu_summary.firstWinner < 0) {
         return 0;
     }
-    return m_huMarkers[Seat(m_banker)] > 0 ? m_banker : GetNextChair(m_banker);
+    return m_hu_markers[Seat(m_banker)] > 0 ? m_banker : GetNextChair(m_banker);
 }
 
 bool CMJGameLogic::AcceptsHuRequest(const MJRequest& request) const
@@ -108,9 +108,9 @@ int CMJGameLogic::CheckHuRequest(MJRequest& request)
 
 int CMJGameLogic::CheckRobMingGang(int chair, int source, int tile)
 {
-    if (!(m_optionWord & kRuleRobExposedKong) || !(m_status & kStatusClaimsOpen) ||
-        !(m_status & kStatusRobMingGang) || !IsDiscardOf(source, tile) || tile != m_pendingKongTile ||
-        source != m_pendingKongSource || chair == m_pendingKongOwner) {
+    if (!(m_option_word & kRuleRobExposedKong) || !(m_status & kStatusClaimsOpen) ||
+        !(m_status & kStatusRobMingGang) || !IsDiscardOf(source, tile) || tile != m_pending_kong_tile ||
+        source != m_pending_kong_source || chair == m_pending_kong_owner) {
         return 0;
     }
     MJHuResult scratch;
@@ -119,9 +119,9 @@ int CMJGameLogic::CheckRobMingGang(int chair, int source, int tile)
 
 int CMJGameLogic::CheckRobBuGang(int chair, int source, int tile)
 {
-    if (!(m_optionWord & kRuleRobAddedKong) || !(m_status & kStatusMustDiscard) ||
-        !(m_status & kStatusRobBuGang) || !IsCardInHand(source, tile) || tile != m_pendingKongTile ||
-        source != m_pendingKongSource || chair == m_pendingKongOwner) {
+    if (!(m_option_word & kRuleRobAddedKong) || !(m_status & kStatusMustDiscard) ||
+        !(m_status & kStatusRobBuGang) || !IsCardInHand(source, tile) || tile != m_pending_kong_tile ||
+        source != m_pending_kong_source || chair == m_pending_kong_owner) {
         return 0;
     }
     MJHuResult scratch;
@@ -139,7 +139,7 @@ int CMJGameLogic::CheckHuOnDiscard(int chair, int source, int tile)
 
 int CMJGameLogic::CheckSelfDrawnHu(int chair, int source, int tile)
 {
-    if (chair != m_currentChair || chair != source || !(m_status & kStatusMustDiscard) ||
+    if (chair != m_current_chair || chair != source || !(m_status & kStatusMustDiscard) ||
         !IsCardInHand(source, tile)) {
         return 0;
     }
@@ -149,10 +149,10 @@ int CMJGameLogic::CheckSelfDrawnHu(int chair, int source, int tile)
 
 int CMJGameLogic::ExecHu(const MJRequest& request)
 {
-    const std::array<std::int32_t, 4> savedMarkers = m_huMarkers;
-    const std::array<MJHuResult, 4> savedResults = m_huResults;
-    const HuSummary savedSummary = m_huSummary;
-    m_huMarkers.fill(0);
+    const std::array<std::int32_t, 4> savedMarkers = m_hu_markers;
+    const std::array<MJHuResult, 4> savedResults = m_hu_results;
+    const HuSummary savedSummary = m_hu_summary;
+    m_hu_markers.fill(0);
     const int chair = request.chair();
     const int source = request.source();
     const int tile = request.tile();
@@ -172,9 +172,9 @@ int CMJGameLogic::ExecHu(const MJRequest& request)
         ClearChairClaimMarks();
         return answer;
     }
-    m_huMarkers = savedMarkers;
-    m_huResults = savedResults;
-    m_huSummary = savedSummary;
+    m_hu_markers = savedMarkers;
+    m_hu_results = savedResults;
+    m_hu_summary = savedSummary;
     return 0;
 }
 
@@ -182,19 +182,19 @@ int CMJGameLogic::ExecHu(const MJRequest& request)
 // `source` in turn order keeps the win.
 int CMJGameLogic::KeepFirstHuAfter(int source, int count)
 {
-    if (count <= 1 || (m_optionWord & kRuleSeveralWinners)) {
+    if (count <= 1 || (m_option_word & kRuleSeveralWinners)) {
         return count;
     }
     int winner = -1;
     for (int c = GetNextChair(source); c != source; c = GetNextChair(c)) {
-        if (m_huMarkers[c] > 0) {
+        if (m_hu_markers[c] > 0) {
             winner = c;
             break;
         }
     }
-    for (int c = 0; c < m_chairCount; ++c) {
-        if (c != winner && m_huMarkers[c] > 0) {
-            m_huMarkers[c] = 0;
+    for (int c = 0; c < m_chair_count; ++c) {
+        if (c != winner && m_hu_markers[c] > 0) {
+            m_hu_markers[c] = 0;
         }
     }
     return 1;
@@ -205,12 +205,12 @@ void CMJGameLogic::RecordHuSummary(int tile, int source, int count)
     if (count <= 0) {
         return;
     }
-    m_huSummary.tile = tile;
-    m_huSummary.source = source;
-    m_huSummary.winners = count;
-    for (int c = 0; c < m_chairCount; ++c) {
-        if (m_huMarkers[c] > 0) {
-            m_huSummary.firstWinner = c;
+    m_hu_summary.tile = tile;
+    m_hu_summary.source = source;
+    m_hu_summary.winners = count;
+    for (int c = 0; c < m_chair_count; ++c) {
+        if (m_hu_markers[c] > 0) {
+            m_hu_summary.firstWinner = c;
             break;
         }
     }
@@ -219,12 +219,12 @@ void CMJGameLogic::RecordHuSummary(int tile, int source, int count)
 int CMJGameLogic::HuOnDiscard(int, int source, int tile)
 {
     int count = 0;
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         if (c == source) {
             continue;
         }
-        m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], kHuOnDiscard);
-        count += m_huMarkers[c] > 0 ? 1 : 0;
+        m_hu_markers[c] = EvaluateHu(c, tile, &m_hu_results[c], kHuOnDiscard);
+        count += m_hu_markers[c] > 0 ? 1 : 0;
     }
     count = KeepFirstHuAfter(source, count);
     RecordHuSummary(tile, source, count);
@@ -234,15 +234,15 @@ int CMJGameLogic::HuOnDiscard(int, int source, int tile)
 int CMJGameLogic::HuOnRobMingGang(int, int source, int tile)
 {
     int count = 0;
-    for (int c = 0; c < m_chairCount; ++c) {
-        if (c == source || c == m_pendingKongOwner) {
+    for (int c = 0; c < m_chair_count; ++c) {
+        if (c == source || c == m_pending_kong_owner) {
             continue;
         }
-        m_huMarkers[c] = EvaluateHu(c, tile, &m_huResults[c], kHuRobKong);
-        count += m_huMarkers[c] > 0 ? 1 : 0;
+        m_hu_markers[c] = EvaluateHu(c, tile, &m_hu_results[c], kHuRobKong);
+        count += m_hu_markers[c] > 0 ? 1 : 0;
     }
     count = KeepFirstHuAfter(source, count);
-    RecordHuSummary(tile, m_pendingKongOwner, count);
+    RecordHuSummary(tile, m_pending_kong_owner, count);
     return count;
 }
 
@@ -256,11 +256,11 @@ int CMJGameLogic::HuSelfDrawn(int chair, int, int tile)
     if (!ValidSeat(chair)) {
         return 0;
     }
-    m_huMarkers[chair] = EvaluateHu(chair, tile, &m_huResults[chair], kHuSelfDrawn);
-    if (m_huMarkers[chair] > 0) {
-        m_huSummary.firstWinner = chair;
-        m_huSummary.winners = 1;
-        m_huSummary.tile = tile;
+    m_hu_markers[chair] = EvaluateHu(chair, tile, &m_hu_results[chair], kHuSelfDrawn);
+    if (m_hu_markers[chair] > 0) {
+        m_hu_summary.firstWinner = chair;
+        m_hu_summary.winners = 1;
+        m_hu_summary.tile = tile;
         return 1;
     }
     return 0;
@@ -279,7 +279,7 @@ MJTileCounts CMJGameLogic::HandCountsBeforeDraw(int chair, int tile, int mode) c
 {
     MJTileCounts counts = HandCounts(chair);
     if (mode & kHuSelfDrawn) {
-        const MJTileKind kind = MJ_GetTileKind(tile, m_optionWord);
+        const MJTileKind kind = MJ_GetTileKind(tile, m_option_word);
         if (MJ_IsCountKind(kind) && counts[kind] > 0) {
             --counts[kind];
         }
@@ -290,15 +290,15 @@ MJTileCounts CMJGameLogic::HandCountsBeforeDraw(int chair, int tile, int mode) c
 int CMJGameLogic::CheckHuCounts(int chair, int tile, MJHuResult* result, int mode)
 {
     const MJTileCounts counts = HandCountsBeforeDraw(chair & kChairOfWord, tile, mode);
-    return MJ_CheckHu(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord, result,
-                      static_cast<MJHuMode>(mode));
+    return MJ_CheckHu(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord,
+                      result, static_cast<MJHuMode>(mode));
 }
 
 int CMJGameLogic::CheckHuAnyCounts(int chair, int tile, MJHuResult* result, int mode)
 {
     const MJTileCounts counts = HandCountsBeforeDraw(chair & kChairOfWord, tile, mode);
-    return MJ_CheckHuAnyPattern(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord,
-                                result, static_cast<MJHuMode>(mode),
+    return MJ_CheckHuAnyPattern(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
+                                m_mj.huPatternWord, result, static_cast<MJHuMode>(mode),
                                 GetMeldPatternState(chair & kChairOfWord));
 }
 
@@ -322,7 +322,7 @@ int CMJGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode)
     };
     for (Test test : kTests) {
         MJHuResult scratch;
-        if (test(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord, &scratch,
+        if (test(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord, &scratch,
                  static_cast<MJHuMode>(mode))) {
             consider(scratch);
         }
@@ -330,14 +330,14 @@ int CMJGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode)
     const int allowance = GetMeldPatternState(chair);
     {
         MJHuResult scratch;
-        if (MJ_CheckHuAllHonours(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord,
-                                 &scratch, static_cast<MJHuMode>(mode), allowance)) {
+        if (MJ_CheckHuAllHonours(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
+                                 m_mj.huPatternWord, &scratch, static_cast<MJHuMode>(mode), allowance)) {
             consider(scratch);
         }
     }
     {
         MJHuResult scratch;
-        if (MJ_CheckHuAll258(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord,
+        if (MJ_CheckHuAll258(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord,
                              &scratch, static_cast<MJHuMode>(mode), allowance)) {
             consider(scratch);
         }
@@ -393,23 +393,23 @@ int CMJGameLogic::CheckBonuses(int chair, int tile, MJHuResult* result, int mode
 
 int CMJGameLogic::GetHuResultFlags()
 {
-    m_resultKind = 0;
+    m_result_kind = 0;
     int last = -1;
     int count = 0;
-    for (int c = 0; c < m_chairCount; ++c) {
-        if (m_huMarkers[c] > 0) {
+    for (int c = 0; c < m_chair_count; ++c) {
+        if (m_hu_markers[c] > 0) {
             last = c;
             ++count;
         }
     }
     if (last >= 0) {
-        const int word = m_huResults[last].flags[0];
-        m_resultKind |= (word & kHuOnDiscard) ? kResultHuOnDiscard : 0;
-        m_resultKind |= (word & kHuSelfDrawn) ? kResultSelfDrawn : 0;
-        m_resultKind |= (word & kHuRobKong) ? kResultRobKong : 0;
-        m_resultKind |= count > 1 ? kResultSeveralWinners : 0;
+        const int word = m_hu_results[last].flags[0];
+        m_result_kind |= (word & kHuOnDiscard) ? kResultHuOnDiscard : 0;
+        m_result_kind |= (word & kHuSelfDrawn) ? kResultSelfDrawn : 0;
+        m_result_kind |= (word & kHuRobKong) ? kResultRobKong : 0;
+        m_result_kind |= count > 1 ? kResultSeveralWinners : 0;
     }
-    return m_resultKind;
+    return m_result_kind;
 }
 
 int CMJGameLogic::GetHuReplyCode(int chair) const
@@ -424,18 +424,18 @@ int CMJGameLogic::SettleHu(std::uint8_t*, int, int, i32*)
 
 int CMJGameLogic::SettleResponsiblePayer(std::uint8_t* result, int, int, i32* deltas)
 {
-    const int winner = m_huSummary.firstWinner;
+    const int winner = m_hu_summary.firstWinner;
     if (!ValidSeat(winner)) {
         return -1;
     }
     for (int c = GetNextChair(winner); c != winner; c = GetNextChair(c)) {
-        const int from = m_pengMatrix[winner][c] + m_chiMatrix[winner][c] + m_kongMatrix[winner][c];
-        const int to = m_pengMatrix[c][winner] + m_chiMatrix[c][winner] + m_kongMatrix[c][winner];
+        const int from = m_peng_matrix[winner][c] + m_chi_matrix[winner][c] + m_kong_matrix[winner][c];
+        const int to = m_peng_matrix[c][winner] + m_chi_matrix[c][winner] + m_kong_matrix[c][winner];
         if (from < 3 && to < 3) {
             continue;
         }
         // Only losses move to the payer, so the deltas keep their zero sum.
-        for (int o = 0; o < m_chairCount; ++o) {
+        for (int o = 0; o < m_chair_count; ++o) {
             if (o != c && o != winner && deltas[o] < 0) {
                 deltas[c] += deltas[o];
                 deltas[o] = 0;
@@ -451,7 +451,7 @@ int CMJGameLogic::SettleResponsiblePayer(std::uint8_t* result, int, int, i32* de
 int CMJGameLogic::ListHuClaimants(const MJRequest& request, std::int32_t* out)
 {
     int count = 0;
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         if (c == request.chair() || c == request.source()) {
             continue;
         }
@@ -480,11 +480,11 @@ int CMJGameLogic::CountNonZero5(const std::int32_t* values) const
 
 int CMJGameLogic::GetKindSuit(int kind, int useSubstitute) const
 {
-    if (useSubstitute && (m_optionWord & kRuleSubstituteNatural) &&
-        kind == MJ_GetSubstituteKind(m_wildCard, m_secondWildCard, m_optionWord)) {
+    if (useSubstitute && (m_option_word & kRuleSubstituteNatural) &&
+        kind == MJ_GetSubstituteKind(m_wild_card, m_second_wild_card, m_option_word)) {
         MJTileKind k1 = 0;
         MJTileKind k2 = 0;
-        MJ_GetWildKinds(m_wildCard, m_secondWildCard, m_optionWord, &k1, &k2);
+        MJ_GetWildKinds(m_wild_card, m_second_wild_card, m_option_word, &k1, &k2);
         kind = k1;
     }
     return kind / m_cards.kindStride;
@@ -512,8 +512,9 @@ int CMJGameLogic::CountHuSuits(int, int, const MJHuResult* result, int, int useS
 int CMJGameLogic::CountMeldSuits(int chair, int useSubstitute, std::int32_t* counts) const
 {
     const std::vector<MeldRecord>* groups[] = { &m_pengs[Seat(chair)], &m_chis[Seat(chair)],
-                                                &m_exposedKongs[Seat(chair)], &m_concealedKongs[Seat(chair)],
-                                                &m_addedKongs[Seat(chair)] };
+                                                &m_exposed_kongs[Seat(chair)],
+                                                &m_concealed_kongs[Seat(chair)],
+                                                &m_added_kongs[Seat(chair)] };
     for (const auto* group : groups) {
         for (const MeldRecord& meld : *group) {
             const int kind = meld.tiles[0] >= 0 ? GetCardKind(meld.tiles[0]) : 0;
@@ -531,8 +532,8 @@ int CMJGameLogic::CountMeldSuits(int chair, int useSubstitute, std::int32_t* cou
 int CMJGameLogic::CountMeldsOf(int chair) const
 {
     const int c = Seat(chair);
-    return static_cast<int>(m_pengs[c].size() + m_chis[c].size() + m_exposedKongs[c].size() +
-                            m_concealedKongs[c].size() + m_addedKongs[c].size());
+    return static_cast<int>(m_pengs[c].size() + m_chis[c].size() + m_exposed_kongs[c].size() +
+                            m_concealed_kongs[c].size() + m_added_kongs[c].size());
 }
 
 int CMJGameLogic::HasExposedMelds(int chair) const
@@ -546,8 +547,8 @@ int CMJGameLogic::AreMeldsAll258(int chair) const
         return 0;
     }
     const int c = Seat(chair);
-    const std::vector<MeldRecord>* groups[] = { &m_pengs[c], &m_chis[c], &m_exposedKongs[c],
-                                                &m_concealedKongs[c], &m_addedKongs[c] };
+    const std::vector<MeldRecord>* groups[] = { &m_pengs[c], &m_chis[c], &m_exposed_kongs[c],
+                                                &m_concealed_kongs[c], &m_added_kongs[c] };
     for (const auto* group : groups) {
         for (const MeldRecord& meld : *group) {
             for (int id : meld.tiles) {
@@ -603,7 +604,7 @@ int Mark(MJHuResult* result, std::uint32_t bit)
 
 int CMJGameLogic::CheckHeavenlyWin(int chair, int, MJHuResult* result, int)
 {
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         if (CountMeldsOf(c) || !m_discards[c].empty()) {
             return 0;
         }
@@ -617,8 +618,8 @@ int CMJGameLogic::CheckEarthlyWin(int chair, int, MJHuResult* result, int)
     if (chair == m_banker || CountMeldsOf(c) || !m_flowers[c].empty() || !m_discards[c].empty()) {
         return 0;
     }
-    const bool early = (m_drawCounts[c] == 0 && (result->flags[0] & kHuOnDiscard)) ||
-                       (m_drawCounts[c] == 1 && (result->flags[0] & kHuSelfDrawn));
+    const bool early = (m_draw_counts[c] == 0 && (result->flags[0] & kHuOnDiscard)) ||
+                       (m_draw_counts[c] == 1 && (result->flags[0] & kHuSelfDrawn));
     return early ? Mark(result, kBonusEarthly) : 0;
 }
 
@@ -680,13 +681,13 @@ int CMJGameLogic::CheckAllHonours(int chair, int tile, MJHuResult* result, int)
 
 int CMJGameLogic::CheckNoWild(int chair, int tile, MJHuResult* result, int mode)
 {
-    if (!(m_optionWord & kRuleWilds)) {
+    if (!(m_option_word & kRuleWilds)) {
         return 0;
     }
     const MJTileCounts counts = HandCountsBeforeDraw(chair, tile, mode);
     int extra = 0;
-    const int wilds = MJ_CountWildInCounts(counts, m_wildCard, m_secondWildCard, m_optionWord, &extra);
-    if (wilds + extra > 0 || MJ_IsWildTile(tile, m_wildCard, m_secondWildCard, m_optionWord)) {
+    const int wilds = MJ_CountWildInCounts(counts, m_wild_card, m_second_wild_card, m_option_word, &extra);
+    if (wilds + extra > 0 || MJ_IsWildTile(tile, m_wild_card, m_second_wild_card, m_option_word)) {
         return 0;
     }
     return Mark(result, kBonusNoWild);
@@ -694,7 +695,7 @@ int CMJGameLogic::CheckNoWild(int chair, int tile, MJHuResult* result, int mode)
 
 int CMJGameLogic::CheckWildsNatural(int chair, int tile, MJHuResult* result, int mode)
 {
-    if (!(m_optionWord & kRuleWilds)) {
+    if (!(m_option_word & kRuleWilds)) {
         return 0;
     }
     MJHuResult probe;
@@ -710,13 +711,13 @@ int CMJGameLogic::CheckWildsNatural(int chair, int tile, MJHuResult* result, int
                                                                    : kPatternAll258;
         const MJTileCounts counts = HandCountsBeforeDraw(chair, tile, mode);
         MJHuResult scratch;
-        return MJ_CheckHuWildsNatural(counts, tile, m_wildCard, m_secondWildCard, m_optionWord,
+        return MJ_CheckHuWildsNatural(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
                                       m_mj.huPatternWord, &scratch, static_cast<MJHuMode>(mode) | pattern)
                    ? Mark(result, kBonusWildsNatural)
                    : 0;
     }
     if (MJ_CountWildPositions(result) == 0 ||
-        MJ_CountNaturalWildMelds(result, m_wildCard, m_secondWildCard, m_optionWord) > 0) {
+        MJ_CountNaturalWildMelds(result, m_wild_card, m_second_wild_card, m_option_word) > 0) {
         return Mark(result, kBonusWildsNatural);
     }
     return 0;
@@ -724,20 +725,21 @@ int CMJGameLogic::CheckWildsNatural(int chair, int tile, MJHuResult* result, int
 
 int CMJGameLogic::CheckThreeWilds(int chair, int, MJHuResult* result, int)
 {
-    return ((m_optionWord & kRuleWilds) && CountWildsInHand(chair) == 3) ? Mark(result, kBonusThreeWilds) : 0;
+    return ((m_option_word & kRuleWilds) && CountWildsInHand(chair) == 3) ? Mark(result, kBonusThreeWilds)
+                                                                          : 0;
 }
 
 int CMJGameLogic::CheckFourWilds(int chair, int, MJHuResult* result, int)
 {
-    return ((m_optionWord & kRuleWilds) && CountWildsInHand(chair) == 4) ? Mark(result, kBonusFourWilds) : 0;
+    return ((m_option_word & kRuleWilds) && CountWildsInHand(chair) == 4) ? Mark(result, kBonusFourWilds) : 0;
 }
 
 int CMJGameLogic::CheckWinAfterKong(int chair, int, MJHuResult* result, int)
 {
     const int c = Seat(chair);
-    const bool kongOrFlower = !m_flowers[c].empty() || !m_exposedKongs[c].empty() ||
-                              !m_concealedKongs[c].empty() || !m_addedKongs[c].empty();
-    return (kongOrFlower && m_kongMarker) ? Mark(result, kBonusAfterKong) : 0;
+    const bool kongOrFlower = !m_flowers[c].empty() || !m_exposed_kongs[c].empty() ||
+                              !m_concealed_kongs[c].empty() || !m_added_kongs[c].empty();
+    return (kongOrFlower && m_kong_marker) ? Mark(result, kBonusAfterKong) : 0;
 }
 
 int CMJGameLogic::CheckLastTileHand(int chair, int, MJHuResult* result, int mode)
@@ -753,7 +755,7 @@ int CMJGameLogic::CheckLastWallTile(int, int, MJHuResult* result, int mode)
 
 int CMJGameLogic::CheckWildDiscarderBonus(int chair, int, MJHuResult* result, int)
 {
-    if ((m_optionWord & kRuleWildDiscardTracking) && chair == m_wildDiscarder && m_wildDiscardRun) {
+    if ((m_option_word & kRuleWildDiscardTracking) && chair == m_wild_discarder && m_wild_discard_run) {
         result->flags[1] |= kWildDiscarderBonus;
         return kWildDiscarderBonus;
     }
@@ -763,7 +765,7 @@ int CMJGameLogic::CheckWildDiscarderBonus(int chair, int, MJHuResult* result, in
 int CMJGameLogic::CheckConcealedHand(int chair, int, MJHuResult* result, int)
 {
     const int c = Seat(chair);
-    return (m_pengs[c].empty() && m_chis[c].empty() && m_exposedKongs[c].empty())
+    return (m_pengs[c].empty() && m_chis[c].empty() && m_exposed_kongs[c].empty())
                ? Mark(result, kBonusConcealedHand)
                : 0;
 }
@@ -771,7 +773,7 @@ int CMJGameLogic::CheckConcealedHand(int chair, int, MJHuResult* result, int)
 int CMJGameLogic::CheckAllExposedWin(int chair, int, MJHuResult* result, int)
 {
     const int c = Seat(chair);
-    return ((result->flags[0] & kHuOnDiscard) && CountChairCards(chair) == 1 && m_concealedKongs[c].empty())
+    return ((result->flags[0] & kHuOnDiscard) && CountChairCards(chair) == 1 && m_concealed_kongs[c].empty())
                ? Mark(result, kBonusAllExposed)
                : 0;
 }

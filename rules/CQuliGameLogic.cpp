@@ -57,9 +57,9 @@ CQuliGameLogic::CQuliGameLogic(int logicId, int roomValue, int levelFactor, int 
     InitFans();
     CQuliGameLogic::Reset(1);
     for (int c = 0; c < 4; ++c) {
-        m_rotation[c] = c < m_chairCount ? 100 : 0;
+        m_rotation[c] = c < m_chair_count ? 100 : 0;
     }
-    m_targetScore = 100;
+    m_target_score = 100;
 }
 
 CQuliGameLogic::~CQuliGameLogic()
@@ -86,22 +86,22 @@ void CQuliGameLogic::InitFans()
 int CQuliGameLogic::Reset(int full)
 {
     CMJGameLogic::Reset(full);
-    m_heldPriorities.fill(0);
+    m_held_priorities.fill(0);
     m_answered.fill(0);
-    m_concealedKongScores.fill(0);
-    m_addedKongScores.fill(0);
-    m_exposedKongScores.fill(0);
-    for (auto& sources : m_claimSources) {
+    m_concealed_kong_scores.fill(0);
+    m_added_kong_scores.fill(0);
+    m_exposed_kong_scores.fill(0);
+    for (auto& sources : m_claim_sources) {
         std::fill(std::begin(sources), std::end(sources), -1);
     }
     if (full) {
-        m_lastScoreChanges.fill(0);
-        m_scoreTotals.fill(0);
-        m_lastSilverChanges.fill(0);
-        m_silverTotals.fill(0);
-        m_firstResultFlag = 1;
-        m_keptResult = QuliResultRecord {};
-        m_keptSeats.fill(SeatResultBlock {});
+        m_last_score_changes.fill(0);
+        m_score_totals.fill(0);
+        m_last_silver_changes.fill(0);
+        m_silver_totals.fill(0);
+        m_first_result_flag = 1;
+        m_kept_result = QuliResultRecord {};
+        m_kept_seats.fill(SeatResultBlock {});
     }
     return 1;
 }
@@ -109,7 +109,7 @@ int CQuliGameLogic::Reset(int full)
 int CQuliGameLogic::CalcDrawStart()
 {
     CMJGameLogic::CalcDrawStart();
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         // Each replacement draws a new tile that may itself be a flower; the wall bounds the loop.
         for (int guard = 0; guard < m_cards.totalCards; ++guard) {
             const int flower = FindFlowerInHand(c);
@@ -124,7 +124,7 @@ int CQuliGameLogic::CalcDrawStart()
 
 int CQuliGameLogic::GetWallStartPos()
 {
-    const int c = m_chairCount;
+    const int c = m_chair_count;
     const int total = m_cards.totalCards;
     if (total <= 0) {
         return 0;
@@ -182,30 +182,30 @@ std::int64_t CQuliGameLogic::RemoveHandTiles(int chairWord, const std::int32_t* 
     }
     m_answered.fill(0);
     CMJGameLogic::RemoveHandTiles(chair, ids);
-    for (int c = 0; c < m_chairCount; ++c) {
-        if (m_claimOptions[c] == 0) {
+    for (int c = 0; c < m_chair_count; ++c) {
+        if (m_claim_options[c] == 0) {
             m_answered[c] = 1;
         }
     }
     m_answered[chair] = 1;
-    m_heldPriorities.fill(0);
-    return m_chairCount;
+    m_held_priorities.fill(0);
+    return m_chair_count;
 }
 
 int CQuliGameLogic::DecideNextBanker(const std::uint8_t*, int)
 {
-    if (m_resultKind & kResultDraw) {
+    if (m_result_kind & kResultDraw) {
         return GetNextChair(m_banker);
     }
-    return m_huSummary.firstWinner == m_banker ? m_banker : GetNextChair(m_banker);
+    return m_hu_summary.firstWinner == m_banker ? m_banker : GetNextChair(m_banker);
 }
 
 int CQuliGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
 {
-    if (m_resultKind & kResultDraw) {
+    if (m_result_kind & kResultDraw) {
         return 1;
     }
-    return (m_huSummary.firstWinner >= 0 && m_huMarkers[Seat(m_banker)] > 0) ? 1 : 0;
+    return (m_hu_summary.firstWinner >= 0 && m_hu_markers[Seat(m_banker)] > 0) ? 1 : 0;
 }
 
 int CQuliGameLogic::GetPenaltyScore(int x)
@@ -236,7 +236,7 @@ int CQuliGameLogic::GetClaimPriority(int chair, int source, int claimBits) const
         offset = -2;
     }
     if (claimBits & kClaimHu) {
-        return (m_optionWord & kRuleSeveralWinners) ? 400 : 400 + offset;
+        return (m_option_word & kRuleSeveralWinners) ? 400 : 400 + offset;
     }
     if (claimBits & kClaimKong) {
         return 300 + offset;
@@ -252,7 +252,7 @@ int CQuliGameLogic::GetClaimPriority(int chair, int source, int claimBits) const
 
 bool CQuliGameLogic::OutrankedByHeld(int priority) const
 {
-    return std::any_of(m_heldPriorities.begin(), m_heldPriorities.end(),
+    return std::any_of(m_held_priorities.begin(), m_held_priorities.end(),
                        [&](int held) { return held > priority; });
 }
 
@@ -261,24 +261,24 @@ int CQuliGameLogic::IsClaimWindowOver(int chair)
     if (m_status & kStatusHandOver) {
         return 0;
     }
-    if (Now() - m_discardStamp < static_cast<std::uint32_t>(m_mj.turnSeconds * 1000 - 500)) {
-        for (int i = 0; i < m_chairCount; ++i) {
-            if (i != chair && i != GetPrevChair(chair) && m_claimOptions[i]) {
+    if (Now() - m_discard_stamp < static_cast<std::uint32_t>(m_mj.turnSeconds * 1000 - 500)) {
+        for (int i = 0; i < m_chair_count; ++i) {
+            if (i != chair && i != GetPrevChair(chair) && m_claim_options[i]) {
                 return 0;
             }
         }
     }
-    return std::any_of(m_heldPriorities.begin(), m_heldPriorities.end(), [](int held) { return held != 0; })
+    return std::any_of(m_held_priorities.begin(), m_held_priorities.end(), [](int held) { return held != 0; })
                ? 0
                : 1;
 }
 
 int CQuliGameLogic::IsOnlyClaimant(int chair, int source)
 {
-    if (chair == source || !ValidSeat(chair) || !m_claimOptions[chair]) {
+    if (chair == source || !ValidSeat(chair) || !m_claim_options[chair]) {
         return 0;
     }
-    return (!(m_claimOptions[chair] & kClaimChi) || chair == GetNextChair(source)) ? 1 : 0;
+    return (!(m_claim_options[chair] & kClaimChi) || chair == GetNextChair(source)) ? 1 : 0;
 }
 
 // A claim from a chair that is not seated, or one outranked by a claim already held, goes no further.
@@ -316,23 +316,23 @@ int CQuliGameLogic::HoldClaim(const MJRequest& request, int claimKind, int store
         return 0;
     }
     const int p = GetClaimPriority(requester, source, claimKind);
-    for (int i = 0; i < m_chairCount; ++i) {
-        if (i == requester || i == source || GetClaimPriority(i, source, m_claimOptions[i]) <= p) {
+    for (int i = 0; i < m_chair_count; ++i) {
+        if (i == requester || i == source || GetClaimPriority(i, source, m_claim_options[i]) <= p) {
             continue;
         }
-        return HoldUntilWindowCloses(requester, stored ? stored : p, m_discardStamp);
+        return HoldUntilWindowCloses(requester, stored ? stored : p, m_discard_stamp);
     }
     return 0;
 }
 
 int CQuliGameLogic::HoldUntilWindowCloses(int requester, int priority, std::uint32_t stamp)
 {
-    m_heldPriorities[requester] = priority;
+    m_held_priorities[requester] = priority;
     m_answered[requester] = 1;
     if (ClaimWindowOpen(stamp)) {
         return 1;
     }
-    m_heldPriorities[requester] = 0;
+    m_held_priorities[requester] = 0;
     return 0;
 }
 
@@ -353,10 +353,10 @@ int CQuliGameLogic::CanOtherWinOnKong(const MJRequest& request)
 {
     const int requester = request.chair();
     const int source = request.source();
-    if (!(m_optionWord & kRuleRobAddedKong) || !ValidSeat(requester) || !ValidSeat(source)) {
+    if (!(m_option_word & kRuleRobAddedKong) || !ValidSeat(requester) || !ValidSeat(source)) {
         return 0;
     }
-    for (int i = 0; i < m_chairCount; ++i) {
+    for (int i = 0; i < m_chair_count; ++i) {
         if (i == source || i == requester || m_answered[i]) {
             continue;
         }
@@ -365,7 +365,7 @@ int CQuliGameLogic::CanOtherWinOnKong(const MJRequest& request)
             continue;
         }
         return HoldUntilWindowCloses(requester, GetClaimPriority(requester, source, kClaimKong),
-                                     m_pendingKongStamp);
+                                     m_pending_kong_stamp);
     }
     return 0;
 }
@@ -375,15 +375,15 @@ int CQuliGameLogic::HoldHuClaim(const MJRequest& request)
     const int requester = request.chair();
     const int source = request.source();
     if ((m_status & kStatusHandOver) || (request.v[6] & kHuSelfDrawn) ||
-        !(m_optionWord & kRuleSeveralWinners) || !ValidSeat(requester) || !ValidSeat(source)) {
+        !(m_option_word & kRuleSeveralWinners) || !ValidSeat(requester) || !ValidSeat(source)) {
         return 0;
     }
-    for (int i = 0; i < m_chairCount; ++i) {
-        if (i == source || i == requester || !(m_claimOptions[i] & kClaimHu) || m_answered[i]) {
+    for (int i = 0; i < m_chair_count; ++i) {
+        if (i == source || i == requester || !(m_claim_options[i] & kClaimHu) || m_answered[i]) {
             continue;
         }
         return HoldUntilWindowCloses(requester, GetClaimPriority(requester, source, kClaimHu),
-                                     m_discardStamp);
+                                     m_discard_stamp);
     }
     return 0;
 }
@@ -418,9 +418,9 @@ int CQuliGameLogic::OnChairPass(int chair, int)
     if (!ValidSeat(chair) || m_answered[chair]) {
         return 0;
     }
-    m_claimOptions[chair] = 0;
+    m_claim_options[chair] = 0;
     m_answered[chair] = 1;
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         if (!m_answered[c]) {
             return 0;
         }
@@ -430,15 +430,15 @@ int CQuliGameLogic::OnChairPass(int chair, int)
 
 int CQuliGameLogic::ExecFlower(const MJRequest& request)
 {
-    const int before = m_kongMarker;
+    const int before = m_kong_marker;
     CMJGameLogic::ExecFlower(request);
-    m_kongMarker = before;
+    m_kong_marker = before;
     return 0;
 }
 
 int CQuliGameLogic::OnPengDone(const MJRequest& request)
 {
-    auto& sources = m_claimSources[Seat(request.chair())];
+    auto& sources = m_claim_sources[Seat(request.chair())];
     for (int& s : sources) {
         if (s == -1) {
             s = request.source();
@@ -464,10 +464,10 @@ int CQuliGameLogic::ListHuClaimants(const MJRequest& request, std::int32_t* out)
     const int requester = request.chair();
     const int source = request.source();
     int count = 0;
-    const bool allowed = requester == source ? (m_optionWord & kRuleRobAddedKong) != 0
-                                             : (m_optionWord & kRuleRobExposedKong) != 0;
+    const bool allowed = requester == source ? (m_option_word & kRuleRobAddedKong) != 0
+                                             : (m_option_word & kRuleRobExposedKong) != 0;
     if (allowed) {
-        for (int c = 0; c < m_chairCount; ++c) {
+        for (int c = 0; c < m_chair_count; ++c) {
             if (c == requester || c == source) {
                 continue;
             }

@@ -42,7 +42,7 @@ public:
     int FillSeatInfo(std::uint8_t* out, int size, int chair, int flag) override;
     int GetBriefInfoSize() const override { return 948; }
     int FillBriefInfo(std::uint8_t* out, int size, int chair, int flag) override;
-    int GetResultSize() const override { return 2164 + 172 * m_chairCount; }
+    int GetResultSize() const override { return 2164 + 172 * m_chair_count; }
     int FillResult(std::uint8_t* out, int x, int y) override;
     int SettleScores(std::uint8_t* result, int x, int y, i32* deltas) override;
     int IsOnWinningSide(const std::uint8_t* result, int x, int chair) override;
@@ -52,8 +52,8 @@ public:
     int ShuffleWall() override;
     int IsWallComplete() const override;
     std::int64_t RemoveHandTiles(int chair, const std::int32_t* ids) override;
-    int GetCardSuit(int id) const override { return TileSuitCallback(id, m_optionWord); }
-    int GetCardValue(int id) const override { return TileValueCallback(id, m_optionWord); }
+    int GetCardSuit(int id) const override { return TileSuitCallback(id, m_option_word); }
+    int GetCardValue(int id) const override { return TileValueCallback(id, m_option_word); }
     int DecideNextBanker(const std::uint8_t* result, int x) override;
     int IsClaimWindowOver(int chair) override;
     int IsOnlyClaimant(int chair, int source) override;
@@ -100,11 +100,11 @@ public:
     virtual int RotateCounter(int chair);
 
     const std::array<FanSlot, 32>& FanTable() const { return m_fans; }
-    int HeldPriority(int chair) const { return m_heldPriorities[Seat(chair)]; }
+    int HeldPriority(int chair) const { return m_held_priorities[Seat(chair)]; }
     int Answered(int chair) const { return m_answered[Seat(chair)]; }
-    int ClaimSource(int chair, int n) const { return m_claimSources[Seat(chair)][n & 3]; }
+    int ClaimSource(int chair, int n) const { return m_claim_sources[Seat(chair)][n & 3]; }
     int RotationValue(int chair) const { return m_rotation[Seat(chair)]; }
-    int ScoreTotal(int chair) const { return m_scoreTotals[Seat(chair)]; }
+    int ScoreTotal(int chair) const { return m_score_totals[Seat(chair)]; }
 
 private:
     struct Search
@@ -125,20 +125,20 @@ private:
     void InitFans();
 
     std::array<std::int32_t, 4> m_rotation {};
-    std::array<std::int32_t, 4> m_heldPriorities {};
+    std::array<std::int32_t, 4> m_held_priorities {};
     std::array<std::int32_t, 4> m_answered {};
-    std::int32_t m_claimSources[4][4] {};
-    int m_targetScore { 100 };
-    std::array<std::int32_t, 4> m_lastScoreChanges {};
-    std::array<std::int32_t, 4> m_scoreTotals {};
-    std::array<std::int32_t, 4> m_lastSilverChanges {};
-    std::array<std::int32_t, 4> m_silverTotals {};
-    int m_firstResultFlag { 1 };
-    QuliResultRecord m_keptResult {};
-    std::array<SeatResultBlock, 4> m_keptSeats {};
-    std::array<std::int32_t, 4> m_concealedKongScores {};
-    std::array<std::int32_t, 4> m_addedKongScores {};
-    std::array<std::int32_t, 4> m_exposedKongScores {};
+    std::int32_t m_claim_sources[4][4] {};
+    int m_target_score { 100 };
+    std::array<std::int32_t, 4> m_last_score_changes {};
+    std::array<std::int32_t, 4> m_score_totals {};
+    std::array<std::int32_t, 4> m_last_silver_changes {};
+    std::array<std::int32_t, 4> m_silver_totals {};
+    int m_first_result_flag { 1 };
+    QuliResultRecord m_kept_result {};
+    std::array<SeatResultBlock, 4> m_kept_seats {};
+    std::array<std::int32_t, 4> m_concealed_kong_scores {};
+    std::array<std::int32_t, 4> m_added_kong_scores {};
+    std::array<std::int32_t, 4> m_exposed_kong_scores {};
     std::array<FanSlot, 32> m_fans {};
 };
 

@@ -20,12 +20,12 @@ int CQuliGameLogic::CheckHuAnyCounts(int chair, int tile, MJHuResult* result, in
 {
     const int c = chair & kChairOfWord;
     const MJTileCounts counts = HandCountsBeforeDraw(c, tile, mode);
-    if (MJ_CheckHuSevenPairs(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord,
+    if (MJ_CheckHuSevenPairs(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord,
                              result, static_cast<MJHuMode>(mode))) {
         return kHuFound;
     }
-    return CheckHuBest(counts, tile, m_wildCard, m_secondWildCard, m_optionWord, m_mj.huPatternWord, result,
-                       mode, c)
+    return CheckHuBest(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord,
+                       result, mode, c)
                ? kHuFound
                : 0;
 }
@@ -50,7 +50,7 @@ int CQuliGameLogic::CheckHuBest(const MJTileCounts& counts, int tile, int wild1,
     s.chair = chair;
     s.tile = tile;
     s.mode = mode;
-    s.target = m_targetScore;
+    s.target = m_target_score;
     const int reached = SearchHu(copy, w1, w2, s);
     if (s.best > 0) {
         *result = s.bestResult;
@@ -98,9 +98,9 @@ int CQuliGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode
     for (int trial = 0; trial < 2; ++trial) {
         MJHuResult scratch;
         const int found =
-            trial == 0 ? MJ_CheckHuSevenPairs(counts, tile, m_wildCard, m_secondWildCard, m_optionWord,
+            trial == 0 ? MJ_CheckHuSevenPairs(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
                                               m_mj.huPatternWord, &scratch, static_cast<MJHuMode>(mode))
-                       : CheckHuBest(counts, tile, m_wildCard, m_secondWildCard, m_optionWord,
+                       : CheckHuBest(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
                                      m_mj.huPatternWord, &scratch, mode, chair);
         if (!found) {
             continue;
@@ -156,34 +156,34 @@ int CQuliGameLogic::SumFanCounters(const MJHuResult& result, int n) const
 
 int CQuliGameLogic::SettleExtra(std::uint8_t*, int, int, i32* deltas)
 {
-    for (int i = 0; i < m_chairCount; ++i) {
-        for (std::size_t k = 0; k < m_concealedKongs[i].size(); ++k) {
+    for (int i = 0; i < m_chair_count; ++i) {
+        for (std::size_t k = 0; k < m_concealed_kongs[i].size(); ++k) {
             deltas[i] += 8;
-            m_concealedKongScores[i] += 8;
-            for (int c = 0; c < m_chairCount; ++c) {
+            m_concealed_kong_scores[i] += 8;
+            for (int c = 0; c < m_chair_count; ++c) {
                 deltas[c] -= 2;
-                m_concealedKongScores[c] -= 2;
+                m_concealed_kong_scores[c] -= 2;
             }
         }
-        for (const MeldRecord& kong : m_exposedKongs[i]) {
+        for (const MeldRecord& kong : m_exposed_kongs[i]) {
             if (!ValidSeat(kong.source)) {
                 continue;
             }
             deltas[i] += 1;
-            m_exposedKongScores[i] += 1;
+            m_exposed_kong_scores[i] += 1;
             deltas[kong.source] -= 1;
-            m_exposedKongScores[kong.source] -= 1;
+            m_exposed_kong_scores[kong.source] -= 1;
         }
-        for (const MeldRecord& kong : m_addedKongs[i]) {
+        for (const MeldRecord& kong : m_added_kongs[i]) {
             for (const MeldRecord& peng : m_pengs[i]) {
                 if (!MJ_IsSameKind(peng.tiles[0], kong.tiles[0], 0)) {
                     continue;
                 }
                 if (ValidSeat(peng.source)) {
                     deltas[i] += 1;
-                    m_addedKongScores[i] += 1;
+                    m_added_kong_scores[i] += 1;
                     deltas[peng.source] -= 1;
-                    m_addedKongScores[peng.source] -= 1;
+                    m_added_kong_scores[peng.source] -= 1;
                 }
                 break;
             }
@@ -195,28 +195,28 @@ int CQuliGameLogic::SettleExtra(std::uint8_t*, int, int, i32* deltas)
 int CQuliGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
 {
     SettleExtra(result, x, y, deltas);
-    const int winner = m_huSummary.firstWinner;
-    if (!(m_resultKind & kResultDraw) && ValidSeat(winner)) {
-        const int t = SumFanCounters(m_huResults[winner], kHuCounters);
-        if (m_resultKind & kResultSelfDrawn) {
-            for (int c = 0; c < m_chairCount; ++c) {
+    const int winner = m_hu_summary.firstWinner;
+    if (!(m_result_kind & kResultDraw) && ValidSeat(winner)) {
+        const int t = SumFanCounters(m_hu_results[winner], kHuCounters);
+        if (m_result_kind & kResultSelfDrawn) {
+            for (int c = 0; c < m_chair_count; ++c) {
                 if (c != winner) {
                     deltas[c] -= t;
                 }
             }
             deltas[winner] += 3 * t;
-        } else if (ValidSeat(m_huSummary.source)) {
+        } else if (ValidSeat(m_hu_summary.source)) {
             deltas[winner] += t;
-            deltas[m_huSummary.source] -= t;
+            deltas[m_hu_summary.source] -= t;
         }
-        if ((m_optionWord & kRuleResponsiblePayer) && m_huResults[winner].counters[2] != 0) {
+        if ((m_option_word & kRuleResponsiblePayer) && m_hu_results[winner].counters[2] != 0) {
             SettleResponsiblePayer(result, x, y, deltas);
         }
     }
     SettleHu(result, x, y, deltas);
     if (SumChairs(deltas) != 0) {
         RulesLog("%s", "错误的记分错误，记分总和不为0!");
-        for (int c = 0; c < m_chairCount; ++c) {
+        for (int c = 0; c < m_chair_count; ++c) {
             deltas[c] = 0;
         }
     }
@@ -225,15 +225,15 @@ int CQuliGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas
 
 int CQuliGameLogic::SettleResponsiblePayer(std::uint8_t* result, int, int, i32* deltas)
 {
-    const int winner = m_huSummary.firstWinner;
+    const int winner = m_hu_summary.firstWinner;
     if (!ValidSeat(winner)) {
         return -1;
     }
-    const int payer = m_claimSources[winner][2];
+    const int payer = m_claim_sources[winner][2];
     if (!ValidSeat(payer) || payer == winner) {
         return -1;
     }
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         if (c != payer && deltas[c] < 0) {
             deltas[payer] += deltas[c];
             deltas[c] = 0;
@@ -253,9 +253,9 @@ int CQuliGameLogic::FillSeatResult(int chair, std::uint8_t* out, const MJHuResul
     b.huWords[1] = huResult.flags[1];
     std::copy(std::begin(huResult.counters), std::end(huResult.counters), b.counters);
     b.fanTotal = SumFanCounters(huResult, kHuCounters);
-    b.exposedKongScore = m_exposedKongScores[Seat(chair)];
-    b.addedKongScore = m_addedKongScores[Seat(chair)];
-    b.concealedKongScore = m_concealedKongScores[Seat(chair)];
+    b.exposedKongScore = m_exposed_kong_scores[Seat(chair)];
+    b.addedKongScore = m_added_kong_scores[Seat(chair)];
+    b.concealedKongScore = m_concealed_kong_scores[Seat(chair)];
     return 1;
 }
 
@@ -263,7 +263,7 @@ int CQuliGameLogic::FillResult(std::uint8_t* out, int x, int y)
 {
     auto& r = *reinterpret_cast<QuliResultRecord*>(out);
     for (int c = 0; c < 4; ++c) {
-        const bool seated = c < m_chairCount;
+        const bool seated = c < m_chair_count;
         r.handCounts[c] = seated ? CountChairCards(c) : 0;
         if (seated) {
             ListHandCards(c, r.handIds[c], 32);
@@ -283,7 +283,7 @@ int CQuliGameLogic::FillResult(std::uint8_t* out, int x, int y)
                 r.melds[c][used++] = peng;
             }
         }
-        for (const auto* kongs : { &m_exposedKongs[c], &m_concealedKongs[c], &m_addedKongs[c] }) {
+        for (const auto* kongs : { &m_exposed_kongs[c], &m_concealed_kongs[c], &m_added_kongs[c] }) {
             for (const MeldRecord& kong : *kongs) {
                 if (used >= 4) {
                     break;
@@ -302,8 +302,8 @@ int CQuliGameLogic::FillResult(std::uint8_t* out, int x, int y)
             }
         }
         for (int i = 0; i < 4; ++i) {
-            r.concealedKongTiles[c][i] = i < static_cast<int>(m_concealedKongs[c].size())
-                                             ? m_concealedKongs[c][static_cast<std::size_t>(i)].tiles[0]
+            r.concealedKongTiles[c][i] = i < static_cast<int>(m_concealed_kongs[c].size())
+                                             ? m_concealed_kongs[c][static_cast<std::size_t>(i)].tiles[0]
                                              : -1;
         }
     }
@@ -317,24 +317,24 @@ int CQuliGameLogic::FillResult(std::uint8_t* out, int x, int y)
     std::memset(r.fanNames, 0, sizeof r.fanNames);
     gbk::copy_to(r.fanNames, sizeof r.fanNames, names); // cut on a character boundary
     std::fill(std::begin(r.mj.variantZeros), std::end(r.mj.variantZeros), 0);
-    r.mj.variantChairCount = m_chairCount;
+    r.mj.variantChairCount = m_chair_count;
     r.streakFactor = GetStreakFactor();
 
     CMJGameLogic::FillResult(out, x, y);
 
-    for (int c = 0; c < m_chairCount; ++c) {
+    for (int c = 0; c < m_chair_count; ++c) {
         FillSeatResult(c,
                        out + sizeof(QuliResultRecord) + sizeof(SeatResultBlock) * static_cast<std::size_t>(c),
-                       m_huResults[c]);
-        FillSeatResult(c, reinterpret_cast<std::uint8_t*>(&m_keptSeats[c]), m_huResults[c]);
+                       m_hu_results[c]);
+        FillSeatResult(c, reinterpret_cast<std::uint8_t*>(&m_kept_seats[c]), m_hu_results[c]);
         const GameResultRecord& g = r.mj.card.base;
-        m_lastScoreChanges[c] = g.scoreChanges[c];
-        m_scoreTotals[c] += g.scoreChanges[c];
-        m_lastSilverChanges[c] = g.silverChanges[c];
-        m_silverTotals[c] += g.silverChanges[c];
+        m_last_score_changes[c] = g.scoreChanges[c];
+        m_score_totals[c] += g.scoreChanges[c];
+        m_last_silver_changes[c] = g.silverChanges[c];
+        m_silver_totals[c] += g.silverChanges[c];
     }
-    m_firstResultFlag = 0;
-    std::memcpy(&m_keptResult, out, sizeof m_keptResult);
+    m_first_result_flag = 0;
+    std::memcpy(&m_kept_result, out, sizeof m_kept_result);
     return 0;
 }
 
@@ -350,20 +350,20 @@ int CQuliGameLogic::FillSeatInfo(std::uint8_t* out, int size, int chair, int fla
     FillStateSummary(out, 0);
     FillMeldBlock(reinterpret_cast<std::uint8_t*>(&r.melds), 0);
     for (int c = 0; c < 4; ++c) {
-        r.handCounts[c] = c < m_chairCount ? CountChairCards(c) : 0;
-        r.lastScoreChanges[c] = m_lastScoreChanges[c];
-        r.scoreTotals[c] = m_scoreTotals[c];
-        r.lastSilverChanges[c] = m_lastSilverChanges[c];
-        r.silverTotals[c] = m_silverTotals[c];
+        r.handCounts[c] = c < m_chair_count ? CountChairCards(c) : 0;
+        r.lastScoreChanges[c] = m_last_score_changes[c];
+        r.scoreTotals[c] = m_score_totals[c];
+        r.lastSilverChanges[c] = m_last_silver_changes[c];
+        r.silverTotals[c] = m_silver_totals[c];
     }
     UT_FillInvalid(r.handIds, 32);
     if (!flag && ValidSeat(chair)) {
         ListHandCards(chair, r.handIds, 32);
     }
-    r.firstResultFlag = m_firstResultFlag;
-    r.keptResult = m_keptResult;
+    r.firstResultFlag = m_first_result_flag;
+    r.keptResult = m_kept_result;
     for (int c = 0; c < 4; ++c) {
-        r.keptSeats[c] = m_keptSeats[c];
+        r.keptSeats[c] = m_kept_seats[c];
     }
     return 1;
 }
@@ -379,7 +379,7 @@ int CQuliGameLogic::FillBriefInfo(std::uint8_t* out, int size, int chair, int fl
     auto& r = *reinterpret_cast<BriefInfoRecord*>(out);
     FillStateSummary(out, 0);
     for (int c = 0; c < 4; ++c) {
-        r.handCounts[c] = c < m_chairCount ? CountChairCards(c) : 0;
+        r.handCounts[c] = c < m_chair_count ? CountChairCards(c) : 0;
         const int n = std::min<int>(static_cast<int>(m_flowers[c].size()), 36);
         for (int i = 0; i < 36; ++i) {
             r.flowers[c][i] = i < n ? m_flowers[c][static_cast<std::size_t>(i)] : -1;
@@ -396,7 +396,7 @@ int CQuliGameLogic::FillBriefInfo(std::uint8_t* out, int size, int chair, int fl
 int CQuliGameLogic::CheckConcealedHand(int chair, int, MJHuResult* result, int mode)
 {
     const int c = Seat(chair);
-    if ((mode & kHuSelfDrawn) && m_pengs[c].empty() && m_chis[c].empty() && m_exposedKongs[c].empty()) {
+    if ((mode & kHuSelfDrawn) && m_pengs[c].empty() && m_chis[c].empty() && m_exposed_kongs[c].empty()) {
         result->flags[0] |= static_cast<std::int32_t>(kBonusConcealedHand);
         return static_cast<int>(kBonusConcealedHand);
     }
@@ -405,7 +405,7 @@ int CQuliGameLogic::CheckConcealedHand(int chair, int, MJHuResult* result, int m
 
 int CQuliGameLogic::CheckAllExposedWin(int chair, int, MJHuResult* result, int mode)
 {
-    if ((mode & kHuOnDiscard) && CountChairCards(chair) == 1 && m_concealedKongs[Seat(chair)].empty()) {
+    if ((mode & kHuOnDiscard) && CountChairCards(chair) == 1 && m_concealed_kongs[Seat(chair)].empty()) {
         result->flags[0] |= static_cast<std::int32_t>(kBonusAllExposed);
         return static_cast<int>(kBonusAllExposed);
     }
@@ -415,8 +415,8 @@ int CQuliGameLogic::CheckAllExposedWin(int chair, int, MJHuResult* result, int m
 int CQuliGameLogic::GetKongWeight(int chair) const
 {
     const int c = Seat(chair);
-    return static_cast<int>(m_exposedKongs[c].size() + 2 * m_concealedKongs[c].size() +
-                            m_addedKongs[c].size());
+    return static_cast<int>(m_exposed_kongs[c].size() + 2 * m_concealed_kongs[c].size() +
+                            m_added_kongs[c].size());
 }
 
 int CQuliGameLogic::SortInts(std::int32_t* values, int n) const
@@ -452,7 +452,7 @@ int CQuliGameLogic::CountHandAndMelds(int chair, MJTileCounts& counts, int flags
         }
     }
     if (flags & kMeldGroupKongs) {
-        for (const auto* kongs : { &m_exposedKongs[c], &m_concealedKongs[c], &m_addedKongs[c] }) {
+        for (const auto* kongs : { &m_exposed_kongs[c], &m_concealed_kongs[c], &m_added_kongs[c] }) {
             for (const MeldRecord& kong : *kongs) {
                 for (int id : kong.tiles) {
                     add(id);
@@ -475,7 +475,7 @@ int CQuliGameLogic::AppendExposedMelds(int chair, MJHuResult* result, int flags)
     const int c = Seat(chair);
     auto kindOf = [&](int id) { return id >= 0 ? GetCardKind(id) : 0; };
     if (flags & kMeldGroupKongs) {
-        for (const auto* kongs : { &m_concealedKongs[c], &m_exposedKongs[c], &m_addedKongs[c] }) {
+        for (const auto* kongs : { &m_concealed_kongs[c], &m_exposed_kongs[c], &m_added_kongs[c] }) {
             for (const MeldRecord& kong : *kongs) {
                 MJ_AddMeldKinds(result, kMeldTriplet, kindOf(kong.tiles[0]), kindOf(kong.tiles[1]),
                                 kindOf(kong.tiles[2]), 0);
@@ -529,7 +529,7 @@ int CQuliGameLogic::FindBestHuAnyTile(int chair, MJHuResult* out)
     int best = 0;
     int seenKinds[kCountSlots] = {};
     for (int id = 0; id < m_cards.totalCards; ++id) {
-        const int kind = MJ_GetTileKind(id, m_optionWord);
+        const int kind = MJ_GetTileKind(id, m_option_word);
         if (!MJ_IsCountKind(kind) || seenKinds[kind]) {
             continue;
         }
@@ -550,11 +550,11 @@ int CQuliGameLogic::RotateCounter(int chair)
         return -1;
     }
     int most = m_rotation[0];
-    for (int c = 0; c < m_chairCount && c < 4; ++c) {
+    for (int c = 0; c < m_chair_count && c < 4; ++c) {
         most = std::max(most, m_rotation[c]);
     }
     m_rotation[chair] = m_rotation[chair] == most ? most + 1 : most;
-    for (int c = 0; c < m_chairCount && c < 4; ++c) {
+    for (int c = 0; c < m_chair_count && c < 4; ++c) {
         if (m_rotation[c] == most - 2) {
             m_rotation[c] = 0;
             return c;

@@ -3,6 +3,7 @@
 // not work on entities.
 
 #include "engine/AssetPath.h"
+#include "engine/Colour.h"
 #include "engine/DisplayList.h"
 #include "engine/EngineClock.h"
 #include "engine/EngineLog.h"
@@ -25,7 +26,7 @@ namespace script {
 
 namespace {
 
-constexpr engine::ColourRef kKeyColour = 0xff00ff;
+using engine::kKeyColour;
 constexpr int kDefaultDisplayLayer = 4;
 constexpr int kFirstItemLayer = 1;
 constexpr int kLastItemLayer = 4;

@@ -6,6 +6,7 @@
 // ±kMaxCoordinate, sizes within 0..kMaxEntitySize, angles and alphas finite.
 
 #include "engine/ApplyParams.h"
+#include "engine/Colour.h"
 #include "engine/EffectSteps.h"
 #include "engine/Entity.h"
 #include "engine/EntityEffects.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr std::int64_t kMaxCoordinate = 1 << 24;
 constexpr std::int64_t kMaxEntitySize = 4096;
 constexpr int kTextKind = static_cast<int>(engine::EntityKind::Text);
-constexpr engine::ColourRef kKeyColour = 0xff00ff;
+using engine::kKeyColour;
 constexpr int kApplyLevel = 2;
 
 // Link flags of 绑定实体.

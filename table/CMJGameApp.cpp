@@ -172,7 +172,7 @@ void CMJGameApp::Reconnect()
             int seconds = kReconnectBoxSeconds;
             GameMessageBox("您的网络出现了异常，请重新登录大厅。", "确定", "取消", &seconds, kBoxInformation);
             if (CMJGameFrameWnd* closing = GetMainFrameWnd())
-                closing->post_message(kWmClose, 0, 0);
+                closing->post_message(client::CGameFrameWnd::kWmClose, 0, 0);
         }
     }
     m_reconnecting = false;

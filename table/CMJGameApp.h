@@ -38,7 +38,6 @@ public:
     static constexpr int kReconnectPauseMs = 3000;
     static constexpr int kReconnectBoxSeconds = 10;
     static constexpr int kBoxInformation = 0x41;
-    static constexpr std::uint32_t kWmClose = 0x0010;
 
     CMJGameApp(std::string name, int default_port, int version_major, int version_minor);
     ~CMJGameApp() override;

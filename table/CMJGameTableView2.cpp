@@ -1,7 +1,7 @@
 #include "table/CMJGameTableView2.h"
 
 #include "client/controls/CFlatButton.h"
-#include "platform/media/FaceMap.h"
+#include "host/media/FaceMap.h"
 #include "table/CMJGameApp.h"
 #include "table/TableScene.h"
 #include "table/TableSkin.h"

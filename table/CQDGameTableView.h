@@ -21,7 +21,7 @@
 
 #include "client/panes/CGameTableView.h"
 #include "engine/EngineHost.h"
-#include "platform/qt/EngineWidgetBridge.h"
+#include "host/qt/EngineWidgetBridge.h"
 
 #include <chrono>
 #include <cstdint>
@@ -68,7 +68,7 @@ private:
     void note_first_frame();
     void log_frames();
 
-    mutable platform::EngineWidgetBridge m_bridge;
+    mutable host::EngineWidgetBridge m_bridge;
     std::chrono::steady_clock::time_point m_started_at {};
     bool m_first_frame_noted { false };
 };

@@ -4,10 +4,10 @@
 // operations a resynchronisation and the view's services call. The application owns the scene
 // for the whole process; the view only borrows its engine object.
 //
-// The table class chain (the mahjong table, its scene and this game's scene) implements it. A
-// class that also derives from MJTableCore gives ClearTable and LogGameMessage one override
-// each, which stands for both bases. Until that chain exists the application holds the cloth
-// scene (ClothScene.h).
+// CMJTableScene, the engine-drawn table, implements it (the application makes this game's
+// CQuliTableScene): its engine object and its seat map are the scene itself. ClearTable and
+// LogGameMessage are named by MJTableCore as well; the scene's one override of each stands for
+// both bases.
 //
 // Everything runs on the GUI thread.
 

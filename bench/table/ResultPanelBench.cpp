@@ -11,7 +11,7 @@
 #include "engine/EngineClock.h"
 #include "engine/EngineHost.h"
 #include "engine/ResourceManager.h"
-#include "platform/media/FreeTypeGlyphSource.h"
+#include "host/media/FreeTypeGlyphSource.h"
 #include "rules/LogicRecords.h"
 #include "table/core/CQuliSeatPainter.h"
 #include "table/scene/CQuliTableScene.h"

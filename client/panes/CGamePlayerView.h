@@ -37,9 +37,6 @@ class CGamePlayerView : public CGameFormView
     Q_OBJECT
 public:
     static constexpr int kListId = 1;
-    // The 211030 score update: a count, then entries of 13 ints, the user id at entry byte 16.
-    static constexpr std::size_t kScoreEntryBytes = 52;
-    static constexpr std::size_t kScoreEntryUserAt = 16;
     static constexpr int kMenuIconSize = 16;
 
     explicit CGamePlayerView(int template_id, QWidget* parent = nullptr);

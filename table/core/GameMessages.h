@@ -71,7 +71,7 @@ constexpr int kStateRequest = 229505;
 namespace game_reply {
 constexpr int kDone = 10;
 constexpr int kWaitForOthers = 210050; // a kong that can be robbed, a win another may claim
-constexpr int kNoTile = 229101;        // nothing left to draw or to replace a flower with
+constexpr int kNoTileGiven = 229101;   // nothing left to draw or to replace a flower with
 constexpr int kDiscardFailed = 10100;  // set by the client: the discard request failed
 constexpr int kDiscardRefused = 229450;
 } // namespace game_reply

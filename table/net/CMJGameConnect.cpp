@@ -230,7 +230,7 @@ int CMJGameConnect::SendForTile(std::string& text, int request_id, int echo_id,
     const Exchange exchange = Request(text, request_id, body, true);
     if (!exchange.sent)
         return 0;
-    if (exchange.code == game_reply::kNoTile) {
+    if (exchange.code == game_reply::kNoTileGiven) {
         reply.tile = kWireNoTile;
         return 0;
     }

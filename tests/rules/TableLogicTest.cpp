@@ -38,7 +38,7 @@ public:
         SeatPlayer(chair, std::move(p));
         SetPlayerFlags(chair, flags);
     }
-    int Games() const { return m_gamesPlayed; }
+    int Games() const { return m_games_played; }
 };
 
 } // namespace
@@ -384,7 +384,7 @@ public:
     }
     void Win(int winner, int claimsOfChair0)
     {
-        m_huSummary.firstWinner = winner, m_pengMatrix[winner][0] = claimsOfChair0;
+        m_hu_summary.firstWinner = winner, m_peng_matrix[winner][0] = claimsOfChair0;
     }
 };
 

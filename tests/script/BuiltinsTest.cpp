@@ -8,7 +8,7 @@
 #include "engine/EntityKinds.h"
 #include "engine/FilePaths.h"
 #include "engine/TextEntity.h"
-#include "platform/media/FreeTypeGlyphSource.h"
+#include "host/media/FreeTypeGlyphSource.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 // only, the input the running view passes on and drops, the hover ticks' enter and leave, and the
 // turn clock as the view's game timer.
 #include "AppFixture.h"
+#include "ClothScene.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/PaneMessages.h"
 #include "engine/GlyphSource.h"
 #include "engine/MainWindowPort.h"
+#include "host/media/FreeTypeGlyphSource.h"
 #include "net/NkbLog.h"
 #include "platform/DailyLog.h"
-#include "platform/media/FreeTypeGlyphSource.h"
 #include "platform/qt/GbkQt.h"
 #include "table/CMJGameTableView2.h"
 #include "table/CMainFrame.h"
-#include "table/ClothScene.h"
 #include "table/ProgramPorts.h"
 
 #include <QCursor>

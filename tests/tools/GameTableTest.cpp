@@ -412,8 +412,8 @@ TEST(GameTable, BadRequestsAreRefusedWithTheGamesCodesAndPlayGoesOn)
           table::game_reply::kDiscardRefused },
         { "another chair's discard", table::game_request::kDiscard, discard(held, 1, other_chair),
           table::game_reply::kDiscardRefused },
-        { "draw out of turn", table::game_request::kDraw, draw, table::game_reply::kNoTile },
-        { "short draw", table::game_request::kDraw, Bytes(40, 0), table::game_reply::kNoTile },
+        { "draw out of turn", table::game_request::kDraw, draw, table::game_reply::kNoTileGiven },
+        { "short draw", table::game_request::kDraw, Bytes(40, 0), table::game_reply::kNoTileGiven },
         { "chow", table::game_request::kChow, claim, client::reply_code::kUnsupported },
         { "pong of no discard", table::game_request::kPong, claim, client::reply_code::kFailed },
         { "kong of no discard", table::game_request::kKong, claim, client::reply_code::kFailed },
@@ -422,7 +422,7 @@ TEST(GameTable, BadRequestsAreRefusedWithTheGamesCodesAndPlayGoesOn)
         { "added kong without a pong", table::game_request::kKongClaim, added, client::reply_code::kFailed },
         { "win on no discard", table::game_request::kWin, win, 10100 },
         { "self-drawn win on a tile not held", table::game_request::kWin, self_win, 10100 },
-        { "flower that is none", table::game_request::kFlower, flower, table::game_reply::kNoTile },
+        { "flower that is none", table::game_request::kFlower, flower, table::game_reply::kNoTileGiven },
         { "a stranger's header", table::game_request::kPass, stranger_pass, client::reply_code::kAuthFailed },
         { "answer to nobody's ask", table::game_request::kLookAtHandAnswer, look,
           client::reply_code::kFailed },
@@ -491,7 +491,7 @@ TEST(GameTable, OnlyTheNextChairMayReportAStalledPlayerAndNobodySpeaksForAnother
     EXPECT_EQ(t.link_of(next)
                   .Request(table::game_request::kDraw, BytesOf(table::DrawBody(stalled.head(), 0, 501)), true)
                   .code,
-              table::game_reply::kNoTile);
+              table::game_reply::kNoTileGiven);
     // Leaving in another's name leaves nobody.
     client::LeaveGameValues leave;
     leave.target_user = 501;

@@ -147,7 +147,7 @@ void GameTable::RunDue()
         const std::uint32_t now = m_clock.now_ms();
         if (m_waiting_draw && static_cast<std::int32_t>(now - m_waiting_draw->since) >=
                                   static_cast<std::int32_t>(kMaxDrawWaitMs)) {
-            answer_waiting_draw(game_reply::kNoTile);
+            answer_waiting_draw(game_reply::kNoTileGiven);
         } else if (due(m_start_due, now)) {
             m_start_due.reset();
             start_hand();

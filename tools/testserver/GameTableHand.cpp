@@ -570,7 +570,7 @@ void GameTable::exec_claim(ClaimKind kind, int chair, const rules::MJRequest& re
               std::to_string(body.chair));
         answer(ctx, game_reply::kDone);
         send_meld(game_notice::kPong, chair, body, {}, by_server, false);
-        answer_waiting_draw(game_reply::kNoTile);
+        answer_waiting_draw(game_reply::kNoTileGiven);
         m_drawn = -1;
         m_first_turn = false;
         enter_phase(Phase::Turn, chair);
@@ -584,7 +584,7 @@ void GameTable::exec_claim(ClaimKind kind, int chair, const rules::MJRequest& re
             m_kong.reset();
         } else {
             m_logic->ExecMingGang(request);
-            answer_waiting_draw(game_reply::kNoTile);
+            answer_waiting_draw(game_reply::kNoTileGiven);
         }
         event(std::string(added ? "added-kong " : "kong ") + std::to_string(chair) + " " +
               std::to_string(body.tile));
@@ -610,7 +610,7 @@ bool GameTable::win(int chair, rules::MJRequest request, const Context& ctx)
     event("win " + std::to_string(chair) + " " + std::to_string(request.tile()) + " kind " +
           std::to_string(request.v[6]));
     answer(ctx, game_reply::kDone);
-    answer_waiting_draw(game_reply::kNoTile);
+    answer_waiting_draw(game_reply::kNoTileGiven);
     end_hand(true);
     return true;
 }
@@ -754,7 +754,7 @@ void GameTable::answer_tile(const Context& ctx, int chair, const Replacement& ti
     reply.wall_position = tile.wall_position;
     reply.value = tile.tile >= 0 ? win_word(chair) : 0;
     const auto bytes = reply.Encode();
-    answer(ctx, tile.tile >= 0 ? game_reply::kDone : game_reply::kNoTile,
+    answer(ctx, tile.tile >= 0 ? game_reply::kDone : game_reply::kNoTileGiven,
            std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
@@ -857,7 +857,7 @@ void GameTable::end_hand(bool won)
     m_deadline.reset();
     m_held.reset();
     m_kong.reset();
-    answer_waiting_draw(game_reply::kNoTile);
+    answer_waiting_draw(game_reply::kNoTileGiven);
     for (auto& [session, onlooker] : m_onlookers) {
         onlooker.allowed = false;
         onlooker.asked = false;

@@ -22,7 +22,7 @@ std::int32_t refusal_code(std::int32_t id)
         return game_reply::kDiscardRefused;
     case game_request::kDraw:
     case game_request::kFlower:
-        return game_reply::kNoTile;
+        return game_reply::kNoTileGiven;
     default:
         return reply_code::kFailed;
     }
@@ -212,7 +212,7 @@ void GameTable::on_leave(const Context& ctx, const std::vector<std::uint8_t>& by
     m_deadline.reset();
     m_held.reset();
     m_kong.reset();
-    answer_waiting_draw(game_reply::kNoTile);
+    answer_waiting_draw(game_reply::kNoTileGiven);
     for (Seat& s : m_seats)
         s.ready = false;
     seat = Seat { seat.bot_chair };
@@ -335,7 +335,7 @@ void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::ui
     const Seat& own = m_seats[static_cast<std::size_t>(chair)];
     if (body.get_i32<DrawBody::At::own_chair>() != chair ||
         body.get_i32<DrawBody::At::own_user>() != own.user_id)
-        return refuse(ctx, game_reply::kNoTile, "draw from a stranger");
+        return refuse(ctx, game_reply::kNoTileGiven, "draw from a stranger");
     const int watched = (chair + 1) % 4;
     if (head.chair_no == watched && head.user_id == m_seats[static_cast<std::size_t>(watched)].user_id &&
         head.room_id == m_room && head.table_no == m_table) {
@@ -351,7 +351,7 @@ void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::ui
         return;
     }
     if (!own_header(head, chair))
-        return refuse(ctx, game_reply::kNoTile, "header of another chair");
+        return refuse(ctx, game_reply::kNoTileGiven, "header of another chair");
     if (m_phase == Phase::Draw && m_turn == chair)
         return draw_for(chair, ctx, false);
     if (m_phase == Phase::Claims && m_logic->GetNextChair(m_discarder) == chair && !m_waiting_draw) {
@@ -365,7 +365,7 @@ void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::ui
         event("draw-waits " + std::to_string(chair));
         return close_claims_if_over(false);
     }
-    refuse(ctx, game_reply::kNoTile, "not its draw");
+    refuse(ctx, game_reply::kNoTileGiven, "not its draw");
 }
 
 void GameTable::on_pass(const Context& ctx, int chair, const PassBody& body)
@@ -501,7 +501,7 @@ void GameTable::on_flower(const Context& ctx, int chair, const FlowerBody& body)
     request.v[3] = chair;
     request.v[4] = body.flower();
     if (m_phase != Phase::Turn || m_turn != chair || !m_logic->CheckFlowerRequest(request))
-        return refuse(ctx, game_reply::kNoTile, "no flower " + std::to_string(body.flower()));
+        return refuse(ctx, game_reply::kNoTileGiven, "no flower " + std::to_string(body.flower()));
     const std::int32_t tile = m_logic->ReplaceFlower(chair, body.flower());
     const Replacement replacement { tile, tile >= 0 ? m_logic->FindCardIndex(tile) : -1 };
     m_drawn = tile;

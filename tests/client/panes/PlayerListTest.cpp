@@ -1,5 +1,6 @@
 #include "../ConnectFixture.h"
 #include "PaneSupport.h"
+#include "client/CGameNotify.h"
 #include "client/CIconMenu.h"
 #include "client/MenuFlags.h"
 #include "client/MenuResources.h"
@@ -404,7 +405,7 @@ TEST_F(PlayerList, UpdatesFindRowsByUserIdAndBoundTheirCounts)
     m_app.FindPlayer(100)->set_level(5, "高手");
     std::vector<std::uint8_t> data = le_ints({ 9 });
     for (int user : { 103, 999, 100 }) {
-        std::vector<std::uint8_t> entry = le_ints({ 0, 0, 0, 0, user }, CGamePlayerView::kScoreEntryBytes);
+        std::vector<std::uint8_t> entry = le_ints({ 0, 0, 0, 0, user }, client::CGameNotify::kScoreEntryBytes);
         data.insert(data.end(), entry.begin(), entry.end());
     }
     m_view->OnScoreUpdate(data);

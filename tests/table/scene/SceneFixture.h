@@ -13,7 +13,7 @@
 #include "engine/Entity.h"
 #include "engine/EntityKinds.h"
 #include "engine/ResourceManager.h"
-#include "platform/media/FreeTypeGlyphSource.h"
+#include "host/media/FreeTypeGlyphSource.h"
 #include "table/core/CQuliSeatPainter.h"
 #include "table/scene/CQuliTableScene.h"
 

@@ -26,8 +26,10 @@ class QMouseEvent;
 class QWidget;
 
 namespace platform {
-
 class MessageTarget;
+}
+
+namespace host {
 
 namespace mouse_key {
 inline constexpr int kLeftButton = 0x0001;  // MK_LBUTTON
@@ -53,7 +55,8 @@ Qt::CursorShape CursorShapeOf(const engine::Cursor& cursor);
 class EngineWidgetBridge final : public QObject, public engine::HostPort, public engine::CursorPort
 {
 public:
-    EngineWidgetBridge(QWidget& widget, MessageTarget& target, engine::HostInputOptions options = {});
+    EngineWidgetBridge(QWidget& widget, platform::MessageTarget& target,
+                       engine::HostInputOptions options = {});
     ~EngineWidgetBridge() override;
 
     engine::EngineHost& host() { return m_host; }
@@ -61,7 +64,7 @@ public:
     // The widget's events: input, size, paint and cursor requests; true when the bridge took it.
     bool handle_event(QEvent* event);
     // The target's messages: timer ticks go to the host; true when taken.
-    bool handle_message(Message& message);
+    bool handle_message(platform::Message& message);
     // Draws the engine's current frame at (0, 0) (inside a paint event of the widget).
     void paint();
     // The window's end: the engine shuts down (once; the bridge's end does it otherwise).
@@ -87,7 +90,7 @@ private:
     bool already_forwarded(const QKeyEvent& event) const;
 
     QWidget& m_widget;
-    MessageTarget& m_target;
+    platform::MessageTarget& m_target;
     engine::EngineHost m_host;
     bool m_destroyed { false };
     Qt::CursorShape m_shape { Qt::ArrowCursor };
@@ -99,4 +102,4 @@ private:
     std::uint64_t m_forwarded_time { 0 };
 };
 
-} // namespace platform
+} // namespace host

@@ -2,8 +2,8 @@
 // (pinned to FreeType 2.12.1 and the Debian files wqy-zenhei.ttc, face 1, and ukai.ttc), the synthetic
 // styles, and a PNG of marked-up GBK text drawn by the engine's renderer through it.
 
-#include "platform/media/FreeTypeGlyphSource.h"
-#include "platform/media/FaceMap.h"
+#include "host/media/FreeTypeGlyphSource.h"
+#include "host/media/FaceMap.h"
 
 #include "engine/RichTextRenderer.h"
 #include "tests/engine/SceneFixtures.h"

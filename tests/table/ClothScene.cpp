@@ -1,4 +1,4 @@
-#include "table/ClothScene.h"
+#include "ClothScene.h"
 
 #include "engine/DisplayList.h"
 #include "engine/ResourceManager.h"

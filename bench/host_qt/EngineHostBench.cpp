@@ -12,8 +12,8 @@
 #include "engine/GameBase.h"
 #include "engine/MainWindowPort.h"
 #include "engine/ResourceManager.h"
+#include "host/qt/EngineView.h"
 #include "platform/Clock.h"
-#include "platform/qt/EngineView.h"
 #include "platform/qt/GuiQueue.h"
 
 #include <QApplication>
@@ -41,7 +41,7 @@ constexpr int kIdleSeconds = 10;
 QApplication& Application()
 {
     static int argc = 1;
-    static char name[] = "bench_platform_qt";
+    static char name[] = "bench_host_qt";
     static char* argv[] = { name, nullptr };
     static QApplication* app = new QApplication(argc, argv);
     return *app;
@@ -147,7 +147,7 @@ struct HostedScene
     explicit HostedScene(bool moving) : scene(moving)
     {
         engine::SetMainWindowPort(&window);
-        view = std::make_unique<platform::EngineView>(Queue());
+        view = std::make_unique<host::EngineView>(Queue());
         view->resize(kWidth, kHeight);
         view->host().SetInitOnAttach(1);
         view->host().AttachGame(&scene);
@@ -162,7 +162,7 @@ struct HostedScene
     }
     VisibleWindow window;
     SpriteScene scene;
-    std::unique_ptr<platform::EngineView> view;
+    std::unique_ptr<host::EngineView> view;
 };
 
 // Argument 1: the render timer sleeps between frames while nothing is queued (the host's way);

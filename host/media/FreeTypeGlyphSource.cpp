@@ -1,7 +1,7 @@
-#include "platform/media/FreeTypeGlyphSource.h"
+#include "host/media/FreeTypeGlyphSource.h"
 
+#include "host/media/FaceMap.h"
 #include "platform/Gbk.h"
-#include "platform/media/FaceMap.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -4,8 +4,8 @@
 // the same format, with the same font file, as the reference.
 
 #include "engine/RichTextRenderer.h"
+#include "host/media/FreeTypeGlyphSource.h"
 #include "platform/Gbk.h"
-#include "platform/media/FreeTypeGlyphSource.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -70,7 +70,7 @@ QGuiApplication& Gui()
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
-    static char name[] = "bench_platform_media";
+    static char name[] = "bench_host_media";
     static char* argv[] = { name, nullptr };
     static QGuiApplication app(argc, argv);
     return app;

@@ -3,8 +3,8 @@
 // tone that was played. Waits are on SDL's channel-finished and music-finished hooks. A device
 // that cannot be opened is made with the "disk" driver writing into a missing folder.
 
-#include "platform/media/SdlAudioBackend.h"
-#include "platform/media/VoicePool.h"
+#include "host/media/SdlAudioBackend.h"
+#include "host/media/VoicePool.h"
 
 #include "engine/AudioPlayer.h"
 #include "engine/ProgramSounds.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/EngineWidgetBridge.h"
+#include "host/qt/EngineWidgetBridge.h"
 
 #include "engine/GameBase.h"
 #include "engine/PixelBuffer.h"
@@ -18,7 +18,7 @@
 
 #include <chrono>
 
-namespace platform {
+namespace host {
 
 namespace {
 
@@ -98,7 +98,7 @@ Qt::CursorShape CursorShapeOf(const engine::Cursor& cursor)
     }
 }
 
-EngineWidgetBridge::EngineWidgetBridge(QWidget& widget, MessageTarget& target,
+EngineWidgetBridge::EngineWidgetBridge(QWidget& widget, platform::MessageTarget& target,
                                        engine::HostInputOptions options)
     : m_widget(widget), m_target(target), m_host(*this, options)
 {
@@ -305,12 +305,12 @@ void EngineWidgetBridge::destroy()
     m_host.OnDestroy();
 }
 
-bool EngineWidgetBridge::handle_message(Message& message)
+bool EngineWidgetBridge::handle_message(platform::Message& message)
 {
-    if (message.id != timer_message)
+    if (message.id != platform::timer_message)
         return false;
     m_host.OnTimer(message.wparam);
     return true;
 }
 
-} // namespace platform
+} // namespace host

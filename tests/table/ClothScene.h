@@ -1,12 +1,12 @@
 #pragma once
-// The cloth scene: the table scene of a program whose mahjong scene is not there yet. An engine
-// object that draws the current style's table cloth ("TableCloth0.bmp" of skins/<style>/, its
+// The cloth scene: the smallest table scene, for the host view's tests. An engine object that
+// draws the current style's table cloth ("TableCloth0.bmp" of skins/<style>/, its
 // top-left 744 x 710 pixels stretched over the screen and cached) and nothing else: it has no
 // table objects to clear, restore or lay out, takes no game messages, and keeps the message log
 // of the requests the connection echoes. The style is the one the game's settings name (SKIN
 // Style0-2 and Default, read when the engine's screen is first set up).
 //
-// Owned by the application, hosted by the table view. GUI thread only.
+// Owned by its test, hosted by the table view. GUI thread only.
 
 #include "engine/GameBase.h"
 #include "table/TableScene.h"

@@ -5,24 +5,25 @@
 // engine and starts it (EngineHost::AttachGame, EngineHost::OnStartEngine). Closing the view shuts
 // the engine down.
 
+#include "host/qt/EngineWidgetBridge.h"
 #include "platform/MessageTarget.h"
-#include "platform/qt/EngineWidgetBridge.h"
 
 #include <QWidget>
 
-namespace platform {
+namespace host {
 
-class EngineView : public QWidget, public MessageTarget
+class EngineView : public QWidget, public platform::MessageTarget
 {
     Q_OBJECT
 public:
-    EngineView(MessageQueue& queue, engine::HostInputOptions options = {}, QWidget* parent = nullptr);
+    EngineView(platform::MessageQueue& queue, engine::HostInputOptions options = {},
+               QWidget* parent = nullptr);
     ~EngineView() override;
 
     engine::EngineHost& host() { return m_bridge.host(); }
     EngineWidgetBridge& bridge() { return m_bridge; }
 
-    LResult on_message(Message& message) override;
+    platform::LResult on_message(platform::Message& message) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -32,4 +33,4 @@ private:
     bool m_shown_once { false };
 };
 
-} // namespace platform
+} // namespace host

@@ -14,7 +14,7 @@
 // be opened or decoded are logged and give nothing.
 
 #include "engine/AudioBackend.h"
-#include "platform/media/VoicePool.h"
+#include "host/media/VoicePool.h"
 
 #include <chrono>
 #include <functional>

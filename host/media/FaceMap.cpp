@@ -1,4 +1,4 @@
-#include "platform/media/FaceMap.h"
+#include "host/media/FaceMap.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -4,7 +4,7 @@
 // shape reaches the widget. The engine runs on the GUI queue's timers and the real clock.
 
 #include "../../engine/EngineHostFixture.h"
-#include "QtTestApp.h"
+#include "../../platform/qt/QtTestApp.h"
 
 #include "engine/AdvancedButton.h"
 #include "engine/Entity.h"
@@ -12,7 +12,7 @@
 #include "engine/ResourceManager.h"
 #include "engine/RichTextRenderer.h"
 #include "engine/TextEntity.h"
-#include "platform/qt/EngineView.h"
+#include "host/qt/EngineView.h"
 #include "platform/qt/GuiQueue.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ protected:
     EngineViewTest()
     {
         ResourceManager::Instance().GetRichText()->Create(std::make_unique<BoxGlyphs>());
-        view = std::make_unique<platform::EngineView>(queue);
+        view = std::make_unique<host::EngineView>(queue);
         view->resize(320, 240);
         view->host().SetInitOnAttach(1);
         EXPECT_EQ(view->host().AttachGame(&scene), 1);
@@ -88,7 +88,7 @@ protected:
     RecordingLog log;
     FakeMainWindow window;
     TestScene scene;
-    std::unique_ptr<platform::EngineView> view;
+    std::unique_ptr<host::EngineView> view;
 };
 
 TEST_F(EngineViewTest, TheWidgetShowsTheEnginesFrame)
@@ -171,9 +171,9 @@ TEST_F(EngineViewTest, TheEnginesCursorShapeReachesTheWidget)
     EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
     scene.SetCursor(system_cursor::kArrow);
     EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(platform::VirtualKeyOf(Qt::Key_F2, false), 0x71);
-    EXPECT_EQ(platform::VirtualKeyOf(Qt::Key_3, true), 0x63);
-    EXPECT_EQ(platform::MouseKeyFlags(Qt::LeftButton | Qt::MiddleButton, Qt::ControlModifier), 0x19);
+    EXPECT_EQ(host::VirtualKeyOf(Qt::Key_F2, false), 0x71);
+    EXPECT_EQ(host::VirtualKeyOf(Qt::Key_3, true), 0x63);
+    EXPECT_EQ(host::MouseKeyFlags(Qt::LeftButton | Qt::MiddleButton, Qt::ControlModifier), 0x19);
 }
 
 } // namespace

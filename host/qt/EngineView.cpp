@@ -1,11 +1,11 @@
-#include "platform/qt/EngineView.h"
+#include "host/qt/EngineView.h"
 
 #include <QEvent>
 
-namespace platform {
+namespace host {
 
-EngineView::EngineView(MessageQueue& queue, engine::HostInputOptions options, QWidget* parent)
-    : QWidget(parent), MessageTarget(queue), m_bridge(*this, *this, options)
+EngineView::EngineView(platform::MessageQueue& queue, engine::HostInputOptions options, QWidget* parent)
+    : QWidget(parent), platform::MessageTarget(queue), m_bridge(*this, *this, options)
 {
 }
 
@@ -14,7 +14,7 @@ EngineView::~EngineView()
     m_bridge.destroy();
 }
 
-LResult EngineView::on_message(Message& message)
+platform::LResult EngineView::on_message(platform::Message& message)
 {
     m_bridge.handle_message(message);
     return 0;
@@ -31,4 +31,4 @@ bool EngineView::event(QEvent* event)
     return QWidget::event(event);
 }
 
-} // namespace platform
+} // namespace host

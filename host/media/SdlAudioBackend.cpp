@@ -1,4 +1,4 @@
-#include "platform/media/SdlAudioBackend.h"
+#include "host/media/SdlAudioBackend.h"
 
 #include "engine/EngineLog.h"
 

@@ -1,4 +1,4 @@
-#include "platform/media/VoicePool.h"
+#include "host/media/VoicePool.h"
 
 namespace media {
 
