@@ -117,7 +117,7 @@ constexpr int kAll = 100;
 // floor; the number kept.
 int KeepAbove(int* list, int count, int floor);
 
-class CMJTableScene : public CMJTableBase, public IMJTableHandlers, public TableScene
+class CMJTableScene : public CMJTableBase
 {
 public:
     static constexpr int kViewKind = 2;
@@ -157,6 +157,7 @@ public:
     void OnShutdown() override { SaveSettings(); }
     void OnLayout() override;
     void InitTable() override {}
+    void LoadSkinBitmaps() override {}
     void CreateFonts() override {}
 
     // ---- Start state, routing, reset.
@@ -224,6 +225,14 @@ public:
     void RedrawRiver(int seat) override;
     void RedrawPendingTile(int seat) override;
     void ShowHandTiles(int seat) override;
+    // The scene deals, marks and drags the own tiles with the table core's operations and takes
+    // pointer input through the engine; the view of kind 1's versions are not its.
+    void DealOwnHand() override { MJTableCore::DealOwnHand(); }
+    void DealAnimation() override { MJTableCore::DealAnimation(); }
+    void MarkKongCandidates() override { MJTableCore::MarkKongCandidates(); }
+    void DropDraggedTile(int target) override { MJTableCore::DropDraggedTile(target); }
+    void OnMouseMove(int flags, int x, int y) override { engine::GameBase::OnMouseMove(flags, x, y); }
+    void OnLButtonDown(int flags, int x, int y) override { engine::GameBase::OnLButtonDown(flags, x, y); }
     void AddFlower(int seat, TileId tile) override;
     void LayoutFlowerRow(int seat) override;
     virtual void OnTileClick(MJTile& record, int entry);
@@ -269,8 +278,7 @@ public:
     int OnHandTiles(const HandTilesNotice& notice) override;
     int OnLookAtHandAnswer(const LookAnswerNotice& notice) override;
     int OnPlayerStatus(const PlayerStatusNotice& notice) override;
-    virtual void HideHandFaces(int seat);
-    virtual void EndClaimChoice();
+    void EndClaimChoice() override;
     virtual void EndFlowerReveal();
 
     // ---- Operations of the later layers (empty here).
