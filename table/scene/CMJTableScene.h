@@ -224,6 +224,8 @@ public:
     void RedrawRiver(int seat) override;
     void RedrawPendingTile(int seat) override;
     void ShowHandTiles(int seat) override;
+    // The scene's hand rows follow its own tile sizes and bar, not the view of kind 1's.
+    engine::Rect GetSeatRect(int seat) const override { return MJTableCore::GetSeatRect(seat); }
     void AddFlower(int seat, TileId tile) override;
     void LayoutFlowerRow(int seat) override;
     virtual void OnTileClick(MJTile& record, int entry);
