@@ -423,11 +423,6 @@ void CMJTableBase::schedule_event(int code, int data, int delay_ms)
     ApplyDelay(delay_ms, code, engine::EventData::Owned(std::make_unique<std::int32_t>(data)), 0, 0);
 }
 
-void CMJTableBase::release_mouse_capture()
-{
-    // The engine's mouse control holds no window capture: a drag ends with the button's release.
-}
-
 ViewPoint CMJTableBase::cursor_in_table_view() const
 {
     const engine::Point p = GetLogicalSize();

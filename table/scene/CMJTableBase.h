@@ -20,13 +20,21 @@
 #include "table/core/MJTableCore.h"
 #include "table/core/MJTableHandlers.h"
 #include "table/core/TableHost.h"
+#include "table/gdi/TableBitmaps.h"
 #include "table/scene/SceneHost.h"
 #include "table/scene/TimerSteps.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+namespace gdi {
+class Dc;
+class PaintSurface;
+class WindowInput;
+} // namespace gdi
 
 namespace table {
 
@@ -337,11 +345,49 @@ public:
     virtual int BeginTileDrag(int flags, int x, int y);
     int LastCursorMode() const { return m_cursor_mode; }
 
-    // ---- The rest of the view-kind-1 drawing that the scene replaces.
-    virtual void RedrawPendingTile(int /*seat*/) {}
-    virtual void RedrawRiver(int /*seat*/) {}
-    virtual void RedrawBankerInfo() {}
-    virtual void RedrawIndicator() {}
+    // ---- The table of view kind 1: its pictures, the view it draws into and its drawing
+    // (table/gdi). While no view is attached every repaint does nothing.
+    TableBitmaps& Bitmaps() { return m_bitmaps; }
+    const TableBitmaps& Bitmaps() const { return m_bitmaps; }
+    // The view of kind 1 attaches its back buffer surface and pointer input (null detaches);
+    // with a view the layouts take the sizes of the view's pictures.
+    void AttachView(gdi::PaintSurface* surface, gdi::WindowInput* input);
+    gdi::PaintSurface* GetPaintSurface() const { return m_surface; }
+    gdi::WindowInput* GetWindowInput() const { return m_input; }
+    // Everything of the table: banker line, wall, then per seat hand, river, pending tile and
+    // flowers, last the clock.
+    virtual void PaintTable(gdi::Dc& dc);
+    virtual void DrawBankerInfo(gdi::Dc& dc);
+    virtual void PaintClock(gdi::Dc& dc);
+    virtual void DrawHand(gdi::Dc& dc, int seat);
+    virtual void DrawHandSeat0(gdi::Dc& dc);
+    virtual void DrawHandSeat1(gdi::Dc& dc);
+    virtual void DrawHandSeat2(gdi::Dc& dc);
+    virtual void DrawHandSeat3(gdi::Dc& dc);
+    virtual void DrawRiver(gdi::Dc& dc, int seat);
+    virtual void DrawRiverSeat0(gdi::Dc& dc);
+    virtual void DrawRiverSeat1(gdi::Dc& dc);
+    virtual void DrawRiverSeat2(gdi::Dc& dc);
+    virtual void DrawRiverSeat3(gdi::Dc& dc);
+    virtual void DrawPendingTile(gdi::Dc& dc, int seat);
+    virtual void DrawFlowers(gdi::Dc& dc, int seat);
+    virtual void DrawFlowersSeat0(gdi::Dc& dc);
+    virtual void DrawFlowersSeat1(gdi::Dc& dc);
+    virtual void DrawFlowersSeat2(gdi::Dc& dc);
+    virtual void DrawFlowersSeat3(gdi::Dc& dc);
+    virtual void DrawWall(gdi::Dc& dc);
+    // Partial repaints through the view's back buffer.
+    virtual void RedrawPendingTile(int seat);
+    virtual void RedrawRiver(int seat);
+    virtual void RedrawBankerInfo();
+    virtual void RedrawIndicator();
+    void ShowHandTiles(int seat) override;
+    void ShowWall() override;
+    // The hand rows of the view of kind 1: the side rows 10 pixels from the view's edges, the
+    // top and bottom rows 4 pixels.
+    engine::Rect GetSeatRect(int seat) const override;
+    // The tile sizes of the view of kind 1's pictures (the own tiles 42 x 60 at every size).
+    static TileMetrics GdiTileMetrics();
     // The look-at-hand button usable again.
     virtual void EnableLookButton();
     // The timer hook for ids 1984 to 2008 (empty in every table class).
@@ -415,8 +461,15 @@ protected:
     TimerSteps m_hand_steps { table_timer::kClockHandSteps };
     TimerSteps m_replacement_steps { table_timer::kReplacementSteps };
 
+    // Repaints `area` through the view's back buffer: the view's background, then `paint`
+    // clipped to the area, then the area shown. Nothing without a view or for an empty area.
+    void RepaintArea(const engine::Rect& area, const std::function<void(gdi::Dc&)>& paint);
+
 private:
     ISceneHost& m_services;
+    TableBitmaps m_bitmaps {};
+    gdi::PaintSurface* m_surface { nullptr };
+    gdi::WindowInput* m_input { nullptr };
     std::unique_ptr<MJSceneRequests> m_requests;
 };
 

@@ -233,6 +233,8 @@ public:
     void DropDraggedTile(int target) override { MJTableCore::DropDraggedTile(target); }
     void OnMouseMove(int flags, int x, int y) override { engine::GameBase::OnMouseMove(flags, x, y); }
     void OnLButtonDown(int flags, int x, int y) override { engine::GameBase::OnLButtonDown(flags, x, y); }
+    // The scene's hand rows follow its own tile sizes and bar, not the view of kind 1's.
+    engine::Rect GetSeatRect(int seat) const override { return MJTableCore::GetSeatRect(seat); }
     void AddFlower(int seat, TileId tile) override;
     void LayoutFlowerRow(int seat) override;
     virtual void OnTileClick(MJTile& record, int entry);

@@ -1,6 +1,11 @@
 // The table of view kind 1 without a view: the drop places of a dragged own tile, the hit tests,
 // the pointer's raise, click and right press, and the deal, dice and clock hand as timer steps.
 #include "../core/TableFixtures.h"
+// The recording double leaves a call's text to its default.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include "../gdi/RecordingDc.h"
+#pragma GCC diagnostic pop
 #include "SceneFixture.h"
 
 #include "table/scene/CMJTableBase.h"
@@ -262,6 +267,46 @@ TEST_F(TableBase, DiceAndClockHandStepOnTheViewTimerInOrder)
     }
     EXPECT_EQ(table.calls,
               (std::vector<std::string> { "DrawClock 5", "DrawClock 4", "DrawClock 3", "DrawClock 2" }));
+}
+
+TEST_F(TableBase, TheClockPaintsFaceHandAndTwoDigitsGreenKeyed)
+{
+    struct ClockTable : BaseTable
+    {
+        using BaseTable::BaseTable;
+        using table::CMJTableBase::m_clock;
+        void PaintOnly(gdi::Dc& dc) { table::CMJTableBase::PaintClock(dc); }
+    } clock_table { host, services };
+    clock_table.m_clock.shown = 1;
+    clock_table.m_clock.show_digits = 1;
+    clock_table.m_clock.seconds = 5;
+    clock_table.m_clock.shown_direction = 4;
+    gdi_test::CallLog log;
+    gdi_test::RecordingDc dc(log);
+    clock_table.PaintOnly(dc);
+    const engine::Rect r = clock_table.GetClockRect();
+    ASSERT_EQ(log.size(), 4u);
+    for (const gdi_test::Call& c : log) {
+        EXPECT_EQ(c.op, gdi_test::Op::kTransparentCopy);
+        EXPECT_EQ(c.colour, gdi::kKeyGreen);
+    }
+    EXPECT_EQ(log[0].rect, (engine::Rect { r.left, r.top, r.left + 65, r.top + 65 }));
+    EXPECT_EQ(log[1].rect, (engine::Rect { r.left + 4, r.top + 4, r.left + 60, r.top + 60 }));
+    EXPECT_EQ(log[1].src_x, 4 * 56);
+    // "05": the tens digit 0 at the digits offset, the units 5 nine pixels further.
+    EXPECT_EQ(log[2].rect, (engine::Rect { r.left + 24, r.top + 25, r.left + 32, r.top + 42 }));
+    EXPECT_EQ(log[2].src_x, 0);
+    EXPECT_EQ(log[3].rect.left, r.left + 33);
+    EXPECT_EQ(log[3].src_x, 5 * 8);
+    // Without digits only face and hand; a hidden clock draws nothing.
+    log.clear();
+    clock_table.m_clock.show_digits = 0;
+    clock_table.PaintOnly(dc);
+    EXPECT_EQ(log.size(), 2u);
+    log.clear();
+    clock_table.m_clock.shown = 0;
+    clock_table.PaintOnly(dc);
+    EXPECT_TRUE(log.empty());
 }
 
 } // namespace
