@@ -112,6 +112,8 @@ CMJGameTableView::CMJGameTableView(CMJGameApp& app, QWidget* parent)
     SetBackgroundColour(m_table_colour);
     if (CMJTableBase* table = GetTable())
         table->AttachView(this, &m_input);
+    if (CMJSeatPainter* painter = GetSeatPainter())
+        painter->SetPort(this);
 }
 
 CMJGameTableView::~CMJGameTableView()
@@ -119,6 +121,19 @@ CMJGameTableView::~CMJGameTableView()
     StopGameTimer();
     if (CMJTableBase* table = GetTable())
         table->AttachView(nullptr, nullptr);
+    if (CMJSeatPainter* painter = GetSeatPainter())
+        painter->SetPort(nullptr);
+}
+
+engine::Rect CMJGameTableView::SeatArea(int seat) const
+{
+    const CMJTableBase* table = GetTable();
+    return table ? table->GetSeatRect(seat) : engine::Rect {};
+}
+
+void CMJGameTableView::RepaintSeatBox(int /*seat*/, const engine::Rect& /*box*/)
+{
+    RedrawTable();
 }
 
 void CMJGameTableView::make_buttons()
@@ -406,6 +421,20 @@ void CMJGameTableView::note_places()
         if (b && !b->isHidden() && b->isEnabled())
             DumpPlaceForTest(name, ScreenBox { b->x(), b->y(), b->x() + b->width(), b->y() + b->height() });
     }
+    const CMJTableBase* table = GetTable();
+    if (!table)
+        return;
+    const engine::Rect row = table->GetSeatRect(kOwnSeat);
+    std::vector<PlacedTile> tiles;
+    for (int i = 0; i < table->GetHandSize(); ++i) {
+        const MJTile* r = table->GetTileRecord(static_cast<int>(PoolKind::Hand), kOwnSeat, i);
+        if (r && r->bUsed && r->bInHand)
+            tiles.push_back({ r->nTile, ScreenBox { row.left + r->nX, row.top + r->nY, row.left + r->nX + 42,
+                                                    row.top + r->nY + 60 } });
+    }
+    const bool playable = !m_app.IsLookOn() && table->PW_GetPointTo() == kOwnDirection &&
+                          table->HasDrawnTile(kOwnSeat) && table->GetWaitKind() == wait_kind::kNone;
+    DumpOwnTilesForTest(playable, tiles);
 }
 
 // ---- Painting ----
@@ -467,6 +496,7 @@ void CMJGameTableView::Present(const engine::Rect& r, bool now)
         repaint(area);
     else
         update(area);
+    note_places();
 }
 
 bool CMJGameTableView::event(QEvent* event)

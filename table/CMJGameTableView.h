@@ -17,6 +17,7 @@
 #include "platform/qt/gdi/PaintSurface.h"
 #include "platform/qt/gdi/WindowInput.h"
 #include "table/SkinnedPane.h"
+#include "table/core/CMJSeatPainter.h"
 #include "table/scene/GdiTableView.h"
 
 #include <QFont>
@@ -33,7 +34,8 @@ class CMJTableBase;
 class CMJGameTableView : public client::CGameTableView,
                          public SkinnedPane,
                          public IGdiTableView,
-                         public gdi::PaintSurface
+                         public gdi::PaintSurface,
+                         public ISeatPainterPort
 {
     Q_OBJECT
 public:
@@ -80,6 +82,12 @@ public:
     std::unique_ptr<gdi::Dc> OpenBuffer() override;
     void PaintBackground(gdi::Dc& dc, const engine::Rect& r) override;
     void Present(const engine::Rect& r, bool now = false) override;
+
+    // ISeatPainterPort: the names sit beside the table's hand rows; a changed box repaints the
+    // table with the next paint.
+    engine::Rect SeatArea(int seat) const override;
+    void RedrawSeatName(int /*seat*/) override {}
+    void RepaintSeatBox(int seat, const engine::Rect& box) override;
 
     // The command of a button (1800-1819).
     void OnCommand(int id);

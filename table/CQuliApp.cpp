@@ -4,9 +4,9 @@
 #include "net/NkbLog.h"
 #include "table/CMainFrame.h"
 #include "table/TableScene.h"
-#include "table/scene/CQuliTableScene.h"
 #include "table/net/CQuliGameConnect.h"
 #include "table/net/CQuliGameNotify.h"
+#include "table/scene/CQuliTableScene.h"
 
 #include <QWidget>
 
@@ -14,10 +14,13 @@ namespace table {
 
 CQuliSkinManager::~CQuliSkinManager() = default;
 
-CQuliApp::CQuliApp()
+CQuliApp::CQuliApp() : CQuliApp(TableFactory {}) {}
+
+CQuliApp::CQuliApp(const TableFactory& make_table)
     : CMJGameApp(kGameName, kDefaultPort, kVersionMajor, kVersionMinor),
       m_connect(std::make_unique<CQuliGameConnect>(*this)),
-      m_notify(std::make_unique<CQuliGameNotify>(*this, *this)), m_table_scene(CreateTableScene())
+      m_notify(std::make_unique<CQuliGameNotify>(*this, *this)),
+      m_table_scene(make_table ? make_table(*this, m_scene_host) : CreateTableScene())
 {
 }
 

@@ -10,13 +10,14 @@
 // Everything runs on the GUI thread.
 
 #include "client/CSkinManager.h"
-#include "table/AppSceneHost.h"
 #include "table/AppDialogs.h"
+#include "table/AppSceneHost.h"
 #include "table/CMJGameApp.h"
 #include "table/core/CQuliSeatPainter.h"
 #include "table/core/CQuliTableConfig.h"
 #include "table/core/GameSettings.h"
 
+#include <functional>
 #include <memory>
 
 namespace table {
@@ -43,7 +44,11 @@ public:
     // The popup sits this far left of the player list.
     static constexpr int kDetailsGap = 5;
 
+    // Makes the table object the application owns (test builds put another table class there).
+    using TableFactory = std::function<std::unique_ptr<TableScene>(CQuliApp&, AppSceneHost&)>;
+
     CQuliApp();
+    explicit CQuliApp(const TableFactory& make_table);
     ~CQuliApp() override;
 
     // Settings, chair count 4, then the mahjong and framework start-up and the main frame.

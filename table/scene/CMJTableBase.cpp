@@ -408,14 +408,16 @@ int CMJTableBase::SendPlayerStatus(int status)
 
 // ---- The core's engine ports ----
 
+// With a view of kind 1 attached the table lays itself out in that view; else in the engine's
+// logical view.
 int CMJTableBase::view_width() const
 {
-    return GetLogicalWidth();
+    return GetPaintSurface() ? Host().GetMainViewWidth() : GetLogicalWidth();
 }
 
 int CMJTableBase::view_height() const
 {
-    return GetLogicalHeight();
+    return GetPaintSurface() ? Host().GetMainViewHeight() : GetLogicalHeight();
 }
 
 void CMJTableBase::schedule_event(int code, int data, int delay_ms)

@@ -106,8 +106,6 @@ int CMJTableBase::ControlOfClaim(int kind)
 
 void CMJTableBase::EnableClaimButton(int button, int on)
 {
-    if (button >= static_cast<int>(ClaimKind::Pong) && button <= static_cast<int>(ClaimKind::Pass))
-        ClaimChoice(static_cast<ClaimKind>(button)).offered = on ? 1 : 0;
     IGdiTableView* view = View();
     const int control = ControlOfClaim(button);
     if (!view || control == 0)
@@ -201,8 +199,9 @@ void CMJTableBase::CheckKongOption()
 void CMJTableBase::SetWinOption(std::uint32_t word)
 {
     const int on = win_option_of(word);
+    MJClaimChoice& win = ClaimChoice(ClaimKind::Win);
+    win.offered = on;
     if (on) {
-        MJClaimChoice& win = ClaimChoice(ClaimKind::Win);
         win.chair = OwnChair();
         win.tile = hand(kOwnSeat)[0].nTile;
         win.rob_kong = 0;
@@ -591,6 +590,9 @@ void CMJTableBase::ThrowDice()
     RollDice(dice[0], dice[1]);
     if (dice[2] > 0 && dice[3] > 0)
         RollDice(dice[2], dice[3]);
+    // The deal follows the dice on the same steps.
+    m_dice_steps.Add(0, [this] { DealAnimation(); });
+    m_dice_steps.Start(m_services);
 }
 
 // ---- Start ----
