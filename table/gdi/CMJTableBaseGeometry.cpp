@@ -3,6 +3,8 @@
 
 #include "table/scene/CMJTableBase.h"
 
+#include <algorithm>
+
 namespace table {
 
 namespace {
@@ -11,6 +13,9 @@ constexpr int kSideMargin = 10;   // left and right rows from the view's edges
 constexpr int kEndMargin = 4;     // top and bottom rows from the view's edges
 constexpr int kSideRaiseLow = 16; // side rows above the middle, low resolution
 constexpr int kSideRaise = 10;
+constexpr int kOwnLyingWidth = 26;   // a lying tile of the own seat
+constexpr int kOwnDrawnFromEnd = 26; // the drawn tile's left edge from the row's right end
+constexpr int kOwnLaidFromEnd = 62;  // the first laid tile's left edge from the row's right end
 
 } // namespace
 
@@ -52,6 +57,45 @@ engine::Rect CMJTableBase::GetSeatRect(int seat) const
     default:
         return { end_left, h - depth - kEndMargin, end_left + length, h - kEndMargin };
     }
+}
+
+void CMJTableBase::SetDrawnTile(int seat, TileId tile)
+{
+    MJTableCore::SetDrawnTile(seat, tile);
+    if (seat == kOwnSeat) {
+        hand(kOwnSeat)[0].nX = GetSeatRowLength(kOwnSeat) - kOwnDrawnFromEnd;
+    }
+}
+
+int CMJTableBase::CountLaidOwnTiles(const TileList& list, int first) const
+{
+    int ids = 0;
+    for (const TileId id : list) {
+        ids += id == kNoTile ? 0 : 1;
+    }
+    return std::clamp(ids, 0, concealed_limit(kOwnSeat) - first + 1);
+}
+
+void CMJTableBase::PlaceLaidOwnTiles(int first, int last)
+{
+    const int length = GetSeatRowLength(kOwnSeat);
+    for (int k = first; k <= last && k < hand_slots(); ++k) {
+        hand(kOwnSeat)[k].nX = length - kOwnLaidFromEnd - kOwnLyingWidth * (k - first);
+    }
+}
+
+void CMJTableBase::LayoutHandSeat3(const TileList& list)
+{
+    const int count = CountLaidOwnTiles(list, 0);
+    MJTableCore::LayoutHandSeat3(list);
+    PlaceLaidOwnTiles(1, count - 1);
+}
+
+void CMJTableBase::ShowHandFaceUpSeat3(const TileList& list)
+{
+    const int count = CountLaidOwnTiles(list, 1);
+    MJTableCore::ShowHandFaceUpSeat3(list);
+    PlaceLaidOwnTiles(1, count);
 }
 
 } // namespace table

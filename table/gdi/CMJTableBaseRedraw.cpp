@@ -142,6 +142,11 @@ void CMJTableBase::RedrawBankerInfo()
     RepaintArea(GetBankerInfoRect(), [&](gdi::Dc& dc) { DrawBankerInfo(dc); });
 }
 
+void CMJTableBase::RedrawTableRect(const engine::Rect& area)
+{
+    RepaintArea(area, [&](gdi::Dc& dc) { PaintTable(dc); });
+}
+
 void CMJTableBase::RedrawIndicator()
 {
     const engine::Rect area = GetIndicatorTileRect();

@@ -408,16 +408,15 @@ int CMJTableBase::SendPlayerStatus(int status)
 
 // ---- The core's engine ports ----
 
-// With a view of kind 1 attached the table lays itself out in that view; else in the engine's
-// logical view.
+// With a view of kind 1 the table has no engine screen and takes the view's size.
 int CMJTableBase::view_width() const
 {
-    return GetPaintSurface() ? Host().GetMainViewWidth() : GetLogicalWidth();
+    return GetPaintSurface() != nullptr ? GetMainViewWidth() : GetLogicalWidth();
 }
 
 int CMJTableBase::view_height() const
 {
-    return GetPaintSurface() ? Host().GetMainViewHeight() : GetLogicalHeight();
+    return GetPaintSurface() != nullptr ? GetMainViewHeight() : GetLogicalHeight();
 }
 
 void CMJTableBase::schedule_event(int code, int data, int delay_ms)

@@ -381,6 +381,9 @@ public:
     virtual void RedrawRiver(int seat);
     virtual void RedrawBankerInfo();
     virtual void RedrawIndicator();
+    // Everything of the table that lies in `area` painted anew over the view's background (an
+    // area whose content went away, as the enlarged indicator after its time).
+    void RedrawTableRect(const engine::Rect& area);
     void ShowHandTiles(int seat) override;
     void ShowWall() override;
     // The hand rows of the view of kind 1: the side rows 10 pixels from the view's edges, the
@@ -388,6 +391,11 @@ public:
     engine::Rect GetSeatRect(int seat) const override;
     // The tile sizes of the view of kind 1's pictures (the own tiles 42 x 60 at every size).
     static TileMetrics GdiTileMetrics();
+    // The own face-up hand of the view of kind 1 lies in lying tiles from the row's right end,
+    // its drawn tile at the very end.
+    void SetDrawnTile(int seat, TileId tile) override;
+    void LayoutHandSeat3(const TileList& list) override;
+    void ShowHandFaceUpSeat3(const TileList& list) override;
     // The look-at-hand button usable again.
     virtual void EnableLookButton();
     // The timer hook for ids 1984 to 2008 (empty in every table class).
@@ -464,6 +472,10 @@ protected:
     // Repaints `area` through the view's back buffer: the view's background, then `paint`
     // clipped to the area, then the area shown. Nothing without a view or for an empty area.
     void RepaintArea(const engine::Rect& area, const std::function<void(gdi::Dc&)>& paint);
+    // How many of the list's tiles a face-up layout of the own seat from record `first` lays.
+    int CountLaidOwnTiles(const TileList& list, int first) const;
+    // Records first..last of the own seat placed as face-up lying tiles from the row's end.
+    void PlaceLaidOwnTiles(int first, int last);
 
 private:
     ISceneHost& m_services;

@@ -235,6 +235,9 @@ public:
     void OnLButtonDown(int flags, int x, int y) override { engine::GameBase::OnLButtonDown(flags, x, y); }
     // The scene's hand rows follow its own tile sizes and bar, not the view of kind 1's.
     engine::Rect GetSeatRect(int seat) const override { return MJTableCore::GetSeatRect(seat); }
+    void SetDrawnTile(int seat, TileId tile) override { MJTableCore::SetDrawnTile(seat, tile); }
+    void LayoutHandSeat3(const TileList& list) override { MJTableCore::LayoutHandSeat3(list); }
+    void ShowHandFaceUpSeat3(const TileList& list) override { MJTableCore::ShowHandFaceUpSeat3(list); }
     void AddFlower(int seat, TileId tile) override;
     void LayoutFlowerRow(int seat) override;
     virtual void OnTileClick(MJTile& record, int entry);

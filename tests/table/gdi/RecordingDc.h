@@ -51,7 +51,7 @@ struct Call
     gdi::ColorRef colour { 0 }; // key, fill, frame or text colour
     int value { 0 };            // mode, cursor, "now"
     gdi::Font font {};
-    std::string text; // GBK
+    std::string text {}; // GBK
 };
 
 using CallLog = std::vector<Call>;
