@@ -14,14 +14,16 @@ namespace table {
 
 CQuliSkinManager::~CQuliSkinManager() = default;
 
-CQuliApp::CQuliApp() : CQuliApp(TableFactory {}) {}
-
-CQuliApp::CQuliApp(const TableFactory& make_table)
+CQuliApp::CQuliApp()
     : CMJGameApp(kGameName, kDefaultPort, kVersionMajor, kVersionMinor),
       m_connect(std::make_unique<CQuliGameConnect>(*this)),
-      m_notify(std::make_unique<CQuliGameNotify>(*this, *this)),
-      m_table_scene(make_table ? make_table(*this, m_scene_host) : CreateTableScene())
+      m_notify(std::make_unique<CQuliGameNotify>(*this, *this)), m_table_scene(CreateTableScene())
 {
+}
+
+void CQuliApp::ReplaceTableScene(std::unique_ptr<TableScene> scene)
+{
+    m_table_scene = std::move(scene);
 }
 
 std::unique_ptr<TableScene> CQuliApp::CreateTableScene()

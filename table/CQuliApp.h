@@ -17,7 +17,6 @@
 #include "table/core/CQuliTableConfig.h"
 #include "table/core/GameSettings.h"
 
-#include <functional>
 #include <memory>
 
 namespace table {
@@ -44,11 +43,7 @@ public:
     // The popup sits this far left of the player list.
     static constexpr int kDetailsGap = 5;
 
-    // Makes the table object the application owns (test builds put another table class there).
-    using TableFactory = std::function<std::unique_ptr<TableScene>(CQuliApp&, AppSceneHost&)>;
-
     CQuliApp();
-    explicit CQuliApp(const TableFactory& make_table);
     ~CQuliApp() override;
 
     // Settings, chair count 4, then the mahjong and framework start-up and the main frame.
@@ -84,6 +79,9 @@ protected:
     // and skipped).
     virtual std::unique_ptr<IPlayerDetailsPopup> CreatePlayerDetailsPopup(QWidget* owner);
     virtual std::unique_ptr<ISettingsDialog> CreateSettingsDialog(QWidget* owner);
+    // A test build's own table class in place of the game's scene, before the start-up.
+    void ReplaceTableScene(std::unique_ptr<TableScene> scene);
+    AppSceneHost& SceneHost() { return m_scene_host; }
 
 private:
     GameSettings SettingsFile() const { return GameSettings(GetIniPath()); }

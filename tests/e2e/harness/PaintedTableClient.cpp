@@ -1,7 +1,6 @@
 // The table client with the table of view kind 1: the program's application whose table object
 // is the base mahjong table (with this game's tile total, hand sizes, flower places and rule
 // word), which the frame shows in the painted table view.
-#include "rules/CQuliGameLogic.h"
 #include "table/CQuliApp.h"
 #include "table/QuliProgram.h"
 #include "table/scene/CMJTableBase.h"
@@ -20,13 +19,15 @@ public:
     int GetHandSize() const override { return table::CQuliTableScene::kHandSize; }
 };
 
+class PaintedQuliApp final : public table::CQuliApp
+{
+public:
+    PaintedQuliApp() { ReplaceTableScene(std::make_unique<PaintedQuliTable>(*this, SceneHost())); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return table::RunQuliProgram(argc, argv, [] {
-        return std::make_unique<table::CQuliApp>([](table::CQuliApp& app, table::AppSceneHost& services) {
-            return std::make_unique<PaintedQuliTable>(app, services);
-        });
-    });
+    return table::RunQuliProgram(argc, argv, [] { return std::make_unique<PaintedQuliApp>(); });
 }
