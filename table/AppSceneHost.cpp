@@ -1,5 +1,7 @@
 #include "table/AppSceneHost.h"
 
+#include "table/CMJGameFrameWnd.h"
+#include "table/CMJGameTableView.h"
 #include "table/CMJGameTableView2.h"
 #include "table/CQuliApp.h"
 #include "table/core/HandDump.h"
@@ -65,31 +67,43 @@ client::CGameApp* AppSceneHost::GetGameApp()
     return &m_app;
 }
 
+// The main frame's table view, of either kind; null while there is none.
+static client::CGameTableView* table_view(const CQuliApp& app)
+{
+    CMJGameFrameWnd* frame = app.GetMainFrameWnd();
+    return frame ? frame->GetTableView() : nullptr;
+}
+
 void AppSceneHost::KillViewTimer(std::uintptr_t id)
 {
-    if (CMJGameTableView2* view = m_app.GetMahjongTableView())
+    if (client::CGameTableView* view = table_view(m_app))
         view->kill_timer(static_cast<platform::TimerId>(id));
 }
 
 std::uintptr_t AppSceneHost::GetClockTimerId() const
 {
-    const CMJGameTableView2* view = m_app.GetMahjongTableView();
+    const client::CGameTableView* view = table_view(m_app);
     return view ? static_cast<std::uintptr_t>(view->GameTimer()) : 0;
 }
 
 void AppSceneHost::StartClockTimer()
 {
-    if (CMJGameTableView2* view = m_app.GetMahjongTableView())
+    if (client::CGameTableView* view = table_view(m_app))
         view->StartGameTimer();
 }
 
 std::uintptr_t AppSceneHost::StartViewTimer(std::uintptr_t id, int ms)
 {
-    CMJGameTableView2* view = m_app.GetMahjongTableView();
+    client::CGameTableView* view = table_view(m_app);
     if (!view || ms <= 0)
         return 0;
     view->set_timer(static_cast<platform::TimerId>(id), std::chrono::milliseconds(ms));
     return id;
+}
+
+IGdiTableView* AppSceneHost::GetGdiTableView() const
+{
+    return qobject_cast<CMJGameTableView*>(table_view(m_app));
 }
 
 } // namespace table

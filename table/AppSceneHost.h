@@ -30,6 +30,7 @@ public:
     std::uintptr_t GetClockTimerId() const override;
     void StartClockTimer() override;
     std::uintptr_t StartViewTimer(std::uintptr_t id, int ms) override;
+    IGdiTableView* GetGdiTableView() const override;
 
 private:
     CQuliApp& m_app;

@@ -10,6 +10,7 @@
 #include "platform/qt/GbkQt.h"
 #include "rules/LogicRecords.h"
 #include "table/CMJGameFrameWnd.h"
+#include "table/CMJGameTableView.h"
 #include "table/CMJGameTableView2.h"
 #include "table/TableScene.h"
 #include "table/core/CMJSeatPainter.h"
@@ -309,12 +310,22 @@ void CMJGameApp::RestartClock()
 {
     if (CMJGameTableView2* view = GetMahjongTableView())
         view->RestartClock();
+    else if (CMJGameTableView* painted = GetPaintedTableView())
+        painted->RestartClock();
 }
 
 void CMJGameApp::ResetAfterHand()
 {
     if (CMJGameTableView2* view = GetMahjongTableView())
         view->ResetAfterHand();
+    else if (CMJGameTableView* painted = GetPaintedTableView())
+        painted->ResetAfterHand();
+}
+
+CMJGameTableView* CMJGameApp::GetPaintedTableView() const
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
+    return frame ? qobject_cast<CMJGameTableView*>(frame->GetTableView()) : nullptr;
 }
 
 void CMJGameApp::BringMainWindowToFront()

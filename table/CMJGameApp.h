@@ -26,6 +26,7 @@
 namespace table {
 
 class CMJGameFrameWnd;
+class CMJGameTableView;
 class CMJGameTableView2;
 class CMJSeatMap;
 class CMJSeatPainter;
@@ -80,6 +81,8 @@ public:
     CMJGameFrameWnd* GetMainFrameWnd() const;
     // The main frame's table view of the engine-drawn scene; null while there is none.
     CMJGameTableView2* GetMahjongTableView() const;
+    // The main frame's table view of view kind 1; null while there is none.
+    CMJGameTableView* GetPaintedTableView() const;
 
     // ITableHost.
     int GetChairNO() const override { return CGameApp::GetChairNO(); }

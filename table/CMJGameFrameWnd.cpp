@@ -10,6 +10,7 @@
 #include "net/NkbLog.h"
 #include "platform/Messages.h"
 #include "table/CMJGameApp.h"
+#include "table/CMJGameTableView.h"
 #include "table/CMJGameTableView2.h"
 #include "table/SkinnedPane.h"
 #include "table/TableScene.h"
@@ -151,10 +152,8 @@ bool CMJGameFrameWnd::OnCreateClient()
 
 client::CGameTableView* CMJGameFrameWnd::CreateTableView(int view_kind, QWidget* parent)
 {
-    if (view_kind == TableScene::kViewKindGdi) {
-        net::Nkb_Log("main frame: this program has no table view of view kind 1");
-        return nullptr;
-    }
+    if (view_kind == TableScene::kViewKindGdi)
+        return new CMJGameTableView(m_mahjong_app, parent);
     return new CMJGameTableView2(m_mahjong_app, parent);
 }
 

@@ -46,6 +46,11 @@ CQuliApp::CQuliApp()
 {
 }
 
+void CQuliApp::ReplaceTableScene(std::unique_ptr<TableScene> scene)
+{
+    m_table_scene = std::move(scene);
+}
+
 std::unique_ptr<TableScene> CQuliApp::CreateTableScene()
 {
     return std::make_unique<CQuliTableScene>(*this, m_scene_host);

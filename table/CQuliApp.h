@@ -78,6 +78,9 @@ protected:
     // The game's dialogs (a factory that answers null has the call logged and skipped).
     virtual std::unique_ptr<IPlayerDetailsPopup> CreatePlayerDetailsPopup(QWidget* owner);
     virtual std::unique_ptr<ISettingsDialog> CreateSettingsDialog(QWidget* owner);
+    // A test build's own table class in place of the game's scene, before the start-up.
+    void ReplaceTableScene(std::unique_ptr<TableScene> scene);
+    AppSceneHost& SceneHost() { return m_scene_host; }
 
 private:
     GameSettings SettingsFile() const { return GameSettings(GetIniPath()); }

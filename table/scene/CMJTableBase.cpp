@@ -1,9 +1,14 @@
 #include "table/scene/CMJTableBase.h"
 
+#include "client/CGameApp.h"
+#include "client/CGameFrameWnd.h"
 #include "engine/EngineLog.h"
+#include "platform/qt/SkinLibrary.h"
 #include "table/core/ClaimVoices.h"
 #include "table/net/CMJGameConnect.h"
+#include "table/net/CMJGameNotify.h"
 #include "table/net/MJSceneRequests.h"
+#include "table/scene/GdiTableView.h"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +52,7 @@ CMJTableBase::~CMJTableBase() = default;
 
 void CMJTableBase::InitTable()
 {
-    // The skin bitmaps belong to the GDI drawing of view kind 1; the engine's hook follows.
+    LoadSkinBitmaps();
     LoadResources();
 }
 
@@ -75,9 +80,12 @@ void CMJTableBase::OnTimer(std::uintptr_t id)
         return;
     case table_timer::kIndicator: {
         m_services.KillViewTimer(id);
+        // The position comes from the server's data: only a wall place in use is cleared.
         const int position = GetTableConfig().GetIndicatorPosition();
-        if (MJTile* r = GetTileRecord(static_cast<int>(PoolKind::Wall), 0, position))
-            r->bMarked = 0;
+        if (position >= 0 && position < tile_total())
+            if (MJTile* r = GetTileRecord(static_cast<int>(PoolKind::Wall), 0, position))
+                r->bMarked = 0;
+        RedrawIndicator();
         return;
     }
     case table_timer::kWildFlash:
@@ -92,6 +100,9 @@ void CMJTableBase::OnTimer(std::uintptr_t id)
     default:
         break;
     }
+    for (TimerSteps* steps : { &m_dice_steps, &m_deal_steps, &m_hand_steps, &m_replacement_steps })
+        if (steps->OnTimer(m_services, id))
+            return;
     if (id >= table_timer::kFirstHook && id <= table_timer::kLastHook) {
         OnHookTimer(id);
         return;
@@ -173,7 +184,20 @@ void CMJTableBase::ResetTurnState()
 
 void CMJTableBase::ClearTable()
 {
+    for (TimerSteps* steps : { &m_dice_steps, &m_deal_steps, &m_hand_steps, &m_replacement_steps })
+        steps->Cancel(m_services);
     MJTableCore::ClearTable();
+}
+
+void CMJTableBase::RefreshItems(int /*kind*/)
+{
+    if (IGdiTableView* view = View())
+        view->RedrawTable();
+}
+
+IGdiTableView* CMJTableBase::View() const
+{
+    return m_services.GetGdiTableView();
 }
 
 void CMJTableBase::RestoreRecords()
@@ -206,13 +230,6 @@ void CMJTableBase::KillAutoTimers()
 }
 
 // ---- Commands of the claim buttons ----
-
-void CMJTableBase::EnableClaimButtons(int on)
-{
-    for (int button = static_cast<int>(ClaimKind::Pong); button <= static_cast<int>(ClaimKind::Pass);
-         ++button)
-        EnableClaimButton(button, on);
-}
 
 void CMJTableBase::CountDownForWait()
 {
@@ -391,24 +408,20 @@ int CMJTableBase::SendPlayerStatus(int status)
 
 // ---- The core's engine ports ----
 
+// With a view of kind 1 the table has no engine screen and takes the view's size.
 int CMJTableBase::view_width() const
 {
-    return GetLogicalWidth();
+    return GetPaintSurface() != nullptr ? GetMainViewWidth() : GetLogicalWidth();
 }
 
 int CMJTableBase::view_height() const
 {
-    return GetLogicalHeight();
+    return GetPaintSurface() != nullptr ? GetMainViewHeight() : GetLogicalHeight();
 }
 
 void CMJTableBase::schedule_event(int code, int data, int delay_ms)
 {
     ApplyDelay(delay_ms, code, engine::EventData::Owned(std::make_unique<std::int32_t>(data)), 0, 0);
-}
-
-void CMJTableBase::release_mouse_capture()
-{
-    // The engine's mouse control holds no window capture: a drag ends with the button's release.
 }
 
 ViewPoint CMJTableBase::cursor_in_table_view() const

@@ -14,18 +14,31 @@
 // (ITableHost) and the scene services (ISceneHost). GUI thread only.
 
 #include "engine/GameBase.h"
+#include "table/TableScene.h"
+#include "table/core/GameMessageBodies.h"
 #include "table/core/GameMessageNotices.h"
 #include "table/core/MJTableCore.h"
+#include "table/core/MJTableHandlers.h"
 #include "table/core/TableHost.h"
+#include "table/gdi/TableBitmaps.h"
 #include "table/scene/SceneHost.h"
+#include "table/scene/TimerSteps.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+namespace gdi {
+class Dc;
+class PaintSurface;
+class WindowInput;
+} // namespace gdi
+
 namespace table {
 
+class IGdiTableView;
 class MJSceneRequests;
 
 // Event codes the table's controls and effects raise (delivered untargeted to the table).
@@ -93,6 +106,7 @@ constexpr int kStart = 29010;
 constexpr int kButtonHover = 29011;
 constexpr int kFollowedDealer = 29012;
 constexpr int kTileHover = 29100;
+constexpr int kDice = 29101;
 constexpr int kHandTiles = 29102;
 constexpr int kDiscard = 29103;
 constexpr int kToRiver = 29104;
@@ -108,6 +122,11 @@ constexpr std::uintptr_t kLookWait = 7;
 constexpr std::uintptr_t kDelayedDraw = 10;
 constexpr std::uintptr_t kDelayedDiscard = 11;
 constexpr std::uintptr_t kSceneSpare = 100;
+// The steps of view kind 1's animations: dice, deal and the clock hand.
+constexpr std::uintptr_t kDiceSteps = 30;
+constexpr std::uintptr_t kDealSteps = 31;
+constexpr std::uintptr_t kClockHandSteps = 32;
+constexpr std::uintptr_t kReplacementSteps = 33;
 constexpr std::uintptr_t kFirstHook = 1984;
 constexpr std::uintptr_t kLastHook = 2008;
 constexpr std::uintptr_t kFirstClock = 10000;
@@ -124,14 +143,25 @@ constexpr int kKong = 2;
 constexpr int kChow = 3;
 } // namespace wait_kind
 
-// The turn clock's state (the clock's drawing is the scene's).
+// The turn clock's state (the scene draws it with sprites, view kind 1 paints it).
 struct TurnClockState
 {
+    static constexpr int kHandOffset = 4;
+    static constexpr int kDigitsOffsetX = 24;
+    static constexpr int kDigitsOffsetY = 25;
+
     int counting { 0 };     // the seconds run for the player the clock points at
     int seconds { 0 };      // 0-99
     int point_to { 0 };     // direction of the hand's target, 2 × seat
     int wait_kind { 0 };    // wait_kind
     int claim_window { 0 }; // a discard may still be claimed
+    int shown { 0 };        // the clock is visible
+    int show_digits { 0 };  // view kind 1 paints the seconds
+    int shown_direction { 0 };
+    int hand_x { kHandOffset };
+    int hand_y { kHandOffset };
+    int digits_x { kDigitsOffsetX };
+    int digits_y { kDigitsOffsetY };
 };
 
 // A font of the table: height in pixels (negative: character height), weight, escapement in
@@ -144,7 +174,7 @@ struct TableFont
     bool lh_angles { false };
 };
 
-class CMJTableBase : public engine::GameBase, public MJTableCore
+class CMJTableBase : public engine::GameBase, public MJTableCore, public IMJTableHandlers, public TableScene
 {
 public:
     static constexpr int kViewKind = 1;
@@ -155,14 +185,32 @@ public:
     static constexpr std::uint32_t kSoundFlagsAsync = 1;
     static constexpr std::uint32_t kSoundFlagsStart = 5;
     static constexpr std::uint32_t kSoundFlagsHover = 0x11;
+    static constexpr int kClockSize = 65;
 
     CMJTableBase(ITableHost& host, ISceneHost& services);
     ~CMJTableBase() override;
     CMJTableBase(const CMJTableBase&) = delete;
     CMJTableBase& operator=(const CMJTableBase&) = delete;
 
+    // ---- The table as the application, the frame and its view see it.
+    engine::GameBase* GetGame() override { return this; }
+    CMJSeatMap& GetSeatMap() override { return *this; }
+    IMJTableHandlers* GetTableHandlers() override { return this; }
+    void LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body) override
+    {
+        MJTableCore::LogGameMessage(message_id, body);
+    }
+    // The view of kind 1 paints the whole table anew.
+    void RefreshItems(int kind) override;
+    // The view of kind 1 resets itself after a hand (its ResetAfterHand); nothing of the table.
+    void ResetAfterHand() override {}
+    void RelayoutScene() override { LayoutBars(); }
+    void ReloadSkinBitmaps() override { InitTable(); }
+
     // The skin bitmaps, then the engine's second after-screen hook.
     virtual void InitTable();
+    // The skin bitmaps of view kind 1 from the current skin, by their skin-library names.
+    virtual void LoadSkinBitmaps();
     virtual void CreateFonts();
     const TableFont& Font(int index) const { return m_fonts[static_cast<std::size_t>(index) % kFontCount]; }
 
@@ -170,7 +218,7 @@ public:
     // Over-time counter and local-operation flag to 0.
     void ResetTurnState() override;
     void ClearTable() override;
-    virtual void RestoreTable();
+    void RestoreTable() override;
     // The hand state rebuilt from the configuration's game state: wall, rivers, pending tile,
     // flowers, melds, then the own hand.
     void RestoreRecords();
@@ -178,27 +226,56 @@ public:
     // ---- The variant's answers that the core does not hold.
     virtual int IsJokerFlashOn() const { return 1; }
     virtual int HasExtraButton(int /*index*/) const { return 0; }
+    // The extra operations 0 to 4 (empty in every table class).
+    virtual int RunExtraOperation(int /*index*/) { return 0; }
 
-    // ---- Turn clock (its block is kept here; the drawing and the hand are the scene's).
+    // ---- Game message handlers of view kind 1 (the scene replaces them).
+    MessageLimits GetMessageLimits() const override;
+    int OnNewRound() override;
+    int OnGameResult(const ResultNotice& notice) override;
+    int OnFlowerReplaced(const FlowerNotice& notice) override;
+    int OnDiscard(const DiscardNotice& notice) override;
+    int OnDrawTile(const DrawNotice& notice) override;
+    int OnClaimClosed() override;
+    int OnPong(const MeldNotice& notice) override;
+    int OnPongCalled(const ClaimCalledNotice& notice) override;
+    int OnChow(const MeldNotice& notice) override;
+    int OnChowCalled(const ClaimCalledNotice& notice) override;
+    int OnKongCalled(const KongCalledNotice& notice) override;
+    int OnKong(int message_id, const MeldNotice& notice) override;
+    int OnHandTiles(const HandTilesNotice& notice) override;
+    int OnLookAtHandAnswer(const LookAnswerNotice& notice) override;
+    int OnPlayerStatus(const PlayerStatusNotice& notice) override;
+    // Every concealed record of the seat in use, and its drawn-tile record, get the unknown face.
+    virtual void HideHandFaces(int seat);
+    // A seated player's claim buttons off; a wait kind ends with the hand's marks cleared.
+    virtual void EndClaimChoice();
+
+    // ---- Turn clock.
     virtual int IsCounting() const { return m_clock.counting; }
     virtual void SetCounting(int on) { m_clock.counting = on ? 1 : 0; }
     virtual int IsClaimWindowOpen() const { return m_clock.claim_window; }
     virtual void SetClaimWindow(int open) { m_clock.claim_window = open ? 1 : 0; }
+    virtual int GetClockSize() const { return kClockSize; }
     virtual int GetSeconds() const { return m_clock.seconds; }
     virtual void SetSeconds(int seconds);
     virtual void DecSeconds();
     virtual int GetWaitKind() const { return m_clock.wait_kind; }
     virtual void SetWaitKind(int kind) { m_clock.wait_kind = kind; }
     virtual int PW_GetPointTo() const { return m_clock.point_to; }
+    // Base: the target direction only.
     virtual void SetPointTo(int direction) { m_clock.point_to = direction; }
-    virtual void PW_MoveClockHand(int /*from*/, int /*to*/) {}
-    virtual void DrawClock() {}
-    virtual void StartClock() {}
-    void ResetClock() override { m_clock = TurnClockState {}; }
+    // Base: the hand's steps one every 100 ms on the view's timer, each repainting the clock.
+    virtual void PW_MoveClockHand(int from, int to);
+    // Base: the clock's square repainted at once through the view's back buffer.
+    virtual void DrawClock();
+    // Base: the clock for the player whose turn it is, its seconds and the game timer.
+    virtual void StartClock();
+    void ResetClock() override;
     const TurnClockState& Clock() const { return m_clock; }
 
     // ---- Commands of the claim buttons.
-    virtual void OnStartButton() {}
+    virtual void OnStartButton();
     virtual void OnPongButton();
     virtual void OnKongButton();
     virtual void OnChowButton();
@@ -206,39 +283,44 @@ public:
     virtual void OnHuButton();
     virtual void OnHuCommand() { OnHuButton(); }
 
-    // ---- The local player's operations (filled by the scene's later layers).
-    virtual void OnTimeOut() {}
-    virtual void EnableClaimButton(int /*button*/, int /*on*/) {}
+    // ---- The local player's operations (base: the view's dialog buttons, no sprites).
+    virtual void OnTimeOut();
+    virtual void EnableClaimButton(int button, int on);
     virtual void EnableClaimButtons(int on);
-    virtual void ShowBars(int /*show*/) {}
-    virtual void LayoutBars() {}
-    virtual void BeginTurn() {}
-    virtual void ThrowDice() {}
+    virtual void ShowBars(int show);
+    virtual void LayoutBars();
+    virtual void BeginTurn();
+    virtual void ThrowDice();
     // Stops the delayed-draw and delayed-discard timers.
     virtual void KillAutoTimers();
-    virtual void DrawFromWall() {}
-    virtual void ShowWildcardDraw() {}
-    virtual void DoConcealedKong(TileId /*tile*/) {}
-    virtual void DoUpgradeKong(TileId /*tile*/) {}
-    virtual void DoKong() {}
-    virtual void DoPong() {}
-    virtual void DoChow() {}
-    virtual void DoFlower(int /*entry*/) {}
-    virtual void DoDiscard(int /*entry*/) {}
-    virtual void AddFlower(int /*seat*/, TileId /*tile*/) {}
+    virtual void DrawFromWall();
+    virtual void ShowWildcardDraw();
+    virtual void CheckKongOption();
+    virtual void SetWinOption(std::uint32_t word);
+    virtual void DoConcealedKong(TileId tile);
+    virtual void DoUpgradeKong(TileId tile);
+    virtual void DoKong();
+    virtual void DoPong();
+    virtual void DoChow();
+    virtual void DoFlower(int entry);
+    virtual void DoDiscard(int entry);
+    virtual void AddFlower(int seat, TileId tile);
     virtual void LayoutFlowerRow(int /*seat*/) {}
-    virtual void ClearJokerMarks() {}
+    // The joker marks of the own concealed records and of the drag record cleared.
+    virtual void ClearJokerMarks();
     // The seat's face-up hand from a tile list, keeping its drawn tile apart.
     virtual void LayoutHandTiles(int seat, const TileList& list);
     virtual void MarkKongCandidatesForTurn() { MarkKongCandidates(); }
     // The kong button's caption of the view of kind 1 ("杠" or "消").
-    virtual std::string GetKongCaption() const { return m_kong_caption; }
-    virtual void SetKongCaption(const std::string& caption) { m_kong_caption = caption; }
+    virtual std::string GetKongCaption() const;
+    virtual void SetKongCaption(const std::string& caption);
 
-    // ---- Voices (filled by the voice layer).
+    // ---- Voices: the seat's voice files played directly, cutting off what plays.
     virtual std::string GetClaimSoundName(int kind) const;
-    virtual void PlayVoice(int /*seat*/, const std::string& /*name*/) {}
-    virtual void PlayTileVoice(int /*seat*/, TileId /*tile*/) {}
+    virtual std::string GetVoiceFolder(int seat) const;
+    virtual int GetTileVoiceNumber(TileId tile) const { return GetTileKind(tile); }
+    virtual void PlayVoice(int seat, const std::string& name);
+    virtual void PlayTileVoice(int seat, TileId tile);
     // The claim voice of kind `kind` for the seat.
     void PlayClaimVoice(int seat, int kind) { PlayVoice(seat, GetClaimSoundName(kind)); }
 
@@ -247,12 +329,78 @@ public:
     virtual int SendTableStalled();
     virtual int SendPlayerStatus(int status);
 
-    // ---- The rest of the view-kind-1 drawing that the scene replaces.
-    virtual void RedrawPendingTile(int /*seat*/) {}
-    virtual void RedrawRiver(int /*seat*/) {}
-    virtual void RedrawBankerInfo() {}
+    // ---- Hand keeping, dice, deal and pointer input of view kind 1 (the scene replaces the
+    // first ones; the pointer operations are this view's only).
+    void DealOwnHand() override;
+    void DealAnimation() override;
+    void MarkKongCandidates() override;
+    void DropDraggedTile(int target) override;
+    virtual void RollDice(int first, int second);
+    // The dice rectangle shows frame `frame` (0-8) of the two dice strips.
+    virtual void DrawDice(int first, int second, int frame);
+    virtual int GetRaisedTile(int seat) const;
+    virtual void RaiseHandTile(int seat, int index);
+    virtual int HitTestOwnHand(int x, int y) const;
+    // Window input of the view of kind 1; the answer of the last move or right press is the
+    // cursor mode (LastCursorMode).
+    void OnMouseMove(int flags, int x, int y) override;
+    void OnLButtonDown(int flags, int x, int y) override;
+    virtual int BeginTileDrag(int flags, int x, int y);
+    int LastCursorMode() const { return m_cursor_mode; }
+
+    // ---- The table of view kind 1: its pictures, the view it draws into and its drawing
+    // (table/gdi). While no view is attached every repaint does nothing.
+    TableBitmaps& Bitmaps() { return m_bitmaps; }
+    const TableBitmaps& Bitmaps() const { return m_bitmaps; }
+    // The view of kind 1 attaches its back buffer surface and pointer input (null detaches);
+    // with a view the layouts take the sizes of the view's pictures.
+    void AttachView(gdi::PaintSurface* surface, gdi::WindowInput* input);
+    gdi::PaintSurface* GetPaintSurface() const { return m_surface; }
+    gdi::WindowInput* GetWindowInput() const { return m_input; }
+    // Everything of the table: banker line, wall, then per seat hand, river, pending tile and
+    // flowers, last the clock.
+    virtual void PaintTable(gdi::Dc& dc);
+    virtual void DrawBankerInfo(gdi::Dc& dc);
+    virtual void PaintClock(gdi::Dc& dc);
+    virtual void DrawHand(gdi::Dc& dc, int seat);
+    virtual void DrawHandSeat0(gdi::Dc& dc);
+    virtual void DrawHandSeat1(gdi::Dc& dc);
+    virtual void DrawHandSeat2(gdi::Dc& dc);
+    virtual void DrawHandSeat3(gdi::Dc& dc);
+    virtual void DrawRiver(gdi::Dc& dc, int seat);
+    virtual void DrawRiverSeat0(gdi::Dc& dc);
+    virtual void DrawRiverSeat1(gdi::Dc& dc);
+    virtual void DrawRiverSeat2(gdi::Dc& dc);
+    virtual void DrawRiverSeat3(gdi::Dc& dc);
+    virtual void DrawPendingTile(gdi::Dc& dc, int seat);
+    virtual void DrawFlowers(gdi::Dc& dc, int seat);
+    virtual void DrawFlowersSeat0(gdi::Dc& dc);
+    virtual void DrawFlowersSeat1(gdi::Dc& dc);
+    virtual void DrawFlowersSeat2(gdi::Dc& dc);
+    virtual void DrawFlowersSeat3(gdi::Dc& dc);
+    virtual void DrawWall(gdi::Dc& dc);
+    // Partial repaints through the view's back buffer.
+    virtual void RedrawPendingTile(int seat);
+    virtual void RedrawRiver(int seat);
+    virtual void RedrawBankerInfo();
+    virtual void RedrawIndicator();
+    // Everything of the table that lies in `area` painted anew over the view's background (an
+    // area whose content went away, as the enlarged indicator after its time).
+    void RedrawTableRect(const engine::Rect& area);
+    void ShowHandTiles(int seat) override;
+    void ShowWall() override;
+    // The hand rows of the view of kind 1: the side rows 10 pixels from the view's edges, the
+    // top and bottom rows 4 pixels.
+    engine::Rect GetSeatRect(int seat) const override;
+    // The tile sizes of the view of kind 1's pictures (the own tiles 42 x 60 at every size).
+    static TileMetrics GdiTileMetrics();
+    // The own face-up hand of the view of kind 1 lies in lying tiles from the row's right end,
+    // its drawn tile at the very end.
+    void SetDrawnTile(int seat, TileId tile) override;
+    void LayoutHandSeat3(const TileList& list) override;
+    void ShowHandFaceUpSeat3(const TileList& list) override;
     // The look-at-hand button usable again.
-    virtual void EnableLookButton() {}
+    virtual void EnableLookButton();
     // The timer hook for ids 1984 to 2008 (empty in every table class).
     virtual void OnHookTimer(std::uintptr_t /*id*/) {}
 
@@ -276,6 +424,8 @@ protected:
     void schedule_event(int code, int data, int delay_ms) override;
     void move_tile_sprite(int /*object*/, int /*x*/, int /*y*/) override {}
     void release_mouse_capture() override;
+    // The view of kind 1 keeps the mouse while a tile is dragged.
+    void capture_mouse();
     ViewPoint cursor_in_table_view() const override;
     void refresh_operation_bar() override;
 
@@ -287,15 +437,54 @@ protected:
     int StallReporter(int over_time) const;
     // Clock seconds minus one, and the time-out when they run out.
     void CountDownForWait();
+    // The view of kind 1; null while there is none.
+    IGdiTableView* View() const;
+    // The clock turned to the seat from its shown direction (the base handlers' turn).
+    void TurnClockFromShown(int seat);
+    // The seat's pending tile out of use and repainted.
+    void ClearPendingOf(int seat);
+    // The wall record at `position` taken (checked), the wall repainted.
+    void TakeWallPosition(int position);
+    // A meld record from the request body of an own claim with the reply's replacement tile.
+    bool MeldFromBody(int message_id, const MeldBody& body, TileId replacement, MJMeldRecord& out) const;
+    // After an own kong or flower: the replacement tile into record 0 and what it offers.
+    void FinishReplacement(const TileReply& reply);
+    // The claim reply of an own claim read: true when it was carried out (code 10).
+    bool TakeClaimReply(int code);
+    // The control of a claim kind (1 碰 ... 5 过, 6 to 10 the extra buttons); 0 for none.
+    static int ControlOfClaim(int kind);
 
     TurnClockState m_clock {};
     int m_delayed_draw_timer { 0 };
     int m_delayed_discard_timer { 0 };
     std::array<TableFont, kFontCount> m_fonts {};
     std::string m_kong_caption { "杠" };
+    int m_cursor_mode { 0 };
+    // The dice frame the dice rectangle shows (view kind 1); frame -1 shows none.
+    struct DiceFrame
+    {
+        int first { 0 };
+        int second { 0 };
+        int frame { -1 };
+    } m_dice_frame;
+    TimerSteps m_dice_steps { table_timer::kDiceSteps };
+    TimerSteps m_deal_steps { table_timer::kDealSteps };
+    TimerSteps m_hand_steps { table_timer::kClockHandSteps };
+    TimerSteps m_replacement_steps { table_timer::kReplacementSteps };
+
+    // Repaints `area` through the view's back buffer: the view's background, then `paint`
+    // clipped to the area, then the area shown. Nothing without a view or for an empty area.
+    void RepaintArea(const engine::Rect& area, const std::function<void(gdi::Dc&)>& paint);
+    // How many of the list's tiles a face-up layout of the own seat from record `first` lays.
+    int CountLaidOwnTiles(const TileList& list, int first) const;
+    // Records first..last of the own seat placed as face-up lying tiles from the row's end.
+    void PlaceLaidOwnTiles(int first, int last);
 
 private:
     ISceneHost& m_services;
+    TableBitmaps m_bitmaps {};
+    gdi::PaintSurface* m_surface { nullptr };
+    gdi::WindowInput* m_input { nullptr };
     std::unique_ptr<MJSceneRequests> m_requests;
 };
 

@@ -117,7 +117,7 @@ constexpr int kAll = 100;
 // floor; the number kept.
 int KeepAbove(int* list, int count, int floor);
 
-class CMJTableScene : public CMJTableBase, public IMJTableHandlers, public TableScene
+class CMJTableScene : public CMJTableBase
 {
 public:
     static constexpr int kViewKind = 2;
@@ -157,6 +157,7 @@ public:
     void OnShutdown() override { SaveSettings(); }
     void OnLayout() override;
     void InitTable() override {}
+    void LoadSkinBitmaps() override {}
     void CreateFonts() override {}
 
     // ---- Start state, routing, reset.
@@ -229,6 +230,19 @@ public:
     void RedrawRiver(int seat) override;
     void RedrawPendingTile(int seat) override;
     void ShowHandTiles(int seat) override;
+    // The scene deals, marks and drags the own tiles with the table core's operations and takes
+    // pointer input through the engine; the view of kind 1's versions are not its.
+    void DealOwnHand() override { MJTableCore::DealOwnHand(); }
+    void DealAnimation() override { MJTableCore::DealAnimation(); }
+    void MarkKongCandidates() override { MJTableCore::MarkKongCandidates(); }
+    void DropDraggedTile(int target) override { MJTableCore::DropDraggedTile(target); }
+    void OnMouseMove(int flags, int x, int y) override { engine::GameBase::OnMouseMove(flags, x, y); }
+    void OnLButtonDown(int flags, int x, int y) override { engine::GameBase::OnLButtonDown(flags, x, y); }
+    // The scene's hand rows follow its own tile sizes and bar, not the view of kind 1's.
+    engine::Rect GetSeatRect(int seat) const override { return MJTableCore::GetSeatRect(seat); }
+    void SetDrawnTile(int seat, TileId tile) override { MJTableCore::SetDrawnTile(seat, tile); }
+    void LayoutHandSeat3(const TileList& list) override { MJTableCore::LayoutHandSeat3(list); }
+    void ShowHandFaceUpSeat3(const TileList& list) override { MJTableCore::ShowHandFaceUpSeat3(list); }
     void AddFlower(int seat, TileId tile) override;
     void LayoutFlowerRow(int seat) override;
     virtual void OnTileClick(MJTile& record, int entry);
@@ -274,8 +288,7 @@ public:
     int OnHandTiles(const HandTilesNotice& notice) override;
     int OnLookAtHandAnswer(const LookAnswerNotice& notice) override;
     int OnPlayerStatus(const PlayerStatusNotice& notice) override;
-    virtual void HideHandFaces(int seat);
-    virtual void EndClaimChoice();
+    void EndClaimChoice() override;
     virtual void EndFlowerReveal();
 
     // ---- Operations of the later layers (empty here).

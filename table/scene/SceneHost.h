@@ -20,6 +20,7 @@ namespace table {
 
 class CMJGameConnect;
 class CMJSeatPainter;
+class IGdiTableView;
 
 class ISceneHost
 {
@@ -51,6 +52,8 @@ public:
     // Starts a window timer of the table view (`id`, once after `ms`); the id it runs under, 0 when
     // none was started.
     virtual std::uintptr_t StartViewTimer(std::uintptr_t /*id*/, int /*ms*/) { return 0; }
+    // The table view of view kind 1 (the table paints itself into it); null for the engine's view.
+    virtual IGdiTableView* GetGdiTableView() const { return nullptr; }
 };
 
 } // namespace table

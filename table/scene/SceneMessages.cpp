@@ -80,18 +80,6 @@ void CMJTableScene::MarkPendingUnused(int seat)
     RedrawPendingTile(seat);
 }
 
-void CMJTableScene::HideHandFaces(int seat)
-{
-    if (!IsSeat(seat))
-        return;
-    HandRow& row = hand(seat);
-    for (int i = 0; i < hand_size(); ++i) {
-        MJTile& r = row[static_cast<std::size_t>(i)];
-        if (i == 0 || (r.bInHand && r.bUsed))
-            r.nTile = kUnknownTile;
-    }
-}
-
 void CMJTableScene::EndClaimChoice()
 {
     if (Host().IsLookOn())

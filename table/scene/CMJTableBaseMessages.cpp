@@ -1,0 +1,484 @@
+// The game message handlers of the table of view kind 1: the scene's steps without sprites, the
+// clock hand turned from the direction it shows, the own hand sorted at once, and a repaint of
+// the view where the scene refreshes its items. The dispatcher has checked every record against
+// the table's ranges; a chair without a screen seat here is still refused before it indexes.
+
+#include "table/scene/CMJTableBase.h"
+
+#include "engine/EngineLog.h"
+#include "platform/qt/SkinLibrary.h"
+#include "table/core/ChatMarkup.h"
+#include "table/core/HandDump.h"
+#include "table/core/TextFormat.h"
+#include "table/scene/GdiTableView.h"
+
+#include <algorithm>
+
+namespace table {
+
+namespace {
+
+constexpr std::uint32_t kSoundFlagsNone = 0;
+constexpr std::uint32_t kSoundFlagsLook = 5;
+constexpr std::uint32_t kSoundFlagsNoStop = 0x11;
+constexpr int kConcealedKongBonusSeconds = 3;
+constexpr int kIndicatorShowMs = 2000;
+constexpr int kSystemColour = 255;
+constexpr int kSystemTextColour = 4953725;
+
+constexpr int kVoicePongCalled = 1;
+constexpr int kVoiceConcealedKong = 3;
+constexpr int kVoiceKongOnDiscard = 5;
+constexpr int kVoiceKongFromPong = 7;
+constexpr int kVoiceChowCalled = 9;
+constexpr int kVoiceFlower = 13;
+
+bool has(std::uint32_t word, std::uint32_t bit)
+{
+    return (word & bit) != 0;
+}
+
+// The seat of a chair named by a message; -1 (logged) when the chair has no seat.
+int seat_of(const CMJSeatMap& map, int chair, const char* message)
+{
+    const int seat = map.ChairToSeat(chair);
+    if (seat < 0 || seat >= kSeats) {
+        engine::WriteDailyLog("错误的游戏数据,%s的座位%d不在桌上", message, chair);
+        return -1;
+    }
+    return seat;
+}
+
+} // namespace
+
+MessageLimits CMJTableBase::GetMessageLimits() const
+{
+    MessageLimits limits;
+    limits.chair_count = std::clamp(GetChairCount(), 1, MessageLimits::kMaxChairs);
+    limits.tile_total = std::clamp(GetTileTotal(), 0, MessageLimits::kWallPlaces);
+    return limits;
+}
+
+void CMJTableBase::TurnClockFromShown(int seat)
+{
+    const int to = 2 * seat;
+    PW_MoveClockHand(m_clock.shown_direction, to);
+    SetPointTo(to);
+}
+
+void CMJTableBase::ClearPendingOf(int seat)
+{
+    if (!IsSeat(seat))
+        return;
+    m_pending[static_cast<std::size_t>(seat)].bUsed = 0;
+    RedrawPendingTile(seat);
+}
+
+void CMJTableBase::TakeWallPosition(int position)
+{
+    if (position < 0 || position >= tile_total()) {
+        if (position != -1)
+            engine::WriteDailyLog("错误的游戏数据,牌墙位置%d", position);
+        return;
+    }
+    m_wall[static_cast<std::size_t>(position)].bUsed = 0;
+    ShowWall();
+}
+
+void CMJTableBase::HideHandFaces(int seat)
+{
+    if (!IsSeat(seat))
+        return;
+    HandRow& row = hand(seat);
+    for (int i = 0; i < hand_size(); ++i) {
+        MJTile& r = row[static_cast<std::size_t>(i)];
+        if (i == 0 || (r.bInHand && r.bUsed))
+            r.nTile = kUnknownTile;
+    }
+}
+
+void CMJTableBase::EndClaimChoice()
+{
+    if (Host().IsLookOn())
+        return;
+    EnableClaimButtons(0);
+    if (GetWaitKind() != wait_kind::kNone) {
+        SetWaitKind(wait_kind::kNone);
+        ClearHandMarks();
+        ShowHandTiles(kOwnSeat);
+    }
+}
+
+int CMJTableBase::OnNewRound()
+{
+    if (IGdiTableView* view = View())
+        view->ShowControl(gdi_control::kStart, false);
+    ClearMessageLog();
+    ClearTable();
+    RestoreFlowers();
+    DealOwnHand();
+    ThrowDice();
+    BeginTurn();
+    StartClock();
+    const CMJTableConfig& config = GetTableConfig();
+    const int indicator = config.GetIndicatorPosition();
+    if (config.HasIndicatorTile() && indicator >= 0 && indicator < tile_total()) {
+        m_wall[static_cast<std::size_t>(indicator)].bMarked = 1;
+        m_services.StartViewTimer(table_timer::kIndicator, kIndicatorShowMs);
+    }
+    RefreshItems(TableScene::kRefreshAll);
+    return 1;
+}
+
+int CMJTableBase::OnDiscard(const DiscardNotice& notice)
+{
+    KillAutoTimers();
+    const TileId t = notice.tile;
+    const int b = seat_of(*this, notice.chair, "出牌");
+    if (b < 0)
+        return 0;
+    const int onlooker = Host().IsLookOn();
+    if (!onlooker && notice.chair == OwnChair() && !HasDrawnTile(b))
+        return 1;
+    PlaySound(table_sound::kDiscard, kSoundFlagsNone);
+    PlayTileVoice(b, t);
+    if (IsHandKnown(b)) {
+        RemoveTileFromHand(b, t);
+        InsertDrawnTile(b);
+    }
+    hand(b)[0].bUsed = 0;
+    ShowHandTiles(b);
+    MJTile& pending = m_pending[static_cast<std::size_t>(b)];
+    pending.bUsed = 1;
+    pending.nTile = t;
+    pending.nFace = kFaceUp;
+    RedrawPendingTile(b);
+    SetWaitKind(wait_kind::kNone);
+    SetCounting(0);
+    SetSeconds(GetTableConfig().GetClaimSeconds());
+    SetClaimWindow(1);
+    PW_MoveClockHand(2 * b, 2 * NextSeat(b));
+    SetPointTo(2 * NextSeat(b));
+    if (onlooker || b == kOwnSeat)
+        return 1;
+
+    int s1 = -1;
+    int s2 = -1;
+    GetOtherSeats(b, s1, s2);
+    const bool four = GetChairCount() == 4;
+    auto option_of_seat = [&](int seat) -> std::uint32_t {
+        const int chair = IsSeat(seat) ? SeatToChair(seat) : -1;
+        return IsChair(chair) ? notice.options[static_cast<std::size_t>(chair)] : 0;
+    };
+    const std::uint32_t own = IsChair(OwnChair()) ? notice.options[static_cast<std::size_t>(OwnChair())] : 0;
+    const std::uint32_t first = option_of_seat(s1);
+    const std::uint32_t second = four ? option_of_seat(s2) : 0;
+    if (GetTableConfig().GetDiscardFlag() != 0 && first == 0 && second == 0 && own == 0) {
+        SetClaimWindow(0);
+        if (PW_GetPointTo() == kOwnDirection)
+            SetSeconds(1);
+        return 1;
+    }
+    TileList own_tiles = EmptyTileList();
+    GetHandTiles(kOwnSeat, own_tiles);
+    const int wait = has(first, claim_option::kWin) || (four && has(second, claim_option::kWin)) ? 1 : 0;
+    m_claims = ClaimChoices {};
+    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k) {
+        MJClaimChoice& c = m_claims[static_cast<std::size_t>(k)];
+        c.chair = notice.chair;
+        c.tile = t;
+        c.wait = wait;
+    }
+    MJClaimChoice& pong = ClaimChoice(ClaimKind::Pong);
+    CanPong(own_tiles, t, pong.candidates);
+    pong.count = CountTiles(pong.candidates);
+    MJClaimChoice& kong = ClaimChoice(ClaimKind::Kong);
+    CanKong(own_tiles, t, kong.candidates);
+    kong.count = CountTiles(kong.candidates);
+    if (NextSeat(b) == kOwnSeat) {
+        MJClaimChoice& chow = ClaimChoice(ClaimKind::Chow);
+        CanChow(own_tiles, t, chow.candidates);
+        chow.count = CountTiles(chow.candidates);
+        chow.wait = four ? (option_of_seat(1) != 0 || option_of_seat(2) != 0 ? 1 : 0)
+                         : (option_of_seat(2) != 0 ? 1 : 0);
+    }
+    const std::uint32_t bits[] { claim_option::kPong, claim_option::kKong, claim_option::kChow,
+                                 claim_option::kWin, claim_option::kPass };
+    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k) {
+        const int on = has(own, bits[k - 1]) ? 1 : 0;
+        m_claims[static_cast<std::size_t>(k)].offered = on;
+        EnableClaimButton(k, on);
+    }
+    return 1;
+}
+
+int CMJTableBase::OnDrawTile(const DrawNotice& notice)
+{
+    KillAutoTimers();
+    const int a = seat_of(*this, notice.chair, "摸牌");
+    if (a < 0)
+        return 0;
+    const int p = PrevSeat(a);
+    if (!Host().IsLookOn() && notice.chair == OwnChair() && HasDrawnTile(a))
+        return 1;
+    if (IsSeat(p) && m_pending[static_cast<std::size_t>(p)].bUsed) {
+        MJTile& pending = m_pending[static_cast<std::size_t>(p)];
+        pending.bUsed = 0;
+        RedrawPendingTile(p);
+        PlaySound(table_sound::kToRiver, kSoundFlagsNoStop);
+        AddDiscard(p, pending.nTile);
+        RedrawRiver(p);
+    }
+    MJTile& drawn = hand(a)[0];
+    drawn.bUsed = 1;
+    drawn.bInHand = 1;
+    if (IsHandKnown(a)) {
+        drawn.nFace = kFaceUp;
+        drawn.nTile = notice.tile;
+    }
+    ShowHandTiles(a);
+    SetCounting(1);
+    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    TurnClockFromShown(a);
+    TakeWallPosition(notice.wall_position);
+    EndClaimChoice();
+    return 1;
+}
+
+int CMJTableBase::OnClaimClosed()
+{
+    if (!Host().IsLookOn()) {
+        for (ClaimKind kind : { ClaimKind::Pong, ClaimKind::Kong, ClaimKind::Chow, ClaimKind::Pass })
+            EnableClaimButton(static_cast<int>(kind), 0);
+        for (int extra = 0; extra < 5; ++extra)
+            if (HasExtraButton(extra))
+                EnableClaimButton(6 + extra, 0);
+    }
+    if (GetWaitKind() != wait_kind::kNone)
+        SetWaitKind(wait_kind::kNone);
+    ClearHandMarks();
+    ShowHandTiles(kOwnSeat);
+    return 1;
+}
+
+int CMJTableBase::OnPongCalled(const ClaimCalledNotice& notice)
+{
+    KillAutoTimers();
+    const int seat = seat_of(*this, notice.chair, "碰牌");
+    if (seat < 0)
+        return 0;
+    PlayClaimVoice(seat, kVoicePongCalled);
+    return 1;
+}
+
+int CMJTableBase::OnChowCalled(const ClaimCalledNotice& notice)
+{
+    KillAutoTimers();
+    const int seat = seat_of(*this, notice.chair, "吃牌");
+    if (seat < 0)
+        return 0;
+    PlayClaimVoice(seat, kVoiceChowCalled);
+    SetSeconds(GetTableConfig().GetClaimSeconds());
+    return 1;
+}
+
+int CMJTableBase::OnKongCalled(const KongCalledNotice& notice)
+{
+    const int seat = seat_of(*this, notice.chair, "杠牌");
+    if (seat < 0)
+        return 0;
+    const bool from_pong = notice.kind == KongCalledNotice::kFromPong;
+    PlayClaimVoice(seat, from_pong ? kVoiceKongFromPong : kVoiceKongOnDiscard);
+    const int own = OwnChair();
+    if (!Host().IsLookOn() && IsChair(own) &&
+        has(notice.options[static_cast<std::size_t>(own)], claim_option::kWin)) {
+        MJClaimChoice& win = ClaimChoice(ClaimKind::Win);
+        win.rob_kong = notice.kind;
+        win.tile = notice.tile;
+        win.chair = notice.rob_chair;
+        win.offered = 1;
+        EnableClaimButton(static_cast<int>(ClaimKind::Win), 1);
+        EnableClaimButton(static_cast<int>(ClaimKind::Pass), 1);
+    }
+    return 1;
+}
+
+int CMJTableBase::OnPong(const MeldNotice& notice)
+{
+    KillAutoTimers();
+    const int a = seat_of(*this, notice.meld.chair, "碰牌");
+    if (a < 0)
+        return 0;
+    PlacePongMeld(a, notice.meld);
+    ShowHandTiles(a);
+    ClearPendingOf(ChairToSeat(notice.meld.source_chair));
+    SetCounting(0);
+    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    TurnClockFromShown(a);
+    EndClaimChoice();
+    return 1;
+}
+
+int CMJTableBase::OnChow(const MeldNotice& notice)
+{
+    KillAutoTimers();
+    const int a = seat_of(*this, notice.meld.chair, "吃牌");
+    if (a < 0)
+        return 0;
+    PlaceChowMeld(a, notice.meld);
+    ShowHandTiles(a);
+    ClearPendingOf(ChairToSeat(notice.meld.source_chair));
+    SetCounting(0);
+    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    TurnClockFromShown(a);
+    EndClaimChoice();
+    return 1;
+}
+
+int CMJTableBase::OnKong(int message_id, const MeldNotice& notice)
+{
+    KillAutoTimers();
+    const int b = seat_of(*this, notice.meld.chair, "杠牌");
+    if (b < 0)
+        return 0;
+    switch (message_id) {
+    case game_notice::kKongOnDiscard:
+        PlaceKongMeld(b, notice.meld);
+        ShowHandTiles(b);
+        ClearPendingOf(ChairToSeat(notice.meld.source_chair));
+        SetCounting(0);
+        SetSeconds(GetTableConfig().GetDiscardSeconds());
+        break;
+    case game_notice::kUpgradedKong:
+        PlaceUpgradedKong(b, notice.meld);
+        ShowHandTiles(b);
+        SetSeconds(GetTableConfig().GetDiscardSeconds());
+        break;
+    case game_notice::kConcealedKong:
+        PlayClaimVoice(b, kVoiceConcealedKong);
+        PlaceConcealedKong(b, notice.meld);
+        ShowHandTiles(b);
+        SetSeconds(GetSeconds() + kConcealedKongBonusSeconds);
+        break;
+    default:
+        engine::WriteDailyLog("错误的游戏数据,未知的杠%d", message_id);
+        return 0;
+    }
+    TurnClockFromShown(b);
+    TakeWallPosition(notice.wall_position);
+    EndClaimChoice();
+    return 1;
+}
+
+int CMJTableBase::OnFlowerReplaced(const FlowerNotice& notice)
+{
+    KillAutoTimers();
+    const int b = seat_of(*this, notice.chair, "补花");
+    if (b < 0)
+        return 0;
+    PlayClaimVoice(b, kVoiceFlower);
+    if (IsHandKnown(b)) {
+        RemoveTileFromHand(b, notice.flower);
+        InsertDrawnTile(b);
+    }
+    if (notice.replacement != kNoTile) {
+        MJTile& drawn = hand(b)[0];
+        drawn.nTile = notice.replacement;
+        drawn.bInHand = 1;
+        drawn.bUsed = 1;
+    }
+    ShowHandTiles(b);
+    AddFlower(b, notice.flower);
+    LayoutFlowerRow(b);
+    SetCounting(0);
+    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    TurnClockFromShown(b);
+    if (notice.replacement == kNoTile) {
+        SetSeconds(GetTableConfig().GetClaimSeconds());
+        PW_MoveClockHand(2 * b, 2 * NextSeat(b));
+        SetPointTo(2 * NextSeat(b));
+        return 1;
+    }
+    TakeWallPosition(notice.wall_position);
+    EndClaimChoice();
+    return 1;
+}
+
+int CMJTableBase::OnHandTiles(const HandTilesNotice& notice)
+{
+    if (notice.chair != OwnChair())
+        return 1;
+    TileList list = EmptyTileList();
+    const int count = std::clamp(notice.count, 0, kTileListSize);
+    for (int i = 0; i < count; ++i)
+        list[static_cast<std::size_t>(i)] = notice.tiles[static_cast<std::size_t>(i)];
+    CopyTilesAfterDrawnSlot(kOwnSeat, list);
+    SortHand(hand(kOwnSeat), 1, GetLastConcealed(kOwnSeat));
+    ShowHandTiles(kOwnSeat);
+    PlaySound(table_sound::kHandTiles, kSoundFlagsNone);
+    return 1;
+}
+
+int CMJTableBase::OnLookAtHandAnswer(const LookAnswerNotice& notice)
+{
+    if (!Host().IsLookOn() || notice.chair != OwnChair() || notice.asker != m_services.GetOwnUserId() ||
+        notice.allowed != 0)
+        return 1;
+    if (IsHandKnown(kOwnSeat)) {
+        HideHandFaces(kOwnSeat);
+        ShowHandTiles(kOwnSeat);
+        PlaySound(table_sound::kHandTiles, kSoundFlagsLook);
+    }
+    return 1;
+}
+
+int CMJTableBase::OnPlayerStatus(const PlayerStatusNotice& notice)
+{
+    const char* format = nullptr;
+    if (notice.status == player_status::kReturned)
+        format = "<c=%d>[系统]<c=%d>%s重新回到了游戏!\r\n";
+    else if (notice.status == player_status::kLeft)
+        format = "<c=%d>[系统]<c=%d>%s离开了游戏!\r\n";
+    if (!format)
+        return 1;
+    const std::string name = EscapeMarkupText(m_services.GetUserDisplayName(notice.user_id));
+    m_services.ShowChatText(FormatText(format, kSystemColour, kSystemTextColour, name.c_str()));
+    return 1;
+}
+
+int CMJTableBase::OnGameResult(const ResultNotice& notice)
+{
+    if (const int own = OwnChair(); own >= 0 && IsSeat(ChairToSeat(own)))
+        DumpOwnHandForTest(own, hand(ChairToSeat(own))); // before the result reveals the hands
+    PlaySound(table_sound::kNoWinner, kSoundFlagsNone);
+    EnableClaimButtons(0);
+    ClearHandMarks();
+    const CMJTableConfig& config = GetTableConfig();
+    const int chairs = std::clamp(GetChairCount(), 0, kSeats);
+    for (int k = 0; k < chairs; ++k) {
+        const int s = ChairToSeat(k);
+        if (!IsSeat(s))
+            continue;
+        TileList list = EmptyTileList();
+        config.GetResultTiles(k, list);
+        if (notice.won[static_cast<std::size_t>(k)] > 0) {
+            // The winner's pending place shows the winning tile with the win picture.
+            MJTile& pending = m_pending[static_cast<std::size_t>(s)];
+            pending.bWin = 1;
+            if (config.IsResultTileShown() && notice.tile >= 0)
+                RemoveFromTileList(list, notice.tile);
+            ShowHandFaceUp(s, list);
+            if (notice.tile >= 0)
+                SetDrawnTile(s, notice.tile);
+            RedrawPendingTile(s);
+        } else if (HasDrawnTile(s)) {
+            LayoutHandTiles(s, list);
+        } else {
+            ShowHandFaceUp(s, list);
+        }
+        ShowHandTiles(s);
+    }
+    return 1;
+}
+
+} // namespace table
