@@ -358,10 +358,15 @@ TEST_F(QuliDispatcher, ALostNetworkIsToldAndTheWindowDestroyed)
 
 // The lobby learns of the loss with the report kind of a running game (5) or of a table between
 // hands (2): the report takes the flag set here.
-TEST_F(QuliDispatcher, ALostNetworkReportsWhetherAGameWasRunning)
+// (The frame ends once, so each case takes a fixture of its own.)
+TEST_F(QuliDispatcher, ALostNetworkBetweenHandsReportsNoRunningGame)
 {
     m_notify.Dispatch(229405, {});
     EXPECT_EQ(m_app.GameRanAtDisconnect(), 0);
+}
+
+TEST_F(QuliDispatcher, ALostNetworkDuringAHandReportsARunningGame)
+{
     m_view->StartGameTimer();
     ASSERT_NE(m_app.IsGameRunning(), 0);
     m_notify.Dispatch(229405, {});
