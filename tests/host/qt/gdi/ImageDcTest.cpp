@@ -2,7 +2,7 @@
 // the picture's edge, frames, clipping, turned text and its extent, the back buffer, the cursor
 // and the mouse capture on a real widget.
 
-#include "../QtTestApp.h"
+#include "../../../platform/qt/QtTestApp.h"
 
 #include "host/qt/gdi/ImageDc.h"
 #include "host/qt/gdi/WindowInput.h"
