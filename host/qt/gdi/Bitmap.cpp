@@ -1,15 +1,16 @@
 #include "host/qt/gdi/Bitmap.h"
 
+#include <deque>
 #include <utility>
-#include <vector>
 
 namespace gdi {
 
 struct Bitmap::Data
 {
     QImage image;
-    // One keyed picture per key asked for (the table uses up to three keys).
-    mutable std::vector<std::pair<ColorRef, QImage>> keyed;
+    // One keyed picture per key asked for (the table uses up to three keys); a deque keeps the
+    // pictures already handed out in place when another key is added.
+    mutable std::deque<std::pair<ColorRef, QImage>> keyed;
 };
 
 Bitmap::Bitmap(const QImage& image)

@@ -25,7 +25,8 @@ public:
     int Height() const;
     // The picture as loaded (opaque copies draw it); a null image for a null bitmap.
     const QImage& Image() const;
-    // The picture with the key colour transparent (exact RGB match, alpha ignored).
+    // The picture with the key colour transparent (exact RGB match, alpha ignored); it stays
+    // valid as long as the bitmap's picture lives.
     const QImage& Keyed(ColorRef key) const;
     // Whether two bitmaps share one picture.
     bool SharesWith(const Bitmap& other) const { return m_data == other.m_data; }

@@ -163,6 +163,50 @@ TEST_F(GdiTableFixture, MeldsLieFaceUpWithTheTurnedTileAndConcealedKongsFaceDown
     EXPECT_EQ(backs, 3);
 }
 
+// A pong of every seat from every other seat: each meld tile drawn at its place from the strip of
+// its direction (MJ_MIDDLE0 shows direction 2, 1 shows 3, 2 shows 0, 3 shows 1), the turned one
+// sideways, nothing turned for the opposite seat's discard.
+TEST_F(GdiTableFixture, PongTilesOfEverySeatFromEverySourceWithTheTurnedOne)
+{
+    const SkinBitmap kByDirection[4] { SkinBitmap::kMiddle2, SkinBitmap::kMiddle3, SkinBitmap::kMiddle0,
+                                       SkinBitmap::kMiddle1 };
+    for (int seat = 0; seat < 4; ++seat) {
+        for (int source = 0; source < 4; ++source) {
+            if (source == seat) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << "seat " << seat << " from " << source);
+            table.ClearTable();
+            log.clear();
+            table::MJMeldRecord pong;
+            pong.chair = table.SeatToChair(seat);
+            pong.source_chair = table.SeatToChair(source);
+            pong.claimed = 50;
+            pong.hand = { 51, 52, table::kNoTile };
+            table.PlacePongMeld(seat, pong);
+            gdi_test::RecordingDc dc(log);
+            table.DrawHand(dc, seat);
+            const Rect area = table.GetSeatRect(seat);
+            int turned = 0;
+            for (int k = 15; k <= 17; ++k) {
+                const MJTile& r = table.Hand(seat)[k];
+                const bool sideways = r.nDir != (seat + 2) % 4;
+                turned += sideways ? 1 : 0;
+                const int w = r.nDir % 2 == 0 ? 33 : 26;
+                const int h = r.nDir % 2 == 0 ? 32 : 36;
+                const auto copies = Copies();
+                const auto it = std::find_if(copies.begin(), copies.end(), [&](const Call& c) {
+                    return c.rect == At(area.left + r.nX, area.top + r.nY, w, h);
+                });
+                ASSERT_NE(it, copies.end()) << k;
+                EXPECT_TRUE(Is(*it, kByDirection[r.nDir])) << k;
+                EXPECT_EQ(it->src_x, table.GetTilePicture(r.nTile) * w) << k;
+            }
+            EXPECT_EQ(turned, source == (seat + 2) % 4 ? 0 : 1);
+        }
+    }
+}
+
 TEST_F(GdiTableFixture, RiverDrawOrdersPutTheNearerRecordsOnTop)
 {
     auto order_of = [&](int seat) {
