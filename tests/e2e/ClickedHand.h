@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -169,6 +170,40 @@ protected:
                             "--claim-seconds", "20" });
         start_client();
         ::unsetenv("QULI_TEST_HAND_DUMP");
+    }
+
+    // The hand from chair 0's opening discard to the result: 碰 on chair 3's discard, the discard
+    // it asks for, then 胡 on the drawn winning tile; the server's result line into `result_line`.
+    void play_pong_and_self_drawn_win(SceneDump& dump, const clicked_hand::FixedDeal& deal,
+                                      std::string& result_line)
+    {
+        ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.first_discard));
+        ASSERT_NO_FATAL_FAILURE(expect_line("discard ", "discard 3 " + std::to_string(deal.pong_tile)));
+        ASSERT_NO_FATAL_FAILURE(press(dump, "pong", "碰"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("pong ", "pong 0 " + std::to_string(deal.pong_tile) + " 3"));
+        ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.discard_tile));
+        ASSERT_NO_FATAL_FAILURE(expect_line("draw 0 ", "draw 0 " + std::to_string(deal.win_tile)));
+        ASSERT_NO_FATAL_FAILURE(press(dump, "hu", "胡"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("win ", "win 0 " + std::to_string(deal.win_tile) + " kind 2"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("result 1 ", "", &result_line));
+    }
+
+    // The client's own hand at the result, as `keeper` recorded it, is the server's, the winning
+    // tile included; the server never timed chair 0 out and refused nothing it sent.
+    void expect_own_hand_is_servers(SceneDump& dump, const std::string& keeper)
+    {
+        const auto finals = server_finals(1);
+        ASSERT_EQ(finals.count(0), 1u) << server_log();
+        std::optional<std::string> own_hand;
+        for (const std::string& line : dump.read())
+            if (line.rfind("own-hand 0", 0) == 0)
+                own_hand = line;
+        ASSERT_TRUE(own_hand) << keeper << " kept no record of its hand";
+        EXPECT_EQ(sorted_tiles(*own_hand, 2), sorted_tiles(finals.at(0), 3));
+        for (const std::string& line : m_server->lines()) {
+            EXPECT_NE(line.rfind("timeout 0", 0), 0u) << line;
+            EXPECT_NE(line.rfind("refused ", 0), 0u) << line;
+        }
     }
 
     // A click on the tile's own place in the row, once a click plays it; the server takes that

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -54,16 +53,9 @@ TEST_F(PaintedTableHand, DealtDiscardedByClicksAPongByItsButtonAndTheResult)
     EXPECT_TRUE(TableWindow::screenshot(dealt));
     keep_screen(dealt, "dealt");
 
-    ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.first_discard));
-    ASSERT_NO_FATAL_FAILURE(expect_line("discard ", "discard 3 " + std::to_string(deal.pong_tile)));
-    ASSERT_NO_FATAL_FAILURE(press(dump, "pong", "碰"));
-    ASSERT_NO_FATAL_FAILURE(expect_line("pong ", "pong 0 " + std::to_string(deal.pong_tile) + " 3"));
-    ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.discard_tile));
-    ASSERT_NO_FATAL_FAILURE(expect_line("draw 0 ", "draw 0 " + std::to_string(deal.win_tile)));
-    ASSERT_NO_FATAL_FAILURE(press(dump, "hu", "胡"));
-    ASSERT_NO_FATAL_FAILURE(expect_line("win ", "win 0 " + std::to_string(deal.win_tile) + " kind 2"));
+    // The pointer resting on a tile raises it; the click on the raised tile plays it.
     std::string result_line;
-    ASSERT_NO_FATAL_FAILURE(expect_line("result 1 ", "", &result_line));
+    ASSERT_NO_FATAL_FAILURE(play_pong_and_self_drawn_win(dump, deal, result_line));
     const auto result = HandResult::parse(result_line);
     ASSERT_TRUE(result) << server_log();
     EXPECT_EQ(result->winner, 0);
@@ -73,18 +65,7 @@ TEST_F(PaintedTableHand, DealtDiscardedByClicksAPongByItsButtonAndTheResult)
     EXPECT_TRUE(TableWindow::screenshot(shot));
     keep_screen(shot, "result");
 
-    const auto finals = server_finals(1);
-    ASSERT_EQ(finals.count(0), 1u) << server_log();
-    std::optional<std::string> own_hand;
-    for (const std::string& line : dump.read())
-        if (line.rfind("own-hand 0", 0) == 0)
-            own_hand = line;
-    ASSERT_TRUE(own_hand) << "the table kept no record of its hand";
-    EXPECT_EQ(e2e::sorted_tiles(*own_hand, 2), e2e::sorted_tiles(finals.at(0), 3));
-    for (const std::string& line : m_server->lines()) {
-        EXPECT_NE(line.rfind("timeout 0", 0), 0u) << line;
-        EXPECT_NE(line.rfind("refused ", 0), 0u) << line;
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_own_hand_is_servers(dump, "the table"));
     EXPECT_FALSE(client_exited()) << m_lobby->log();
 }
 

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -37,21 +36,10 @@ TEST_F(RealInputHand, APongADiscardAndASelfDrawnWinByClicks)
     ASSERT_NO_FATAL_FAILURE(expect_line("ready 0", "ready 0"));
     ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
 
-    // The opening discard, once the dealt hand can be played.
-    ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.first_discard));
-
-    // 碰 on chair 3's discard, then the discard it asks for.
-    ASSERT_NO_FATAL_FAILURE(expect_line("discard ", "discard 3 " + std::to_string(deal.pong_tile)));
-    ASSERT_NO_FATAL_FAILURE(press(dump, "pong", "碰"));
-    ASSERT_NO_FATAL_FAILURE(expect_line("pong ", "pong 0 " + std::to_string(deal.pong_tile) + " 3"));
-    ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.discard_tile));
-
-    // 胡 on the drawn winning tile.
-    ASSERT_NO_FATAL_FAILURE(expect_line("draw 0 ", "draw 0 " + std::to_string(deal.win_tile)));
-    ASSERT_NO_FATAL_FAILURE(press(dump, "hu", "胡"));
-    ASSERT_NO_FATAL_FAILURE(expect_line("win ", "win 0 " + std::to_string(deal.win_tile) + " kind 2"));
+    // The opening discard once the dealt hand can be played, 碰 on chair 3's discard and the
+    // discard it asks for, then 胡 on the drawn winning tile.
     std::string result_line;
-    ASSERT_NO_FATAL_FAILURE(expect_line("result 1 ", "", &result_line));
+    ASSERT_NO_FATAL_FAILURE(play_pong_and_self_drawn_win(dump, deal, result_line));
     const auto result = HandResult::parse(result_line);
     ASSERT_TRUE(result) << server_log();
     EXPECT_EQ(result->winner, 0);
@@ -64,21 +52,11 @@ TEST_F(RealInputHand, APongADiscardAndASelfDrawnWinByClicks)
     EXPECT_TRUE(TableWindow::screenshot(shot));
     keep_screen(shot, "result");
 
-    // The client's own hand at the result is the server's, the winning tile included; the server
-    // never had to act for chair 0 and refused nothing it sent.
-    const auto finals = server_finals(1);
-    ASSERT_EQ(finals.count(0), 1u) << server_log();
-    std::optional<std::string> own_hand;
-    for (const std::string& line : dump.read())
-        if (line.rfind("own-hand 0", 0) == 0)
-            own_hand = line;
-    ASSERT_TRUE(own_hand) << "the scene kept no record of its hand";
-    EXPECT_EQ(e2e::sorted_tiles(*own_hand, 2), e2e::sorted_tiles(finals.at(0), 3));
-    for (const std::string& line : m_server->lines()) {
-        EXPECT_NE(line.rfind("timeout 0", 0), 0u) << line;
-        EXPECT_NE(line.rfind("refused ", 0), 0u) << line;
+    // The client's own hand at the result is the server's; the server never had to act for
+    // chair 0 and refused nothing it sent.
+    ASSERT_NO_FATAL_FAILURE(expect_own_hand_is_servers(dump, "the scene"));
+    for (const std::string& line : m_server->lines())
         EXPECT_EQ(line.find("by-server"), std::string::npos) << line;
-    }
     EXPECT_FALSE(client_exited()) << m_lobby->log();
 }
 
