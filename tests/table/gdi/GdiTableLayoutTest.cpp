@@ -12,6 +12,20 @@ struct SeatRects
     Rect seat, pending, wall, river, flowers;
 };
 
+// Each seat's areas of the table are the expected ones.
+void expect_seat_areas(GdiTable& table, const SeatRects (&expected)[4])
+{
+    for (int seat = 0; seat < 4; ++seat) {
+        SCOPED_TRACE(seat);
+        const SeatRects& e = expected[seat];
+        EXPECT_EQ(table.GetSeatRect(seat), e.seat);
+        EXPECT_EQ(table.GetPendingTileRect(seat), e.pending);
+        EXPECT_EQ(table.GetWallRect(seat), e.wall);
+        EXPECT_EQ(table.GetRiverRect(seat), e.river);
+        EXPECT_EQ(table.GetFlowerAreaRect(seat), e.flowers);
+    }
+}
+
 TEST_F(GdiTableFixture, AreasOfEverySeatAt1024x768)
 {
     table.flower_slots_answer = 8;
@@ -38,15 +52,7 @@ TEST_F(GdiTableFixture, AreasOfEverySeatAt1024x768)
           { 416, 460, 676, 521 },
           { 212, 658, 420, 694 } },
     };
-    for (int seat = 0; seat < 4; ++seat) {
-        SCOPED_TRACE(seat);
-        const SeatRects& e = expected[seat];
-        EXPECT_EQ(table.GetSeatRect(seat), e.seat);
-        EXPECT_EQ(table.GetPendingTileRect(seat), e.pending);
-        EXPECT_EQ(table.GetWallRect(seat), e.wall);
-        EXPECT_EQ(table.GetRiverRect(seat), e.river);
-        EXPECT_EQ(table.GetFlowerAreaRect(seat), e.flowers);
-    }
+    expect_seat_areas(table, expected);
     EXPECT_EQ(table.GetSeatRect(4), Rect {});
 }
 
@@ -79,15 +85,7 @@ TEST_F(GdiTableFixture, AreasOfEverySeatInTheLowResolutionMode)
           { 296, 388, 556, 449 },
           { 204, 490, 412, 526 } },
     };
-    for (int seat = 0; seat < 4; ++seat) {
-        SCOPED_TRACE(seat);
-        const SeatRects& e = expected[seat];
-        EXPECT_EQ(table.GetSeatRect(seat), e.seat);
-        EXPECT_EQ(table.GetPendingTileRect(seat), e.pending);
-        EXPECT_EQ(table.GetWallRect(seat), e.wall);
-        EXPECT_EQ(table.GetRiverRect(seat), e.river);
-        EXPECT_EQ(table.GetFlowerAreaRect(seat), e.flowers);
-    }
+    expect_seat_areas(table, expected);
 }
 
 TEST_F(GdiTableFixture, ThreeSidedWallStandsOnTheCentresBottomWithItsRiversAbove)

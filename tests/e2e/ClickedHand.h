@@ -1,0 +1,237 @@
+#pragma once
+// The hand played by a player's clicks on a real client's window: the test server deals a fixed
+// wall in which chair 0 (the client, the banker) discards first, can pong chair 3's discard, must
+// then discard again, and draws its winning tile on its next turn; the bots at chairs 1 to 3 have
+// nothing to claim and cannot win before that. Bots act only after the client's first discard, so
+// nothing races the client's dealing animation. The fixture writes that wall, starts the server
+// and the client with the scene's hook on (QULI_TEST_HAND_DUMP), and plays tiles by clicking them
+// at the places the hook reports.
+
+#include "GameFixture.h"
+#include "rules/CQuliGameLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e::clicked_hand {
+
+constexpr int kTiles = 136;
+constexpr int kBanker = 0;
+constexpr std::array<int, 4> kDice { 3, 4, 1, 2 };
+constexpr int kStepTimeoutMs = 30000;
+
+// Tile names: m1-m9, p1-p9 and s1-s9 for the three suits, E S W N C F P for the honours.
+inline int kind_of(const std::string& name)
+{
+    static const std::string kHonours = "ESWNCFP";
+    if (name.size() == 1 && kHonours.find(name[0]) != std::string::npos)
+        return 31 + static_cast<int>(kHonours.find(name[0]));
+    static const std::string kSuits = "mps";
+    return static_cast<int>(kSuits.find(name.at(0))) * 10 + (name.at(1) - '0');
+}
+
+// The cards of the wall each chair is dealt: with these dice and chair 0 as banker the deal starts
+// at card 54 and gives four cards at a time to chairs 0, 3, 2, 1 (the play order) three times,
+// then two to the banker and one to each other chair; the draws follow.
+constexpr int kDealStart = 54;
+constexpr std::array<int, 4> kPlayOrder { 0, 3, 2, 1 };
+constexpr int kFirstDrawCard = kDealStart + 53;
+
+inline std::vector<int> dealt_cards(int chair)
+{
+    const int turn =
+        static_cast<int>(std::find(kPlayOrder.begin(), kPlayOrder.end(), chair) - kPlayOrder.begin());
+    std::vector<int> cards;
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k < 4; ++k)
+            cards.push_back(kDealStart + 16 * round + 4 * turn + k);
+    if (chair == kBanker) {
+        cards.push_back(kDealStart + 48);
+        cards.push_back(kDealStart + 49);
+    } else {
+        cards.push_back(kDealStart + 49 + turn);
+    }
+    return cards;
+}
+
+// The hands: chair 0 throws its lone F first, holds a pair of E for the E chair 3 draws and
+// throws, the lone C to throw after the pong, and waits on s9 with three runs. Each bot holds
+// three runs and two partial runs of suit tiles, draws an honour of its own and throws it: nothing
+// to pong, chow or win on for anyone, and no bot is one tile from a win.
+inline const std::map<int, std::string> kHands {
+    { 0, "E E m1 m2 m3 m4 m5 m6 p7 p8 p9 s9 C F" },
+    { 3, "m7 m8 m9 p1 p2 p3 s1 s2 s3 p5 p6 s5 s6" },
+    { 2, "m2 m3 m4 p2 p3 p4 s4 s5 s6 m7 m8 p7 p8" },
+    { 1, "m5 m6 m7 p5 p6 p7 s6 s7 s8 s1 s2 m8 m9" },
+};
+// Chair 3's E, then one honour each for chairs 3, 2, 1, then chair 0's winning s9.
+inline const char* const kDraws = "E S W N s9";
+
+struct FixedDeal
+{
+    std::array<int, kTiles> wall {};
+    int first_discard { -1 }; // chair 0's opening discard
+    int pong_tile { -1 };     // chair 3's first discard
+    int discard_tile { -1 };  // the tile chair 0 throws after its pong
+    int win_tile { -1 };      // chair 0's self-drawn winning tile
+};
+
+// The wall: the named tiles at their cards (the first free id of each kind), every other id after
+// them in the cards left.
+inline FixedDeal build_deal()
+{
+    FixedDeal deal;
+    deal.wall.fill(-1);
+    std::set<int> used;
+    auto take = [&](const std::string& name) {
+        for (int id = 0; id < kTiles; ++id)
+            if (!used.count(id) &&
+                rules::MJ_GetTileKind(id, rules::CQuliGameLogic::kRuleWord) == kind_of(name)) {
+                used.insert(id);
+                return id;
+            }
+        ADD_FAILURE() << "no " << name << " left";
+        return -1;
+    };
+    auto place = [&](const std::vector<int>& cards, const std::string& names) {
+        std::istringstream words(names);
+        std::vector<int> ids;
+        for (std::string name; words >> name;)
+            ids.push_back(take(name));
+        EXPECT_EQ(ids.size(), cards.size()) << names;
+        for (std::size_t i = 0; i < std::min(ids.size(), cards.size()); ++i)
+            deal.wall[static_cast<std::size_t>(cards[i])] = ids[i];
+        return ids;
+    };
+    const std::vector<int> own = place(dealt_cards(0), kHands.at(0));
+    deal.first_discard = own.back();
+    deal.discard_tile = own[own.size() - 2];
+    for (int chair : { 3, 2, 1 })
+        place(dealt_cards(chair), kHands.at(chair));
+    std::vector<int> draw_cards(5);
+    std::iota(draw_cards.begin(), draw_cards.end(), kFirstDrawCard);
+    const std::vector<int> draws = place(draw_cards, kDraws);
+    deal.pong_tile = draws.front();
+    deal.win_tile = draws.back();
+    int next = 0;
+    for (int& card : deal.wall) {
+        while (card < 0 && used.count(next))
+            ++next;
+        if (card < 0)
+            used.insert(card = next);
+    }
+    return deal;
+}
+
+inline void write_deal_file(const std::filesystem::path& file, const FixedDeal& deal)
+{
+    std::ofstream out(file);
+    out << "[Card]\r\nTotal=";
+    for (std::size_t i = 0; i < deal.wall.size(); ++i)
+        out << (i ? "|" : "") << deal.wall[i];
+    out << "\r\n";
+    for (std::size_t i = 0; i < kDice.size(); ++i)
+        out << "Dice" << i + 1 << "=" << kDice[i] << "\r\n";
+    out << "Banker=" << kBanker << "\r\n";
+}
+
+} // namespace e2e::clicked_hand
+
+namespace e2e {
+
+class ClickedHandFixture : public GameFixture
+{
+protected:
+    // The fixed wall dealt by the server, the client started with its scene's record in `dump`;
+    // the player presses start and plays (no auto-play), and bots think 0.1 s so the clock leaves
+    // time for the pointer.
+    void start_fixed_hand(clicked_hand::FixedDeal& deal, SceneDump& dump)
+    {
+        deal = clicked_hand::build_deal();
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        const auto deal_file = m_folders.root() / "deal.ini";
+        clicked_hand::write_deal_file(deal_file, deal);
+        std::ofstream(m_folders.root() / "program" / "Quli.ini") << "[AI]\r\nbn_Robot=0\r\n";
+        ::setenv("QULI_TEST_HAND_DUMP", dump.file().c_str(), 1);
+        start_server_with({ "--seed", "7", "--bots", "3", "--hands", "1", "--deal", deal_file.string(),
+                            "--bot-delay", "100", "--deal-wait", "6000", "--discard-seconds", "30",
+                            "--claim-seconds", "20" });
+        start_client();
+        ::unsetenv("QULI_TEST_HAND_DUMP");
+    }
+
+    // The hand from chair 0's opening discard to the result: 碰 on chair 3's discard, the discard
+    // it asks for, then 胡 on the drawn winning tile; the server's result line into `result_line`.
+    void play_pong_and_self_drawn_win(SceneDump& dump, const clicked_hand::FixedDeal& deal,
+                                      std::string& result_line)
+    {
+        ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.first_discard));
+        ASSERT_NO_FATAL_FAILURE(expect_line("discard ", "discard 3 " + std::to_string(deal.pong_tile)));
+        ASSERT_NO_FATAL_FAILURE(press(dump, "pong", "碰"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("pong ", "pong 0 " + std::to_string(deal.pong_tile) + " 3"));
+        ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.discard_tile));
+        ASSERT_NO_FATAL_FAILURE(expect_line("draw 0 ", "draw 0 " + std::to_string(deal.win_tile)));
+        ASSERT_NO_FATAL_FAILURE(press(dump, "hu", "胡"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("win ", "win 0 " + std::to_string(deal.win_tile) + " kind 2"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("result 1 ", "", &result_line));
+    }
+
+    // The client's own hand at the result, as `keeper` recorded it, is the server's, the winning
+    // tile included; the server never timed chair 0 out and refused nothing it sent.
+    void expect_own_hand_is_servers(SceneDump& dump, const std::string& keeper)
+    {
+        const auto finals = server_finals(1);
+        ASSERT_EQ(finals.count(0), 1u) << server_log();
+        std::optional<std::string> own_hand;
+        for (const std::string& line : dump.read())
+            if (line.rfind("own-hand 0", 0) == 0)
+                own_hand = line;
+        ASSERT_TRUE(own_hand) << keeper << " kept no record of its hand";
+        EXPECT_EQ(sorted_tiles(*own_hand, 2), sorted_tiles(finals.at(0), 3));
+        for (const std::string& line : m_server->lines()) {
+            EXPECT_NE(line.rfind("timeout 0", 0), 0u) << line;
+            EXPECT_NE(line.rfind("refused ", 0), 0u) << line;
+        }
+    }
+
+    // A click on the tile's own place in the row, once a click plays it; the server takes that
+    // tile as chair 0's discard.
+    void discard_by_click(SceneDump& dump, int tile)
+    {
+        const auto row = dump.wait_for(
+            "own-tiles 1 ", [&](const std::string& line) { return own_tiles(line).count(tile) != 0; });
+        ASSERT_TRUE(row) << "no tile of the hand could be played, or " << tile << " is not in it\n"
+                         << server_log();
+        dump.mark();
+        const Box box = own_tiles(*row).at(tile);
+        ASSERT_TRUE(box.usable()) << "tile " << tile << " has no place on the screen: " << *row;
+        ASSERT_TRUE(m_window.click_box(box)) << "clicking tile " << tile;
+        ASSERT_NO_FATAL_FAILURE(expect_line("discard ", "discard 0 " + std::to_string(tile)));
+    }
+
+    // The next server line with `prefix`, which must be `expected` when given; into `out`.
+    void expect_line(const std::string& prefix, const std::string& expected = "", std::string* out = nullptr)
+    {
+        const std::string line = m_server->wait_for(prefix, clicked_hand::kStepTimeoutMs);
+        ASSERT_FALSE(line.empty()) << "no \"" << prefix << "\"\n" << server_log();
+        if (!expected.empty()) {
+            ASSERT_EQ(line, expected) << server_log();
+        }
+        if (out)
+            *out = line;
+    }
+};
+
+} // namespace e2e
