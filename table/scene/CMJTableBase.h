@@ -417,6 +417,12 @@ protected:
     // The own chow choice opens: its voice, `button_off` and the pass button off, the claim sent,
     // the hand's chow candidates raised and the wait on the chow.
     void BeginChowChoice(ClaimKind button_off);
+    // A pong or chow laid by `notice`'s chair: the meld placed by `place`, the source's pending
+    // tile cleared and the clock turned to the claimant with the discard time.
+    using MeldPlacer = void (MJTableCore::*)(int seat, const MJMeldRecord& meld);
+    int TakeClaimedMeld(const MeldNotice& notice, const char* what, MeldPlacer place);
+    // The own kong laid by `place`, the hand's marks cleared and the replacement drawn after its pause.
+    void LayOwnKong(MeldPlacer place, const MJMeldRecord& meld, const TileReply& reply);
     // ---- The core's engine ports.
     int view_width() const override;
     int view_height() const override;

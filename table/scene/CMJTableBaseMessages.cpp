@@ -303,13 +303,13 @@ int CMJTableBase::OnKongCalled(const KongCalledNotice& notice)
     return 1;
 }
 
-int CMJTableBase::OnPong(const MeldNotice& notice)
+int CMJTableBase::TakeClaimedMeld(const MeldNotice& notice, const char* what, MeldPlacer place)
 {
     KillAutoTimers();
-    const int a = seat_of(*this, notice.meld.chair, "碰牌");
+    const int a = seat_of(*this, notice.meld.chair, what);
     if (a < 0)
         return 0;
-    PlacePongMeld(a, notice.meld);
+    (this->*place)(a, notice.meld);
     ShowHandTiles(a);
     ClearPendingOf(ChairToSeat(notice.meld.source_chair));
     SetCounting(0);
@@ -319,20 +319,14 @@ int CMJTableBase::OnPong(const MeldNotice& notice)
     return 1;
 }
 
+int CMJTableBase::OnPong(const MeldNotice& notice)
+{
+    return TakeClaimedMeld(notice, "碰牌", &MJTableCore::PlacePongMeld);
+}
+
 int CMJTableBase::OnChow(const MeldNotice& notice)
 {
-    KillAutoTimers();
-    const int a = seat_of(*this, notice.meld.chair, "吃牌");
-    if (a < 0)
-        return 0;
-    PlaceChowMeld(a, notice.meld);
-    ShowHandTiles(a);
-    ClearPendingOf(ChairToSeat(notice.meld.source_chair));
-    SetCounting(0);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
-    TurnClockFromShown(a);
-    EndClaimChoice();
-    return 1;
+    return TakeClaimedMeld(notice, "吃牌", &MJTableCore::PlaceChowMeld);
 }
 
 int CMJTableBase::OnKong(int message_id, const MeldNotice& notice)

@@ -365,13 +365,7 @@ void CMJTableBase::DoUpgradeKong(TileId tile)
         MJMeldRecord meld;
         if (!MeldFromBody(game_notice::kUpgradedKong, body, reply.tile, meld))
             return;
-        PlaceUpgradedKong(kOwnSeat, meld);
-        ClearHandMarks();
-        hand(kOwnSeat)[0].bUsed = 0;
-        ShowHandTiles(kOwnSeat);
-        EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
-        m_replacement_steps.Add(kReplacementPauseMs, [this, reply] { FinishReplacement(reply); });
-        m_replacement_steps.Start(m_services);
+        LayOwnKong(&MJTableCore::PlaceUpgradedKong, meld, reply);
     };
     // A player who may rob the kong gets the rest of the claim time before the kong is laid.
     const bool waits = robbable && wait >= 1 && wait <= config.GetClaimSeconds() - 1;
@@ -396,7 +390,12 @@ void CMJTableBase::DoConcealedKong(TileId tile)
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kConcealedKong, body, reply.tile, meld))
         return;
-    PlaceConcealedKong(kOwnSeat, meld);
+    LayOwnKong(&MJTableCore::PlaceConcealedKong, meld, reply);
+}
+
+void CMJTableBase::LayOwnKong(MeldPlacer place, const MJMeldRecord& meld, const TileReply& reply)
+{
+    (this->*place)(kOwnSeat, meld);
     ClearHandMarks();
     hand(kOwnSeat)[0].bUsed = 0;
     ShowHandTiles(kOwnSeat);
