@@ -297,13 +297,16 @@ public:
     virtual void ShowWildcardDraw();
     virtual void CheckKongOption();
     virtual void SetWinOption(std::uint32_t word);
-    virtual void DoConcealedKong(TileId tile);
-    virtual void DoUpgradeKong(TileId tile);
-    virtual void DoKong();
-    virtual void DoPong();
-    virtual void DoChow();
-    virtual void DoFlower(int entry);
-    virtual void DoDiscard(int entry);
+    // The local player's claims and plays, each one request: true when it was carried out (a
+    // kong's replacement may still follow after its pause), false when it was refused, queued or
+    // could not be sent, or (a flower) brought no replacement tile.
+    virtual bool DoConcealedKong(TileId tile);
+    virtual bool DoUpgradeKong(TileId tile);
+    virtual bool DoKong();
+    virtual bool DoPong();
+    virtual bool DoChow();
+    virtual bool DoFlower(int entry);
+    virtual bool DoDiscard(int entry);
     virtual void AddFlower(int seat, TileId tile);
     virtual void LayoutFlowerRow(int /*seat*/) {}
     // The joker marks of the own concealed records and of the drag record cleared.
@@ -445,8 +448,19 @@ protected:
     void CountDownForWait();
     // The view of kind 1; null while there is none.
     IGdiTableView* View() const;
-    // The clock turned to the seat from its shown direction (the base handlers' turn).
-    void TurnClockFromShown(int seat);
+    // The clock turned to the seat from the direction its hand starts a turn at.
+    void TurnClockTo(int seat);
+    // The clock turned from the seat that discarded to the seat after it.
+    void TurnClockPast(int seat);
+    // Where the clock hand starts a turn: the direction it shows (the scene: its target).
+    virtual int clock_hand_origin() const { return m_clock.shown_direction; }
+    // The claim records and buttons of another seat's discard; false when no seat has a claim
+    // and the claim window closed at once.
+    bool OfferClaimsOnDiscard(const DiscardNotice& notice, int seat);
+    // Steps the scene adds to a discard: after the discarded tile is shown, and after the local
+    // player's claims were offered.
+    virtual void after_discard_shown(const DiscardNotice& /*notice*/) {}
+    virtual void after_claims_offered() {}
     // The seat's pending tile out of use and repainted.
     void ClearPendingOf(int seat);
     // The wall record at `position` taken (checked), the wall repainted.

@@ -8,6 +8,7 @@
 #include "engine/EngineLog.h"
 #include "platform/qt/SkinLibrary.h"
 #include "table/core/ChatMarkup.h"
+#include "table/core/ClaimChoicesOfDiscard.h"
 #include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 #include "table/scene/GdiTableView.h"
@@ -59,10 +60,17 @@ MessageLimits CMJTableBase::GetMessageLimits() const
     return limits;
 }
 
-void CMJTableBase::TurnClockFromShown(int seat)
+void CMJTableBase::TurnClockTo(int seat)
 {
     const int to = 2 * seat;
-    PW_MoveClockHand(m_clock.shown_direction, to);
+    PW_MoveClockHand(clock_hand_origin(), to);
+    SetPointTo(to);
+}
+
+void CMJTableBase::TurnClockPast(int seat)
+{
+    const int to = 2 * NextSeat(seat);
+    PW_MoveClockHand(2 * seat, to);
     SetPointTo(to);
 }
 
@@ -153,21 +161,27 @@ int CMJTableBase::OnDiscard(const DiscardNotice& notice)
     pending.nTile = t;
     pending.nFace = kFaceUp;
     RedrawPendingTile(b);
+    after_discard_shown(notice);
     SetWaitKind(wait_kind::kNone);
     SetCounting(0);
     SetSeconds(GetTableConfig().GetClaimSeconds());
     SetClaimWindow(1);
-    PW_MoveClockHand(2 * b, 2 * NextSeat(b));
-    SetPointTo(2 * NextSeat(b));
+    TurnClockPast(b);
     if (onlooker || b == kOwnSeat)
         return 1;
+    if (OfferClaimsOnDiscard(notice, b))
+        after_claims_offered();
+    return 1;
+}
 
+bool CMJTableBase::OfferClaimsOnDiscard(const DiscardNotice& notice, int seat)
+{
     int s1 = -1;
     int s2 = -1;
-    GetOtherSeats(b, s1, s2);
+    GetOtherSeats(seat, s1, s2);
     const bool four = GetChairCount() == 4;
-    auto option_of_seat = [&](int seat) -> std::uint32_t {
-        const int chair = IsSeat(seat) ? SeatToChair(seat) : -1;
+    auto option_of_seat = [&](int other) -> std::uint32_t {
+        const int chair = IsSeat(other) ? SeatToChair(other) : -1;
         return IsChair(chair) ? notice.options[static_cast<std::size_t>(chair)] : 0;
     };
     const std::uint32_t own = IsChair(OwnChair()) ? notice.options[static_cast<std::size_t>(OwnChair())] : 0;
@@ -177,39 +191,20 @@ int CMJTableBase::OnDiscard(const DiscardNotice& notice)
         SetClaimWindow(0);
         if (PW_GetPointTo() == kOwnDirection)
             SetSeconds(1);
-        return 1;
+        return false;
     }
-    TileList own_tiles = EmptyTileList();
-    GetHandTiles(kOwnSeat, own_tiles);
-    const int wait = has(first, claim_option::kWin) || (four && has(second, claim_option::kWin)) ? 1 : 0;
-    m_claims = ClaimChoices {};
-    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k) {
-        MJClaimChoice& c = m_claims[static_cast<std::size_t>(k)];
-        c.chair = notice.chair;
-        c.tile = t;
-        c.wait = wait;
-    }
-    MJClaimChoice& pong = ClaimChoice(ClaimKind::Pong);
-    CanPong(own_tiles, t, pong.candidates);
-    pong.count = CountTiles(pong.candidates);
-    MJClaimChoice& kong = ClaimChoice(ClaimKind::Kong);
-    CanKong(own_tiles, t, kong.candidates);
-    kong.count = CountTiles(kong.candidates);
-    if (NextSeat(b) == kOwnSeat) {
-        MJClaimChoice& chow = ClaimChoice(ClaimKind::Chow);
-        CanChow(own_tiles, t, chow.candidates);
-        chow.count = CountTiles(chow.candidates);
-        chow.wait = four ? (option_of_seat(1) != 0 || option_of_seat(2) != 0 ? 1 : 0)
-                         : (option_of_seat(2) != 0 ? 1 : 0);
-    }
-    const std::uint32_t bits[] { claim_option::kPong, claim_option::kKong, claim_option::kChow,
-                                 claim_option::kWin, claim_option::kPass };
-    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k) {
-        const int on = has(own, bits[k - 1]) ? 1 : 0;
-        m_claims[static_cast<std::size_t>(k)].offered = on;
-        EnableClaimButton(k, on);
-    }
-    return 1;
+    DiscardClaimFacts facts;
+    GetHandTiles(kOwnSeat, facts.own_tiles);
+    facts.discard = notice.tile;
+    facts.discarder_chair = notice.chair;
+    facts.own_options = own;
+    facts.other_may_win = has(first, claim_option::kWin) || (four && has(second, claim_option::kWin));
+    facts.own_seat_next = NextSeat(seat) == kOwnSeat;
+    facts.chow_waits = four ? option_of_seat(1) != 0 || option_of_seat(2) != 0 : option_of_seat(2) != 0;
+    m_claims = ClaimChoicesOfDiscard(*this, facts);
+    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k)
+        EnableClaimButton(k, m_claims[static_cast<std::size_t>(k)].offered);
+    return true;
 }
 
 int CMJTableBase::OnDrawTile(const DrawNotice& notice)
@@ -239,7 +234,7 @@ int CMJTableBase::OnDrawTile(const DrawNotice& notice)
     ShowHandTiles(a);
     SetCounting(1);
     SetSeconds(GetTableConfig().GetDiscardSeconds());
-    TurnClockFromShown(a);
+    TurnClockTo(a);
     TakeWallPosition(notice.wall_position);
     EndClaimChoice();
     return 1;
@@ -314,7 +309,7 @@ int CMJTableBase::TakeClaimedMeld(const MeldNotice& notice, const char* what, Me
     ClearPendingOf(ChairToSeat(notice.meld.source_chair));
     SetCounting(0);
     SetSeconds(GetTableConfig().GetDiscardSeconds());
-    TurnClockFromShown(a);
+    TurnClockTo(a);
     EndClaimChoice();
     return 1;
 }
@@ -358,7 +353,7 @@ int CMJTableBase::OnKong(int message_id, const MeldNotice& notice)
         engine::WriteDailyLog("错误的游戏数据,未知的杠%d", message_id);
         return 0;
     }
-    TurnClockFromShown(b);
+    TurnClockTo(b);
     TakeWallPosition(notice.wall_position);
     EndClaimChoice();
     return 1;
@@ -386,11 +381,10 @@ int CMJTableBase::OnFlowerReplaced(const FlowerNotice& notice)
     LayoutFlowerRow(b);
     SetCounting(0);
     SetSeconds(GetTableConfig().GetDiscardSeconds());
-    TurnClockFromShown(b);
+    TurnClockTo(b);
     if (notice.replacement == kNoTile) {
         SetSeconds(GetTableConfig().GetClaimSeconds());
-        PW_MoveClockHand(2 * b, 2 * NextSeat(b));
-        SetPointTo(2 * NextSeat(b));
+        TurnClockPast(b);
         return 1;
     }
     TakeWallPosition(notice.wall_position);

@@ -262,21 +262,21 @@ void CMJTableBase::FinishReplacement(const TileReply& reply)
     ShowHandTiles(kOwnSeat);
 }
 
-void CMJTableBase::DoPong()
+bool CMJTableBase::DoPong()
 {
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     MeldBody body;
     const int code = requests->SendPongRequest(body);
     if (classify_claim_reply(code) == ClaimReply::Queued) {
         // Another player may still win on the tile: the pong is tried again at the time-out.
         SetSeconds(1);
         SetWaitKind(wait_kind::kClaim);
-        return;
+        return false;
     }
     if (!TakeClaimReply(code))
-        return;
+        return false;
     PW_MoveClockHand(PW_GetPointTo(), kOwnDirection);
     MJMeldRecord meld;
     if (MeldFromBody(game_notice::kPong, body, kNoTile, meld)) {
@@ -285,13 +285,14 @@ void CMJTableBase::DoPong()
         ClearPendingOf(ChairToSeat(meld.source_chair));
     }
     CheckKongOption();
+    return true;
 }
 
-void CMJTableBase::DoChow()
+bool CMJTableBase::DoChow()
 {
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     TileList raised = EmptyTileList();
     const int count = GetRaisedTiles(raised);
     const MJClaimChoice& chow = ClaimChoice(ClaimKind::Chow);
@@ -299,16 +300,16 @@ void CMJTableBase::DoChow()
     if (count == 1 && chow.count == 2)
         pair = { chow.candidates[0], chow.candidates[1] };
     else if (count != 2)
-        return;
+        return false;
     TileList two = EmptyTileList();
     two[0] = pair[0];
     two[1] = pair[1];
     TileList out = EmptyTileList();
     if (!CanChow(two, chow.tile, out))
-        return;
+        return false;
     MeldBody body;
     if (!TakeClaimReply(requests->SendChowRequest(pair[0], pair[1], body)))
-        return;
+        return false;
     EnableClaimButtons(0);
     ClearPendingOf(0);
     MJMeldRecord meld;
@@ -317,20 +318,21 @@ void CMJTableBase::DoChow()
     ClearHandMarks();
     ShowHandTiles(kOwnSeat);
     CheckKongOption();
+    return true;
 }
 
-void CMJTableBase::DoKong()
+bool CMJTableBase::DoKong()
 {
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     MeldBody body;
     TileReply reply;
     if (!TakeClaimReply(requests->SendKongRequest(body, reply)))
-        return;
+        return false;
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kKongOnDiscard, body, reply.tile, meld))
-        return;
+        return false;
     PW_MoveClockHand(PW_GetPointTo(), kOwnDirection);
     PlaceKongMeld(kOwnSeat, meld);
     hand(kOwnSeat)[0].bUsed = 0;
@@ -338,13 +340,14 @@ void CMJTableBase::DoKong()
     ClearPendingOf(ChairToSeat(meld.source_chair));
     m_replacement_steps.Add(kReplacementPauseMs, [this, reply] { FinishReplacement(reply); });
     m_replacement_steps.Start(m_services);
+    return true;
 }
 
-void CMJTableBase::DoUpgradeKong(TileId tile)
+bool CMJTableBase::DoUpgradeKong(TileId tile)
 {
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     const std::array<TileId, 3> others = GetOtherSameKindTiles(tile);
     MJClaimChoice& kong = ClaimChoice(ClaimKind::Kong);
     kong.chair = OwnChair();
@@ -371,26 +374,28 @@ void CMJTableBase::DoUpgradeKong(TileId tile)
     const bool waits = robbable && wait >= 1 && wait <= config.GetClaimSeconds() - 1;
     m_replacement_steps.Add(waits ? wait * 1000 : 0, add_kong);
     m_replacement_steps.Start(m_services);
+    return true;
 }
 
-void CMJTableBase::DoConcealedKong(TileId tile)
+bool CMJTableBase::DoConcealedKong(TileId tile)
 {
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     MeldBody body;
     TileReply reply;
     if (!requests->SendConcealedKongRequest(tile, body, reply)) {
         OnKongButton();
-        return;
+        return false;
     }
     SetWaitKind(wait_kind::kNone);
     SetSeconds(GetSeconds() + kConcealedKongBonusSeconds);
     SetCounting(0);
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kConcealedKong, body, reply.tile, meld))
-        return;
+        return false;
     LayOwnKong(&MJTableCore::PlaceConcealedKong, meld, reply);
+    return true;
 }
 
 void CMJTableBase::LayOwnKong(MeldPlacer place, const MJMeldRecord& meld, const TileReply& reply)
@@ -404,16 +409,16 @@ void CMJTableBase::LayOwnKong(MeldPlacer place, const MJMeldRecord& meld, const 
     m_replacement_steps.Start(m_services);
 }
 
-void CMJTableBase::DoFlower(int entry)
+bool CMJTableBase::DoFlower(int entry)
 {
     MJSceneRequests* requests = Requests();
     if (!requests || entry < 0 || entry >= hand_size())
-        return;
+        return false;
     const TileId tile = hand(kOwnSeat)[static_cast<std::size_t>(entry)].nTile;
     PlayClaimVoice(kOwnSeat, claim_voice::kFlowerOwn);
     TileReply reply;
     if (!requests->SendFlowerRequest(tile, reply))
-        return;
+        return false;
     EnableClaimButtons(0);
     SetWaitKind(wait_kind::kNone);
     SetCounting(0);
@@ -429,21 +434,22 @@ void CMJTableBase::DoFlower(int entry)
     if (reply.tile == kNoTile) {
         SetSeconds(GetTableConfig().GetClaimSeconds());
         PW_MoveClockHand(kOwnDirection, 2 * 2);
-        return;
+        return false;
     }
     m_replacement_steps.Add(kReplacementPauseMs, [this, reply] { FinishReplacement(reply); });
     m_replacement_steps.Start(m_services);
+    return true;
 }
 
-void CMJTableBase::DoDiscard(int entry)
+bool CMJTableBase::DoDiscard(int entry)
 {
     MJSceneRequests* requests = Requests();
     if (!requests || entry < 0 || entry >= hand_size())
-        return;
+        return false;
     MJTile& record = hand(kOwnSeat)[static_cast<std::size_t>(entry)];
     const TileId tile = record.nTile;
     if (!requests->SendDiscardRequest(tile))
-        return;
+        return false;
     MJTile& pending = m_pending[kOwnSeat];
     pending.nTile = tile;
     pending.nFace = kFaceUp;
@@ -459,6 +465,7 @@ void CMJTableBase::DoDiscard(int entry)
     ShowHandTiles(kOwnSeat);
     RedrawPendingTile(kOwnSeat);
     PlayTileVoice(kOwnSeat, tile);
+    return true;
 }
 
 void CMJTableBase::DrawFromWall()

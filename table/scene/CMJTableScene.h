@@ -268,27 +268,15 @@ public:
     virtual void ShowToolButtons() { ShowSystemBar(); }
     virtual void HideToolButtons() { HideSystemBar(); }
 
-    // ---- Game message handlers (called by the dispatcher).
-    MessageLimits GetMessageLimits() const override;
+    // ---- Game message handlers (called by the dispatcher; the others are the table's).
     int OnNewRound() override;
     int OnGameResult(const ResultNotice& notice) override;
-    int OnFlowerReplaced(const FlowerNotice& notice) override;
-    int OnDiscard(const DiscardNotice& notice) override;
     // Logs the first frame composed after a discard or the dealt hand arrived, with the time
     // since it arrived: the message-to-screen time.
     int AfterRender() override;
-    int OnDrawTile(const DrawNotice& notice) override;
     int OnClaimClosed() override;
-    int OnPong(const MeldNotice& notice) override;
-    int OnPongCalled(const ClaimCalledNotice& notice) override;
-    int OnChow(const MeldNotice& notice) override;
-    int OnChowCalled(const ClaimCalledNotice& notice) override;
     int OnKongCalled(const KongCalledNotice& notice) override;
-    int OnKong(int message_id, const MeldNotice& notice) override;
     int OnHandTiles(const HandTilesNotice& notice) override;
-    int OnLookAtHandAnswer(const LookAnswerNotice& notice) override;
-    int OnPlayerStatus(const PlayerStatusNotice& notice) override;
-    void EndClaimChoice() override;
     virtual void EndFlowerReveal();
 
     // ---- Operations of the later layers (empty here).
@@ -370,6 +358,11 @@ protected:
     std::string m_frame_note;
     std::chrono::steady_clock::time_point m_frame_note_since {};
     void note_for_next_frame(std::string what);
+    // The discard's first frame is timed; an offer made during the deal is kept for its end.
+    void after_discard_shown(const DiscardNotice& notice) override;
+    void after_claims_offered() override;
+    // The scene's clock hand stands at its target whenever a turn starts.
+    int clock_hand_origin() const override { return PW_GetPointTo(); }
 
     // From the new round to the deal's end (dice, dealt hands, flower rows): the bars are not shown
     // yet, so a claim offer made meanwhile is kept and shown when the deal ends.
@@ -408,12 +401,7 @@ protected:
     int Column(TileId tile) const { return GetTilePicture(tile); }
     std::int32_t LoadPicture(const char* file, const char* label, engine::ColourRef key);
     void ToggleRaised(MJTile& record, int entry, bool update);
-    // A pong or a chow laid by a seat: the meld placed, the claimed pending tile gone, the clock on.
-    int LayClaimedMeld(const MeldNotice& notice, bool pong);
-    void TurnClockTo(int seat);
-    void TurnClock(int from_direction, int seat);
     void LayOwnHand();
-    void MarkPendingUnused(int seat);
     engine::Entity* ControlEntity(const engine::EventData& data, int& control_index);
     // The test hook's places (table/core/HandDump.h): a shown entity's box in the view's pixels,
     // and the own concealed tiles with whether a click plays them now.

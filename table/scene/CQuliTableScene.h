@@ -99,13 +99,13 @@ public:
     void BeginTurn() override;
     void CheckKongOption();
     void SetWinOption(std::uint32_t word);
-    void DoPong() override;
-    void DoChow() override;
-    void DoKong() override;
-    void DoConcealedKong(TileId tile) override;
-    void DoUpgradeKong(TileId tile) override;
-    void DoFlower(int entry) override;
-    void DoDiscard(int entry) override;
+    bool DoPong() override;
+    bool DoChow() override;
+    bool DoKong() override;
+    bool DoConcealedKong(TileId tile) override;
+    bool DoUpgradeKong(TileId tile) override;
+    bool DoFlower(int entry) override;
+    bool DoDiscard(int entry) override;
     void DrawFromWall() override;
     void ShowWildcardDraw() override;
     void OnTimeOut() override;
@@ -116,8 +116,6 @@ public:
     int IsClaimPending() const { return m_pending_claim; }
     int GetKongOption() const { return m_kong_option; }
     int GetWinOption() const { return m_win_option; }
-    // The result of the last local action (1 done, 0 not), for the time-out's retries and tests.
-    int LastActionResult() const { return m_last_action; }
 
     // ---- Buttons, tool bar and voices.
     void OnStartButton() override;
@@ -125,6 +123,8 @@ public:
     void OnKongButton() override;
     void OnChowButton() override;
     void OnHuButton() override;
+    // The win claimed: true when the server took it; a queued claim waits for the time-out.
+    bool DoWin();
     void OnPassButton() override;
     void RequestLookAtHand() override;
     void ToggleMusic() override;
@@ -226,7 +226,6 @@ protected:
     int m_win_option { 0 };
     TileId m_win_tile { kNoTile };
     int m_auto_counter { 0 };
-    int m_last_action { 0 };
     AIWeights m_weights {};
 
 private:

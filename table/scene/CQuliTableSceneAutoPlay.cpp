@@ -52,14 +52,15 @@ void CQuliTableScene::AutoPlayStep()
             const OwnKongChoice kong = AutoPlayDecision(*this, m_weights).ChooseOwnKong();
             if (kong.kind == OwnKongKind::NoCandidate)
                 break; // no tile to kong with: 过 or the discard, as without the kong
+            bool laid = false;
             if (kong.kind == OwnKongKind::Concealed)
-                DoConcealedKong(kong.tile);
+                laid = DoConcealedKong(kong.tile);
             else if (kong.kind == OwnKongKind::Upgrade)
-                DoUpgradeKong(kong.tile);
+                laid = DoUpgradeKong(kong.tile);
             else
                 return;
             // A kong made ends the step: its replacement tile may win or kong again.
-            if (m_last_action)
+            if (laid)
                 return;
             break;
         }

@@ -181,23 +181,27 @@ void CQuliTableScene::OnChowButton()
 
 void CQuliTableScene::OnHuButton()
 {
-    m_last_action = 0;
+    DoWin();
+}
+
+bool CQuliTableScene::DoWin()
+{
     if (Host().IsLookOn())
-        return;
+        return false;
     PlayClaimVoice(kOwnSeat, claim_voice::kWinOwn);
     const bool offered = ClaimChoice(ClaimKind::Win).offered != 0;
     EnableClaimButtons(0);
     MJSceneRequests* requests = Requests();
     if (!offered || !requests)
-        return;
+        return false;
     const int code = HasDrawnTile(kOwnSeat) ? requests->SendSelfWinRequest() : requests->SendWinRequest();
     if (classify_claim_reply(code) == ClaimReply::Queued) {
         m_pending_claim = 1;
         SetWaitKind(wait_kind::kWin);
         ShowHandTiles(kOwnSeat);
-        return;
+        return false;
     }
-    m_last_action = code == game_reply::kDone ? 1 : 0;
+    return code == game_reply::kDone;
 }
 
 void CQuliTableScene::OnPassButton()

@@ -178,33 +178,31 @@ bool CQuliTableScene::TakeClaimReply(int code, int queued_kind, bool redraw_when
     return true;
 }
 
-void CQuliTableScene::DoPong()
+bool CQuliTableScene::DoPong()
 {
-    m_last_action = 0;
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     MeldBody body;
     const int code = requests->SendPongRequest(body);
     if (!TakeClaimReply(code, wait_kind::kClaim, false))
-        return;
+        return false;
     MoveHandFromTarget(kOwnDirection);
     MJMeldRecord meld;
     if (MeldFromBody(game_notice::kPong, body, kNoTile, meld)) {
         PlacePongMeld(kOwnSeat, meld);
         ShowHandTiles(kOwnSeat);
-        MarkPendingUnused(ChairToSeat(meld.source_chair));
+        ClearPendingOf(ChairToSeat(meld.source_chair));
     }
     CheckKongOption();
-    m_last_action = 1;
+    return true;
 }
 
-void CQuliTableScene::DoChow()
+bool CQuliTableScene::DoChow()
 {
-    m_last_action = 0;
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     TileList raised = EmptyTileList();
     const int count = GetRaisedTiles(raised);
     const MJClaimChoice& chow = ClaimChoice(ClaimKind::Chow);
@@ -212,57 +210,55 @@ void CQuliTableScene::DoChow()
     if (count == 1 && chow.count == 2)
         pair = { chow.candidates[0], chow.candidates[1] };
     else if (count != 2)
-        return;
+        return false;
     TileList two = EmptyTileList();
     two[0] = pair[0];
     two[1] = pair[1];
     TileList out = EmptyTileList();
     if (!CanChow(two, chow.tile, out))
-        return;
+        return false;
     MeldBody body;
     const int code = requests->SendChowRequest(pair[0], pair[1], body);
     if (!TakeClaimReply(code, wait_kind::kChow, false))
-        return;
+        return false;
     EnableClaimButtons(0);
-    MarkPendingUnused(0);
+    ClearPendingOf(0);
     MJMeldRecord meld;
     if (MeldFromBody(game_notice::kChow, body, kNoTile, meld))
         PlaceChowMeld(kOwnSeat, meld);
     ClearHandMarks();
     ShowHandTiles(kOwnSeat);
     CheckKongOption();
-    m_last_action = 1;
+    return true;
 }
 
-void CQuliTableScene::DoKong()
+bool CQuliTableScene::DoKong()
 {
-    m_last_action = 0;
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     MeldBody body;
     TileReply reply;
     const int code = requests->SendKongRequest(body, reply);
     if (!TakeClaimReply(code, wait_kind::kKong, true))
-        return;
+        return false;
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kKongOnDiscard, body, reply.tile, meld))
-        return;
+        return false;
     MoveHandFromTarget(kOwnDirection);
     PlaceKongMeld(kOwnSeat, meld);
     hand(kOwnSeat)[0].bUsed = 0;
     ShowHandTiles(kOwnSeat);
-    MarkPendingUnused(ChairToSeat(meld.source_chair));
+    ClearPendingOf(ChairToSeat(meld.source_chair));
     FinishReplacement(reply);
-    m_last_action = 1;
+    return true;
 }
 
-void CQuliTableScene::DoUpgradeKong(TileId tile)
+bool CQuliTableScene::DoUpgradeKong(TileId tile)
 {
-    m_last_action = 0;
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     const std::array<TileId, 3> others = GetOtherSameKindTiles(tile);
     MJClaimChoice& kong = ClaimChoice(ClaimKind::Kong);
     kong.chair = OwnChair();
@@ -277,27 +273,26 @@ void CQuliTableScene::DoUpgradeKong(TileId tile)
     if (classify_claim_reply(code) == ClaimReply::Queued)
         SetSeconds(GetTableConfig().GetClaimSeconds());
     if (!TakeClaimReply(code, wait_kind::kKong, true))
-        return;
+        return false;
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kUpgradedKong, body, reply.tile, meld))
-        return;
+        return false;
     PlaceUpgradedKong(kOwnSeat, meld);
     EndOwnKong(reply);
-    m_last_action = 1;
+    return true;
 }
 
-void CQuliTableScene::DoConcealedKong(TileId tile)
+bool CQuliTableScene::DoConcealedKong(TileId tile)
 {
-    m_last_action = 0;
     MJSceneRequests* requests = Requests();
     if (!requests)
-        return;
+        return false;
     MeldBody body;
     TileReply reply;
     // 1 when the server laid the kong (this request is never queued); a failure ends the choice.
     if (!requests->SendConcealedKongRequest(tile, body, reply)) {
         OnKongButton();
-        return;
+        return false;
     }
     m_pending_claim = 0;
     SetWaitKind(wait_kind::kNone);
@@ -305,10 +300,10 @@ void CQuliTableScene::DoConcealedKong(TileId tile)
     SetCounting(0);
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kConcealedKong, body, reply.tile, meld))
-        return;
+        return false;
     PlaceConcealedKong(kOwnSeat, meld);
     EndOwnKong(reply);
-    m_last_action = 1;
+    return true;
 }
 
 void CQuliTableScene::TakeWallRecord(int position)
@@ -368,17 +363,16 @@ void CQuliTableScene::FinishReplacement(const TileReply& reply)
 
 // ---- Flowers, discards, draws ----
 
-void CQuliTableScene::DoFlower(int entry)
+bool CQuliTableScene::DoFlower(int entry)
 {
-    m_last_action = 0;
     MJSceneRequests* requests = Requests();
     if (!requests || entry < 0 || entry >= hand_size())
-        return;
+        return false;
     const TileId tile = hand(kOwnSeat)[static_cast<std::size_t>(entry)].nTile;
     PlayClaimVoice(kOwnSeat, claim_voice::kFlowerOwn);
     TileReply reply;
     if (!requests->SendFlowerRequest(tile, reply))
-        return;
+        return false;
     EnableClaimButtons(0);
     SetWaitKind(wait_kind::kNone);
     SetCounting(0);
@@ -394,22 +388,21 @@ void CQuliTableScene::DoFlower(int entry)
     if (reply.tile == kNoTile) {
         SetSeconds(GetTableConfig().GetClaimSeconds());
         PW_MoveClockHand(kOwnDirection, 2 * 2);
-        return;
+        return false;
     }
     FinishReplacementAfterPause(reply);
-    m_last_action = 1;
+    return true;
 }
 
-void CQuliTableScene::DoDiscard(int entry)
+bool CQuliTableScene::DoDiscard(int entry)
 {
-    m_last_action = 0;
     MJSceneRequests* requests = Requests();
     if (!requests || entry < 0 || entry >= hand_size())
-        return;
+        return false;
     MJTile& record = hand(kOwnSeat)[static_cast<std::size_t>(entry)];
     const TileId tile = record.nTile;
     if (!is_discard_accepted(requests->SendDiscardCheckedRequest(tile)))
-        return;
+        return false;
     MJTile& pending = m_pending[kOwnSeat];
     pending.nTile = tile;
     pending.nFace = kFaceUp;
@@ -435,7 +428,7 @@ void CQuliTableScene::DoDiscard(int entry)
     RemoveTileFromHand(kOwnSeat, tile);
     InsertDrawnTile(kOwnSeat);
     SendEvent(scene_event::kDiscardEnd, engine::EventData {}, 0, 0);
-    m_last_action = 1;
+    return true;
 }
 
 engine::Point CQuliTableScene::OwnTileCentre(const MJTile& entry) const
@@ -455,7 +448,6 @@ void CQuliTableScene::SetLargeTileImage(engine::Entity& sprite, TileId tile) con
 
 void CQuliTableScene::DrawFromWall()
 {
-    m_last_action = 0;
     MJSceneRequests* requests = Requests();
     if (!requests)
         return;
@@ -488,7 +480,6 @@ void CQuliTableScene::DrawFromWall()
     }
     TakeDrawnTile(reply.tile);
     OfferAfterDraw(static_cast<std::uint32_t>(reply.value));
-    m_last_action = 1;
 }
 
 void CQuliTableScene::ShowWildcardDraw()
@@ -551,8 +542,7 @@ void CQuliTableScene::OnTimeOut()
                     const std::array<TileId, 3> others = GetOtherSameKindTiles(raised[0]);
                     const int at = FindHandTile(kOwnSeat, others[0]);
                     if (at >= 0 && hand(kOwnSeat)[static_cast<std::size_t>(at)].nMeld == kMeldPong) {
-                        DoUpgradeKong(raised[0]);
-                        if (m_last_action)
+                        if (DoUpgradeKong(raised[0]))
                             return;
                     }
                 }
@@ -574,8 +564,7 @@ void CQuliTableScene::OnTimeOut()
         ShowHandTiles(kOwnSeat);
     }
     if (m_pending_claim && GetWaitKind() == wait_kind::kChow) {
-        DoChow();
-        if (!m_last_action) {
+        if (!DoChow()) {
             m_pending_claim = 0;
             ClearHandMarks();
             ShowHandTiles(kOwnSeat);

@@ -70,10 +70,10 @@ public:
         calls.emplace_back("OnTimeOut");
         CQuliTableScene::OnTimeOut();
     }
-    void DoDiscard(int entry) override
+    bool DoDiscard(int entry) override
     {
         calls.push_back("DoDiscard " + std::to_string(entry));
-        CQuliTableScene::DoDiscard(entry);
+        return CQuliTableScene::DoDiscard(entry);
     }
     void PlayVoice(int seat, const std::string& name) override
     {
@@ -178,13 +178,13 @@ TEST_F(GameSceneTest, APongFollowsItsReplyCode)
         scene->SetHand({ 41, 42, 50, 60 });
         scene->Offer(ClaimKind::Pong, 2, 40, { 41, 42 });
         Answer(c.answer);
-        scene->DoPong();
+        const bool laid = scene->DoPong();
         EXPECT_EQ(scene->IsClaimPending(), c.pending);
         EXPECT_EQ(scene->GetWaitKind(), c.wait_kind);
         const int at = scene->FindHandTile(3, 41);
         ASSERT_GE(at, 0);
         EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(at)].nMeld == table::kMeldPong, c.laid);
-        EXPECT_EQ(scene->LastActionResult(), c.laid ? 1 : 0);
+        EXPECT_EQ(laid, c.laid);
     }
 }
 
@@ -234,10 +234,10 @@ TEST_F(GameSceneTest, AKongAndAWinFollowTheirReplyCodes)
         scene->SetHand({ 1, 2, 3, 4 }, 5);
         scene->EnableClaimButton(static_cast<int>(ClaimKind::Win), 1);
         Answer(code(c.reply));
-        scene->OnHuButton();
+        const bool won = scene->DoWin();
         EXPECT_EQ(scene->IsClaimPending(), c.pending);
         EXPECT_EQ(scene->GetWaitKind(), c.pending ? table::wait_kind::kWin : table::wait_kind::kNone);
-        EXPECT_EQ(scene->LastActionResult(), c.result);
+        EXPECT_EQ(won, c.result == 1);
     }
     // A win that is not offered sends nothing.
     const int sent = Sent(229080);
@@ -253,13 +253,11 @@ TEST_F(GameSceneTest, AConcealedKongTakesItsReplacementAfterThePause)
     scene->SetHand({ 0, 9, 18, 70, 80 }, 27);
     scene->SetPointTo(6);
     Answer(code(229450));
-    scene->DoConcealedKong(27);
-    EXPECT_EQ(scene->LastActionResult(), 0);
+    EXPECT_FALSE(scene->DoConcealedKong(27));
     EXPECT_EQ(scene->Hand(3)[0].nTile, 27);
 
     Answer({ 1, 10, nettest_table::tile_reply(50, 60, 0) });
-    scene->DoConcealedKong(27);
-    EXPECT_EQ(scene->LastActionResult(), 1);
+    EXPECT_TRUE(scene->DoConcealedKong(27));
     EXPECT_EQ(scene->Hand(3)[0].bUsed, 0); // the drawn place waits for the replacement
     Run(100);
     EXPECT_EQ(scene->Hand(3)[0].bUsed, 0);
@@ -292,7 +290,7 @@ TEST_F(GameSceneTest, AChowFollowsItsReplyCode)
         scene->calls.clear();
         const int sent = Sent(229030);
         Answer(c.answer);
-        scene->DoChow();
+        const bool laid = scene->DoChow();
         EXPECT_EQ(Sent(229030), sent + 1);
         EXPECT_EQ(scene->IsClaimPending(), c.pending);
         EXPECT_EQ(scene->GetWaitKind(), c.wait_kind);
@@ -303,7 +301,7 @@ TEST_F(GameSceneTest, AChowFollowsItsReplyCode)
         }
         EXPECT_EQ(scene->m_pending[0].bUsed == 0, c.laid);
         EXPECT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "EnableClaimButtons 0") == 1, c.laid);
-        EXPECT_EQ(scene->LastActionResult(), c.laid ? 1 : 0);
+        EXPECT_EQ(laid, c.laid);
     }
 }
 
@@ -340,11 +338,11 @@ TEST_F(GameSceneTest, AChowSendsOnlyAPairThatMakesARun)
             c.chows_allowed ? PlayScene::kRuleFlags & ~rules::kRuleNoChi : PlayScene::kRuleFlags;
         const int sent = Sent(229030);
         Answer(code(10));
-        scene->DoChow();
+        const bool sent_chow = scene->DoChow();
         EXPECT_EQ(Sent(229030), sent + (c.sent ? 1 : 0));
         if (!c.sent)
             connect.answers.clear();
-        EXPECT_EQ(scene->LastActionResult(), c.sent ? 1 : 0);
+        EXPECT_EQ(sent_chow, c.sent);
     }
 }
 
@@ -358,8 +356,7 @@ protected:
         scene->SetHand({ 9, 18, 70, 80 });
         scene->Offer(ClaimKind::Pong, 2, 0, { 9, 18 });
         Answer(code(10));
-        scene->DoPong();
-        ASSERT_EQ(scene->LastActionResult(), 1);
+        ASSERT_TRUE(scene->DoPong());
         PlayScene::set(scene->Hand(3)[0], 27);
         scene->SetPointTo(6);
     }
@@ -399,12 +396,12 @@ TEST_F(AddedKongTest, AnAddedKongFollowsItsReplyCode)
         const int sent = Sent(229049);
         Answer(code(10)); // the announce
         Answer(c.answer);
-        scene->DoUpgradeKong(27);
+        const bool laid = scene->DoUpgradeKong(27);
         EXPECT_EQ(Sent(229015), announced + 1);
         EXPECT_EQ(Sent(229049), sent + 1);
         EXPECT_EQ(scene->IsClaimPending(), c.pending);
         EXPECT_EQ(scene->GetWaitKind(), c.pending ? table::wait_kind::kKong : table::wait_kind::kNone);
-        EXPECT_EQ(scene->LastActionResult(), c.laid ? 1 : 0);
+        EXPECT_EQ(laid, c.laid);
         if (c.pending) {
             EXPECT_EQ(scene->GetSeconds(), scene->GetTableConfig().GetClaimSeconds());
         }
@@ -432,7 +429,6 @@ TEST_F(AddedKongTest, AQueuedAddedKongIsRetriedAtTheTimeOut)
     EXPECT_EQ(Sent(229015), 1);
     EXPECT_EQ(Sent(229049), 2);
     EXPECT_EQ(scene->IsClaimPending(), 0);
-    EXPECT_EQ(scene->LastActionResult(), 1);
     EXPECT_TRUE(AllInMeld());
     Run(250);
     EXPECT_EQ(scene->Hand(3)[0].nTile, 50);
@@ -469,12 +465,12 @@ TEST_F(GameSceneTest, AFlowerFollowsItsReplyCode)
         scene->SetPointTo(6);
         const int sent = Sent(229060);
         Answer(c.answer);
-        scene->DoFlower(0);
+        const bool replaced = scene->DoFlower(0);
         EXPECT_EQ(Sent(229060), sent + 1);
         const bool moved = c.outcome != Outcome::Unchanged;
         EXPECT_EQ(scene->m_flowers[3][0].bUsed != 0 && scene->m_flowers[3][0].nTile == 137, moved);
         EXPECT_EQ(scene->FindHandTile(3, 137) < 0, moved);
-        EXPECT_EQ(scene->LastActionResult(), c.outcome == Outcome::Replaced ? 1 : 0);
+        EXPECT_EQ(replaced, c.outcome == Outcome::Replaced);
         if (c.outcome == Outcome::NoTileLeft) {
             EXPECT_EQ(scene->GetSeconds(), scene->GetTableConfig().GetClaimSeconds());
         }
@@ -525,7 +521,7 @@ TEST_F(GameSceneTest, AQueuedPongIsRetriedAtTheTimeOut)
     scene->OnTimeOut();
     EXPECT_EQ(Sent(229025), 3);
     EXPECT_EQ(scene->IsClaimPending(), 0);
-    EXPECT_EQ(scene->LastActionResult(), 1);
+    EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(scene->FindHandTile(3, 41))].nMeld, table::kMeldPong);
 }
 
 // Only code 10 takes a discard out of the hand; a refusal leaves the tile where it was.

@@ -125,13 +125,41 @@ public:
     void BeginTurn() override { Note("BeginTurn"); }
     void OnSortButton() override { Note("OnSortButton"); }
     void OnStartButton() override { Note("OnStartButton"); }
-    void DoPong() override { Note("DoPong"); }
-    void DoChow() override { Note("DoChow"); }
-    void DoKong() override { Note("DoKong"); }
-    void DoConcealedKong(TileId t) override { Note("DoConcealedKong " + std::to_string(t)); }
-    void DoUpgradeKong(TileId t) override { Note("DoUpgradeKong " + std::to_string(t)); }
-    void DoFlower(int entry) override { Note("DoFlower " + std::to_string(entry)); }
-    void DoDiscard(int entry) override { Note("DoDiscard " + std::to_string(entry)); }
+    bool DoPong() override
+    {
+        Note("DoPong");
+        return false;
+    }
+    bool DoChow() override
+    {
+        Note("DoChow");
+        return false;
+    }
+    bool DoKong() override
+    {
+        Note("DoKong");
+        return false;
+    }
+    bool DoConcealedKong(TileId t) override
+    {
+        Note("DoConcealedKong " + std::to_string(t));
+        return false;
+    }
+    bool DoUpgradeKong(TileId t) override
+    {
+        Note("DoUpgradeKong " + std::to_string(t));
+        return false;
+    }
+    bool DoFlower(int entry) override
+    {
+        Note("DoFlower " + std::to_string(entry));
+        return false;
+    }
+    bool DoDiscard(int entry) override
+    {
+        Note("DoDiscard " + std::to_string(entry));
+        return false;
+    }
     void ToggleAutoPlay() override { Note("ToggleAutoPlay"); }
     void ToggleMusic() override { Note("ToggleMusic"); }
     void NextSkin() override { Note("NextSkin"); }

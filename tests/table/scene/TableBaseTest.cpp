@@ -28,11 +28,31 @@ public:
 
     std::vector<std::string> calls;
     void ShowHandTiles(int seat) override { calls.push_back("ShowHandTiles " + std::to_string(seat)); }
-    void DoDiscard(int entry) override { calls.push_back("DoDiscard " + std::to_string(entry)); }
-    void DoFlower(int entry) override { calls.push_back("DoFlower " + std::to_string(entry)); }
-    void DoChow() override { calls.push_back("DoChow"); }
-    void DoConcealedKong(TileId t) override { calls.push_back("DoConcealedKong " + std::to_string(t)); }
-    void DoUpgradeKong(TileId t) override { calls.push_back("DoUpgradeKong " + std::to_string(t)); }
+    bool DoDiscard(int entry) override
+    {
+        calls.push_back("DoDiscard " + std::to_string(entry));
+        return false;
+    }
+    bool DoFlower(int entry) override
+    {
+        calls.push_back("DoFlower " + std::to_string(entry));
+        return false;
+    }
+    bool DoChow() override
+    {
+        calls.push_back("DoChow");
+        return false;
+    }
+    bool DoConcealedKong(TileId t) override
+    {
+        calls.push_back("DoConcealedKong " + std::to_string(t));
+        return false;
+    }
+    bool DoUpgradeKong(TileId t) override
+    {
+        calls.push_back("DoUpgradeKong " + std::to_string(t));
+        return false;
+    }
     void DrawClock() override { calls.push_back("DrawClock " + std::to_string(Clock().shown_direction)); }
     void DrawDice(int first, int second, int frame) override
     {
