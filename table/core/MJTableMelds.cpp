@@ -13,6 +13,7 @@
 #include "table/core/TableHost.h"
 
 #include <algorithm>
+#include <array>
 
 namespace table {
 
@@ -34,6 +35,48 @@ TurnedEnd turned_end(int seat, int source)
         return TurnedEnd::First;
     }
     return source == kLastEnd[seat] ? TurnedEnd::Last : TurnedEnd::None;
+}
+
+enum class RowAxis
+{
+    X,
+    Y,
+};
+
+// How a seat's row runs. Its tiles stand on the line through the row's origin (GetHandRowX,
+// GetHandRowY) along `axis`. Meld blocks follow one another from the row's start: coordinate 0
+// for step +1, the row's length for step -1. The drawn tile stands at the other end,
+// `drawn_places` tile places in (and one tile edge more with `drawn_edge`); a revealed hand
+// follows it from there, `reveal_margin` pixels further in.
+struct SeatRow
+{
+    RowAxis axis;
+    int step;
+    bool rising;     // the row grows upward: a meld's first tile clears its whole height
+    bool turned_far; // a turned tile lies against the far side of the row's line
+    int drawn_places;
+    bool drawn_edge;
+    int reveal_margin;
+};
+
+constexpr std::array<SeatRow, kSeats> kSeatRows { {
+    { RowAxis::Y, +1, false, false, 1, true, 30 },  // downward
+    { RowAxis::X, -1, false, false, 0, false, 10 }, // leftward
+    { RowAxis::Y, -1, true, true, 0, false, 19 },   // upward
+    { RowAxis::X, +1, false, true, 5, false, 12 },  // rightward
+} };
+
+// A record at `along` on its row, `across` pixels off the row's line.
+void place_on_row(MJTile& r, const SeatRow& row, ViewPoint origin, int along, int across = 0)
+{
+    r.nX = row.axis == RowAxis::X ? along : origin.x + across;
+    r.nY = row.axis == RowAxis::Y ? along : origin.y + across;
+}
+
+// The length of one tile place along the row: a face of seat 0 or 2, a width of seat 1 or 3.
+int place_length(const SeatRow& row, const TileMetrics::Middle& m)
+{
+    return row.axis == RowAxis::Y ? m.face : m.width;
 }
 
 } // namespace
@@ -157,7 +200,7 @@ void MJTableCore::PlaceMeld(int seat, const MJMeldRecord& meld, MeldFamily famil
     const TurnedEnd end = family == MeldFamily::ConcealedKong ? TurnedEnd::None : turned_end(seat, source);
 
     // The row's records in row order, and the fourth tile of a kong on the record drawn last.
-    const bool fourth_on_top = seat == 1 || seat == 2;
+    const bool fourth_on_top = kSeatRows[seat].step < 0;
     const int first = kong && fourth_on_top ? n - 1 : n;
     std::array<MJTile*, 3> tiles { &row[first], &row[first - 1], &row[first - 2] };
     MJTile* fourth = kong ? &row[fourth_on_top ? n : n - 3] : nullptr;
@@ -183,31 +226,21 @@ void MJTableCore::PlaceMeld(int seat, const MJMeldRecord& meld, MeldFamily famil
     }
     const int row_face = family == MeldFamily::ConcealedKong ? kFaceDown : kFaceUp;
 
-    // Lengths along the row: upright and turned tiles (seats 0 and 2 step by faces, 1 and 3 by widths).
-    const int face = m.middle[0].face;          // an upright tile of seat 0 or 2
-    const int turned_face = m.middle[1].face;   // a turned tile there
-    const int width = m.middle[1].width;        // an upright tile of seat 1 or 3
-    const int turned_width = m.middle[0].width; // a turned tile there
-    const int side_block = 2 * face + turned_face;
-    const int end_block = 2 * width + turned_width;
+    // Lengths of upright and turned tiles: along a row of seat 0 or 2 they step by faces and
+    // stand across by widths, along a row of seat 1 or 3 the other way round; a tile's height
+    // is its face and edge.
+    const SeatRow& line = kSeatRows[seat];
+    const bool vertical = line.axis == RowAxis::Y;
     const int upright_height = m.middle[2].face + m.middle[2].edge;
     const int turned_height = m.middle[3].face + m.middle[3].edge;
+    const int upright_length = vertical ? m.middle[0].face : m.middle[1].width;
+    const int turned_length = vertical ? m.middle[1].face : m.middle[0].width;
+    const int turned_across =
+        vertical ? m.middle[0].width - m.middle[1].width : turned_height - upright_height;
+    const ViewPoint origin { GetHandRowX(seat), GetHandRowY(seat) };
+    const int start = line.step > 0 ? 0 : GetSeatRowLength(seat);
 
-    int along = 0; // running coordinate along the row
-    switch (seat) {
-    case 0:
-        along = block * side_block;
-        break;
-    case 1:
-        along = GetSeatRowLength(1) - block * end_block;
-        break;
-    case 2:
-        along = GetSeatRowLength(2) - block * side_block;
-        break;
-    default:
-        along = block * end_block;
-        break;
-    }
+    int along = start + line.step * block * (2 * upright_length + turned_length);
     for (int i = 0; i < 3; ++i) {
         MJTile& r = *tiles[i];
         const bool turned = (end == TurnedEnd::First && i == 0) || (end == TurnedEnd::Last && i == 2);
@@ -224,29 +257,13 @@ void MJTableCore::PlaceMeld(int seat, const MJMeldRecord& meld, MeldFamily famil
                              source != kOwnSeat
                          ? 1
                          : 0;
-        switch (seat) {
-        case 0:
-            r.nX = 0;
-            r.nY = along;
-            along += turned ? turned_face : face;
-            break;
-        case 1:
-            along -= turned ? turned_width : width;
-            r.nX = along;
-            r.nY = GetHandRowY(1);
-            break;
-        case 2:
-            along = i == 0 ? along - (turned ? turned_height : upright_height)
-                           : along - (turned ? turned_face : face);
-            r.nX = GetHandRowX(2) + (turned ? turned_width - width : 0);
-            r.nY = along;
-            break;
-        default:
-            r.nX = along;
-            r.nY = GetHandRowY(3) + (turned ? turned_height - upright_height : 0);
-            along += turned ? turned_width : width;
-            break;
-        }
+        const int length = line.rising && i == 0 ? (turned ? turned_height : upright_height)
+                                                 : (turned ? turned_length : upright_length);
+        if (line.step < 0)
+            along -= length;
+        place_on_row(r, line, origin, along, turned && line.turned_far ? turned_across : 0);
+        if (line.step > 0)
+            along += length;
     }
     if (fourth) {
         const MJTile& middle = *tiles[1];
@@ -308,7 +325,7 @@ void MJTableCore::UpgradeKong(int seat, const MJMeldRecord& meld)
         fourth.nTile = meld.claimed;
         fourth.nX = seat == 0 ? 0 : middle.nX;
         fourth.nY = middle.nY - m_metrics.middle[seat].edge;
-        if (seat == 1 || seat == 2) {
+        if (kSeatRows[seat].step < 0) {
             fourth.nLayer = row[n].nLayer + 1;
         }
         return;
@@ -326,24 +343,11 @@ void MJTableCore::SetDrawnTile(int seat, TileId tile)
     r.nTile = tile;
     r.nDir = OppositeSeat(seat);
     r.bInHand = 0;
-    switch (seat) {
-    case 0:
-        r.nX = 0;
-        r.nY = GetSeatRowLength(0) - m_metrics.middle[0].edge - m_metrics.middle[0].face;
-        break;
-    case 1:
-        r.nX = 0;
-        r.nY = GetHandRowY(1);
-        break;
-    case 2:
-        r.nX = GetHandRowX(2);
-        r.nY = 0;
-        break;
-    default:
-        r.nX = GetSeatRowLength(3) - 5 * m_metrics.middle[3].width;
-        r.nY = GetHandRowY(3);
-        break;
-    }
+    const SeatRow& line = kSeatRows[seat];
+    const TileMetrics::Middle& m = m_metrics.middle[seat];
+    const int end = line.step > 0 ? GetSeatRowLength(seat) : 0;
+    const int from_end = line.drawn_places * place_length(line, m) + (line.drawn_edge ? m.edge : 0);
+    place_on_row(r, line, { GetHandRowX(seat), GetHandRowY(seat) }, end - line.step * from_end);
 }
 
 int MJTableCore::CopyTilesToConcealed(int seat, const TileList& list)
@@ -399,30 +403,18 @@ void MJTableCore::LayOutFaceUp(int seat, const TileList& list, bool from_drawn_r
     for (int i = first; i < hand_slots(); ++i) {
         row[i].nFace = kFaceUp;
     }
-    const TileMetrics& m = m_metrics;
+    const SeatRow& line = kSeatRows[seat];
+    const TileMetrics::Middle& m = m_metrics.middle[seat];
+    const int unit = place_length(line, m);
+    const int end = line.step > 0 ? GetSeatRowLength(seat) : 0;
+    const ViewPoint origin { GetHandRowX(seat), GetHandRowY(seat) };
     for (int k = 1; k <= last; ++k) {
         MJTile& r = row[k];
         r.bUsed = 1;
         r.bInHand = 0;
         r.nDir = OppositeSeat(seat);
-        switch (seat) {
-        case 0:
-            r.nX = 0;
-            r.nY = GetSeatRowLength(0) - 30 - (k + 1) * m.middle[0].face;
-            break;
-        case 1:
-            r.nX = k * m.middle[1].width + 10;
-            r.nY = GetHandRowY(1);
-            break;
-        case 2:
-            r.nX = GetSeatRowDepth(2) - m.middle[2].width;
-            r.nY = k * m.middle[2].face + 19;
-            break;
-        default:
-            r.nX = GetSeatRowLength(3) - (k + 5) * m.middle[3].width - 12;
-            r.nY = GetHandRowY(3);
-            break;
-        }
+        place_on_row(r, line, origin,
+                     end - line.step * (line.reveal_margin + (k + line.drawn_places) * unit));
     }
     if (from_drawn_record) {
         SetDrawnTile(seat, row[0].nTile);
