@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace gdi {
@@ -469,6 +470,15 @@ protected:
     bool MeldFromBody(int message_id, const MeldBody& body, TileId replacement, MJMeldRecord& out) const;
     // After an own kong or flower: the replacement tile into record 0 and what it offers.
     void FinishReplacement(const TileReply& reply);
+    // The same after the replacement's pause (view kind 1: on the view's timer steps).
+    virtual void FinishReplacementAfterPause(const TileReply& reply);
+    // The own drawn-tile record takes `tile`, face down in the hand.
+    void TakeDrawnTile(TileId tile);
+    // After a draw: the flowers to lay out, or else the kong and win options of the new hand.
+    void OfferAfterDraw(std::uint32_t win_rule_word);
+    // The two own tiles an own chow claims: the two raised, or the only pair the choice lists
+    // when one is raised; nullopt when there is none or it makes no chow with the discard.
+    std::optional<std::array<TileId, 2>> ChowPairToClaim();
     // The claim reply of an own claim read: true when it was carried out (code 10).
     bool TakeClaimReply(int code);
     // The control of a claim kind (1 碰 ... 5 过, 6 to 10 the extra buttons); 0 for none.

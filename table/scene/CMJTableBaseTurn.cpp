@@ -22,6 +22,7 @@
 #include "table/scene/GdiTableView.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace table {
 
@@ -246,20 +247,55 @@ bool CMJTableBase::MeldFromBody(int message_id, const MeldBody& body, TileId rep
 void CMJTableBase::FinishReplacement(const TileReply& reply)
 {
     if (reply.tile != kNoTile && reply.tile >= 0) {
-        MJTile& drawn = hand(kOwnSeat)[0];
-        drawn.nTile = reply.tile;
-        drawn.nFace = kFaceDown;
-        drawn.bInHand = 1;
-        drawn.bUsed = 1;
+        TakeDrawnTile(reply.tile);
         if (IsWildTile(reply.tile) && IsJokerFlashOn() == 1)
             ShowWildcardDraw();
     }
     TakeWallPosition(reply.wall_position);
+    OfferAfterDraw(static_cast<std::uint32_t>(reply.value));
+    ShowHandTiles(kOwnSeat);
+}
+
+void CMJTableBase::FinishReplacementAfterPause(const TileReply& reply)
+{
+    m_replacement_steps.Add(kReplacementPauseMs, [this, reply] { FinishReplacement(reply); });
+    m_replacement_steps.Start(m_services);
+}
+
+void CMJTableBase::TakeDrawnTile(TileId tile)
+{
+    MJTile& drawn = hand(kOwnSeat)[0];
+    drawn.nTile = tile;
+    drawn.nFace = kFaceDown;
+    drawn.bInHand = 1;
+    drawn.bUsed = 1;
+}
+
+void CMJTableBase::OfferAfterDraw(std::uint32_t win_rule_word)
+{
     if (!MarkFlowerCandidates()) {
         CheckKongOption();
-        SetWinOption(static_cast<std::uint32_t>(reply.value));
+        SetWinOption(win_rule_word);
     }
-    ShowHandTiles(kOwnSeat);
+}
+
+std::optional<std::array<TileId, 2>> CMJTableBase::ChowPairToClaim()
+{
+    TileList raised = EmptyTileList();
+    const int count = GetRaisedTiles(raised);
+    const MJClaimChoice& chow = ClaimChoice(ClaimKind::Chow);
+    std::array<TileId, 2> pair { raised[0], raised[1] };
+    if (count == 1 && chow.count == 2)
+        pair = { chow.candidates[0], chow.candidates[1] };
+    else if (count != 2)
+        return std::nullopt;
+    TileList two = EmptyTileList();
+    two[0] = pair[0];
+    two[1] = pair[1];
+    TileList out = EmptyTileList();
+    if (!CanChow(two, chow.tile, out))
+        return std::nullopt;
+    return pair;
 }
 
 bool CMJTableBase::DoPong()
@@ -293,22 +329,11 @@ bool CMJTableBase::DoChow()
     MJSceneRequests* requests = Requests();
     if (!requests)
         return false;
-    TileList raised = EmptyTileList();
-    const int count = GetRaisedTiles(raised);
-    const MJClaimChoice& chow = ClaimChoice(ClaimKind::Chow);
-    std::array<TileId, 2> pair { raised[0], raised[1] };
-    if (count == 1 && chow.count == 2)
-        pair = { chow.candidates[0], chow.candidates[1] };
-    else if (count != 2)
-        return false;
-    TileList two = EmptyTileList();
-    two[0] = pair[0];
-    two[1] = pair[1];
-    TileList out = EmptyTileList();
-    if (!CanChow(two, chow.tile, out))
+    const std::optional<std::array<TileId, 2>> pair = ChowPairToClaim();
+    if (!pair)
         return false;
     MeldBody body;
-    if (!TakeClaimReply(requests->SendChowRequest(pair[0], pair[1], body)))
+    if (!TakeClaimReply(requests->SendChowRequest((*pair)[0], (*pair)[1], body)))
         return false;
     EnableClaimButtons(0);
     ClearPendingOf(0);
@@ -338,8 +363,7 @@ bool CMJTableBase::DoKong()
     hand(kOwnSeat)[0].bUsed = 0;
     ShowHandTiles(kOwnSeat);
     ClearPendingOf(ChairToSeat(meld.source_chair));
-    m_replacement_steps.Add(kReplacementPauseMs, [this, reply] { FinishReplacement(reply); });
-    m_replacement_steps.Start(m_services);
+    FinishReplacementAfterPause(reply);
     return true;
 }
 
@@ -405,8 +429,7 @@ void CMJTableBase::LayOwnKong(MeldPlacer place, const MJMeldRecord& meld, const 
     hand(kOwnSeat)[0].bUsed = 0;
     ShowHandTiles(kOwnSeat);
     EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
-    m_replacement_steps.Add(kReplacementPauseMs, [this, reply] { FinishReplacement(reply); });
-    m_replacement_steps.Start(m_services);
+    FinishReplacementAfterPause(reply);
 }
 
 bool CMJTableBase::DoFlower(int entry)
@@ -436,8 +459,7 @@ bool CMJTableBase::DoFlower(int entry)
         PW_MoveClockHand(kOwnDirection, 2 * 2);
         return false;
     }
-    m_replacement_steps.Add(kReplacementPauseMs, [this, reply] { FinishReplacement(reply); });
-    m_replacement_steps.Start(m_services);
+    FinishReplacementAfterPause(reply);
     return true;
 }
 
@@ -486,15 +508,8 @@ void CMJTableBase::DrawFromWall()
     }
     PlaySound(table_sound::kToRiver, kFlagsAsyncNoStop);
     TakeWallPosition(reply.wall_position);
-    MJTile& drawn = hand(kOwnSeat)[0];
-    drawn.nTile = reply.tile;
-    drawn.nFace = kFaceDown;
-    drawn.bInHand = 1;
-    drawn.bUsed = 1;
-    if (!MarkFlowerCandidates()) {
-        CheckKongOption();
-        SetWinOption(static_cast<std::uint32_t>(reply.value));
-    }
+    TakeDrawnTile(reply.tile);
+    OfferAfterDraw(static_cast<std::uint32_t>(reply.value));
     ShowHandTiles(kOwnSeat);
     if (IsWildTile(reply.tile) && IsJokerFlashOn() == 1)
         ShowWildcardDraw();

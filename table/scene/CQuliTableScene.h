@@ -96,7 +96,6 @@ public:
     int ShownDirection() const { return m_shown_direction; }
 
     // ---- The local player's turn and actions.
-    void BeginTurn() override;
     void CheckKongOption();
     void SetWinOption(std::uint32_t word);
     bool DoPong() override;
@@ -104,7 +103,6 @@ public:
     bool DoKong() override;
     bool DoConcealedKong(TileId tile) override;
     bool DoUpgradeKong(TileId tile) override;
-    bool DoFlower(int entry) override;
     bool DoDiscard(int entry) override;
     void DrawFromWall() override;
     void ShowWildcardDraw() override;
@@ -191,18 +189,9 @@ protected:
     // A claim's reply: queued makes the claim pending with `queued_kind`; done clears pending and
     // the wait kind, silences the countdown and gives the discard seconds. True when done.
     bool TakeClaimReply(int code, int queued_kind, bool redraw_when_queued);
-    // The kong actions' common end: the replacement tile, its wall record, the new options.
-    void FinishReplacement(const TileReply& reply);
-    // The same after the 200 ms pause of the added and concealed kongs and the flower (event
-    // kReplacementEvent with the reply).
-    void FinishReplacementAfterPause(const TileReply& reply);
-    // The added and concealed kongs' common end once the meld is laid: the hand redrawn without its
-    // drawn tile, the kong button off, the replacement after its pause.
-    void EndOwnKong(const TileReply& reply);
-    // The own drawn-tile entry takes `tile`, face down in the hand.
-    void TakeDrawnTile(TileId tile);
-    // After a draw: the flowers to lay out, or else the kong and win options of the new hand.
-    void OfferAfterDraw(std::uint32_t win_rule_word);
+    // The replacement after the 200 ms pause of the added and concealed kongs and the flower
+    // (event kReplacementEvent with the reply).
+    void FinishReplacementAfterPause(const TileReply& reply) override;
     // The clock ran out on a turn that must draw: the wait ends, the countdown runs again with
     // the discard seconds, and the wall gives the tile.
     void DrawOnTimeOut();
@@ -210,12 +199,9 @@ protected:
     engine::Point OwnTileCentre(const MJTile& entry) const;
     // A sprite shows `tile` from the large tile strip.
     void SetLargeTileImage(engine::Entity& sprite, TileId tile) const;
-    // A meld record from the own claim's request body (the replacement written in at @40).
-    bool MeldFromBody(int message_id, const MeldBody& body, TileId replacement, MJMeldRecord& out) const;
     void MoveHandFromTarget(int to);
     engine::ImageButton* CreateButton(const std::string& pack, std::int32_t code, const std::string& hint,
                                       int flags, bool sounds);
-    void TakeWallRecord(int position);
     void PlaceRevealedHand(int seat, const TileList& list);
 
     int m_clock_shown { 0 };

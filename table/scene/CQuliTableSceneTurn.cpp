@@ -30,7 +30,6 @@ constexpr int kConcealedKongBonusSeconds = 3;
 constexpr int kWildFlashMs = 1000;
 constexpr int kFlowerStepMs = 300;
 constexpr int kAutoPlayOnState = 3;
-constexpr int kReplacementAt = 40;
 constexpr int kDiceOffsetX = 53;
 constexpr int kDiceRightX = 159;
 constexpr int kDiceOffsetY = 49;
@@ -95,19 +94,6 @@ void CQuliTableScene::ClearTable()
     m_win_tile = kNoTile;
 }
 
-void CQuliTableScene::BeginTurn()
-{
-    LayoutBars();
-    EnableClaimButtons(0);
-    const int onlooker = Host().IsLookOn();
-    ShowBars(onlooker ? 0 : 1);
-    if (onlooker || ChairToSeat(GetTableConfig().GetTurnChair()) != kOwnSeat)
-        return;
-    MarkFlowerCandidates();
-    CheckKongOption();
-    SetWinOption(GetTableConfig().GetWinRuleWord());
-}
-
 void CQuliTableScene::CheckKongOption()
 {
     m_kong_option = find_kong_option(*this, ClaimChoice(ClaimKind::Kong));
@@ -131,28 +117,6 @@ void CQuliTableScene::SetWinOption(std::uint32_t word)
 void CQuliTableScene::MoveHandFromTarget(int to)
 {
     PW_MoveClockHand(PW_GetPointTo(), to);
-}
-
-bool CQuliTableScene::MeldFromBody(int message_id, const MeldBody& body, TileId replacement,
-                                   MJMeldRecord& out) const
-{
-    std::array<std::uint8_t, MeldBody::size> bytes {};
-    const auto source = body.bytes();
-    std::copy(source.begin(), source.end(), bytes.begin());
-    if (replacement != kNoTile) {
-        const auto word = static_cast<std::uint32_t>(replacement);
-        for (int i = 0; i < 4; ++i)
-            bytes[kReplacementAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (8 * i));
-    }
-    std::string refusal;
-    const auto notice = MeldNotice::Parse(message_id, WireView(std::span<const std::uint8_t>(bytes)),
-                                          GetMessageLimits(), refusal);
-    if (!notice) {
-        engine::WriteDailyLog("错误的游戏数据,%s", refusal.c_str());
-        return false;
-    }
-    out = notice->meld;
-    return true;
 }
 
 // ---- Claims ----
@@ -203,22 +167,11 @@ bool CQuliTableScene::DoChow()
     MJSceneRequests* requests = Requests();
     if (!requests)
         return false;
-    TileList raised = EmptyTileList();
-    const int count = GetRaisedTiles(raised);
-    const MJClaimChoice& chow = ClaimChoice(ClaimKind::Chow);
-    std::array<TileId, 2> pair { raised[0], raised[1] };
-    if (count == 1 && chow.count == 2)
-        pair = { chow.candidates[0], chow.candidates[1] };
-    else if (count != 2)
-        return false;
-    TileList two = EmptyTileList();
-    two[0] = pair[0];
-    two[1] = pair[1];
-    TileList out = EmptyTileList();
-    if (!CanChow(two, chow.tile, out))
+    const std::optional<std::array<TileId, 2>> pair = ChowPairToClaim();
+    if (!pair)
         return false;
     MeldBody body;
-    const int code = requests->SendChowRequest(pair[0], pair[1], body);
+    const int code = requests->SendChowRequest((*pair)[0], (*pair)[1], body);
     if (!TakeClaimReply(code, wait_kind::kChow, false))
         return false;
     EnableClaimButtons(0);
@@ -277,8 +230,7 @@ bool CQuliTableScene::DoUpgradeKong(TileId tile)
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kUpgradedKong, body, reply.tile, meld))
         return false;
-    PlaceUpgradedKong(kOwnSeat, meld);
-    EndOwnKong(reply);
+    LayOwnKong(&MJTableCore::PlaceUpgradedKong, meld, reply);
     return true;
 }
 
@@ -301,20 +253,8 @@ bool CQuliTableScene::DoConcealedKong(TileId tile)
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kConcealedKong, body, reply.tile, meld))
         return false;
-    PlaceConcealedKong(kOwnSeat, meld);
-    EndOwnKong(reply);
+    LayOwnKong(&MJTableCore::PlaceConcealedKong, meld, reply);
     return true;
-}
-
-void CQuliTableScene::TakeWallRecord(int position)
-{
-    if (position < 0 || position >= std::min(tile_total(), kWallRecords)) {
-        if (position != -1)
-            engine::WriteDailyLog("错误的游戏数据,牌墙位置%d", position);
-        return;
-    }
-    m_wall[static_cast<std::size_t>(position)].bUsed = 0;
-    ShowWall();
 }
 
 void CQuliTableScene::FinishReplacementAfterPause(const TileReply& reply)
@@ -323,76 +263,7 @@ void CQuliTableScene::FinishReplacementAfterPause(const TileReply& reply)
                engine::EventData::Owned(std::make_unique<TileReply>(reply)), 0, 0);
 }
 
-void CQuliTableScene::EndOwnKong(const TileReply& reply)
-{
-    ClearHandMarks();
-    hand(kOwnSeat)[0].bUsed = 0;
-    ShowHandTiles(kOwnSeat);
-    EnableClaimButton(static_cast<int>(ClaimKind::Kong), 0);
-    FinishReplacementAfterPause(reply);
-}
-
-void CQuliTableScene::TakeDrawnTile(TileId tile)
-{
-    MJTile& drawn = hand(kOwnSeat)[0];
-    drawn.nTile = tile;
-    drawn.nFace = kFaceDown;
-    drawn.bInHand = 1;
-    drawn.bUsed = 1;
-}
-
-void CQuliTableScene::OfferAfterDraw(std::uint32_t win_rule_word)
-{
-    if (!MarkFlowerCandidates()) {
-        CheckKongOption();
-        SetWinOption(win_rule_word);
-    }
-}
-
-void CQuliTableScene::FinishReplacement(const TileReply& reply)
-{
-    if (reply.tile != kNoTile && reply.tile >= 0) {
-        TakeDrawnTile(reply.tile);
-        if (IsWildTile(reply.tile) && IsJokerFlashOn() == 1)
-            ShowWildcardDraw();
-    }
-    TakeWallRecord(reply.wall_position);
-    OfferAfterDraw(static_cast<std::uint32_t>(reply.value));
-    ShowHandTiles(kOwnSeat);
-}
-
 // ---- Flowers, discards, draws ----
-
-bool CQuliTableScene::DoFlower(int entry)
-{
-    MJSceneRequests* requests = Requests();
-    if (!requests || entry < 0 || entry >= hand_size())
-        return false;
-    const TileId tile = hand(kOwnSeat)[static_cast<std::size_t>(entry)].nTile;
-    PlayClaimVoice(kOwnSeat, claim_voice::kFlowerOwn);
-    TileReply reply;
-    if (!requests->SendFlowerRequest(tile, reply))
-        return false;
-    EnableClaimButtons(0);
-    SetWaitKind(wait_kind::kNone);
-    SetCounting(0);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
-    MoveHandFromTarget(kOwnDirection);
-    PlaySound(table_sound::kToRiver, kFlagsAsyncNoStop);
-    AddFlower(kOwnSeat, tile);
-    LayoutFlowerRow(kOwnSeat);
-    ClearHandMarks();
-    RemoveTileFromHand(kOwnSeat, tile);
-    InsertDrawnTile(kOwnSeat);
-    ShowHandTiles(kOwnSeat);
-    if (reply.tile == kNoTile) {
-        SetSeconds(GetTableConfig().GetClaimSeconds());
-        PW_MoveClockHand(kOwnDirection, 2 * 2);
-        return false;
-    }
-    FinishReplacementAfterPause(reply);
-    return true;
-}
 
 bool CQuliTableScene::DoDiscard(int entry)
 {
@@ -464,7 +335,7 @@ void CQuliTableScene::DrawFromWall()
         RedrawRiver(0);
     }
     PlaySound(table_sound::kToRiver, kFlagsAsyncNoStop);
-    TakeWallRecord(reply.wall_position);
+    TakeWallPosition(reply.wall_position);
     MJTile& drawn = hand(kOwnSeat)[0];
     if (engine::Entity* moving = GetEntity(m_moving_tile)) {
         if (IsWildTile(reply.tile))
