@@ -425,6 +425,12 @@ protected:
     // tile cleared and the clock turned to the claimant with the discard time.
     using MeldPlacer = void (MJTableCore::*)(int seat, const MJMeldRecord& meld);
     int TakeClaimedMeld(const MeldNotice& notice, const char* what, MeldPlacer place);
+    // An own claim the server carried out, laid from its request body: the pong with the clock
+    // turned to the own seat, the chow with the claim buttons off and the hand's marks cleared,
+    // the kong on a discard without its drawn tile (false when the body does not read).
+    void LayOwnPong(const MeldBody& body);
+    void LayOwnChow(const MeldBody& body);
+    bool LayOwnKongOnDiscard(const MeldBody& body, const TileReply& reply);
     // The own kong laid by `place`, the hand's marks cleared and the replacement drawn after its pause.
     void LayOwnKong(MeldPlacer place, const MJMeldRecord& meld, const TileReply& reply);
     // ---- The core's engine ports.

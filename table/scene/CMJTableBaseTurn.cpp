@@ -313,6 +313,12 @@ bool CMJTableBase::DoPong()
     }
     if (!TakeClaimReply(code))
         return false;
+    LayOwnPong(body);
+    return true;
+}
+
+void CMJTableBase::LayOwnPong(const MeldBody& body)
+{
     PW_MoveClockHand(PW_GetPointTo(), kOwnDirection);
     MJMeldRecord meld;
     if (MeldFromBody(game_notice::kPong, body, kNoTile, meld)) {
@@ -321,7 +327,6 @@ bool CMJTableBase::DoPong()
         ClearPendingOf(ChairToSeat(meld.source_chair));
     }
     CheckKongOption();
-    return true;
 }
 
 bool CMJTableBase::DoChow()
@@ -335,6 +340,12 @@ bool CMJTableBase::DoChow()
     MeldBody body;
     if (!TakeClaimReply(requests->SendChowRequest((*pair)[0], (*pair)[1], body)))
         return false;
+    LayOwnChow(body);
+    return true;
+}
+
+void CMJTableBase::LayOwnChow(const MeldBody& body)
+{
     EnableClaimButtons(0);
     ClearPendingOf(0);
     MJMeldRecord meld;
@@ -343,7 +354,6 @@ bool CMJTableBase::DoChow()
     ClearHandMarks();
     ShowHandTiles(kOwnSeat);
     CheckKongOption();
-    return true;
 }
 
 bool CMJTableBase::DoKong()
@@ -355,6 +365,14 @@ bool CMJTableBase::DoKong()
     TileReply reply;
     if (!TakeClaimReply(requests->SendKongRequest(body, reply)))
         return false;
+    if (!LayOwnKongOnDiscard(body, reply))
+        return false;
+    FinishReplacementAfterPause(reply);
+    return true;
+}
+
+bool CMJTableBase::LayOwnKongOnDiscard(const MeldBody& body, const TileReply& reply)
+{
     MJMeldRecord meld;
     if (!MeldFromBody(game_notice::kKongOnDiscard, body, reply.tile, meld))
         return false;
@@ -363,7 +381,6 @@ bool CMJTableBase::DoKong()
     hand(kOwnSeat)[0].bUsed = 0;
     ShowHandTiles(kOwnSeat);
     ClearPendingOf(ChairToSeat(meld.source_chair));
-    FinishReplacementAfterPause(reply);
     return true;
 }
 

@@ -199,7 +199,6 @@ protected:
     engine::Point OwnTileCentre(const MJTile& entry) const;
     // A sprite shows `tile` from the large tile strip.
     void SetLargeTileImage(engine::Entity& sprite, TileId tile) const;
-    void MoveHandFromTarget(int to);
     engine::ImageButton* CreateButton(const std::string& pack, std::int32_t code, const std::string& hint,
                                       int flags, bool sounds);
     void PlaceRevealedHand(int seat, const TileList& list);

@@ -114,11 +114,6 @@ void CQuliTableScene::SetWinOption(std::uint32_t word)
     EnableClaimButton(static_cast<int>(ClaimKind::Win), m_win_option);
 }
 
-void CQuliTableScene::MoveHandFromTarget(int to)
-{
-    PW_MoveClockHand(PW_GetPointTo(), to);
-}
-
 // ---- Claims ----
 
 bool CQuliTableScene::TakeClaimReply(int code, int queued_kind, bool redraw_when_queued)
@@ -151,14 +146,7 @@ bool CQuliTableScene::DoPong()
     const int code = requests->SendPongRequest(body);
     if (!TakeClaimReply(code, wait_kind::kClaim, false))
         return false;
-    MoveHandFromTarget(kOwnDirection);
-    MJMeldRecord meld;
-    if (MeldFromBody(game_notice::kPong, body, kNoTile, meld)) {
-        PlacePongMeld(kOwnSeat, meld);
-        ShowHandTiles(kOwnSeat);
-        ClearPendingOf(ChairToSeat(meld.source_chair));
-    }
-    CheckKongOption();
+    LayOwnPong(body);
     return true;
 }
 
@@ -174,14 +162,7 @@ bool CQuliTableScene::DoChow()
     const int code = requests->SendChowRequest((*pair)[0], (*pair)[1], body);
     if (!TakeClaimReply(code, wait_kind::kChow, false))
         return false;
-    EnableClaimButtons(0);
-    ClearPendingOf(0);
-    MJMeldRecord meld;
-    if (MeldFromBody(game_notice::kChow, body, kNoTile, meld))
-        PlaceChowMeld(kOwnSeat, meld);
-    ClearHandMarks();
-    ShowHandTiles(kOwnSeat);
-    CheckKongOption();
+    LayOwnChow(body);
     return true;
 }
 
@@ -195,14 +176,8 @@ bool CQuliTableScene::DoKong()
     const int code = requests->SendKongRequest(body, reply);
     if (!TakeClaimReply(code, wait_kind::kKong, true))
         return false;
-    MJMeldRecord meld;
-    if (!MeldFromBody(game_notice::kKongOnDiscard, body, reply.tile, meld))
+    if (!LayOwnKongOnDiscard(body, reply))
         return false;
-    MoveHandFromTarget(kOwnDirection);
-    PlaceKongMeld(kOwnSeat, meld);
-    hand(kOwnSeat)[0].bUsed = 0;
-    ShowHandTiles(kOwnSeat);
-    ClearPendingOf(ChairToSeat(meld.source_chair));
     FinishReplacement(reply);
     return true;
 }
