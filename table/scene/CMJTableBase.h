@@ -230,7 +230,8 @@ public:
     // The extra operations 0 to 4 (empty in every table class).
     virtual int RunExtraOperation(int /*index*/) { return 0; }
 
-    // ---- Game message handlers of view kind 1 (the scene replaces them).
+    // ---- Game message handlers (the scene replaces the new round, the closed claim window,
+    // the kong call, the own hand and the result).
     MessageLimits GetMessageLimits() const override;
     int OnNewRound() override;
     int OnGameResult(const ResultNotice& notice) override;

@@ -1,7 +1,9 @@
-// The game message handlers of the table of view kind 1: the scene's steps without sprites, the
-// clock hand turned from the direction it shows, the own hand sorted at once, and a repaint of
-// the view where the scene refreshes its items. The dispatcher has checked every record against
-// the table's ranges; a chair without a screen seat here is still refused before it indexes.
+// The game message handlers of the table. The scene (view kind 2) shares the discard, draw, call,
+// meld, kong, flower, look and status handlers and adds its steps through the hooks
+// (after_discard_shown, after_claims_offered, clock_hand_origin); the new round, the closed claim
+// window, the own hand and the result are each class's own. The dispatcher has checked every
+// record against the table's ranges; a chair without a screen seat here is still refused before
+// it indexes.
 
 #include "table/scene/CMJTableBase.h"
 
