@@ -83,6 +83,12 @@ public:
     int record_clock { 1 };
 
     void Note(const std::string& call) { calls.push_back(call); }
+    // A recorded action is never carried out.
+    bool NoteAction(const std::string& call)
+    {
+        Note(call);
+        return false;
+    }
     bool Called(const std::string& call) const
     {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -125,41 +131,13 @@ public:
     void BeginTurn() override { Note("BeginTurn"); }
     void OnSortButton() override { Note("OnSortButton"); }
     void OnStartButton() override { Note("OnStartButton"); }
-    bool DoPong() override
-    {
-        Note("DoPong");
-        return false;
-    }
-    bool DoChow() override
-    {
-        Note("DoChow");
-        return false;
-    }
-    bool DoKong() override
-    {
-        Note("DoKong");
-        return false;
-    }
-    bool DoConcealedKong(TileId t) override
-    {
-        Note("DoConcealedKong " + std::to_string(t));
-        return false;
-    }
-    bool DoUpgradeKong(TileId t) override
-    {
-        Note("DoUpgradeKong " + std::to_string(t));
-        return false;
-    }
-    bool DoFlower(int entry) override
-    {
-        Note("DoFlower " + std::to_string(entry));
-        return false;
-    }
-    bool DoDiscard(int entry) override
-    {
-        Note("DoDiscard " + std::to_string(entry));
-        return false;
-    }
+    bool DoPong() override { return NoteAction("DoPong"); }
+    bool DoChow() override { return NoteAction("DoChow"); }
+    bool DoKong() override { return NoteAction("DoKong"); }
+    bool DoConcealedKong(TileId t) override { return NoteAction("DoConcealedKong " + std::to_string(t)); }
+    bool DoUpgradeKong(TileId t) override { return NoteAction("DoUpgradeKong " + std::to_string(t)); }
+    bool DoFlower(int entry) override { return NoteAction("DoFlower " + std::to_string(entry)); }
+    bool DoDiscard(int entry) override { return NoteAction("DoDiscard " + std::to_string(entry)); }
     void ToggleAutoPlay() override { Note("ToggleAutoPlay"); }
     void ToggleMusic() override { Note("ToggleMusic"); }
     void NextSkin() override { Note("NextSkin"); }

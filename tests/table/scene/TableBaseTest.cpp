@@ -27,32 +27,18 @@ public:
     using table::CMJTableBase::m_hands;
 
     std::vector<std::string> calls;
+    // A recorded action is never carried out.
+    bool Record(std::string what)
+    {
+        calls.push_back(std::move(what));
+        return false;
+    }
     void ShowHandTiles(int seat) override { calls.push_back("ShowHandTiles " + std::to_string(seat)); }
-    bool DoDiscard(int entry) override
-    {
-        calls.push_back("DoDiscard " + std::to_string(entry));
-        return false;
-    }
-    bool DoFlower(int entry) override
-    {
-        calls.push_back("DoFlower " + std::to_string(entry));
-        return false;
-    }
-    bool DoChow() override
-    {
-        calls.push_back("DoChow");
-        return false;
-    }
-    bool DoConcealedKong(TileId t) override
-    {
-        calls.push_back("DoConcealedKong " + std::to_string(t));
-        return false;
-    }
-    bool DoUpgradeKong(TileId t) override
-    {
-        calls.push_back("DoUpgradeKong " + std::to_string(t));
-        return false;
-    }
+    bool DoDiscard(int entry) override { return Record("DoDiscard " + std::to_string(entry)); }
+    bool DoFlower(int entry) override { return Record("DoFlower " + std::to_string(entry)); }
+    bool DoChow() override { return Record("DoChow"); }
+    bool DoConcealedKong(TileId t) override { return Record("DoConcealedKong " + std::to_string(t)); }
+    bool DoUpgradeKong(TileId t) override { return Record("DoUpgradeKong " + std::to_string(t)); }
     void DrawClock() override { calls.push_back("DrawClock " + std::to_string(Clock().shown_direction)); }
     void DrawDice(int first, int second, int frame) override
     {
