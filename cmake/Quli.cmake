@@ -56,10 +56,13 @@ set(QULI_PCH_QT <QApplication> <QDialog> <QFont> <QFontMetrics> <QImage> <QLabel
     <QMessageBox> <QMouseEvent> <QPainter> <QPixmap> <QPushButton> <QTextBrowser> <QTimer> <QWidget>)
 set(QULI_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# quli_precompile(<target> [QT] [GTEST]): the standard headers, and Qt's or GoogleTest's.
+# quli_precompile(<target> [QT] [GTEST]): the standard headers, and Qt's or GoogleTest's, for a
+# target of at least 12 files (a smaller one spends more on making the header than it saves).
 function(quli_precompile target)
   cmake_parse_arguments(ARG "QT;GTEST" "" "" ${ARGN})
-  if(NOT QULI_PCH)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(NOT QULI_PCH OR count LESS 12)
     return()
   endif()
   set(headers ${QULI_PCH_STD})
