@@ -44,11 +44,55 @@ if(NOT QULI_FUZZ)
   find_package(OpenSSL REQUIRED)
 endif()
 
-# quli_library(<name> [SUBDIRS <dir>...] [EXCLUDE <dir>...] [DEPS <target>...])
+# Precompiled headers. The windowing libraries and the tests include much the same Qt and GoogleTest
+# headers in every file, and parsing those is most of their compile time: each such target parses
+# them once. QULI_PCH=OFF builds without them (which shows a file that does not include what it
+# uses). ccache caches these compiles only with CCACHE_SLOPPINESS=pch_defines,time_macros
+# (scripts/test sets it).
+option(QULI_PCH "Precompile the common Qt, GoogleTest and standard headers" ON)
+set(QULI_PCH_STD <algorithm> <array> <chrono> <cstdint> <cstring> <filesystem> <functional> <map>
+    <memory> <optional> <span> <string> <string_view> <vector>)
+set(QULI_PCH_QT <QApplication> <QDialog> <QFont> <QFontMetrics> <QImage> <QLabel> <QLineEdit> <QMenu>
+    <QMessageBox> <QMouseEvent> <QPainter> <QPixmap> <QPushButton> <QTextBrowser> <QTimer> <QWidget>)
+set(QULI_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# quli_precompile(<target> [QT] [GTEST]): the standard headers, and Qt's or GoogleTest's, for a
+# target of at least 12 files (a smaller one spends more on making the header than it saves).
+function(quli_precompile target)
+  cmake_parse_arguments(ARG "QT;GTEST" "" "" ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(NOT QULI_PCH OR count LESS 12)
+    return()
+  endif()
+  set(headers ${QULI_PCH_STD})
+  if(ARG_QT)
+    list(APPEND headers ${QULI_PCH_QT})
+  endif()
+  if(ARG_GTEST)
+    list(APPEND headers ${QULI_PCH_GTEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # With the headers precompiled, GCC 12 inlines std::string's copies differently and reports the
+  # same false positives there as -Wrestrict above, as array bounds and overflows (a size above
+  # the largest object, a negative offset) in `"text" + string`.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
+endfunction()
+
+# quli_test_code(<target>): a test program's own code is built for compile time (-O1 in the
+# optimised configurations); the libraries it tests keep the configuration's optimisation.
+function(quli_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+endfunction()
+
+# quli_library(<name> [QT] [EXCLUDE <dir>...] [DEPS <target>...])
 # A static library quli_<name> from every .cpp in the current folder (recursively, minus EXCLUDE
-# folders). Headers are included as "<folder>/<file>.h" from the source root.
+# folders). Headers are included as "<folder>/<file>.h" from the source root. QT: a library on Qt's
+# widgets, whose common Qt headers are precompiled.
 function(quli_library name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
@@ -57,6 +101,9 @@ function(quli_library name)
     add_library(quli_${name} STATIC ${srcs})
     target_include_directories(quli_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(quli_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+    if(ARG_QT)
+      quli_precompile(quli_${name} QT)
+    endif()
   else()
     add_library(quli_${name} INTERFACE)
     target_include_directories(quli_${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
@@ -86,6 +133,12 @@ function(quli_tests name)
   endif()
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  quli_test_code(test_${name})
+  if(ARG_GUI)
+    quli_precompile(test_${name} GTEST QT)
+  else()
+    quli_precompile(test_${name} GTEST)
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     QULI_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QULI_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # One value per property: gtest_discover_tests splits a list value into separate arguments.
