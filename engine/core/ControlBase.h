@@ -47,7 +47,8 @@ public:
     // attached to a core is left alone.
     virtual void Destroy();
     // The engine's cursor, through its mouse control: a system shape by id, or the cursor kept
-    // under a resource name. Nothing happens without a mouse control.
+    // under a resource name. Nothing happens without a mouse control. These and the two mouse
+    // functions below are built with the mouse control (mouse/ControlObjectMouse.cpp).
     virtual void SetCursor(std::int32_t system_cursor_id);
     virtual void SetCursorRes(std::string_view name);
 
