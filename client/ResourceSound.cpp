@@ -1,7 +1,7 @@
 #include "client/ResourceSound.h"
 
-#include "engine/AudioBackend.h"
-#include "engine/ProgramSounds.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/ProgramSounds.h"
 
 #include <mutex>
 #include <vector>

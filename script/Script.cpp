@@ -1,6 +1,6 @@
 #include "script/Script.h"
 
-#include "engine/TextFunctions.h"
+#include "engine/base/TextFunctions.h"
 #include "script/MessageText.h"
 #include "script/TextReaders.h"
 

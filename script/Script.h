@@ -8,7 +8,7 @@
 // A record never owns its parent or the global variables: it names its parent by instance id and
 // borrows the engine's global map. Engine thread only.
 
-#include "engine/ScriptValue.h"
+#include "engine/base/ScriptValue.h"
 
 #include <array>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "script/ScriptEngine.h"
 
-#include "engine/ApplyParams.h"
-#include "engine/EngineLog.h"
-#include "engine/GameCore.h"
+#include "engine/base/EngineLog.h"
+#include "engine/core/ApplyParams.h"
+#include "engine/core/GameCore.h"
 #include "script/MessageText.h"
 #include "script/ResultCodes.h"
 #include "script/TextReaders.h"

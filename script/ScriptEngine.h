@@ -20,10 +20,10 @@
 //
 // Registered with the engine core, which owns it. User-interface thread only.
 
-#include "engine/ControlBase.h"
-#include "engine/FrameRect.h"
-#include "engine/ResourceManager.h"
-#include "engine/ScriptManagerPort.h"
+#include "engine/core/ControlBase.h"
+#include "engine/game/ScriptManagerPort.h"
+#include "engine/pictures/FrameRect.h"
+#include "engine/resources/ResourceManager.h"
 #include "script/Script.h"
 
 #include <cstdint>

@@ -5,14 +5,14 @@
 // Geometry from a script is bounded before it reaches an entity: coordinates and depths within
 // ±kMaxCoordinate, sizes within 0..kMaxEntitySize, angles and alphas finite.
 
-#include "engine/ApplyParams.h"
-#include "engine/Colour.h"
-#include "engine/EffectSteps.h"
-#include "engine/Entity.h"
-#include "engine/EntityEffects.h"
-#include "engine/EntityKinds.h"
-#include "engine/GameCore.h"
-#include "engine/TextEntity.h"
+#include "engine/core/ApplyParams.h"
+#include "engine/core/GameCore.h"
+#include "engine/effects/EffectSteps.h"
+#include "engine/effects/EntityEffects.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/entities/TextEntity.h"
+#include "engine/pixels/Colour.h"
 #include "script/ResultCodes.h"
 #include "script/ScriptEngine.h"
 #include "script/TextReaders.h"

@@ -8,7 +8,7 @@
 // Every scan for an ASCII delimiter steps over the trail byte of a double-byte character, so a
 // trail byte such as '{', '}' or '|' never counts as one.
 
-#include "engine/ScriptValue.h"
+#include "engine/base/ScriptValue.h"
 #include "platform/Gbk.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "table/CQDGameTableView.h"
 
 #include "client/FrameworkSeams.h"
-#include "engine/GameBase.h"
+#include "engine/game/GameBase.h"
 #include "net/NkbLog.h"
 
 #include <QEvent>

@@ -1,5 +1,5 @@
 #pragma once
-// CQDGameTableView: the table view that hosts the 2D engine. The engine host (engine/EngineHost.h)
+// CQDGameTableView: the table view that hosts the 2D engine. The engine host (engine/game/EngineHost.h)
 // does the driving: the render timer (id 0, every millisecond while events wait, frames at the
 // engine's 30 ms interval, the frame-time average over the last 100 frames), the 100 ms hover
 // timer with the enter and leave calls, the other timers by id to the engine's OnTimer, the
@@ -20,7 +20,7 @@
 // only.
 
 #include "client/panes/CGameTableView.h"
-#include "engine/EngineHost.h"
+#include "engine/game/EngineHost.h"
 #include "host/qt/EngineWidgetBridge.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "table/QuliProgram.h"
 
 #include "client/ResourceSound.h"
-#include "engine/AudioBackend.h"
-#include "engine/GlyphSource.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/text/GlyphSource.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "host/media/SdlAudioBackend.h"
 #include "platform/qt/GuiQueue.h"

@@ -2,7 +2,7 @@
 // one full 1024 × 768 frame of a mahjong table: the cached cloth, about 150 tiles and 4 rotated
 // plates. Rates are megapixels of drawn source per second.
 
-#include "engine/BlitImage.h"
+#include "engine/pixels/BlitImage.h"
 
 #include <QImage>
 #include <QPainter>

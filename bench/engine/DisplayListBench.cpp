@@ -1,9 +1,9 @@
 // Frames of a table-like scene: about 150 tiles over the cached, stretched table cloth at
 // 1024×768. A changed-area frame (5 tiles moved) against a full repaint of the same scene.
 
-#include "engine/DisplayList.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

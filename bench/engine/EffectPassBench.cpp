@@ -1,14 +1,14 @@
 // One frame's effect pass of the engine core: 500 entities moving on a display layer and 100
 // events queued and pumped per frame; and the event queue's throughput on its own.
 
-#include "engine/ApplyParams.h"
-#include "engine/ControlBase.h"
-#include "engine/DisplayList.h"
-#include "engine/EngineClock.h"
-#include "engine/Entity.h"
-#include "engine/EntityEffects.h"
-#include "engine/GameCore.h"
-#include "engine/PixelBuffer.h"
+#include "engine/base/EngineClock.h"
+#include "engine/core/ApplyParams.h"
+#include "engine/core/ControlBase.h"
+#include "engine/core/GameCore.h"
+#include "engine/effects/EntityEffects.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/pixels/PixelBuffer.h"
 #include "platform/Clock.h"
 
 #include <benchmark/benchmark.h>

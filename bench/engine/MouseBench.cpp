@@ -3,12 +3,12 @@
 // the next, with the posted events popped and freed. The display list's hit test at the same
 // points is measured beside it: it is the part of a move the mouse control cannot avoid.
 
-#include "engine/ControlRecord.h"
-#include "engine/DisplayList.h"
-#include "engine/EngineClock.h"
-#include "engine/Entity.h"
-#include "engine/GameCore.h"
-#include "engine/MouseControl.h"
+#include "engine/base/EngineClock.h"
+#include "engine/core/ControlRecord.h"
+#include "engine/core/GameCore.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/mouse/MouseControl.h"
 #include "platform/Clock.h"
 
 #include <benchmark/benchmark.h>

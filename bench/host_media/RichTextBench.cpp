@@ -3,7 +3,7 @@
 // ASCII). Beside each, Qt drawing the same characters with QPainter::drawText into a QImage of
 // the same format, with the same font file, as the reference.
 
-#include "engine/RichTextRenderer.h"
+#include "engine/text/RichTextRenderer.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "platform/Gbk.h"
 

@@ -7,11 +7,11 @@
 //   QPainter drawing the same sprites at the same places into a 1024 × 768 image; and the FCT
 //   the host itself reports after 3 s on the real clock.
 
-#include "engine/EngineClock.h"
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/MainWindowPort.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineClock.h"
+#include "engine/entities/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/game/MainWindowPort.h"
+#include "engine/resources/ResourceManager.h"
 #include "host/qt/EngineView.h"
 #include "platform/Clock.h"
 #include "platform/qt/GuiQueue.h"

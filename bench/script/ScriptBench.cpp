@@ -2,10 +2,10 @@
 // same loop), loading a 200 KB script file, 10,000 serial calls, and one frame pass that wakes 500
 // instances waiting on 等待(0).
 
-#include "engine/DisplayList.h"
-#include "engine/EngineClock.h"
-#include "engine/GameCore.h"
-#include "engine/LogSink.h"
+#include "engine/base/EngineClock.h"
+#include "engine/base/LogSink.h"
+#include "engine/core/GameCore.h"
+#include "engine/entities/DisplayList.h"
 #include "platform/Clock.h"
 #include "script/ScriptEngine.h"
 

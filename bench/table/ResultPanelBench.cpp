@@ -8,9 +8,9 @@
 #include "../../tests/table/core/TableFixtures.h"
 #include "fuzz/table/FuzzTable.h"
 
-#include "engine/EngineClock.h"
-#include "engine/EngineHost.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineClock.h"
+#include "engine/game/EngineHost.h"
+#include "engine/resources/ResourceManager.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "rules/LogicRecords.h"
 #include "table/core/CQuliSeatPainter.h"

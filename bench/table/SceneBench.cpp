@@ -6,12 +6,12 @@
 // pool; a frame of the full table at 1024x768 with the whole screen invalidated, beside the same
 // frame of the empty table (the cloth alone).
 
-#include "engine/EngineClock.h"
-#include "engine/EngineHost.h"
-#include "engine/HostPort.h"
-#include "engine/MainWindowPort.h"
-#include "engine/ResourceManager.h"
-#include "engine/RichTextRenderer.h"
+#include "engine/base/EngineClock.h"
+#include "engine/game/EngineHost.h"
+#include "engine/game/HostPort.h"
+#include "engine/game/MainWindowPort.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/text/RichTextRenderer.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "platform/Clock.h"
 #include "table/core/CQuliSeatPainter.h"

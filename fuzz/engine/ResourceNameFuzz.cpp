@@ -2,9 +2,9 @@
 // name and the three-hash rotations. A look-up that loads a missing file takes the fatal path,
 // whose exit is replaced by an exception here.
 
-#include "engine/LogSink.h"
-#include "engine/MessageSink.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/LogSink.h"
+#include "engine/base/MessageSink.h"
+#include "engine/resources/ResourceManager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the .pps reader, then draws what it accepted through the blitter in
 // each geometry, so that a size the reader lets through but the blitter would over-read shows.
 
-#include "engine/BlitImage.h"
-#include "engine/LogSink.h"
-#include "engine/PpsReader.h"
+#include "engine/base/LogSink.h"
+#include "engine/pictures/PpsReader.h"
+#include "engine/pixels/BlitImage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // glyph source whose boxes cover the whole cell, so that a tag value, a margin, a size or a cut
 // character that sends the layout outside the buffer or into an endless loop shows.
 
-#include "engine/GlyphSource.h"
-#include "engine/LogSink.h"
-#include "engine/RichTextRenderer.h"
+#include "engine/base/LogSink.h"
+#include "engine/text/GlyphSource.h"
+#include "engine/text/RichTextRenderer.h"
 
 #include <cstddef>
 #include <cstdint>

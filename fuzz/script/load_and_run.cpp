@@ -2,11 +2,11 @@
 // the engine, on a fresh engine core each time. A small statement budget keeps each input short;
 // what is looked for are crashes, hangs, leaks and undefined behaviour, not results.
 
-#include "engine/DisplayList.h"
-#include "engine/EngineClock.h"
-#include "engine/GameCore.h"
-#include "engine/LogSink.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineClock.h"
+#include "engine/base/LogSink.h"
+#include "engine/core/GameCore.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/resources/ResourceManager.h"
 #include "platform/Clock.h"
 #include "script/ScriptEngine.h"
 

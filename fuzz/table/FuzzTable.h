@@ -3,7 +3,7 @@
 // own chair and the onlooker flag settable) and a table of this game's shape whose engine ports
 // do nothing.
 
-#include "engine/LogSink.h"
+#include "engine/base/LogSink.h"
 #include "table/core/MJTableCore.h"
 #include "table/core/TableHost.h"
 

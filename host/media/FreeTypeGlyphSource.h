@@ -8,7 +8,7 @@
 //
 // Faces are opened once per file and kept. One source per renderer; not thread-safe.
 
-#include "engine/GlyphSource.h"
+#include "engine/text/GlyphSource.h"
 
 #include <map>
 #include <memory>

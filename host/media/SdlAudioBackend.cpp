@@ -1,6 +1,6 @@
 #include "host/media/SdlAudioBackend.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

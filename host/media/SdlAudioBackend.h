@@ -13,7 +13,7 @@
 // silent. User-interface thread only; files that cannot
 // be opened or decoded are logged and give nothing.
 
-#include "engine/AudioBackend.h"
+#include "engine/audio/AudioBackend.h"
 #include "host/media/VoicePool.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "host/qt/EngineWidgetBridge.h"
 
-#include "engine/GameBase.h"
-#include "engine/PixelBuffer.h"
+#include "engine/game/GameBase.h"
+#include "engine/pixels/PixelBuffer.h"
 #include "platform/MessageTarget.h"
 
 #include <QCoreApplication>

@@ -9,9 +9,9 @@
 // A widget that hosts an engine owns one bridge and hands it its events and messages; EngineView
 // is such a widget. The bridge is the process's cursor port while it lives. GUI thread only.
 
-#include "engine/CursorPort.h"
-#include "engine/EngineHost.h"
-#include "engine/HostPort.h"
+#include "engine/game/EngineHost.h"
+#include "engine/game/HostPort.h"
+#include "engine/mouse/CursorPort.h"
 #include "platform/Message.h"
 
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "table/core/CMJSeatMap.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "table/core/TableHost.h"
 
 namespace table {

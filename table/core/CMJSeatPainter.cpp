@@ -1,6 +1,6 @@
 #include "table/core/CMJSeatPainter.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "platform/Paths.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/core/TableHost.h"

@@ -10,7 +10,7 @@
 // once a list has run out its first folder is shared. Folder names that are not one plain folder
 // name are refused.
 
-#include "engine/Rect.h"
+#include "engine/base/Rect.h"
 #include "rules/RandomSource.h"
 #include "table/core/CMJSeatMap.h"
 

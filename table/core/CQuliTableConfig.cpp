@@ -1,6 +1,6 @@
 #include "table/core/CQuliTableConfig.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "table/core/TextFormat.h"
 
 #include <algorithm>

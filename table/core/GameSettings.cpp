@@ -1,6 +1,6 @@
 #include "table/core/GameSettings.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "table/core/TextFormat.h"

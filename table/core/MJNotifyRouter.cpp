@@ -1,6 +1,6 @@
 #include "table/core/MJNotifyRouter.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 
 #include <string>
 

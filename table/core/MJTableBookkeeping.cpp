@@ -1,7 +1,7 @@
 // Hand bookkeeping of the table core: the drawn-tile slot, hand lists, the hand updates of a
 // seat that melds, the per-seat dispatch of the meld placements, and river and flower counts.
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "table/core/MJTableCore.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 // Everything runs on the GUI thread. Data from the server (through the configuration and the
 // meld records) is checked before it indexes anything: a refusal is logged and play goes on.
 
-#include "engine/Rect.h"
+#include "engine/base/Rect.h"
 #include "rules/MJTile.h"
 #include "table/core/CMJSeatMap.h"
 #include "table/core/CMJTableConfig.h"

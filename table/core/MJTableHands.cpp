@@ -7,7 +7,7 @@
 // out from right to left, reads ascending from left to right. Whatever moves between records
 // carries its tile, its dimming and its joker mark.
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "table/core/MJTableCore.h"
 #include "table/core/TableHost.h"
 

@@ -2,7 +2,7 @@
 // inside its area, its area seat and its draw order; then the per-area record operations (in-use
 // flags, discards, the restores of rivers and the pending tile after a reconnect).
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "table/core/MJTableCore.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // faces the neighbour; from the opposite seat it stands upright in the middle. The fourth tile of
 // a kong lies on the middle tile, one edge higher.
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "table/core/MJTableCore.h"
 #include "table/core/TableHost.h"
 

@@ -2,7 +2,7 @@
 // records begin, the indicator's place, and the rebuild of the wall and the flowers from the
 // configuration after a reconnect.
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "table/core/MJTableCore.h"
 #include "table/core/TableHost.h"
 

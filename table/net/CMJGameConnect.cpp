@@ -1,6 +1,6 @@
 #include "table/net/CMJGameConnect.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/core/MJTableHandlers.h"
 #include "table/net/MJGameHost.h"

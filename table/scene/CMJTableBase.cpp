@@ -2,7 +2,7 @@
 
 #include "client/CGameApp.h"
 #include "client/CGameFrameWnd.h"
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "platform/qt/SkinLibrary.h"
 #include "table/core/ClaimVoices.h"
 #include "table/net/CMJGameConnect.h"

@@ -13,7 +13,7 @@
 // The object belongs to the application and lives for the whole process; it borrows the host
 // (ITableHost) and the scene services (ISceneHost). GUI thread only.
 
-#include "engine/GameBase.h"
+#include "engine/game/GameBase.h"
 #include "table/TableScene.h"
 #include "table/core/GameMessageBodies.h"
 #include "table/core/GameMessageNotices.h"

@@ -7,7 +7,7 @@
 
 #include "table/scene/CMJTableBase.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "platform/qt/SkinLibrary.h"
 #include "table/core/ChatMarkup.h"
 #include "table/core/ClaimChoicesOfDiscard.h"

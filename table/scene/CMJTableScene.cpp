@@ -4,14 +4,14 @@
 
 #include "table/scene/CMJTableScene.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 
-#include "engine/ButtonFrame.h"
-#include "engine/ControlRecord.h"
-#include "engine/DisplayList.h"
-#include "engine/Entity.h"
-#include "engine/RichTextRenderer.h"
-#include "engine/TextEntity.h"
+#include "engine/core/ControlRecord.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/TextEntity.h"
+#include "engine/game/ButtonFrame.h"
+#include "engine/text/RichTextRenderer.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/GameSettings.h"
 #include "table/core/HandDump.h"

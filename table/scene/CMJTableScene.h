@@ -14,8 +14,8 @@
 // The scene owns its engine objects through the engine core; the pool and the tile controls are
 // made by InitGameData and live until the engine shuts down. GUI thread only.
 
-#include "engine/ButtonFrame.h"
-#include "engine/FrameList.h"
+#include "engine/entities/FrameList.h"
+#include "engine/game/ButtonFrame.h"
 #include "table/TableScene.h"
 #include "table/core/MJTableHandlers.h"
 #include "table/scene/CMJTableBase.h"

@@ -4,7 +4,7 @@
 
 #include "table/scene/CQuliTableScene.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 #include "table/core/GameSettings.h"
 
 namespace table {

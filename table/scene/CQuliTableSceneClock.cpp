@@ -4,11 +4,11 @@
 
 #include "table/scene/CQuliTableScene.h"
 
-#include "engine/Apply.h"
-#include "engine/EffectSteps.h"
-#include "engine/EngineLog.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
+#include "engine/base/EngineLog.h"
+#include "engine/core/Apply.h"
+#include "engine/effects/EffectSteps.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
 #include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 

@@ -5,12 +5,12 @@
 
 #include "table/scene/CQuliTableScene.h"
 
-#include "engine/Apply.h"
-#include "engine/EffectSteps.h"
-#include "engine/EngineLog.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
-#include "engine/FrameList.h"
+#include "engine/base/EngineLog.h"
+#include "engine/core/Apply.h"
+#include "engine/effects/EffectSteps.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/entities/FrameList.h"
 #include "rules/GameUtil.h"
 #include "table/core/ClaimVoices.h"
 #include "table/core/LocalOperationRules.h"

@@ -4,7 +4,7 @@
 // view of view kind 1 implements it; the application hands it out through ISceneHost. Tests
 // implement it with recording answers. GUI thread only.
 
-#include "engine/Rect.h"
+#include "engine/base/Rect.h"
 
 #include <string>
 

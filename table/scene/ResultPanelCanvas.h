@@ -5,9 +5,9 @@
 //
 // A short-lived view over the panel's entity; the marks belong to the caller. GUI thread only.
 
-#include "engine/Colour.h"
-#include "engine/FrameRect.h"
-#include "engine/TextEntity.h"
+#include "engine/entities/TextEntity.h"
+#include "engine/pictures/FrameRect.h"
+#include "engine/pixels/Colour.h"
 
 #include <cstdint>
 #include <string>

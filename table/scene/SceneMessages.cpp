@@ -4,8 +4,8 @@
 
 #include "table/scene/CMJTableScene.h"
 
-#include "engine/EngineLog.h"
-#include "engine/Entity.h"
+#include "engine/base/EngineLog.h"
+#include "engine/entities/Entity.h"
 #include "rules/GameUtil.h"
 #include "table/core/HandDump.h"
 

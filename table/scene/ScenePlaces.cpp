@@ -5,11 +5,11 @@
 
 #include "table/scene/CMJTableScene.h"
 
-#include "engine/ControlRecord.h"
-#include "engine/DisplayList.h"
-#include "engine/Entity.h"
-#include "engine/HandlerSlot.h"
-#include "engine/MouseControl.h"
+#include "engine/core/ControlRecord.h"
+#include "engine/core/HandlerSlot.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/mouse/MouseControl.h"
 #include "table/core/HandDump.h"
 
 #include <algorithm>

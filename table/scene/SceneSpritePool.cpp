@@ -4,15 +4,15 @@
 
 #include "table/scene/CMJTableScene.h"
 
-#include "engine/EngineLog.h"
+#include "engine/base/EngineLog.h"
 
-#include "engine/ControlRecord.h"
-#include "engine/CursorPort.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
-#include "engine/EventData.h"
-#include "engine/MouseControl.h"
-#include "engine/MouseState.h"
+#include "engine/core/ControlRecord.h"
+#include "engine/core/EventData.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/mouse/CursorPort.h"
+#include "engine/mouse/MouseControl.h"
+#include "engine/mouse/MouseState.h"
 
 #include <cstdio>
 

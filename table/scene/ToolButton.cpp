@@ -1,8 +1,8 @@
 #include "table/scene/ToolButton.h"
 
-#include "engine/GameCore.h"
-#include "engine/GameEvent.h"
-#include "engine/MouseControl.h"
+#include "engine/core/GameCore.h"
+#include "engine/core/GameEvent.h"
+#include "engine/mouse/MouseControl.h"
 
 namespace table {
 

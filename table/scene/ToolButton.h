@@ -5,7 +5,7 @@
 // event is the advanced button's. The label is borrowed by the posted event, so it lives as long
 // as the button (the engine core owns the button). GUI thread only.
 
-#include "engine/AdvancedButton.h"
+#include "engine/game/AdvancedButton.h"
 
 #include <string>
 

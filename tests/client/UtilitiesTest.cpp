@@ -3,7 +3,7 @@
 #include "client/ResourceSound.h"
 #include "client/Screenshot.h"
 #include "client/core/JpegWriter.h"
-#include "engine/AudioBackend.h"
+#include "engine/audio/AudioBackend.h"
 
 #include <gtest/gtest.h>
 

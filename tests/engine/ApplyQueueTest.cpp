@@ -1,8 +1,8 @@
 #include "CoreTestSupport.h"
 
-#include "engine/Apply.h"
-#include "engine/EffectSteps.h"
-#include "engine/GameCore.h"
+#include "engine/core/Apply.h"
+#include "engine/core/GameCore.h"
+#include "engine/effects/EffectSteps.h"
 
 #include <gtest/gtest.h>
 

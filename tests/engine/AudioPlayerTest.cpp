@@ -5,11 +5,11 @@
 #include "FakeAudio.h"
 #include "RecordingLog.h"
 
-#include "engine/AudioPlayer.h"
-#include "engine/EngineClock.h"
-#include "engine/GameCore.h"
-#include "engine/ProgramSounds.h"
-#include "engine/ResourceManager.h"
+#include "engine/audio/ProgramSounds.h"
+#include "engine/base/EngineClock.h"
+#include "engine/core/AudioPlayer.h"
+#include "engine/core/GameCore.h"
+#include "engine/resources/ResourceManager.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "engine/BlitImage.h"
-#include "engine/BlitGeometry.h"
-#include "engine/LogSink.h"
-#include "engine/PixelRules.h"
-#include "engine/PointList.h"
-#include "engine/Resample.h"
+#include "engine/pixels/BlitImage.h"
+#include "engine/base/LogSink.h"
+#include "engine/entities/PointList.h"
+#include "engine/pixels/BlitGeometry.h"
+#include "engine/pixels/PixelRules.h"
+#include "engine/pixels/Resample.h"
 
 #include "RecordingLog.h"
 #include <cmath>

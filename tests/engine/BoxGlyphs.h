@@ -4,7 +4,7 @@
 // It records the fonts it was set to and the characters it rasterised (with the font then set),
 // and can paint a fixed coverage instead of 255. BoxesIn finds the boxes again in a buffer.
 
-#include "engine/GlyphSource.h"
+#include "engine/text/GlyphSource.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,11 +4,11 @@
 // block that counts its live instances.
 
 #include "RecordingLog.h"
-#include "engine/ControlBase.h"
-#include "engine/EngineClock.h"
-#include "engine/EntityDirectory.h"
-#include "engine/GameCore.h"
-#include "engine/LogSink.h"
+#include "engine/base/EngineClock.h"
+#include "engine/base/LogSink.h"
+#include "engine/core/ControlBase.h"
+#include "engine/core/GameCore.h"
+#include "engine/entities/EntityDirectory.h"
 #include "platform/Clock.h"
 
 #include <algorithm>

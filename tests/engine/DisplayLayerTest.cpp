@@ -1,9 +1,9 @@
-#include "engine/DisplayLayer.h"
+#include "engine/entities/DisplayLayer.h"
 #include "SceneFixtures.h"
-#include "engine/DisplayList.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
-#include "engine/PixelDepth.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/pixels/PixelDepth.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "engine/DisplayList.h"
+#include "engine/entities/DisplayList.h"
 #include "SceneFixtures.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
-#include "engine/ParticleEmitter.h"
-#include "engine/TextCanvas.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/entities/ParticleEmitter.h"
+#include "engine/text/TextCanvas.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

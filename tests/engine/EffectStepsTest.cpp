@@ -1,5 +1,5 @@
-#include "engine/EffectSteps.h"
-#include "engine/KeyFrames.h"
+#include "engine/effects/EffectSteps.h"
+#include "engine/entities/KeyFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "CoreTestSupport.h"
 #include "EngineHostFixture.h"
 
-#include "engine/ControlRecord.h"
-#include "engine/DisplayList.h"
-#include "engine/EffectSteps.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
-#include "engine/TextEntity.h"
+#include "engine/core/ControlRecord.h"
+#include "engine/effects/EffectSteps.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/entities/TextEntity.h"
 
 #include <gtest/gtest.h>
 

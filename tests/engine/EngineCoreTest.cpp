@@ -3,13 +3,13 @@
 
 #include "CoreTestSupport.h"
 
-#include "engine/DisplayList.h"
-#include "engine/EffectSteps.h"
-#include "engine/Entity.h"
-#include "engine/EntityEffects.h"
-#include "engine/GameCore.h"
-#include "engine/ParticleEntity.h"
-#include "engine/PixelBuffer.h"
+#include "engine/core/GameCore.h"
+#include "engine/effects/EffectSteps.h"
+#include "engine/effects/EntityEffects.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/ParticleEntity.h"
+#include "engine/pixels/PixelBuffer.h"
 
 #include <gtest/gtest.h>
 

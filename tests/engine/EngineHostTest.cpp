@@ -5,10 +5,10 @@
 #include "CoreTestSupport.h"
 #include "EngineHostFixture.h"
 
-#include "engine/ControlRecord.h"
-#include "engine/DisplayList.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
+#include "engine/core/ControlRecord.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/EntityKinds.h"
+#include "engine/entities/EntityKinds.h"
 #include "SceneFixtures.h"
-#include "engine/DisplayList.h"
-#include "engine/KeyFrames.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/KeyFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/Entity.h"
-#include "engine/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/DisplayList.h"
 
 #include <gtest/gtest.h>
 #include <memory>

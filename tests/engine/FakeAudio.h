@@ -4,7 +4,7 @@
 // given; the system channel refuses a no-stop sound while `busy`; samples load unless their path
 // is listed as failing, and get handles 1, 2, 3, …
 
-#include "engine/AudioBackend.h"
+#include "engine/audio/AudioBackend.h"
 
 #include <set>
 #include <string>

@@ -1,7 +1,7 @@
 #include "CoreTestSupport.h"
 
-#include "engine/ControlRecord.h"
-#include "engine/GameCore.h"
+#include "engine/core/ControlRecord.h"
+#include "engine/core/GameCore.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 
 #include "CoreTestSupport.h"
 
-#include "engine/ControlRecord.h"
-#include "engine/CursorPort.h"
-#include "engine/DisplayList.h"
-#include "engine/Entity.h"
-#include "engine/GameCore.h"
-#include "engine/MouseControl.h"
+#include "engine/core/ControlRecord.h"
+#include "engine/core/GameCore.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/mouse/CursorPort.h"
+#include "engine/mouse/MouseControl.h"
 
 #include <gtest/gtest.h>
 

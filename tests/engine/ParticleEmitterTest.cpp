@@ -1,4 +1,4 @@
-#include "engine/ParticleEmitter.h"
+#include "engine/entities/ParticleEmitter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // with clear, opaque and partly clear pixels over random destinations, at odd sizes, cut by a
 // clip, unrotated and at many angles, for every loop that runs on the kernels.
 
-#include "engine/PixelLoops.h"
+#include "engine/pixels/PixelLoops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "engine/KindKeyTable.h"
-#include "engine/LogSink.h"
-#include "engine/NameHash.h"
-#include "engine/Palette.h"
-#include "engine/PpsReader.h"
-#include "engine/PpsWriter.h"
+#include "engine/base/LogSink.h"
+#include "engine/base/NameHash.h"
+#include "engine/pictures/KindKeyTable.h"
+#include "engine/pictures/Palette.h"
+#include "engine/pictures/PpsReader.h"
+#include "engine/pictures/PpsWriter.h"
 
 #include "RecordingLog.h"
 

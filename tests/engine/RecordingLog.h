@@ -1,7 +1,7 @@
 #pragma once
 // A log sink for tests: installs itself as the engine's log for its lifetime and keeps each line.
 
-#include "engine/LogSink.h"
+#include "engine/base/LogSink.h"
 
 #include <algorithm>
 #include <string>

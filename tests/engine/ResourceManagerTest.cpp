@@ -1,8 +1,8 @@
-#include "engine/ResourceManager.h"
-#include "engine/LogSink.h"
-#include "engine/MessageSink.h"
-#include "engine/NameHash.h"
-#include "engine/PpsWriter.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/base/LogSink.h"
+#include "engine/base/MessageSink.h"
+#include "engine/base/NameHash.h"
+#include "engine/pictures/PpsWriter.h"
 
 #include <filesystem>
 #include <fstream>

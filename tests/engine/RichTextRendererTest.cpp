@@ -5,8 +5,8 @@
 #include "BoxGlyphs.h"
 #include "RecordingLog.h"
 
-#include "engine/FitCaption.h"
-#include "engine/RichTextRenderer.h"
+#include "engine/text/FitCaption.h"
+#include "engine/text/RichTextRenderer.h"
 
 #include <gtest/gtest.h>
 

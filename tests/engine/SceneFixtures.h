@@ -2,9 +2,9 @@
 // Helpers of the display tests: pictures made in memory, an image table the display list looks
 // pictures up in, and a PNG writer for frame dumps.
 
-#include "engine/Colour.h"
-#include "engine/DisplayList.h"
-#include "engine/ImageRes.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/pixels/Colour.h"
+#include "engine/pixels/ImageRes.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "engine/ScriptValue.h"
-#include "engine/LogSink.h"
+#include "engine/base/ScriptValue.h"
+#include "engine/base/LogSink.h"
 
 #include "RecordingLog.h"
 #include <climits>

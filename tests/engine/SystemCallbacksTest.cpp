@@ -5,13 +5,13 @@
 #include "CoreTestSupport.h"
 #include "EngineHostFixture.h"
 
-#include "engine/ButtonFrame.h"
-#include "engine/ControlRecord.h"
-#include "engine/DisplayList.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
-#include "engine/ImageButton.h"
-#include "engine/TextEntity.h"
+#include "engine/core/ControlRecord.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/entities/TextEntity.h"
+#include "engine/game/ButtonFrame.h"
+#include "engine/game/ImageButton.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "CoreTestSupport.h"
 #include "SceneFixtures.h"
 
-#include "engine/DisplayList.h"
-#include "engine/Entity.h"
-#include "engine/GameCore.h"
-#include "engine/RichTextRenderer.h"
-#include "engine/TextEntity.h"
+#include "engine/core/GameCore.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/TextEntity.h"
+#include "engine/text/RichTextRenderer.h"
 
 #include <gtest/gtest.h>
 

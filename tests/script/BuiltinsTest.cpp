@@ -4,10 +4,10 @@
 #include "../engine/FakeAudio.h"
 #include "ScriptRunner.h"
 
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
-#include "engine/FilePaths.h"
-#include "engine/TextEntity.h"
+#include "engine/base/FilePaths.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/entities/TextEntity.h"
 #include "host/media/FreeTypeGlyphSource.h"
 
 #include <gtest/gtest.h>

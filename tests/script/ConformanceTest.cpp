@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/EntityKinds.h"
+#include "engine/entities/EntityKinds.h"
 
 #include <algorithm>
 #include <functional>

@@ -3,8 +3,8 @@
 
 #include "ScriptRunner.h"
 
-#include "engine/ResourceManager.h"
-#include "engine/ScriptManagerPort.h"
+#include "engine/game/ScriptManagerPort.h"
+#include "engine/resources/ResourceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ClothScene.h"
 
-#include "engine/DisplayList.h"
-#include "engine/ResourceManager.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/resources/ResourceManager.h"
 #include "net/NkbLog.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"

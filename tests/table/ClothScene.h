@@ -8,7 +8,7 @@
 //
 // Owned by its test, hosted by the table view. GUI thread only.
 
-#include "engine/GameBase.h"
+#include "engine/game/GameBase.h"
 #include "table/TableScene.h"
 #include "table/core/CMJSeatMap.h"
 #include "table/core/GameMessageLog.h"

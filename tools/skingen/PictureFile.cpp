@@ -2,8 +2,8 @@
 
 #include "tools/skingen/ByteOut.h"
 
-#include "engine/ImageRes.h"
-#include "engine/PpsWriter.h"
+#include "engine/pictures/PpsWriter.h"
+#include "engine/pixels/ImageRes.h"
 
 #include <png.h>
 

@@ -20,7 +20,7 @@
 // - SetClipRect limits every later drawing to r (inside the surface) until ClearClip.
 // - GUI thread only.
 
-#include "engine/Rect.h"
+#include "engine/base/Rect.h"
 #include "host/qt/gdi/Bitmap.h"
 #include "host/qt/gdi/Colour.h"
 #include "host/qt/gdi/Font.h"

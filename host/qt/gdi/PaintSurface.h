@@ -8,7 +8,7 @@
 // A view implements it over a BackBuffer; the tests implement it with a recording double.
 // GUI thread only.
 
-#include "engine/Rect.h"
+#include "engine/base/Rect.h"
 #include "host/qt/gdi/Dc.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 #include "host/media/FreeTypeGlyphSource.h"
 #include "host/media/FaceMap.h"
 
-#include "engine/RichTextRenderer.h"
+#include "engine/text/RichTextRenderer.h"
 #include "tests/engine/SceneFixtures.h"
 
 #include <gtest/gtest.h>

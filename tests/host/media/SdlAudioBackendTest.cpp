@@ -6,9 +6,9 @@
 #include "host/media/SdlAudioBackend.h"
 #include "host/media/VoicePool.h"
 
-#include "engine/AudioPlayer.h"
-#include "engine/ProgramSounds.h"
-#include "engine/ResourceManager.h"
+#include "engine/audio/ProgramSounds.h"
+#include "engine/core/AudioPlayer.h"
+#include "engine/resources/ResourceManager.h"
 #include "tests/engine/RecordingLog.h"
 
 #include <SDL_mixer.h>

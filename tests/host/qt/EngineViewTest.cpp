@@ -6,12 +6,12 @@
 #include "../../engine/EngineHostFixture.h"
 #include "../../platform/qt/QtTestApp.h"
 
-#include "engine/AdvancedButton.h"
-#include "engine/Entity.h"
-#include "engine/EntityKinds.h"
-#include "engine/ResourceManager.h"
-#include "engine/RichTextRenderer.h"
-#include "engine/TextEntity.h"
+#include "engine/entities/Entity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/entities/TextEntity.h"
+#include "engine/game/AdvancedButton.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/text/RichTextRenderer.h"
 #include "host/qt/EngineView.h"
 #include "platform/qt/GuiQueue.h"
 

@@ -1,7 +1,7 @@
 // The table tests write no daily log file: every line goes to a sink that keeps nothing, unless a
 // test records them itself.
 
-#include "engine/LogSink.h"
+#include "engine/base/LogSink.h"
 
 #include <gtest/gtest.h>
 

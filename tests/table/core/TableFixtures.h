@@ -3,7 +3,7 @@
 // asked to play, and a table with this game's variant answers whose engine ports record what the
 // table asked of them.
 
-#include "engine/LogSink.h"
+#include "engine/base/LogSink.h"
 #include "table/core/CQuliTableConfig.h"
 #include "table/core/MJTableCore.h"
 #include "table/core/TableHost.h"

@@ -7,11 +7,11 @@
 
 #include "../core/MessageRecords.h"
 
-#include "engine/EntityKinds.h"
-#include "engine/ImageButton.h"
-#include "engine/MouseControl.h"
-#include "engine/ParticleEmitter.h"
-#include "engine/ParticleEntity.h"
+#include "engine/entities/EntityKinds.h"
+#include "engine/entities/ParticleEmitter.h"
+#include "engine/entities/ParticleEntity.h"
+#include "engine/game/ImageButton.h"
+#include "engine/mouse/MouseControl.h"
 #include "rules/MJTile.h"
 #include "rules/RandomSource.h"
 

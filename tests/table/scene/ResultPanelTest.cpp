@@ -6,7 +6,7 @@
 
 #include "SceneFixture.h"
 
-#include "engine/TextEntity.h"
+#include "engine/entities/TextEntity.h"
 #include "platform/image/ImageDecoder.h"
 #include "table/scene/ResultPanelCanvas.h"
 

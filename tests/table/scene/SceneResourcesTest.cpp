@@ -4,9 +4,9 @@
 
 #include "SceneFixture.h"
 
-#include "engine/ButtonFrame.h"
-#include "engine/DisplayList.h"
-#include "engine/MessageSink.h"
+#include "engine/base/MessageSink.h"
+#include "engine/entities/DisplayList.h"
+#include "engine/game/ButtonFrame.h"
 #include "table/core/GameSettings.h"
 
 #include <fstream>

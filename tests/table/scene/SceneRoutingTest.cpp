@@ -7,8 +7,8 @@
 #include "SceneFixture.h"
 
 #include "../core/MessageRecords.h"
-#include "engine/EventData.h"
-#include "engine/MouseState.h"
+#include "engine/core/EventData.h"
+#include "engine/mouse/MouseState.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "../net/NetFixtures.h"
 #include "SceneFixture.h"
 
-#include "engine/MouseControl.h"
+#include "engine/mouse/MouseControl.h"
 #include "table/core/GameMessageNotices.h"
 #include "table/core/GameSettings.h"
 #include "table/net/CMJGameNotify.h"

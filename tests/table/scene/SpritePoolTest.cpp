@@ -4,7 +4,7 @@
 
 #include "SceneFixture.h"
 
-#include "engine/MouseControl.h"
+#include "engine/mouse/MouseControl.h"
 
 namespace scenetest {
 namespace {

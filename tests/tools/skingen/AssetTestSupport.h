@@ -2,8 +2,8 @@
 // Shared by the asset tests: where the generated tree lies, and pictures loaded the way the
 // client loads them, through the engine's resource manager.
 
-#include "engine/ImageRes.h"
-#include "engine/ResourceManager.h"
+#include "engine/pixels/ImageRes.h"
+#include "engine/resources/ResourceManager.h"
 #include "platform/Gbk.h"
 #include "tools/skingen/catalog/AssetCatalog.h"
 
