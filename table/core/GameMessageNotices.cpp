@@ -23,7 +23,7 @@ std::string number(std::int64_t value)
 }
 
 // Each check answers true when the value keeps its range, else writes the refusal.
-bool need_bytes(const WireView& bytes, std::size_t count, std::string& refusal)
+bool need_bytes(const platform::ByteReader& bytes, std::size_t count, std::string& refusal)
 {
     if (bytes.has(0, count))
         return true;
@@ -70,27 +70,28 @@ bool check_range(std::int32_t value, std::int32_t low, std::int32_t high, const 
     return false;
 }
 
-bool check_tiles(const WireView& bytes, std::size_t offset, std::size_t count, TileRule rule,
+bool check_tiles(const platform::ByteReader& bytes, std::size_t offset, std::size_t count, TileRule rule,
                  std::string& refusal)
 {
     for (std::size_t i = 0; i < count; ++i)
-        if (!check_tile(bytes.i32(offset + 4 * i), rule, refusal))
+        if (!check_tile(bytes.i32_at(offset + 4 * i), rule, refusal))
             return false;
     return true;
 }
 
-std::array<std::uint32_t, 4> option_words(const WireView& bytes, std::size_t offset)
+std::array<std::uint32_t, 4> option_words(const platform::ByteReader& bytes, std::size_t offset)
 {
     std::array<std::uint32_t, 4> words {};
     for (std::size_t k = 0; k < words.size(); ++k)
-        words[k] = static_cast<std::uint32_t>(bytes.i32(offset + 4 * k));
+        words[k] = static_cast<std::uint32_t>(bytes.i32_at(offset + 4 * k));
     return words;
 }
 
-void put_option_words(WireWriter& out, std::size_t offset, const std::array<std::uint32_t, 4>& words)
+void put_option_words(platform::ByteWriter& out, std::size_t offset,
+                      const std::array<std::uint32_t, 4>& words)
 {
     for (std::size_t k = 0; k < words.size(); ++k)
-        out.put_i32(offset + 4 * k, static_cast<std::int32_t>(words[k]));
+        out.i32_at(offset + 4 * k, static_cast<std::int32_t>(words[k]));
 }
 
 constexpr std::size_t summary_at(std::size_t field)
@@ -98,9 +99,9 @@ constexpr std::size_t summary_at(std::size_t field)
     return offsetof(BriefInfoRecord, summary) + field;
 }
 
-bool check_summary(const WireView& bytes, const MessageLimits& limits, std::string& refusal)
+bool check_summary(const platform::ByteReader& bytes, const MessageLimits& limits, std::string& refusal)
 {
-    const auto value = [&](std::size_t field) { return bytes.i32(summary_at(field)); };
+    const auto value = [&](std::size_t field) { return bytes.i32_at(summary_at(field)); };
     if (!check_chair(value(offsetof(StateSummary, banker)), limits, refusal) ||
         !check_chair(value(offsetof(StateSummary, currentChair)), limits, refusal))
         return false;
@@ -124,12 +125,12 @@ bool check_summary(const WireView& bytes, const MessageLimits& limits, std::stri
 
 } // namespace
 
-std::optional<PlayerStartNotice> PlayerStartNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                          std::string& refusal)
+std::optional<PlayerStartNotice> PlayerStartNotice::Parse(platform::ByteReader bytes,
+                                                          const MessageLimits& limits, std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    PlayerStartNotice notice { bytes.i32(0), bytes.i32(12) };
+    PlayerStartNotice notice { bytes.i32_at(0), bytes.i32_at(12) };
     if (!check_chair(notice.chair, limits, refusal))
         return std::nullopt;
     return notice;
@@ -137,22 +138,22 @@ std::optional<PlayerStartNotice> PlayerStartNotice::Parse(WireView bytes, const 
 
 std::vector<std::uint8_t> PlayerStartNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, user_id);
-    out.put_i32(12, chair);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(0, user_id);
+    out.i32_at(12, chair);
     return out.take();
 }
 
-std::optional<NewRoundNotice> NewRoundNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<NewRoundNotice> NewRoundNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                     std::string& refusal)
 {
     static_assert(kMinBytes == offsetof(BriefInfoRecord, zero));
     if (!need_bytes(bytes, kMinBytes, refusal) || !check_summary(bytes, limits, refusal))
         return std::nullopt;
     for (std::size_t chair = 0; chair < 4; ++chair)
-        if (!check_range(bytes.i32(offsetof(BriefInfoRecord, handCounts) + 4 * chair), 0, kTileListSize,
+        if (!check_range(bytes.i32_at(offsetof(BriefInfoRecord, handCounts) + 4 * chair), 0, kTileListSize,
                          "手牌数", refusal) ||
-            !check_range(bytes.i32(offsetof(BriefInfoRecord, flowerCounts) + 4 * chair), 0, kMaxFlowers,
+            !check_range(bytes.i32_at(offsetof(BriefInfoRecord, flowerCounts) + 4 * chair), 0, kMaxFlowers,
                          "花牌数", refusal))
             return std::nullopt;
     if (!check_tiles(bytes, offsetof(BriefInfoRecord, handIds), kTileListSize, TileRule::FaceUnknownOrNone,
@@ -160,29 +161,29 @@ std::optional<NewRoundNotice> NewRoundNotice::Parse(WireView bytes, const Messag
         !check_tiles(bytes, offsetof(BriefInfoRecord, flowers), 4 * kFlowerRecords, TileRule::FaceOrNone,
                      refusal))
         return std::nullopt;
-    return NewRoundNotice { bytes.bytes() };
+    return NewRoundNotice { bytes.all() };
 }
 
-std::optional<ResultNotice> ResultNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<ResultNotice> ResultNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                 std::string& refusal)
 {
     static_assert(kMinBytes == sizeof(QuliResultRecord));
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
     ResultNotice notice;
-    notice.record = bytes.bytes();
-    notice.winners = bytes.i32(offsetof(QuliResultRecord, mj.winners));
+    notice.record = bytes.all();
+    notice.winners = bytes.i32_at(offsetof(QuliResultRecord, mj.winners));
     for (std::size_t k = 0; k < notice.won.size(); ++k)
-        notice.won[k] = bytes.i32(offsetof(QuliResultRecord, mj.winnerFlags) + 4 * k);
-    notice.tile = bytes.i32(offsetof(QuliResultRecord, mj.tile));
-    notice.winner_chair = bytes.i32(offsetof(QuliResultRecord, mj.firstWinner));
+        notice.won[k] = bytes.i32_at(offsetof(QuliResultRecord, mj.winnerFlags) + 4 * k);
+    notice.tile = bytes.i32_at(offsetof(QuliResultRecord, mj.tile));
+    notice.winner_chair = bytes.i32_at(offsetof(QuliResultRecord, mj.firstWinner));
     if (!check_range(notice.winners, 0, limits.chair_count, "和牌人数", refusal) ||
         !check_chair_or_none(notice.winner_chair, limits, refusal) ||
-        !check_chair_or_none(bytes.i32(offsetof(QuliResultRecord, mj.source)), limits, refusal) ||
+        !check_chair_or_none(bytes.i32_at(offsetof(QuliResultRecord, mj.source)), limits, refusal) ||
         !check_tile(notice.tile, TileRule::FaceOrNone, refusal))
         return std::nullopt;
     for (std::size_t chair = 0; chair < 4; ++chair)
-        if (!check_range(bytes.i32(offsetof(QuliResultRecord, handCounts) + 4 * chair), 0, kTileListSize,
+        if (!check_range(bytes.i32_at(offsetof(QuliResultRecord, handCounts) + 4 * chair), 0, kTileListSize,
                          "手牌数", refusal))
             return std::nullopt;
     if (!check_tiles(bytes, offsetof(QuliResultRecord, handIds), 4 * kTileListSize,
@@ -194,25 +195,25 @@ std::optional<ResultNotice> ResultNotice::Parse(WireView bytes, const MessageLim
         const std::size_t at = offsetof(QuliResultRecord, melds) + meld * sizeof(rules::MeldRecord);
         if (!check_tiles(bytes, at + offsetof(rules::MeldRecord, tiles), 4, TileRule::FaceUnknownOrNone,
                          refusal) ||
-            !check_chair_or_none(bytes.i32(at + offsetof(rules::MeldRecord, source)), limits, refusal))
+            !check_chair_or_none(bytes.i32_at(at + offsetof(rules::MeldRecord, source)), limits, refusal))
             return std::nullopt;
     }
     const std::size_t present =
         std::min<std::size_t>((bytes.size() - kMinBytes) / sizeof(rules::SeatResultBlock), 4);
-    const std::int32_t announced = bytes.i32(offsetof(QuliResultRecord, mj.variantChairCount));
+    const std::int32_t announced = bytes.i32_at(offsetof(QuliResultRecord, mj.variantChairCount));
     const std::size_t entries = std::min(present, static_cast<std::size_t>(std::max(announced, 0)));
     for (std::size_t i = 0; i < entries; ++i)
-        if (!check_chair(bytes.i32(kMinBytes + i * sizeof(rules::SeatResultBlock)), limits, refusal))
+        if (!check_chair(bytes.i32_at(kMinBytes + i * sizeof(rules::SeatResultBlock)), limits, refusal))
             return std::nullopt;
     return notice;
 }
 
-std::optional<TableClosedNotice> TableClosedNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                          std::string& refusal)
+std::optional<TableClosedNotice> TableClosedNotice::Parse(platform::ByteReader bytes,
+                                                          const MessageLimits& limits, std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    TableClosedNotice notice { bytes.i32(4), bytes.i32(8), bytes.i32(20), bytes.i32(24) };
+    TableClosedNotice notice { bytes.i32_at(4), bytes.i32_at(8), bytes.i32_at(20), bytes.i32_at(24) };
     if (!check_chair(notice.chair, limits, refusal))
         return std::nullopt;
     return notice;
@@ -220,34 +221,35 @@ std::optional<TableClosedNotice> TableClosedNotice::Parse(WireView bytes, const 
 
 std::vector<std::uint8_t> TableClosedNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(4, chair);
-    out.put_i32(8, forced);
-    out.put_i32(20, score_change);
-    out.put_i32(24, silver_change);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(4, chair);
+    out.i32_at(8, forced);
+    out.i32_at(20, score_change);
+    out.i32_at(24, silver_change);
     return out.take();
 }
 
-std::optional<LookAskNotice> LookAskNotice::Parse(WireView bytes, const MessageLimits&, std::string& refusal)
+std::optional<LookAskNotice> LookAskNotice::Parse(platform::ByteReader bytes, const MessageLimits&,
+                                                  std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    return LookAskNotice { bytes.i32(0) };
+    return LookAskNotice { bytes.i32_at(0) };
 }
 
 std::vector<std::uint8_t> LookAskNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, asker);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(0, asker);
     return out.take();
 }
 
-std::optional<LookAnswerNotice> LookAnswerNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                        std::string& refusal)
+std::optional<LookAnswerNotice> LookAnswerNotice::Parse(platform::ByteReader bytes,
+                                                        const MessageLimits& limits, std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    LookAnswerNotice notice { bytes.i32(0), bytes.i32(12), bytes.i32(16), bytes.i32(20) };
+    LookAnswerNotice notice { bytes.i32_at(0), bytes.i32_at(12), bytes.i32_at(16), bytes.i32_at(20) };
     if (!check_chair(notice.chair, limits, refusal) ||
         !check_range(notice.allowed, 0, 1, "看牌回答", refusal))
         return std::nullopt;
@@ -256,20 +258,20 @@ std::optional<LookAnswerNotice> LookAnswerNotice::Parse(WireView bytes, const Me
 
 std::vector<std::uint8_t> LookAnswerNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, user_id);
-    out.put_i32(12, chair);
-    out.put_i32(16, asker);
-    out.put_i32(20, allowed);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(0, user_id);
+    out.i32_at(12, chair);
+    out.i32_at(16, asker);
+    out.i32_at(20, allowed);
     return out.take();
 }
 
-std::optional<DiscardNotice> DiscardNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<DiscardNotice> DiscardNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    DiscardNotice notice { bytes.i32(4), option_words(bytes, 24), bytes.i32(84) };
+    DiscardNotice notice { bytes.i32_at(4), option_words(bytes, 24), bytes.i32_at(84) };
     if (!check_chair(notice.chair, limits, refusal) || !check_tile(notice.tile, TileRule::Face, refusal))
         return std::nullopt;
     return notice;
@@ -277,27 +279,27 @@ std::optional<DiscardNotice> DiscardNotice::Parse(WireView bytes, const MessageL
 
 std::vector<std::uint8_t> DiscardNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(4, chair);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(4, chair);
     put_option_words(out, 24, options);
-    out.put_i32(84, tile);
+    out.i32_at(84, tile);
     return out.take();
 }
 
-std::optional<HandTilesNotice> HandTilesNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<HandTilesNotice> HandTilesNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                       std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
     HandTilesNotice notice;
-    notice.chair = bytes.i32(4);
-    notice.count = bytes.i32(8);
+    notice.chair = bytes.i32_at(4);
+    notice.count = bytes.i32_at(8);
     if (!check_chair(notice.chair, limits, refusal) ||
         !check_range(notice.count, 0, kTileListSize, "牌数", refusal) ||
         !need_bytes(bytes, kMinBytes + 4 * static_cast<std::size_t>(notice.count), refusal))
         return std::nullopt;
     for (std::int32_t i = 0; i < notice.count; ++i) {
-        notice.tiles[i] = bytes.i32(kMinBytes + 4 * static_cast<std::size_t>(i));
+        notice.tiles[i] = bytes.i32_at(kMinBytes + 4 * static_cast<std::size_t>(i));
         if (!check_tile(notice.tiles[i], TileRule::FaceOrUnknown, refusal))
             return std::nullopt;
     }
@@ -307,19 +309,20 @@ std::optional<HandTilesNotice> HandTilesNotice::Parse(WireView bytes, const Mess
 std::vector<std::uint8_t> HandTilesNotice::Encode() const
 {
     const std::int32_t n = std::clamp(count, 0, kTileListSize);
-    WireWriter out(kMinBytes + 4 * static_cast<std::size_t>(n));
-    out.put_i32(4, chair);
-    out.put_i32(8, n);
+    platform::ByteWriter out(kMinBytes + 4 * static_cast<std::size_t>(n));
+    out.i32_at(4, chair);
+    out.i32_at(8, n);
     for (std::int32_t i = 0; i < n; ++i)
-        out.put_i32(kMinBytes + 4 * static_cast<std::size_t>(i), tiles[i]);
+        out.i32_at(kMinBytes + 4 * static_cast<std::size_t>(i), tiles[i]);
     return out.take();
 }
 
-std::optional<DrawNotice> DrawNotice::Parse(WireView bytes, const MessageLimits& limits, std::string& refusal)
+std::optional<DrawNotice> DrawNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
+                                            std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    DrawNotice notice { bytes.i32(0), bytes.i32(4), bytes.i32(8) };
+    DrawNotice notice { bytes.i32_at(0), bytes.i32_at(4), bytes.i32_at(8) };
     if (!check_chair(notice.chair, limits, refusal) ||
         !check_tile(notice.tile, TileRule::FaceOrUnknown, refusal) ||
         !check_wall(notice.wall_position, limits, refusal))
@@ -329,19 +332,19 @@ std::optional<DrawNotice> DrawNotice::Parse(WireView bytes, const MessageLimits&
 
 std::vector<std::uint8_t> DrawNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, chair);
-    out.put_i32(4, tile);
-    out.put_i32(8, wall_position);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(0, chair);
+    out.i32_at(4, tile);
+    out.i32_at(8, wall_position);
     return out.take();
 }
 
-std::optional<ClaimCalledNotice> ClaimCalledNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                          std::string& refusal)
+std::optional<ClaimCalledNotice> ClaimCalledNotice::Parse(platform::ByteReader bytes,
+                                                          const MessageLimits& limits, std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    ClaimCalledNotice notice { bytes.i32(12) };
+    ClaimCalledNotice notice { bytes.i32_at(12) };
     if (!check_chair(notice.chair, limits, refusal))
         return std::nullopt;
     return notice;
@@ -349,17 +352,17 @@ std::optional<ClaimCalledNotice> ClaimCalledNotice::Parse(WireView bytes, const 
 
 std::vector<std::uint8_t> ClaimCalledNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(12, chair);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(12, chair);
     return out.take();
 }
 
-std::optional<KongCalledNotice> KongCalledNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                        std::string& refusal)
+std::optional<KongCalledNotice> KongCalledNotice::Parse(platform::ByteReader bytes,
+                                                        const MessageLimits& limits, std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    KongCalledNotice notice { bytes.i32(0), bytes.i32(4), bytes.i32(8), bytes.i32(12),
+    KongCalledNotice notice { bytes.i32_at(0), bytes.i32_at(4), bytes.i32_at(8), bytes.i32_at(12),
                               option_words(bytes, 16) };
     if (!check_chair(notice.chair, limits, refusal) || !check_chair(notice.rob_chair, limits, refusal) ||
         !check_tile(notice.tile, TileRule::Face, refusal) ||
@@ -370,11 +373,11 @@ std::optional<KongCalledNotice> KongCalledNotice::Parse(WireView bytes, const Me
 
 std::vector<std::uint8_t> KongCalledNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, chair);
-    out.put_i32(4, rob_chair);
-    out.put_i32(8, tile);
-    out.put_i32(12, kind);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(0, chair);
+    out.i32_at(4, rob_chair);
+    out.i32_at(8, tile);
+    out.i32_at(12, kind);
     put_option_words(out, 16, options);
     return out.take();
 }
@@ -385,17 +388,17 @@ bool IsKongNotice(int message_id)
            message_id == game_notice::kUpgradedKong;
 }
 
-std::optional<MeldNotice> MeldNotice::Parse(int message_id, WireView bytes, const MessageLimits& limits,
-                                            std::string& refusal)
+std::optional<MeldNotice> MeldNotice::Parse(int message_id, platform::ByteReader bytes,
+                                            const MessageLimits& limits, std::string& refusal)
 {
     const bool kong = IsKongNotice(message_id);
     if (!need_bytes(bytes, kong ? kMinKongBytes : kMinMeldBytes, refusal))
         return std::nullopt;
     MeldNotice notice;
-    notice.meld.chair = bytes.i32(12);
-    notice.meld.source_chair = bytes.i32(16);
-    notice.meld.claimed = bytes.i32(20);
-    notice.meld.hand = { bytes.i32(24), bytes.i32(28), kong ? bytes.i32(32) : kNoTile };
+    notice.meld.chair = bytes.i32_at(12);
+    notice.meld.source_chair = bytes.i32_at(16);
+    notice.meld.claimed = bytes.i32_at(20);
+    notice.meld.hand = { bytes.i32_at(24), bytes.i32_at(28), kong ? bytes.i32_at(32) : kNoTile };
     // Another chair's concealed kong may come with its faces kept back.
     const TileRule faces =
         message_id == game_notice::kConcealedKong ? TileRule::FaceOrUnknown : TileRule::Face;
@@ -405,11 +408,11 @@ std::optional<MeldNotice> MeldNotice::Parse(int message_id, WireView bytes, cons
         !check_tiles(bytes, 24, kong ? 3 : 2, faces, refusal))
         return std::nullopt;
     if (kong) {
-        notice.meld.replacement = bytes.i32(40);
+        notice.meld.replacement = bytes.i32_at(40);
         if (!check_tile(notice.meld.replacement, TileRule::FaceUnknownOrNone, refusal))
             return std::nullopt;
         if (notice.meld.replacement != kWireNoTile) {
-            notice.wall_position = bytes.i32(44);
+            notice.wall_position = bytes.i32_at(44);
             if (!check_wall(notice.wall_position, limits, refusal))
                 return std::nullopt;
         }
@@ -419,29 +422,29 @@ std::optional<MeldNotice> MeldNotice::Parse(int message_id, WireView bytes, cons
 
 std::vector<std::uint8_t> MeldNotice::Encode(int message_id) const
 {
-    WireWriter out(64);
-    out.put_i32(12, meld.chair);
-    out.put_i32(16, meld.source_chair);
-    out.put_i32(20, meld.claimed);
-    out.put_i32(24, meld.hand[0]);
-    out.put_i32(28, meld.hand[1]);
-    out.put_i32(32, IsKongNotice(message_id) ? meld.hand[2] : kWireNoTile);
-    out.put_i32(40, meld.replacement);
-    out.put_i32(44, wall_position);
+    platform::ByteWriter out(64);
+    out.i32_at(12, meld.chair);
+    out.i32_at(16, meld.source_chair);
+    out.i32_at(20, meld.claimed);
+    out.i32_at(24, meld.hand[0]);
+    out.i32_at(28, meld.hand[1]);
+    out.i32_at(32, IsKongNotice(message_id) ? meld.hand[2] : kWireNoTile);
+    out.i32_at(40, meld.replacement);
+    out.i32_at(44, wall_position);
     return out.take();
 }
 
-std::optional<FlowerNotice> FlowerNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<FlowerNotice> FlowerNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                 std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    FlowerNotice notice { bytes.i32(12), bytes.i32(16), bytes.i32(20), -1 };
+    FlowerNotice notice { bytes.i32_at(12), bytes.i32_at(16), bytes.i32_at(20), -1 };
     if (!check_chair(notice.chair, limits, refusal) || !check_tile(notice.flower, TileRule::Face, refusal) ||
         !check_tile(notice.replacement, TileRule::FaceUnknownOrNone, refusal))
         return std::nullopt;
     if (notice.replacement != kWireNoTile) {
-        notice.wall_position = bytes.i32(24);
+        notice.wall_position = bytes.i32_at(24);
         if (!check_wall(notice.wall_position, limits, refusal))
             return std::nullopt;
     }
@@ -450,27 +453,27 @@ std::optional<FlowerNotice> FlowerNotice::Parse(WireView bytes, const MessageLim
 
 std::vector<std::uint8_t> FlowerNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(12, chair);
-    out.put_i32(16, flower);
-    out.put_i32(20, replacement);
-    out.put_i32(24, wall_position);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(12, chair);
+    out.i32_at(16, flower);
+    out.i32_at(20, replacement);
+    out.i32_at(24, wall_position);
     return out.take();
 }
 
-std::optional<PlayerStatusNotice> PlayerStatusNotice::Parse(WireView bytes, const MessageLimits&,
+std::optional<PlayerStatusNotice> PlayerStatusNotice::Parse(platform::ByteReader bytes, const MessageLimits&,
                                                             std::string& refusal)
 {
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
-    return PlayerStatusNotice { bytes.i32(12), bytes.i32(16) };
+    return PlayerStatusNotice { bytes.i32_at(12), bytes.i32_at(16) };
 }
 
 std::vector<std::uint8_t> PlayerStatusNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(12, user_id);
-    out.put_i32(16, status);
+    platform::ByteWriter out(kMinBytes);
+    out.i32_at(12, user_id);
+    out.i32_at(16, status);
     return out.take();
 }
 

@@ -44,7 +44,7 @@ struct PlayerStartNotice
     static constexpr std::size_t kMinBytes = 16;
     std::int32_t user_id { 0 };
     std::int32_t chair { 0 };
-    static std::optional<PlayerStartNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<PlayerStartNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -56,7 +56,7 @@ struct NewRoundNotice
 {
     static constexpr std::size_t kMinBytes = 932;
     std::span<const std::uint8_t> record; // borrowed: valid while the message is dispatched
-    static std::optional<NewRoundNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<NewRoundNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                std::string& refusal);
 };
 
@@ -71,7 +71,7 @@ struct ResultNotice
     std::array<std::int32_t, 4> won {};   // @660 + 4k: chair k won when above 0
     std::int32_t tile { kWireNoTile };    // @684
     std::int32_t winner_chair { -1 };     // @680
-    static std::optional<ResultNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<ResultNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                              std::string& refusal);
 };
 
@@ -84,7 +84,7 @@ struct TableClosedNotice
     std::int32_t forced { 0 };
     std::int32_t score_change { 0 };
     std::int32_t silver_change { 0 };
-    static std::optional<TableClosedNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<TableClosedNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -94,7 +94,7 @@ struct LookAskNotice
 {
     static constexpr std::size_t kMinBytes = 4;
     std::int32_t asker { 0 };
-    static std::optional<LookAskNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<LookAskNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                               std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -108,7 +108,7 @@ struct LookAnswerNotice
     std::int32_t chair { 0 };
     std::int32_t asker { 0 };
     std::int32_t allowed { 0 };
-    static std::optional<LookAnswerNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<LookAnswerNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                  std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -121,7 +121,7 @@ struct DiscardNotice
     std::int32_t chair { 0 };
     std::array<std::uint32_t, 4> options {};
     std::int32_t tile { 0 };
-    static std::optional<DiscardNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<DiscardNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                               std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -133,7 +133,7 @@ struct HandTilesNotice
     std::int32_t chair { 0 };
     std::int32_t count { 0 };
     TileList tiles { EmptyTileList() }; // -1 after the count
-    static std::optional<HandTilesNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<HandTilesNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                 std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -146,7 +146,8 @@ struct DrawNotice
     std::int32_t chair { 0 };
     std::int32_t tile { 0 };
     std::int32_t wall_position { 0 };
-    static std::optional<DrawNotice> Parse(WireView bytes, const MessageLimits& limits, std::string& refusal);
+    static std::optional<DrawNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
+                                           std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
@@ -155,7 +156,7 @@ struct ClaimCalledNotice
 {
     static constexpr std::size_t kMinBytes = 16;
     std::int32_t chair { 0 };
-    static std::optional<ClaimCalledNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<ClaimCalledNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -172,7 +173,7 @@ struct KongCalledNotice
     std::int32_t tile { 0 };
     std::int32_t kind { kOnDiscard };
     std::array<std::uint32_t, 4> options {};
-    static std::optional<KongCalledNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<KongCalledNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                  std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -190,8 +191,8 @@ struct MeldNotice
     MJMeldRecord meld;
     std::int32_t wall_position { -1 };
     // `message_id` says which of the five messages the bytes are.
-    static std::optional<MeldNotice> Parse(int message_id, WireView bytes, const MessageLimits& limits,
-                                           std::string& refusal);
+    static std::optional<MeldNotice> Parse(int message_id, platform::ByteReader bytes,
+                                           const MessageLimits& limits, std::string& refusal);
     std::vector<std::uint8_t> Encode(int message_id) const;
 };
 bool IsKongNotice(int message_id);
@@ -205,7 +206,7 @@ struct FlowerNotice
     std::int32_t flower { 0 };
     std::int32_t replacement { kWireNoTile };
     std::int32_t wall_position { -1 };
-    static std::optional<FlowerNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<FlowerNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                              std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -216,7 +217,7 @@ struct PlayerStatusNotice
     static constexpr std::size_t kMinBytes = 20;
     std::int32_t user_id { 0 };
     std::int32_t status { 0 };
-    static std::optional<PlayerStatusNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<PlayerStatusNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                    std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };

@@ -6,6 +6,7 @@
 #include "client/core/FixedRecord.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
+#include "platform/ByteReader.h"
 #include "table/CMJGameApp.h"
 #include "table/TableSkin.h"
 #include "table/core/CMJTableConfig.h"
@@ -271,9 +272,10 @@ void CGameAdvertView::UpdateScores(std::span<const std::uint8_t> result)
         net::Nkb_Log("score pane: result of %zu bytes refused", result.size());
         return;
     }
+    const platform::ByteReader in(result);
     for (std::size_t c = 0; c < kChairs; ++c) {
-        const std::int32_t points = client::ReadInt32At(result, kResultPointsAt + 4 * c);
-        const std::int32_t silver = client::ReadInt32At(result, kResultSilverAt + 4 * c);
+        const std::int32_t points = in.i32_at(kResultPointsAt + 4 * c);
+        const std::int32_t silver = in.i32_at(kResultSilverAt + 4 * c);
         m_scores.last_points[c] = points;
         m_scores.total_points[c] += points;
         m_scores.last_silver[c] = silver;

@@ -711,7 +711,7 @@ void CQuliTableScene::after_restore_clear()
 {
     if (auto* config = dynamic_cast<CQuliTableConfig*>(&GetTableConfig())) {
         const auto block = config->GameDataBytes();
-        const auto flag = WireView(std::span<const std::uint8_t>(block)).i32(kSavedNoResultAt);
+        const auto flag = platform::ByteReader(std::span<const std::uint8_t>(block)).i32_at(kSavedNoResultAt);
         m_no_previous_result = flag != 0 ? 1 : 0;
         if (block.size() >= kSavedResultAt + StoredResult::kBytes) {
             std::memcpy(m_result.bytes.data(), block.data() + kSavedResultAt, StoredResult::kBytes);
