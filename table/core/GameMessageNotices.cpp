@@ -3,6 +3,7 @@
 #include "rules/LogicRecords.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 
 namespace table {
@@ -79,19 +80,159 @@ bool check_tiles(const platform::ByteReader& bytes, std::size_t offset, std::siz
     return true;
 }
 
-std::array<std::uint32_t, 4> option_words(const platform::ByteReader& bytes, std::size_t offset)
+// A notice's layout as one table of fields, from which both its Parse and its Encode are made.
+// A field is one 32-bit value at its offset, or the four option words from its offset; its rule is
+// the range the value must keep. A field marked to follow a tile is read only when that tile is
+// not "none" (a replacement's wall position), else it keeps the notice's default.
+enum class FieldCheck
 {
-    std::array<std::uint32_t, 4> words {};
-    for (std::size_t k = 0; k < words.size(); ++k)
-        words[k] = static_cast<std::uint32_t>(bytes.i32_at(offset + 4 * k));
-    return words;
+    None,
+    Chair,
+    Tile,
+    Wall,
+    Range,
+};
+
+struct FieldRule
+{
+    FieldCheck check { FieldCheck::None };
+    TileRule tiles { TileRule::Face };
+    std::int32_t low { 0 };
+    std::int32_t high { 0 };
+    const char* what { "" };
+};
+
+constexpr FieldRule kUnchecked {};
+constexpr FieldRule kChair { FieldCheck::Chair };
+constexpr FieldRule kWall { FieldCheck::Wall };
+
+constexpr FieldRule TileOf(TileRule rule)
+{
+    return { FieldCheck::Tile, rule };
 }
 
-void put_option_words(platform::ByteWriter& out, std::size_t offset,
-                      const std::array<std::uint32_t, 4>& words)
+constexpr FieldRule RangeOf(std::int32_t low, std::int32_t high, const char* what)
 {
-    for (std::size_t k = 0; k < words.size(); ++k)
-        out.i32_at(offset + 4 * k, static_cast<std::int32_t>(words[k]));
+    return { FieldCheck::Range, TileRule::Face, low, high, what };
+}
+
+// The notices that carry every chair's option words (as `options`).
+template <class Notice>
+concept HasOptionWords = requires(Notice notice)
+{
+    {
+        notice.options
+        } -> std::same_as<std::array<std::uint32_t, 4>&>;
+};
+
+template <class Notice> struct NoticeField
+{
+    std::size_t offset;
+    std::int32_t Notice::*value { nullptr };
+    bool option_words { false }; // the four words of `options` from offset, unchecked
+    FieldRule rule {};
+    std::int32_t Notice::*after_tile { nullptr };
+
+    constexpr std::size_t end() const { return offset + (option_words ? 16 : 4); }
+};
+
+template <class Notice>
+constexpr NoticeField<Notice> Field(std::size_t offset, std::int32_t Notice::*value,
+                                    FieldRule rule = kUnchecked)
+{
+    return { offset, value, false, rule, nullptr };
+}
+
+template <HasOptionWords Notice> constexpr NoticeField<Notice> OptionWordsAt(std::size_t offset)
+{
+    return { offset, nullptr, true, kUnchecked, nullptr };
+}
+
+template <class Notice>
+constexpr NoticeField<Notice> FieldAfterTile(std::size_t offset, std::int32_t Notice::*value, FieldRule rule,
+                                             std::int32_t Notice::*tile)
+{
+    return { offset, value, false, rule, tile };
+}
+
+// The end of a layout's last field, which its minimum length must cover.
+template <class Notice, std::size_t N> constexpr std::size_t LayoutEnd(const NoticeField<Notice> (&fields)[N])
+{
+    std::size_t end = 0;
+    for (const auto& field : fields)
+        end = std::max(end, field.end());
+    return end;
+}
+
+bool check_field(std::int32_t value, const FieldRule& rule, const MessageLimits& limits, std::string& refusal)
+{
+    switch (rule.check) {
+    case FieldCheck::None:
+        return true;
+    case FieldCheck::Chair:
+        return check_chair(value, limits, refusal);
+    case FieldCheck::Tile:
+        return check_tile(value, rule.tiles, refusal);
+    case FieldCheck::Wall:
+        return check_wall(value, limits, refusal);
+    case FieldCheck::Range:
+        return check_range(value, rule.low, rule.high, rule.what, refusal);
+    }
+    return false;
+}
+
+// Reads the fields in the table's order, each checked as it is read, so that the first value out
+// of range names the refusal. The caller has checked the payload's length.
+template <class Notice, std::size_t N>
+bool read_fields(const platform::ByteReader& bytes, const NoticeField<Notice> (&fields)[N],
+                 const MessageLimits& limits, Notice& notice, std::string& refusal)
+{
+    for (const auto& field : fields) {
+        if (field.option_words) {
+            if constexpr (HasOptionWords<Notice>)
+                for (std::size_t k = 0; k < notice.options.size(); ++k)
+                    notice.options[k] = static_cast<std::uint32_t>(bytes.i32_at(field.offset + 4 * k));
+            continue;
+        }
+        if (field.after_tile && notice.*field.after_tile == kWireNoTile)
+            continue;
+        notice.*field.value = bytes.i32_at(field.offset);
+        if (!check_field(notice.*field.value, field.rule, limits, refusal))
+            return false;
+    }
+    return true;
+}
+
+template <class Notice, std::size_t N>
+std::optional<Notice> parse_fields(const platform::ByteReader& bytes, const NoticeField<Notice> (&fields)[N],
+                                   std::size_t min_bytes, const MessageLimits& limits, std::string& refusal)
+{
+    Notice notice {};
+    if (!need_bytes(bytes, min_bytes, refusal) || !read_fields(bytes, fields, limits, notice, refusal))
+        return std::nullopt;
+    return notice;
+}
+
+template <class Notice, std::size_t N>
+void write_fields(const Notice& notice, const NoticeField<Notice> (&fields)[N], platform::ByteWriter& out)
+{
+    for (const auto& field : fields) {
+        if (!field.option_words) {
+            out.i32_at(field.offset, notice.*field.value);
+        } else if constexpr (HasOptionWords<Notice>) {
+            for (std::size_t k = 0; k < notice.options.size(); ++k)
+                out.i32_at(field.offset + 4 * k, static_cast<std::int32_t>(notice.options[k]));
+        }
+    }
+}
+
+template <class Notice, std::size_t N>
+std::vector<std::uint8_t> encode_fields(const Notice& notice, const NoticeField<Notice> (&fields)[N],
+                                        std::size_t size)
+{
+    platform::ByteWriter out(size);
+    write_fields(notice, fields, out);
+    return out.take();
 }
 
 constexpr std::size_t summary_at(std::size_t field)
@@ -123,25 +264,132 @@ bool check_summary(const platform::ByteReader& bytes, const MessageLimits& limit
                        std::min(limits.tile_total, MessageLimits::kWallPlaces), "尾部摸牌数", refusal);
 }
 
+// Each notice's layout, its checks in the order they are made.
+constexpr NoticeField<PlayerStartNotice> kPlayerStartFields[] = {
+    Field(0, &PlayerStartNotice::user_id),
+    Field(12, &PlayerStartNotice::chair, kChair),
+};
+
+constexpr NoticeField<TableClosedNotice> kTableClosedFields[] = {
+    Field(4, &TableClosedNotice::chair, kChair),
+    Field(8, &TableClosedNotice::forced),
+    Field(20, &TableClosedNotice::score_change),
+    Field(24, &TableClosedNotice::silver_change),
+};
+
+constexpr NoticeField<LookAskNotice> kLookAskFields[] = {
+    Field(0, &LookAskNotice::asker),
+};
+
+constexpr NoticeField<LookAnswerNotice> kLookAnswerFields[] = {
+    Field(0, &LookAnswerNotice::user_id),
+    Field(12, &LookAnswerNotice::chair, kChair),
+    Field(16, &LookAnswerNotice::asker),
+    Field(20, &LookAnswerNotice::allowed, RangeOf(0, 1, "看牌回答")),
+};
+
+constexpr NoticeField<DiscardNotice> kDiscardFields[] = {
+    Field(4, &DiscardNotice::chair, kChair),
+    OptionWordsAt<DiscardNotice>(24),
+    Field(84, &DiscardNotice::tile, TileOf(TileRule::Face)),
+};
+
+// The tile ids follow from HandTilesNotice::kMinBytes, as many as the count says.
+constexpr NoticeField<HandTilesNotice> kHandTilesFields[] = {
+    Field(4, &HandTilesNotice::chair, kChair),
+    Field(8, &HandTilesNotice::count, RangeOf(0, kTileListSize, "牌数")),
+};
+
+constexpr NoticeField<DrawNotice> kDrawFields[] = {
+    Field(0, &DrawNotice::chair, kChair),
+    Field(4, &DrawNotice::tile, TileOf(TileRule::FaceOrUnknown)),
+    Field(8, &DrawNotice::wall_position, kWall),
+};
+
+constexpr NoticeField<ClaimCalledNotice> kClaimCalledFields[] = {
+    Field(12, &ClaimCalledNotice::chair, kChair),
+};
+
+constexpr NoticeField<KongCalledNotice> kKongCalledFields[] = {
+    Field(0, &KongCalledNotice::chair, kChair),
+    Field(4, &KongCalledNotice::rob_chair, kChair),
+    Field(8, &KongCalledNotice::tile, TileOf(TileRule::Face)),
+    Field(12, &KongCalledNotice::kind,
+          RangeOf(KongCalledNotice::kOnDiscard, KongCalledNotice::kFromPong, "杠牌类型")),
+    OptionWordsAt<KongCalledNotice>(16),
+};
+
+constexpr NoticeField<FlowerNotice> kFlowerFields[] = {
+    Field(12, &FlowerNotice::chair, kChair),
+    Field(16, &FlowerNotice::flower, TileOf(TileRule::Face)),
+    Field(20, &FlowerNotice::replacement, TileOf(TileRule::FaceUnknownOrNone)),
+    FieldAfterTile(24, &FlowerNotice::wall_position, kWall, &FlowerNotice::replacement),
+};
+
+constexpr NoticeField<PlayerStatusNotice> kPlayerStatusFields[] = {
+    Field(12, &PlayerStatusNotice::user_id),
+    Field(16, &PlayerStatusNotice::status),
+};
+
+// The claim body the meld notices echo, flat; MeldNotice holds it as a meld record.
+struct MeldWire
+{
+    std::int32_t chair { -1 };
+    std::int32_t source_chair { -1 };
+    std::int32_t claimed { kWireNoTile };
+    std::int32_t first { kWireNoTile };
+    std::int32_t second { kWireNoTile };
+    std::int32_t fourth { kWireNoTile };
+    std::int32_t replacement { kWireNoTile };
+    std::int32_t wall_position { -1 };
+};
+constexpr std::size_t kMeldBodyBytes = 64;
+
+// A pong's or a chow's fields, then a kong's, whose tiles are faces (or, for a concealed kong,
+// faces kept back from this client).
+template <TileRule Faces>
+constexpr NoticeField<MeldWire> kMeldFields[] = {
+    Field(12, &MeldWire::chair, kChair),          Field(16, &MeldWire::source_chair, kChair),
+    Field(20, &MeldWire::claimed, TileOf(Faces)), Field(24, &MeldWire::first, TileOf(Faces)),
+    Field(28, &MeldWire::second, TileOf(Faces)),
+};
+template <TileRule Faces>
+constexpr NoticeField<MeldWire> kKongFields[] = {
+    Field(12, &MeldWire::chair, kChair),
+    Field(16, &MeldWire::source_chair, kChair),
+    Field(20, &MeldWire::claimed, TileOf(Faces)),
+    Field(24, &MeldWire::first, TileOf(Faces)),
+    Field(28, &MeldWire::second, TileOf(Faces)),
+    Field(32, &MeldWire::fourth, TileOf(Faces)),
+    Field(40, &MeldWire::replacement, TileOf(TileRule::FaceUnknownOrNone)),
+    FieldAfterTile(44, &MeldWire::wall_position, kWall, &MeldWire::replacement),
+};
+
+static_assert(LayoutEnd(kPlayerStartFields) == PlayerStartNotice::kMinBytes);
+static_assert(LayoutEnd(kTableClosedFields) == TableClosedNotice::kMinBytes);
+static_assert(LayoutEnd(kLookAskFields) == LookAskNotice::kMinBytes);
+static_assert(LayoutEnd(kLookAnswerFields) == LookAnswerNotice::kMinBytes);
+static_assert(LayoutEnd(kDiscardFields) == DiscardNotice::kMinBytes);
+static_assert(LayoutEnd(kHandTilesFields) == HandTilesNotice::kMinBytes);
+static_assert(LayoutEnd(kDrawFields) == DrawNotice::kMinBytes);
+static_assert(LayoutEnd(kClaimCalledFields) == ClaimCalledNotice::kMinBytes);
+static_assert(LayoutEnd(kKongCalledFields) == KongCalledNotice::kMinBytes);
+static_assert(LayoutEnd(kFlowerFields) == FlowerNotice::kMinBytes);
+static_assert(LayoutEnd(kPlayerStatusFields) == PlayerStatusNotice::kMinBytes);
+static_assert(LayoutEnd(kMeldFields<TileRule::Face>) == MeldNotice::kMinMeldBytes);
+static_assert(LayoutEnd(kKongFields<TileRule::Face>) == MeldNotice::kMinKongBytes);
+
 } // namespace
 
 std::optional<PlayerStartNotice> PlayerStartNotice::Parse(platform::ByteReader bytes,
                                                           const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    PlayerStartNotice notice { bytes.i32_at(0), bytes.i32_at(12) };
-    if (!check_chair(notice.chair, limits, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kPlayerStartFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> PlayerStartNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(0, user_id);
-    out.i32_at(12, chair);
-    return out.take();
+    return encode_fields(*this, kPlayerStartFields, kMinBytes);
 }
 
 std::optional<NewRoundNotice> NewRoundNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
@@ -211,96 +459,56 @@ std::optional<ResultNotice> ResultNotice::Parse(platform::ByteReader bytes, cons
 std::optional<TableClosedNotice> TableClosedNotice::Parse(platform::ByteReader bytes,
                                                           const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    TableClosedNotice notice { bytes.i32_at(4), bytes.i32_at(8), bytes.i32_at(20), bytes.i32_at(24) };
-    if (!check_chair(notice.chair, limits, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kTableClosedFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> TableClosedNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(4, chair);
-    out.i32_at(8, forced);
-    out.i32_at(20, score_change);
-    out.i32_at(24, silver_change);
-    return out.take();
+    return encode_fields(*this, kTableClosedFields, kMinBytes);
 }
 
-std::optional<LookAskNotice> LookAskNotice::Parse(platform::ByteReader bytes, const MessageLimits&,
+std::optional<LookAskNotice> LookAskNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    return LookAskNotice { bytes.i32_at(0) };
+    return parse_fields(bytes, kLookAskFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> LookAskNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(0, asker);
-    return out.take();
+    return encode_fields(*this, kLookAskFields, kMinBytes);
 }
 
 std::optional<LookAnswerNotice> LookAnswerNotice::Parse(platform::ByteReader bytes,
                                                         const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    LookAnswerNotice notice { bytes.i32_at(0), bytes.i32_at(12), bytes.i32_at(16), bytes.i32_at(20) };
-    if (!check_chair(notice.chair, limits, refusal) ||
-        !check_range(notice.allowed, 0, 1, "看牌回答", refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kLookAnswerFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> LookAnswerNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(0, user_id);
-    out.i32_at(12, chair);
-    out.i32_at(16, asker);
-    out.i32_at(20, allowed);
-    return out.take();
+    return encode_fields(*this, kLookAnswerFields, kMinBytes);
 }
 
 std::optional<DiscardNotice> DiscardNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    DiscardNotice notice { bytes.i32_at(4), option_words(bytes, 24), bytes.i32_at(84) };
-    if (!check_chair(notice.chair, limits, refusal) || !check_tile(notice.tile, TileRule::Face, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kDiscardFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> DiscardNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(4, chair);
-    put_option_words(out, 24, options);
-    out.i32_at(84, tile);
-    return out.take();
+    return encode_fields(*this, kDiscardFields, kMinBytes);
 }
 
 std::optional<HandTilesNotice> HandTilesNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                       std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
+    auto notice = parse_fields(bytes, kHandTilesFields, kMinBytes, limits, refusal);
+    if (!notice || !need_bytes(bytes, kMinBytes + 4 * static_cast<std::size_t>(notice->count), refusal))
         return std::nullopt;
-    HandTilesNotice notice;
-    notice.chair = bytes.i32_at(4);
-    notice.count = bytes.i32_at(8);
-    if (!check_chair(notice.chair, limits, refusal) ||
-        !check_range(notice.count, 0, kTileListSize, "牌数", refusal) ||
-        !need_bytes(bytes, kMinBytes + 4 * static_cast<std::size_t>(notice.count), refusal))
-        return std::nullopt;
-    for (std::int32_t i = 0; i < notice.count; ++i) {
-        notice.tiles[i] = bytes.i32_at(kMinBytes + 4 * static_cast<std::size_t>(i));
-        if (!check_tile(notice.tiles[i], TileRule::FaceOrUnknown, refusal))
+    for (std::int32_t i = 0; i < notice->count; ++i) {
+        notice->tiles[i] = bytes.i32_at(kMinBytes + 4 * static_cast<std::size_t>(i));
+        if (!check_tile(notice->tiles[i], TileRule::FaceOrUnknown, refusal))
             return std::nullopt;
     }
     return notice;
@@ -308,11 +516,11 @@ std::optional<HandTilesNotice> HandTilesNotice::Parse(platform::ByteReader bytes
 
 std::vector<std::uint8_t> HandTilesNotice::Encode() const
 {
-    const std::int32_t n = std::clamp(count, 0, kTileListSize);
-    platform::ByteWriter out(kMinBytes + 4 * static_cast<std::size_t>(n));
-    out.i32_at(4, chair);
-    out.i32_at(8, n);
-    for (std::int32_t i = 0; i < n; ++i)
+    HandTilesNotice sent = *this;
+    sent.count = std::clamp(count, 0, kTileListSize);
+    platform::ByteWriter out(kMinBytes + 4 * static_cast<std::size_t>(sent.count));
+    write_fields(sent, kHandTilesFields, out);
+    for (std::int32_t i = 0; i < sent.count; ++i)
         out.i32_at(kMinBytes + 4 * static_cast<std::size_t>(i), tiles[i]);
     return out.take();
 }
@@ -320,66 +528,34 @@ std::vector<std::uint8_t> HandTilesNotice::Encode() const
 std::optional<DrawNotice> DrawNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                             std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    DrawNotice notice { bytes.i32_at(0), bytes.i32_at(4), bytes.i32_at(8) };
-    if (!check_chair(notice.chair, limits, refusal) ||
-        !check_tile(notice.tile, TileRule::FaceOrUnknown, refusal) ||
-        !check_wall(notice.wall_position, limits, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kDrawFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> DrawNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(0, chair);
-    out.i32_at(4, tile);
-    out.i32_at(8, wall_position);
-    return out.take();
+    return encode_fields(*this, kDrawFields, kMinBytes);
 }
 
 std::optional<ClaimCalledNotice> ClaimCalledNotice::Parse(platform::ByteReader bytes,
                                                           const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    ClaimCalledNotice notice { bytes.i32_at(12) };
-    if (!check_chair(notice.chair, limits, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kClaimCalledFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> ClaimCalledNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(12, chair);
-    return out.take();
+    return encode_fields(*this, kClaimCalledFields, kMinBytes);
 }
 
 std::optional<KongCalledNotice> KongCalledNotice::Parse(platform::ByteReader bytes,
                                                         const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    KongCalledNotice notice { bytes.i32_at(0), bytes.i32_at(4), bytes.i32_at(8), bytes.i32_at(12),
-                              option_words(bytes, 16) };
-    if (!check_chair(notice.chair, limits, refusal) || !check_chair(notice.rob_chair, limits, refusal) ||
-        !check_tile(notice.tile, TileRule::Face, refusal) ||
-        !check_range(notice.kind, kOnDiscard, kFromPong, "杠牌类型", refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kKongCalledFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> KongCalledNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(0, chair);
-    out.i32_at(4, rob_chair);
-    out.i32_at(8, tile);
-    out.i32_at(12, kind);
-    put_option_words(out, 16, options);
-    return out.take();
+    return encode_fields(*this, kKongCalledFields, kMinBytes);
 }
 
 bool IsKongNotice(int message_id)
@@ -392,89 +568,55 @@ std::optional<MeldNotice> MeldNotice::Parse(int message_id, platform::ByteReader
                                             const MessageLimits& limits, std::string& refusal)
 {
     const bool kong = IsKongNotice(message_id);
-    if (!need_bytes(bytes, kong ? kMinKongBytes : kMinMeldBytes, refusal))
+    // Another chair's concealed kong may come with its faces kept back.
+    const auto wire =
+        !kong ? parse_fields(bytes, kMeldFields<TileRule::Face>, kMinMeldBytes, limits, refusal)
+        : message_id == game_notice::kConcealedKong
+            ? parse_fields(bytes, kKongFields<TileRule::FaceOrUnknown>, kMinKongBytes, limits, refusal)
+            : parse_fields(bytes, kKongFields<TileRule::Face>, kMinKongBytes, limits, refusal);
+    if (!wire)
         return std::nullopt;
     MeldNotice notice;
-    notice.meld.chair = bytes.i32_at(12);
-    notice.meld.source_chair = bytes.i32_at(16);
-    notice.meld.claimed = bytes.i32_at(20);
-    notice.meld.hand = { bytes.i32_at(24), bytes.i32_at(28), kong ? bytes.i32_at(32) : kNoTile };
-    // Another chair's concealed kong may come with its faces kept back.
-    const TileRule faces =
-        message_id == game_notice::kConcealedKong ? TileRule::FaceOrUnknown : TileRule::Face;
-    if (!check_chair(notice.meld.chair, limits, refusal) ||
-        !check_chair(notice.meld.source_chair, limits, refusal) ||
-        !check_tile(notice.meld.claimed, faces, refusal) ||
-        !check_tiles(bytes, 24, kong ? 3 : 2, faces, refusal))
-        return std::nullopt;
+    notice.meld.chair = wire->chair;
+    notice.meld.source_chair = wire->source_chair;
+    notice.meld.claimed = wire->claimed;
+    notice.meld.hand = { wire->first, wire->second, kong ? wire->fourth : kNoTile };
     if (kong) {
-        notice.meld.replacement = bytes.i32_at(40);
-        if (!check_tile(notice.meld.replacement, TileRule::FaceUnknownOrNone, refusal))
-            return std::nullopt;
-        if (notice.meld.replacement != kWireNoTile) {
-            notice.wall_position = bytes.i32_at(44);
-            if (!check_wall(notice.wall_position, limits, refusal))
-                return std::nullopt;
-        }
+        notice.meld.replacement = wire->replacement;
+        notice.wall_position = wire->wall_position;
     }
     return notice;
 }
 
 std::vector<std::uint8_t> MeldNotice::Encode(int message_id) const
 {
-    platform::ByteWriter out(64);
-    out.i32_at(12, meld.chair);
-    out.i32_at(16, meld.source_chair);
-    out.i32_at(20, meld.claimed);
-    out.i32_at(24, meld.hand[0]);
-    out.i32_at(28, meld.hand[1]);
-    out.i32_at(32, IsKongNotice(message_id) ? meld.hand[2] : kWireNoTile);
-    out.i32_at(40, meld.replacement);
-    out.i32_at(44, wall_position);
-    return out.take();
+    const MeldWire wire { meld.chair,       meld.source_chair,
+                          meld.claimed,     meld.hand[0],
+                          meld.hand[1],     IsKongNotice(message_id) ? meld.hand[2] : kWireNoTile,
+                          meld.replacement, wall_position };
+    return encode_fields(wire, kKongFields<TileRule::Face>, kMeldBodyBytes);
 }
 
 std::optional<FlowerNotice> FlowerNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                 std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    FlowerNotice notice { bytes.i32_at(12), bytes.i32_at(16), bytes.i32_at(20), -1 };
-    if (!check_chair(notice.chair, limits, refusal) || !check_tile(notice.flower, TileRule::Face, refusal) ||
-        !check_tile(notice.replacement, TileRule::FaceUnknownOrNone, refusal))
-        return std::nullopt;
-    if (notice.replacement != kWireNoTile) {
-        notice.wall_position = bytes.i32_at(24);
-        if (!check_wall(notice.wall_position, limits, refusal))
-            return std::nullopt;
-    }
-    return notice;
+    return parse_fields(bytes, kFlowerFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> FlowerNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(12, chair);
-    out.i32_at(16, flower);
-    out.i32_at(20, replacement);
-    out.i32_at(24, wall_position);
-    return out.take();
+    return encode_fields(*this, kFlowerFields, kMinBytes);
 }
 
-std::optional<PlayerStatusNotice> PlayerStatusNotice::Parse(platform::ByteReader bytes, const MessageLimits&,
-                                                            std::string& refusal)
+std::optional<PlayerStatusNotice> PlayerStatusNotice::Parse(platform::ByteReader bytes,
+                                                            const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    return PlayerStatusNotice { bytes.i32_at(12), bytes.i32_at(16) };
+    return parse_fields(bytes, kPlayerStatusFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> PlayerStatusNotice::Encode() const
 {
-    platform::ByteWriter out(kMinBytes);
-    out.i32_at(12, user_id);
-    out.i32_at(16, status);
-    return out.take();
+    return encode_fields(*this, kPlayerStatusFields, kMinBytes);
 }
 
 int MinimumNoticeBytes(int message_id)
