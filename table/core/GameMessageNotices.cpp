@@ -345,21 +345,18 @@ struct MeldWire
 };
 constexpr std::size_t kMeldBodyBytes = 64;
 
-// A pong's or a chow's fields, then a kong's, whose tiles are faces (or, for a concealed kong,
-// faces kept back from this client).
+// A pong's or a chow's fields, and what a kong adds to them; the tiles are faces (or, for a
+// concealed kong, faces kept back from this client).
 template <TileRule Faces>
 constexpr NoticeField<MeldWire> kMeldFields[] = {
-    Field(12, &MeldWire::chair, kChair),          Field(16, &MeldWire::source_chair, kChair),
-    Field(20, &MeldWire::claimed, TileOf(Faces)), Field(24, &MeldWire::first, TileOf(Faces)),
+    Field(12, &MeldWire::chair, kChair),          // the claimant
+    Field(16, &MeldWire::source_chair, kChair),   // whose tile was claimed
+    Field(20, &MeldWire::claimed, TileOf(Faces)), // the claimed tile
+    Field(24, &MeldWire::first, TileOf(Faces)),   // the hand's tiles
     Field(28, &MeldWire::second, TileOf(Faces)),
 };
 template <TileRule Faces>
-constexpr NoticeField<MeldWire> kKongFields[] = {
-    Field(12, &MeldWire::chair, kChair),
-    Field(16, &MeldWire::source_chair, kChair),
-    Field(20, &MeldWire::claimed, TileOf(Faces)),
-    Field(24, &MeldWire::first, TileOf(Faces)),
-    Field(28, &MeldWire::second, TileOf(Faces)),
+constexpr NoticeField<MeldWire> kKongAddedFields[] = {
     Field(32, &MeldWire::fourth, TileOf(Faces)),
     Field(40, &MeldWire::replacement, TileOf(TileRule::FaceUnknownOrNone)),
     FieldAfterTile(44, &MeldWire::wall_position, kWall, &MeldWire::replacement),
@@ -377,7 +374,19 @@ static_assert(LayoutEnd(kKongCalledFields) == KongCalledNotice::kMinBytes);
 static_assert(LayoutEnd(kFlowerFields) == FlowerNotice::kMinBytes);
 static_assert(LayoutEnd(kPlayerStatusFields) == PlayerStatusNotice::kMinBytes);
 static_assert(LayoutEnd(kMeldFields<TileRule::Face>) == MeldNotice::kMinMeldBytes);
-static_assert(LayoutEnd(kKongFields<TileRule::Face>) == MeldNotice::kMinKongBytes);
+static_assert(LayoutEnd(kKongAddedFields<TileRule::Face>) == MeldNotice::kMinKongBytes);
+
+template <TileRule Faces>
+std::optional<MeldWire> parse_meld(const platform::ByteReader& bytes, bool kong, const MessageLimits& limits,
+                                   std::string& refusal)
+{
+    if (kong && !need_bytes(bytes, MeldNotice::kMinKongBytes, refusal))
+        return std::nullopt;
+    auto wire = parse_fields(bytes, kMeldFields<Faces>, MeldNotice::kMinMeldBytes, limits, refusal);
+    if (wire && kong && !read_fields(bytes, kKongAddedFields<Faces>, limits, *wire, refusal))
+        return std::nullopt;
+    return wire;
+}
 
 } // namespace
 
@@ -569,11 +578,9 @@ std::optional<MeldNotice> MeldNotice::Parse(int message_id, platform::ByteReader
 {
     const bool kong = IsKongNotice(message_id);
     // Another chair's concealed kong may come with its faces kept back.
-    const auto wire =
-        !kong ? parse_fields(bytes, kMeldFields<TileRule::Face>, kMinMeldBytes, limits, refusal)
-        : message_id == game_notice::kConcealedKong
-            ? parse_fields(bytes, kKongFields<TileRule::FaceOrUnknown>, kMinKongBytes, limits, refusal)
-            : parse_fields(bytes, kKongFields<TileRule::Face>, kMinKongBytes, limits, refusal);
+    const auto wire = message_id == game_notice::kConcealedKong
+                          ? parse_meld<TileRule::FaceOrUnknown>(bytes, kong, limits, refusal)
+                          : parse_meld<TileRule::Face>(bytes, kong, limits, refusal);
     if (!wire)
         return std::nullopt;
     MeldNotice notice;
@@ -594,7 +601,10 @@ std::vector<std::uint8_t> MeldNotice::Encode(int message_id) const
                           meld.claimed,     meld.hand[0],
                           meld.hand[1],     IsKongNotice(message_id) ? meld.hand[2] : kWireNoTile,
                           meld.replacement, wall_position };
-    return encode_fields(wire, kKongFields<TileRule::Face>, kMeldBodyBytes);
+    platform::ByteWriter out(kMeldBodyBytes);
+    write_fields(wire, kMeldFields<TileRule::Face>, out);
+    write_fields(wire, kKongAddedFields<TileRule::Face>, out);
+    return out.take();
 }
 
 std::optional<FlowerNotice> FlowerNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,

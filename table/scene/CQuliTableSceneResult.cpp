@@ -21,7 +21,7 @@
 #include "table/core/TextFormat.h"
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 
 namespace table {
 
