@@ -5,8 +5,8 @@
 #include "client/CGameMsgDlg.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/CGamePlayerView.h"
-#include "net/NkbBytes.h"
 #include "net/NkbLog.h"
+#include "platform/ByteReader.h"
 
 #include <cstring>
 
@@ -29,7 +29,7 @@ constexpr std::size_t kEntryLevelTextRoom = 16;
 
 std::int32_t int_at(std::span<const std::uint8_t> data, std::size_t at)
 {
-    return net::Nkb_GetLe32s(data.data() + at);
+    return platform::LoadLe32s(data.data() + at);
 }
 
 // True when the payload holds `need` bytes; otherwise the refusal is logged.

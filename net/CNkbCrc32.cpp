@@ -1,6 +1,7 @@
 #include "net/CNkbCrc32.h"
 
 #include "net/Crc32Folding.h"
+#include "platform/ByteReader.h"
 
 #include <cstring>
 
@@ -9,12 +10,6 @@ namespace net {
 namespace {
 
 constexpr std::uint32_t kPolynomial = 0x04C11DB7;
-
-std::uint32_t load_le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
 
 } // namespace
 
@@ -59,10 +54,10 @@ std::uint32_t CNkbCrc32::update_fast(std::uint32_t crc, const std::uint8_t* p, s
 {
     const auto& t = m_table;
     while (n >= 16) {
-        std::uint32_t a = load_le32(p) ^ crc;
-        std::uint32_t b = load_le32(p + 4);
-        std::uint32_t c = load_le32(p + 8);
-        std::uint32_t d = load_le32(p + 12);
+        std::uint32_t a = platform::LoadLe32(p) ^ crc;
+        std::uint32_t b = platform::LoadLe32(p + 4);
+        std::uint32_t c = platform::LoadLe32(p + 8);
+        std::uint32_t d = platform::LoadLe32(p + 12);
         crc = t[15][a & 0xff] ^ t[14][(a >> 8) & 0xff] ^ t[13][(a >> 16) & 0xff] ^ t[12][a >> 24] ^
               t[11][b & 0xff] ^ t[10][(b >> 8) & 0xff] ^ t[9][(b >> 16) & 0xff] ^ t[8][b >> 24] ^
               t[7][c & 0xff] ^ t[6][(c >> 8) & 0xff] ^ t[5][(c >> 16) & 0xff] ^ t[4][c >> 24] ^

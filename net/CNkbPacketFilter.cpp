@@ -1,7 +1,8 @@
 #include "net/CNkbPacketFilter.h"
 
 #include "net/CNkbBuffer.h"
-#include "net/NkbBytes.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,17 +42,17 @@ void Nkb_WriteStepHeader(const NkbStepHeader& header, std::uint8_t out[kStepHead
 {
     for (std::size_t i = 0; i < kStepHeaderSize; ++i)
         out[i] = 0;
-    Nkb_PutLe32(out + kStepFlagsAt, header.flags);
-    Nkb_PutLe32(out + kStepInputAt, header.input_length);
-    Nkb_PutLe32(out + kStepOutputAt, header.output_length);
+    platform::StoreLe32(out + kStepFlagsAt, header.flags);
+    platform::StoreLe32(out + kStepInputAt, header.input_length);
+    platform::StoreLe32(out + kStepOutputAt, header.output_length);
 }
 
 NkbStepHeader Nkb_ReadStepHeader(const std::uint8_t bytes[kStepHeaderSize])
 {
     NkbStepHeader header;
-    header.flags = Nkb_GetLe32(bytes + kStepFlagsAt);
-    header.input_length = Nkb_GetLe32(bytes + kStepInputAt);
-    header.output_length = Nkb_GetLe32(bytes + kStepOutputAt);
+    header.flags = platform::LoadLe32(bytes + kStepFlagsAt);
+    header.input_length = platform::LoadLe32(bytes + kStepInputAt);
+    header.output_length = platform::LoadLe32(bytes + kStepOutputAt);
     return header;
 }
 

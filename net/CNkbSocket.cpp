@@ -2,13 +2,13 @@
 
 #include "net/CNkbBuffer.h"
 #include "net/CNkbPacketFilter.h"
-#include "net/NkbBytes.h"
 #include "net/NkbLimits.h"
 #include "net/NkbLog.h"
 #include "net/NkbMessageCodec.h"
 #include "net/NkbReassembly.h"
 #include "net/NkbSocketNotice.h"
 #include "net/NkbUtil.h"
+#include "platform/ByteWriter.h"
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/MessageTarget.h"
@@ -611,7 +611,7 @@ int CNkbSocket::SendRaw(const void* bytes, int length, const char* host, int por
     std::lock_guard send_guard(m_send_lock);
     CNkbBuffer record;
     std::uint8_t prefix[4];
-    Nkb_PutLe32(prefix, static_cast<std::uint32_t>(length));
+    platform::StoreLe32(prefix, static_cast<std::uint32_t>(length));
     record.Append(prefix, 4);
     record.Append(bytes, static_cast<std::size_t>(length));
     std::size_t total = record.GetSize();

@@ -2,8 +2,9 @@
 
 #include "net/CNkbBuffer.h"
 #include "net/CNkbCrc32.h"
-#include "net/NkbBytes.h"
 #include "net/NkbLog.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
 #include <cstring>
 
@@ -12,14 +13,14 @@ namespace net {
 NkbFrameHeader Nkb_ReadFrameHeader(const std::uint8_t* frame)
 {
     NkbFrameHeader h;
-    h.type = Nkb_GetLe32s(frame + kFrameTypeAt);
-    h.packet_counter = Nkb_GetLe32s(frame + kFrameCounterAt);
-    h.crc_flag = Nkb_GetLe32s(frame + kFrameCrcFlagAt);
-    h.crc = Nkb_GetLe32(frame + kFrameCrcAt);
-    h.serial = Nkb_GetLe32s(frame + kFrameSerialAt);
-    h.fragment = Nkb_GetLe32s(frame + kFrameFragmentAt);
-    h.last = Nkb_GetLe32s(frame + kFrameLastAt);
-    h.reply_wanted = Nkb_GetLe32s(frame + kFrameReplyWantedAt);
+    h.type = platform::LoadLe32s(frame + kFrameTypeAt);
+    h.packet_counter = platform::LoadLe32s(frame + kFrameCounterAt);
+    h.crc_flag = platform::LoadLe32s(frame + kFrameCrcFlagAt);
+    h.crc = platform::LoadLe32(frame + kFrameCrcAt);
+    h.serial = platform::LoadLe32s(frame + kFrameSerialAt);
+    h.fragment = platform::LoadLe32s(frame + kFrameFragmentAt);
+    h.last = platform::LoadLe32s(frame + kFrameLastAt);
+    h.reply_wanted = platform::LoadLe32s(frame + kFrameReplyWantedAt);
     return h;
 }
 
@@ -27,14 +28,14 @@ void Nkb_BuildFrame(const std::uint8_t* chunk, std::uint32_t n, const NkbFrameHe
                     CNkbBuffer& out)
 {
     std::uint8_t head[kFrameOverhead] = {};
-    Nkb_PutLe32(head + kFrameLengthAt, n + 56);
-    Nkb_PutLe32(head + kFrameTypeAt, static_cast<std::uint32_t>(header.type));
-    Nkb_PutLe32(head + kFrameCounterAt, static_cast<std::uint32_t>(header.packet_counter));
-    Nkb_PutLe32(head + kFrameSerialAt, static_cast<std::uint32_t>(header.serial));
-    Nkb_PutLe32(head + kFrameFragmentAt, static_cast<std::uint32_t>(header.fragment));
-    Nkb_PutLe32(head + kFrameLastAt, static_cast<std::uint32_t>(header.last));
-    Nkb_PutLe32(head + kFrameReplyWantedAt, static_cast<std::uint32_t>(header.reply_wanted));
-    Nkb_PutLe32(head + kFrameChunkLengthAt, n);
+    platform::StoreLe32(head + kFrameLengthAt, n + 56);
+    platform::StoreLe32(head + kFrameTypeAt, static_cast<std::uint32_t>(header.type));
+    platform::StoreLe32(head + kFrameCounterAt, static_cast<std::uint32_t>(header.packet_counter));
+    platform::StoreLe32(head + kFrameSerialAt, static_cast<std::uint32_t>(header.serial));
+    platform::StoreLe32(head + kFrameFragmentAt, static_cast<std::uint32_t>(header.fragment));
+    platform::StoreLe32(head + kFrameLastAt, static_cast<std::uint32_t>(header.last));
+    platform::StoreLe32(head + kFrameReplyWantedAt, static_cast<std::uint32_t>(header.reply_wanted));
+    platform::StoreLe32(head + kFrameChunkLengthAt, n);
     std::size_t start = out.GetSize();
     out.Append(head, sizeof head);
     if (n)
@@ -43,19 +44,19 @@ void Nkb_BuildFrame(const std::uint8_t* chunk, std::uint32_t n, const NkbFrameHe
         return;
     std::uint8_t* frame = out.GetData(start);
     std::uint32_t crc = CNkbCrc32::Shared().Compute(frame, kFrameOverhead + n);
-    Nkb_PutLe32(frame + kFrameCrcAt, crc);
-    Nkb_PutLe32(frame + kFrameCrcFlagAt, 1);
+    platform::StoreLe32(frame + kFrameCrcAt, crc);
+    platform::StoreLe32(frame + kFrameCrcFlagAt, 1);
 }
 
 int Nkb_VerifyFrame(std::uint8_t* frame, std::int32_t L, std::int32_t max)
 {
     if (!Nkb_FrameLengthInRange(L, max))
         return 0;
-    if (Nkb_GetLe32s(frame + kFrameChunkLengthAt) != L - 56)
+    if (platform::LoadLe32s(frame + kFrameChunkLengthAt) != L - 56)
         return 0;
-    if (Nkb_GetLe32s(frame + kFrameCrcFlagAt) == 0)
+    if (platform::LoadLe32s(frame + kFrameCrcFlagAt) == 0)
         return 1;
-    std::uint32_t saved = Nkb_GetLe32(frame + kFrameCrcAt);
+    std::uint32_t saved = platform::LoadLe32(frame + kFrameCrcAt);
     std::memset(frame + kFrameCrcFlagAt, 0, 8);
     return CNkbCrc32::Shared().Compute(frame, static_cast<std::size_t>(L) + 4) == saved ? 1 : 0;
 }
@@ -70,7 +71,7 @@ int Nkb_ChunkBuffer(CNkbBuffer& src, CNkbBuffer& dst, std::int32_t max)
     std::uint8_t length[4];
     while (src.GetSize() > 0) {
         std::size_t n = src.GetSize() > step ? step : src.GetSize();
-        Nkb_PutLe32(length, static_cast<std::uint32_t>(n));
+        platform::StoreLe32(length, static_cast<std::uint32_t>(n));
         dst.Append(length, sizeof length);
         dst.Append(src.GetData(), n);
         src.Consume(n);
@@ -84,7 +85,7 @@ int Nkb_DechunkBuffer(CNkbBuffer& src, CNkbBuffer& dst, std::int32_t max)
     dst.Clear();
     int count = 0;
     while (src.GetSize() >= 5) {
-        std::int32_t n = Nkb_GetLe32s(src.GetData());
+        std::int32_t n = platform::LoadLe32s(src.GetData());
         if (n > max || n < 0) {
             Nkb_Log("packet length error! len = %ld", static_cast<long>(n));
             return 0;
@@ -105,16 +106,14 @@ int Nkb_DechunkBuffer(CNkbBuffer& src, CNkbBuffer& dst, std::int32_t max)
 
 int Nkb_WalkChunks(const CNkbBuffer& chunked, const ChunkVisitor& visit)
 {
-    NkbByteReader reader(chunked.GetData(), chunked.GetSize());
+    platform::ByteReader reader(chunked.GetData(), chunked.GetSize());
     std::int32_t fragment = 0;
-    while (reader.Remaining() > 4) {
-        std::uint32_t n = 0;
-        reader.ReadU32(n);
-        if (n > reader.Remaining())
+    while (reader.remaining() > 4) {
+        const std::uint32_t n = reader.u32();
+        const std::span<const std::uint8_t> chunk = reader.take(n);
+        if (chunk.size() != n)
             return 0;
-        const std::uint8_t* chunk = reader.Here();
-        reader.Skip(n);
-        if (!visit(chunk, n, ++fragment, reader.Remaining() <= 4))
+        if (!visit(chunk.data(), n, ++fragment, reader.remaining() <= 4))
             return 0;
     }
     return 1;

@@ -2,8 +2,8 @@
 
 #include "net/CNkbBuffer.h"
 #include "net/CNkbPacketFilter.h"
-#include "net/NkbBytes.h"
 #include "net/NkbFrame.h"
+#include "platform/ByteReader.h"
 
 namespace net {
 
@@ -44,14 +44,14 @@ int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique
     if (!filter.Process(joined, static_cast<int>(FilterMode::Decode)))
         return 0;
 
-    NkbByteReader reader(joined.GetData(), joined.GetSize());
+    platform::ByteReader reader(joined.GetData(), joined.GetSize());
     auto new_record = std::make_unique<NkbMsgRecord>();
-    std::int32_t payload_length = 0;
-    if (!reader.ReadBytes(new_record->head.data(), kMsgHeadSize) || !reader.ReadI32(payload_length))
+    if (!reader.copy_to(new_record->head.data(), kMsgHeadSize))
         return 0;
-    if (payload_length < 0 || static_cast<std::size_t>(payload_length) > reader.Remaining())
+    const std::int32_t payload_length = reader.i32();
+    if (!reader.ok() || payload_length < 0 || static_cast<std::size_t>(payload_length) > reader.remaining())
         return 0;
-    new_record->SetPayload(reader.Here(), static_cast<std::size_t>(payload_length));
+    new_record->SetPayload(reader.rest().data(), static_cast<std::size_t>(payload_length));
     block = std::move(new_block);
     record = std::move(new_record);
     return 1;

@@ -1,7 +1,8 @@
 #include "net/NkbMsgRecord.h"
 
 #include "net/CNkbBuffer.h"
-#include "net/NkbBytes.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
 #include <cstring>
 
@@ -9,12 +10,12 @@ namespace net {
 
 std::int32_t NkbMsgRecord::MessageId() const
 {
-    return Nkb_GetLe32s(head.data() + kMsgIdAt);
+    return platform::LoadLe32s(head.data() + kMsgIdAt);
 }
 
 void NkbMsgRecord::SetMessageId(std::int32_t id)
 {
-    Nkb_PutLe32(head.data() + kMsgIdAt, static_cast<std::uint32_t>(id));
+    platform::StoreLe32(head.data() + kMsgIdAt, static_cast<std::uint32_t>(id));
 }
 
 void NkbMsgRecord::SetPayload(const void* bytes, std::size_t n)
@@ -31,19 +32,19 @@ void NkbMsgRecord::SetPayload(const void* bytes, std::size_t n)
 void Nkb_WriteConnBlock(const NkbConnBlock& block, std::uint8_t out[kConnBlockSize])
 {
     std::memset(out, 0, kConnBlockSize);
-    Nkb_PutLe32(out + kBlockSocketAt, static_cast<std::uint32_t>(block.socket));
-    Nkb_PutLe32(out + kBlockSerialAt, static_cast<std::uint32_t>(block.serial));
-    Nkb_PutLe32(out + kBlockReplyAt, static_cast<std::uint32_t>(block.reply_wanted));
-    Nkb_PutLe32(out + kBlockConnIdAt, static_cast<std::uint32_t>(block.connection_id));
+    platform::StoreLe32(out + kBlockSocketAt, static_cast<std::uint32_t>(block.socket));
+    platform::StoreLe32(out + kBlockSerialAt, static_cast<std::uint32_t>(block.serial));
+    platform::StoreLe32(out + kBlockReplyAt, static_cast<std::uint32_t>(block.reply_wanted));
+    platform::StoreLe32(out + kBlockConnIdAt, static_cast<std::uint32_t>(block.connection_id));
 }
 
 NkbConnBlock Nkb_ReadConnBlock(const std::uint8_t bytes[kConnBlockSize])
 {
     NkbConnBlock block;
-    block.socket = Nkb_GetLe32s(bytes + kBlockSocketAt);
-    block.serial = Nkb_GetLe32s(bytes + kBlockSerialAt);
-    block.reply_wanted = Nkb_GetLe32s(bytes + kBlockReplyAt);
-    block.connection_id = Nkb_GetLe32s(bytes + kBlockConnIdAt);
+    block.socket = platform::LoadLe32s(bytes + kBlockSocketAt);
+    block.serial = platform::LoadLe32s(bytes + kBlockSerialAt);
+    block.reply_wanted = platform::LoadLe32s(bytes + kBlockReplyAt);
+    block.connection_id = platform::LoadLe32s(bytes + kBlockConnIdAt);
     return block;
 }
 
@@ -66,7 +67,7 @@ void Nkb_SerialiseMessage(const NkbMsgRecord& record, CNkbBuffer& out)
 {
     std::uint8_t length[4];
     std::uint32_t n = record.payload ? record.length : 0;
-    Nkb_PutLe32(length, n);
+    platform::StoreLe32(length, n);
     out.Append(record.head.data(), record.head.size());
     out.Append(length, sizeof length);
     if (n)

@@ -1,10 +1,10 @@
 #include "net/NkbReassembly.h"
 
-#include "net/NkbBytes.h"
 #include "net/NkbConnection.h"
 #include "net/NkbLimits.h"
 #include "net/NkbLog.h"
 #include "net/NkbMsgRecord.h"
+#include "platform/ByteReader.h"
 
 #include <utility>
 
@@ -45,7 +45,7 @@ int join_message(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnecti
         reset_message(c);
         return 1;
     }
-    std::uint32_t n = Nkb_GetLe32(frame + kFrameChunkLengthAt);
+    std::uint32_t n = platform::LoadLe32(frame + kFrameChunkLengthAt);
     if (!within_bounds(c.message_buffer, h.fragment, hooks.max, n)) {
         Nkb_Log("message %d over %d fragments or %zu bytes dropped", static_cast<int>(h.serial),
                 static_cast<int>(Nkb_MaxFragments(hooks.max)), kMaxJoinedBytes);
@@ -82,7 +82,7 @@ int join_reply(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnection
             c.armed_serial = 0;
             return 0;
         }
-        std::uint32_t n = Nkb_GetLe32(frame + kFrameChunkLengthAt);
+        std::uint32_t n = platform::LoadLe32(frame + kFrameChunkLengthAt);
         if (!within_bounds(c.reply_buffer, h.fragment, hooks.max, n)) {
             Nkb_Log("reply %d over %d fragments or %zu bytes dropped", static_cast<int>(h.serial),
                     static_cast<int>(Nkb_MaxFragments(hooks.max)), kMaxJoinedBytes);
@@ -106,7 +106,7 @@ int join_reply(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnection
 int Nkb_CutFrames(CNkbBuffer& receive_buffer, std::int32_t max, const FrameHandler& handle_frame)
 {
     while (receive_buffer.GetSize() > 4) {
-        std::int32_t L = Nkb_GetLe32s(receive_buffer.GetData());
+        std::int32_t L = platform::LoadLe32s(receive_buffer.GetData());
         if (L <= 0 || !Nkb_FrameLengthInRange(L, max))
             return 0;
         std::size_t whole = static_cast<std::size_t>(L) + 4;
@@ -142,7 +142,7 @@ void Nkb_AppendFragment(CNkbBuffer& buffer, const std::uint8_t* frame, const Nkb
         Nkb_WriteConnBlock({ socket, header.serial, header.reply_wanted, connection_id, { 0, 0 } }, block);
         buffer.Append(block, sizeof block);
     }
-    std::uint32_t n = Nkb_GetLe32(frame + kFrameChunkLengthAt);
+    std::uint32_t n = platform::LoadLe32(frame + kFrameChunkLengthAt);
     buffer.Append(frame + kFrameChunkLengthAt, 4);
     if (n)
         buffer.Append(frame + kFrameChunkAt, n);

@@ -4,6 +4,9 @@
 // fixed room. Offsets are checked against the record's size when the program is compiled; a text
 // is read only up to its room's end, so a missing terminator cannot run past the field.
 
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,16 +38,12 @@ public:
     template <std::size_t Offset> std::int32_t get_i32() const
     {
         static_assert(Offset + 4 <= Size);
-        const std::uint8_t* p = m_bytes.data() + Offset;
-        return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                         std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+        return platform::LoadLe32s(m_bytes.data() + Offset);
     }
     template <std::size_t Offset> void set_i32(std::int32_t value)
     {
         static_assert(Offset + 4 <= Size);
-        auto v = static_cast<std::uint32_t>(value);
-        for (std::size_t i = 0; i < 4; ++i)
-            m_bytes[Offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        platform::StoreLe32(m_bytes.data() + Offset, static_cast<std::uint32_t>(value));
     }
     template <std::size_t Offset, std::size_t Room> std::string get_text() const
     {
@@ -60,16 +59,6 @@ public:
 private:
     std::array<std::uint8_t, Size> m_bytes {};
 };
-
-// The little-endian 32-bit integer at byte `at` of a payload; the caller has checked that the
-// four bytes are there.
-inline std::int32_t ReadInt32At(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value |= std::uint32_t(bytes[at + i]) << (8 * i);
-    return static_cast<std::int32_t>(value);
-}
 
 // Shared by every record: a GBK-safe bounded copy into a fixed room.
 void copy_record_text(std::uint8_t* room, std::size_t room_size, std::string_view text);

@@ -1,6 +1,6 @@
 #include "client/core/GameRequests.h"
 
-#include "net/NkbBytes.h"
+#include "platform/ByteReader.h"
 
 namespace client {
 
@@ -121,7 +121,7 @@ std::optional<ServerVersion> ParseVersionReply(std::span<const std::uint8_t> rep
 {
     if (reply.size() < ServerVersion::kReplyBytes)
         return std::nullopt;
-    return ServerVersion { net::Nkb_GetLe32s(reply.data()), net::Nkb_GetLe32s(reply.data() + 4) };
+    return ServerVersion { platform::LoadLe32s(reply.data()), platform::LoadLe32s(reply.data() + 4) };
 }
 
 } // namespace client

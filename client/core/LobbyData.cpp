@@ -2,6 +2,7 @@
 
 #include "net/CNkbAesCodec.h"
 #include "net/CNkbZipCodec.h"
+#include "platform/ByteReader.h"
 
 namespace client {
 
@@ -12,12 +13,6 @@ constexpr std::size_t kBlock = 16;
 std::size_t whole_blocks(std::size_t n)
 {
     return (n + kBlock - 1) / kBlock * kBlock;
-}
-
-std::int32_t le32(std::span<const std::uint8_t> p, std::size_t at)
-{
-    return static_cast<std::int32_t>(std::uint32_t(p[at]) | std::uint32_t(p[at + 1]) << 8 |
-                                     std::uint32_t(p[at + 2]) << 16 | std::uint32_t(p[at + 3]) << 24);
 }
 
 } // namespace
@@ -68,7 +63,13 @@ std::optional<PlayerLeftNotice> ParsePlayerLeftNotice(std::span<const std::uint8
 {
     if (payload.size() < PlayerLeftNotice::kBytes)
         return std::nullopt;
-    return PlayerLeftNotice { le32(payload, 0), le32(payload, 4), le32(payload, 8), le32(payload, 12) };
+    platform::ByteReader in(payload);
+    PlayerLeftNotice notice;
+    notice.hall_wnd = in.i32();
+    notice.user_id = in.i32();
+    notice.table_no = in.i32();
+    notice.chair = in.i32();
+    return notice;
 }
 
 std::optional<PlayerInfo> ParsePlayerRecord(std::span<const std::uint8_t> payload)

@@ -9,6 +9,7 @@
 #include "client/panes/CFacePopupWnd.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
+#include "platform/ByteReader.h"
 #include "platform/Gbk.h"
 #include "platform/qt/GbkQt.h"
 
@@ -271,7 +272,7 @@ void CGameChatView::OnChatMessage(std::span<const std::uint8_t> body)
     CGameApp* app = GetGameApp();
     if (!app || !long_enough(body, kChatTextAt, "chat"))
         return;
-    const std::int32_t sender = ReadInt32At(body, 0);
+    const std::int32_t sender = platform::ByteReader(body).i32_at(0);
     append(" " + app->GetPlayerDisplayName(sender) + "说: " + prefix_for(sender) +
            field_text(body, kChatTextAt, kChatRoom) + "\n");
 }
@@ -281,8 +282,9 @@ void CGameChatView::OnCallPlayer(std::span<const std::uint8_t> body)
     CGameApp* app = GetGameApp();
     if (!app || !long_enough(body, kCallMinimum, "call"))
         return;
-    append(" " + app->GetPlayerDisplayName(ReadInt32At(body, 0)) + "呼叫 " + colour_tag(kCallColour) +
-           app->GetPlayerDisplayName(ReadInt32At(body, kCallTargetAt)) + "\n");
+    const platform::ByteReader in(body);
+    append(" " + app->GetPlayerDisplayName(in.i32_at(0)) + "呼叫 " + colour_tag(kCallColour) +
+           app->GetPlayerDisplayName(in.i32_at(kCallTargetAt)) + "\n");
 }
 
 void CGameChatView::OnWelcome()

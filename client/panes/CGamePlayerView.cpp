@@ -11,6 +11,7 @@
 #include "client/panes/CGameChatView.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
+#include "platform/ByteReader.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "rules/LogicRecords.h"
@@ -242,14 +243,14 @@ void CGamePlayerView::OnScoreUpdate(std::span<const std::uint8_t> data)
     CGameApp* app = GetGameApp();
     if (!app || !m_list || data.size() < 4)
         return;
-    const std::int32_t count = ReadInt32At(data, 0);
+    const platform::ByteReader in(data);
+    const std::int32_t count = in.i32_at(0);
     const std::size_t room = (data.size() - 4) / CGameNotify::kScoreEntryBytes;
     const std::size_t entries = count < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), room);
     if (entries != static_cast<std::size_t>(std::max(count, 0)))
         net::Nkb_Log("score update names %d entries, room for %zu", count, room);
     for (std::size_t i = 0; i < entries; ++i) {
-        const int user =
-            ReadInt32At(data, 4 + i * CGameNotify::kScoreEntryBytes + CGameNotify::kScoreEntryUserAt);
+        const int user = in.i32_at(4 + i * CGameNotify::kScoreEntryBytes + CGameNotify::kScoreEntryUserAt);
         const PlayerInfo* record = user ? app->FindPlayer(user) : nullptr;
         const int row = record ? m_list->FindItemByData(user) : -1;
         if (row >= 0)

@@ -1,7 +1,7 @@
 #include "engine/pictures/Palette.h"
 
-#include "engine/pictures/ByteReader.h"
 #include "engine/pictures/PpsFormat.h"
+#include "platform/ByteReader.h"
 #include "platform/Gbk.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <cstring>
 
 namespace engine {
+
+using platform::ByteReader;
 
 namespace {
 
@@ -34,10 +36,10 @@ void Palette::Set(std::span<const std::uint8_t> rgb, int entry_count, std::strin
 bool Palette::Load(std::span<const std::uint8_t> stored)
 {
     ByteReader reader(stored);
-    std::span<const std::uint8_t> raw_name = reader.bytes(32);
+    std::span<const std::uint8_t> raw_name = reader.take(32);
     int stored_count = reader.u16();
     int kept = std::min(stored_count, 256);
-    std::span<const std::uint8_t> rgb = reader.bytes(static_cast<std::size_t>(kept) * 3);
+    std::span<const std::uint8_t> rgb = reader.take(static_cast<std::size_t>(kept) * 3);
     if (!reader.ok())
         return false;
     Set(rgb, kept, std::string_view(reinterpret_cast<const char*>(raw_name.data()), raw_name.size()));

@@ -1,7 +1,7 @@
 #include "engine/pictures/PpsReader.h"
 
 #include "engine/base/EngineLog.h"
-#include "engine/pictures/ByteReader.h"
+#include "platform/ByteReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +13,7 @@ namespace engine {
 
 namespace {
 
+using platform::ByteReader;
 using pps::Method;
 
 struct FileHeader
@@ -50,7 +51,7 @@ void Refuse(const char* why)
 
 std::optional<FileHeader> ReadFileHeader(ByteReader& r)
 {
-    std::span<const std::uint8_t> magic = r.bytes(3);
+    std::span<const std::uint8_t> magic = r.take(3);
     FileHeader h;
     h.method = static_cast<Method>(r.u8());
     h.flags = r.u32();
@@ -108,13 +109,13 @@ bool HeaderSizesAccepted(const FileHeader& h)
 bool ReadPalette(ByteReader& r, const FileHeader& h, ImageRes& image)
 {
     if (h.flags & pps::kNamedPalette) {
-        std::span<const std::uint8_t> name = r.bytes(pps::kPaletteNameSize);
+        std::span<const std::uint8_t> name = r.take(pps::kPaletteNameSize);
         if (!r.ok())
             return false;
         std::memcpy(image.palette_name.data(), name.data(), pps::kPaletteNameSize);
         image.palette_name.back() = '\0';
     } else if (h.flags & pps::kOwnPalette) {
-        std::span<const std::uint8_t> rgb = r.bytes(static_cast<std::size_t>(h.palette_count) * 3);
+        std::span<const std::uint8_t> rgb = r.take(static_cast<std::size_t>(h.palette_count) * 3);
         if (!r.ok())
             return false;
         image.palette.assign(256 * 3, 0);
@@ -132,8 +133,8 @@ std::optional<Frame> ReadFrame(ByteReader& r, const FileHeader& h)
     f.header.coded_first = r.u32();
     f.header.coded_second = r.u32();
     f.header.decoded_size = r.u32();
-    f.first = r.bytes(f.header.coded_first);
-    f.second = r.bytes(f.header.coded_second);
+    f.first = r.take(f.header.coded_first);
+    f.second = r.take(f.header.coded_second);
     if (!r.ok()) {
         Refuse("帧数据超出文件");
         return std::nullopt;
@@ -250,13 +251,13 @@ template <std::size_t kUnit> bool UnpackRuns(std::span<const std::uint8_t> coded
         if (bytes > out.size() - written)
             return fail();
         if (kind == 0 || kind == 2) {
-            std::span<const std::uint8_t> unit = r.bytes(kUnit);
+            std::span<const std::uint8_t> unit = r.take(kUnit);
             if (!r.ok())
                 return fail();
             for (std::size_t i = 0; i < n; ++i)
                 std::memcpy(&out[written + i * kUnit], unit.data(), kUnit);
         } else {
-            std::span<const std::uint8_t> literal = r.bytes(bytes);
+            std::span<const std::uint8_t> literal = r.take(bytes);
             if (!r.ok())
                 return fail();
             std::memcpy(&out[written], literal.data(), bytes);

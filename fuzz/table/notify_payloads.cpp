@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The framework's table-closed message and the replies and bodies the client reads.
     std::string refusal;
-    if (auto closed = table::TableClosedNotice::Parse(table::WireView(payload), limits, refusal))
+    if (auto closed = table::TableClosedNotice::Parse(platform::ByteReader(payload), limits, refusal))
         require(table::IsValidChair(closed->chair, limits));
     if (auto reply = table::TileReply::Parse(payload, limits, refusal))
         require(reply->tile == -1 || table::IsValidWallPosition(reply->wall_position, limits));

@@ -66,7 +66,7 @@ public:
         const int minimum = table::MinimumNoticeBytes(id);
         if (minimum > 0 && payload.size() < static_cast<std::size_t>(minimum))
             std::abort();
-        const table::WireView bytes(payload);
+        const platform::ByteReader bytes(payload);
         const table::MessageLimits limits;
         std::string refusal;
         bool read = true;

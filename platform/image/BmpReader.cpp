@@ -1,6 +1,6 @@
 #include "platform/image/BmpReader.h"
 
-#include "platform/image/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "platform/image/PictureBuild.h"
 
 #include <algorithm>
@@ -69,30 +69,30 @@ struct Channel
 std::string read_header(ByteReader& in, bool icon, DibHeader& header)
 {
     const std::size_t start = in.offset();
-    header.header_size = in.u32le();
+    header.header_size = in.u32();
     if (!in.ok())
         return "bitmap header truncated";
     std::int64_t width = 0;
     std::int64_t height = 0;
     unsigned planes = 0;
     if (header.header_size == kCoreHeaderSize) {
-        width = in.u16le();
-        height = in.u16le();
-        planes = in.u16le();
-        header.bits = in.u16le();
+        width = in.u16();
+        height = in.u16();
+        planes = in.u16();
+        header.bits = in.u16();
         header.palette_entry_size = 3;
     } else if (header.header_size >= kInfoHeaderSize && header.header_size <= kMaxHeaderSize) {
-        width = in.i32le();
-        height = in.i32le();
-        planes = in.u16le();
-        header.bits = in.u16le();
-        header.compression = in.u32le();
+        width = in.i32();
+        height = in.i32();
+        planes = in.u16();
+        header.bits = in.u16();
+        header.compression = in.u32();
         in.skip(12); // image size, resolution
-        header.palette_entries = in.u32le();
+        header.palette_entries = in.u32();
         in.skip(4); // important colours
         if (header.header_size >= 52) {
             for (int i = 0; i < (header.header_size >= 56 ? 4 : 3); ++i)
-                header.masks[i] = in.u32le();
+                header.masks[i] = in.u32();
             header.masks_given = true;
         }
     } else {
@@ -106,7 +106,7 @@ std::string read_header(ByteReader& in, bool icon, DibHeader& header)
         (header.compression == kBitFields || header.compression == kAlphaBitFields)) {
         const int count = header.compression == kAlphaBitFields ? 4 : 3;
         for (int i = 0; i < count; ++i)
-            header.masks[i] = in.u32le();
+            header.masks[i] = in.u32();
         header.masks_given = true;
         if (!in.ok())
             return "bitmap bit fields truncated";
@@ -375,7 +375,7 @@ DecodeResult read_bmp(std::span<const std::uint8_t> bytes, const DecodeLimits& l
     if (in.u8() != 'B' || in.u8() != 'M')
         return DecodeResult::refusal("not a bitmap file");
     in.seek(kPixelOffsetField);
-    const std::uint32_t pixel_offset = in.u32le();
+    const std::uint32_t pixel_offset = in.u32();
     if (!in.ok() || !in.seek(kFileHeaderSize))
         return DecodeResult::refusal("bitmap file header truncated");
     DibHeader header;

@@ -1,7 +1,7 @@
 #include "platform/image/IcoReader.h"
 
+#include "platform/ByteReader.h"
 #include "platform/image/BmpReader.h"
-#include "platform/image/ByteReader.h"
 #include "platform/image/PngReader.h"
 
 #include <algorithm>
@@ -37,9 +37,9 @@ Entry read_entry(ByteReader& in, std::uint16_t type, std::size_t order)
     const unsigned height = in.u8();
     const unsigned colours = in.u8();
     in.skip(3);
-    const unsigned bit_count = in.u16le();
-    e.size = in.u32le();
-    e.offset = in.u32le();
+    const unsigned bit_count = in.u16();
+    e.size = in.u32();
+    e.offset = in.u32();
     e.width = width == 0 ? 256 : width;
     e.height = height == 0 ? 256 : height;
     if (type == kIcon && bit_count != 0)
@@ -78,9 +78,9 @@ DecodeResult decode_entry(std::span<const std::uint8_t> bytes, const Entry& e, c
 DecodeResult read_ico(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
 {
     ByteReader in(bytes);
-    const std::uint16_t reserved = in.u16le();
-    const std::uint16_t type = in.u16le();
-    const std::uint16_t count = in.u16le();
+    const std::uint16_t reserved = in.u16();
+    const std::uint16_t type = in.u16();
+    const std::uint16_t count = in.u16();
     if (!in.ok() || reserved != 0 || (type != kIcon && type != kCursor))
         return DecodeResult::refusal("not an icon file");
     if (count == 0)

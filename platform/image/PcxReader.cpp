@@ -1,6 +1,6 @@
 #include "platform/image/PcxReader.h"
 
-#include "platform/image/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "platform/image/PictureBuild.h"
 
 #include <string>
@@ -35,10 +35,10 @@ std::string read_header(std::span<const std::uint8_t> bytes, PcxHeader& h)
     in.skip(1);
     h.encoding = in.u8();
     h.bits = in.u8();
-    const int x_min = in.u16le(), y_min = in.u16le(), x_max = in.u16le(), y_max = in.u16le();
+    const int x_min = in.u16(), y_min = in.u16(), x_max = in.u16(), y_max = in.u16();
     in.seek(kPlanesOffset);
     h.planes = in.u8();
-    h.line_bytes = in.u16le();
+    h.line_bytes = in.u16();
     if (!in.ok() || bytes.size() < kHeaderSize || maker != 10)
         return "not a PCX file";
     if (x_max < x_min || y_max < y_min)

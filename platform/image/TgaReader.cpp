@@ -1,6 +1,6 @@
 #include "platform/image/TgaReader.h"
 
-#include "platform/image/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "platform/image/PictureBuild.h"
 
 #include <algorithm>
@@ -40,12 +40,12 @@ TgaHeader read_header(ByteReader& in)
     h.id_length = in.u8();
     h.map_type = in.u8();
     h.image_type = in.u8();
-    h.map_first = in.u16le();
-    h.map_length = in.u16le();
+    h.map_first = in.u16();
+    h.map_length = in.u16();
     h.map_bits = in.u8();
     in.skip(4);
-    h.width = in.u16le();
-    h.height = in.u16le();
+    h.width = in.u16();
+    h.height = in.u16();
     h.depth = in.u8();
     h.descriptor = in.u8();
     return h;

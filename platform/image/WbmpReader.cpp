@@ -1,6 +1,6 @@
 #include "platform/image/WbmpReader.h"
 
-#include "platform/image/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "platform/image/PictureBuild.h"
 
 namespace platform::image {

@@ -27,6 +27,7 @@ public:
 
     // The block's bytes, where the framework's replies land (the application's game-data address).
     std::span<std::uint8_t, kGameDataBytes> GameDataBytes();
+    const rules::SeatInfoRecord& GameData() const { return m_block; }
 
 protected:
     rules::StateSummary* MutableSummary() override { return &m_block.summary; }

@@ -1,6 +1,7 @@
 #include "table/core/GameMessageBodies.h"
 
-#include "net/NkbBytes.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
 #include <algorithm>
 
@@ -26,8 +27,8 @@ template <std::size_t Size> RequestHead get_head(const client::FixedRecord<Size>
 
 RequestHead ReadRequestHead(std::span<const std::uint8_t> bytes)
 {
-    const WireView view(bytes);
-    return { view.i32(0), view.i32(4), view.i32(8), view.i32(12) };
+    const platform::ByteReader view(bytes);
+    return { view.i32_at(0), view.i32_at(4), view.i32_at(8), view.i32_at(12) };
 }
 
 MeldBody::MeldBody(const MeldBodyValues& values)
@@ -95,15 +96,15 @@ DiscardBody::DiscardBody(const DiscardBodyValues& values)
     m_record.set_i32<At::count>(static_cast<std::int32_t>(count));
     auto bytes = m_record.bytes();
     for (std::size_t i = 0; i < count; ++i)
-        net::Nkb_PutLe32(bytes.data() + At::tiles + 4 * i, static_cast<std::uint32_t>(values.tiles[i]));
+        platform::StoreLe32(bytes.data() + At::tiles + 4 * i, static_cast<std::uint32_t>(values.tiles[i]));
 }
 
 std::optional<DiscardBody> DiscardBody::Parse(std::span<const std::uint8_t> bytes)
 {
-    const WireView view(bytes);
+    const platform::ByteReader view(bytes);
     if (!view.has(0, kFixedBytes))
         return std::nullopt;
-    const std::int32_t count = view.i32(At::count);
+    const std::int32_t count = view.i32_at(At::count);
     if (count < 0 || static_cast<std::size_t>(count) > kMaxTiles ||
         !view.has(At::tiles, 4 * static_cast<std::size_t>(count)))
         return std::nullopt;
@@ -123,7 +124,7 @@ std::int32_t DiscardBody::tile(std::size_t index) const
 {
     if (index >= tile_count())
         return kWireNoTile;
-    return net::Nkb_GetLe32s(m_record.data() + At::tiles + 4 * index);
+    return platform::LoadLe32s(m_record.data() + At::tiles + 4 * index);
 }
 
 RequestHead DiscardBody::head() const
@@ -153,12 +154,12 @@ StatusBody::StatusBody(const RequestHead& head, std::int32_t status)
 std::optional<TileReply> TileReply::Parse(std::span<const std::uint8_t> bytes, const MessageLimits& limits,
                                           std::string& refusal)
 {
-    const WireView view(bytes);
+    const platform::ByteReader view(bytes);
     if (!view.has(0, kBytes)) {
         refusal = "应答长度" + std::to_string(bytes.size()) + "不足" + std::to_string(kBytes);
         return std::nullopt;
     }
-    TileReply reply { view.i32(At::tile), view.i32(At::wall_position), view.i32(At::value) };
+    TileReply reply { view.i32_at(At::tile), view.i32_at(At::wall_position), view.i32_at(At::value) };
     if (!IsValidTile(reply.tile, TileRule::FaceOrNone)) {
         refusal = "应答牌号" + std::to_string(reply.tile) + "错误";
         return std::nullopt;
@@ -173,9 +174,9 @@ std::optional<TileReply> TileReply::Parse(std::span<const std::uint8_t> bytes, c
 std::array<std::uint8_t, TileReply::kBytes> TileReply::Encode() const
 {
     std::array<std::uint8_t, kBytes> bytes {};
-    net::Nkb_PutLe32(bytes.data() + At::tile, static_cast<std::uint32_t>(tile));
-    net::Nkb_PutLe32(bytes.data() + At::wall_position, static_cast<std::uint32_t>(wall_position));
-    net::Nkb_PutLe32(bytes.data() + At::value, static_cast<std::uint32_t>(value));
+    platform::StoreLe32(bytes.data() + At::tile, static_cast<std::uint32_t>(tile));
+    platform::StoreLe32(bytes.data() + At::wall_position, static_cast<std::uint32_t>(wall_position));
+    platform::StoreLe32(bytes.data() + At::value, static_cast<std::uint32_t>(value));
     return bytes;
 }
 

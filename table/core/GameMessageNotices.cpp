@@ -3,6 +3,7 @@
 #include "rules/LogicRecords.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 
 namespace table {
@@ -23,7 +24,7 @@ std::string number(std::int64_t value)
 }
 
 // Each check answers true when the value keeps its range, else writes the refusal.
-bool need_bytes(const WireView& bytes, std::size_t count, std::string& refusal)
+bool need_bytes(const platform::ByteReader& bytes, std::size_t count, std::string& refusal)
 {
     if (bytes.has(0, count))
         return true;
@@ -70,27 +71,168 @@ bool check_range(std::int32_t value, std::int32_t low, std::int32_t high, const 
     return false;
 }
 
-bool check_tiles(const WireView& bytes, std::size_t offset, std::size_t count, TileRule rule,
+bool check_tiles(const platform::ByteReader& bytes, std::size_t offset, std::size_t count, TileRule rule,
                  std::string& refusal)
 {
     for (std::size_t i = 0; i < count; ++i)
-        if (!check_tile(bytes.i32(offset + 4 * i), rule, refusal))
+        if (!check_tile(bytes.i32_at(offset + 4 * i), rule, refusal))
             return false;
     return true;
 }
 
-std::array<std::uint32_t, 4> option_words(const WireView& bytes, std::size_t offset)
+// A notice's layout as one table of fields, from which both its Parse and its Encode are made.
+// A field is one 32-bit value at its offset, or the four option words from its offset; its rule is
+// the range the value must keep. A field marked to follow a tile is read only when that tile is
+// not "none" (a replacement's wall position), else it keeps the notice's default.
+enum class FieldCheck
 {
-    std::array<std::uint32_t, 4> words {};
-    for (std::size_t k = 0; k < words.size(); ++k)
-        words[k] = static_cast<std::uint32_t>(bytes.i32(offset + 4 * k));
-    return words;
+    None,
+    Chair,
+    Tile,
+    Wall,
+    Range,
+};
+
+struct FieldRule
+{
+    FieldCheck check { FieldCheck::None };
+    TileRule tiles { TileRule::Face };
+    std::int32_t low { 0 };
+    std::int32_t high { 0 };
+    const char* what { "" };
+};
+
+constexpr FieldRule kUnchecked {};
+constexpr FieldRule kChair { FieldCheck::Chair };
+constexpr FieldRule kWall { FieldCheck::Wall };
+
+constexpr FieldRule TileOf(TileRule rule)
+{
+    return { FieldCheck::Tile, rule };
 }
 
-void put_option_words(WireWriter& out, std::size_t offset, const std::array<std::uint32_t, 4>& words)
+constexpr FieldRule RangeOf(std::int32_t low, std::int32_t high, const char* what)
 {
-    for (std::size_t k = 0; k < words.size(); ++k)
-        out.put_i32(offset + 4 * k, static_cast<std::int32_t>(words[k]));
+    return { FieldCheck::Range, TileRule::Face, low, high, what };
+}
+
+// The notices that carry every chair's option words (as `options`).
+template <class Notice>
+concept HasOptionWords = requires(Notice notice)
+{
+    {
+        notice.options
+        } -> std::same_as<std::array<std::uint32_t, 4>&>;
+};
+
+template <class Notice> struct NoticeField
+{
+    std::size_t offset;
+    std::int32_t Notice::*value { nullptr };
+    bool option_words { false }; // the four words of `options` from offset, unchecked
+    FieldRule rule {};
+    std::int32_t Notice::*after_tile { nullptr };
+
+    constexpr std::size_t end() const { return offset + (option_words ? 16 : 4); }
+};
+
+template <class Notice>
+constexpr NoticeField<Notice> Field(std::size_t offset, std::int32_t Notice::*value,
+                                    FieldRule rule = kUnchecked)
+{
+    return { offset, value, false, rule, nullptr };
+}
+
+template <HasOptionWords Notice> constexpr NoticeField<Notice> OptionWordsAt(std::size_t offset)
+{
+    return { offset, nullptr, true, kUnchecked, nullptr };
+}
+
+template <class Notice>
+constexpr NoticeField<Notice> FieldAfterTile(std::size_t offset, std::int32_t Notice::*value, FieldRule rule,
+                                             std::int32_t Notice::*tile)
+{
+    return { offset, value, false, rule, tile };
+}
+
+// The end of a layout's last field, which its minimum length must cover.
+template <class Notice, std::size_t N> constexpr std::size_t LayoutEnd(const NoticeField<Notice> (&fields)[N])
+{
+    std::size_t end = 0;
+    for (const auto& field : fields)
+        end = std::max(end, field.end());
+    return end;
+}
+
+bool check_field(std::int32_t value, const FieldRule& rule, const MessageLimits& limits, std::string& refusal)
+{
+    switch (rule.check) {
+    case FieldCheck::None:
+        return true;
+    case FieldCheck::Chair:
+        return check_chair(value, limits, refusal);
+    case FieldCheck::Tile:
+        return check_tile(value, rule.tiles, refusal);
+    case FieldCheck::Wall:
+        return check_wall(value, limits, refusal);
+    case FieldCheck::Range:
+        return check_range(value, rule.low, rule.high, rule.what, refusal);
+    }
+    return false;
+}
+
+// Reads the fields in the table's order, each checked as it is read, so that the first value out
+// of range names the refusal. The caller has checked the payload's length.
+template <class Notice, std::size_t N>
+bool read_fields(const platform::ByteReader& bytes, const NoticeField<Notice> (&fields)[N],
+                 const MessageLimits& limits, Notice& notice, std::string& refusal)
+{
+    for (const auto& field : fields) {
+        if (field.option_words) {
+            if constexpr (HasOptionWords<Notice>)
+                for (std::size_t k = 0; k < notice.options.size(); ++k)
+                    notice.options[k] = static_cast<std::uint32_t>(bytes.i32_at(field.offset + 4 * k));
+            continue;
+        }
+        if (field.after_tile && notice.*field.after_tile == kWireNoTile)
+            continue;
+        notice.*field.value = bytes.i32_at(field.offset);
+        if (!check_field(notice.*field.value, field.rule, limits, refusal))
+            return false;
+    }
+    return true;
+}
+
+template <class Notice, std::size_t N>
+std::optional<Notice> parse_fields(const platform::ByteReader& bytes, const NoticeField<Notice> (&fields)[N],
+                                   std::size_t min_bytes, const MessageLimits& limits, std::string& refusal)
+{
+    Notice notice {};
+    if (!need_bytes(bytes, min_bytes, refusal) || !read_fields(bytes, fields, limits, notice, refusal))
+        return std::nullopt;
+    return notice;
+}
+
+template <class Notice, std::size_t N>
+void write_fields(const Notice& notice, const NoticeField<Notice> (&fields)[N], platform::ByteWriter& out)
+{
+    for (const auto& field : fields) {
+        if (!field.option_words) {
+            out.i32_at(field.offset, notice.*field.value);
+        } else if constexpr (HasOptionWords<Notice>) {
+            for (std::size_t k = 0; k < notice.options.size(); ++k)
+                out.i32_at(field.offset + 4 * k, static_cast<std::int32_t>(notice.options[k]));
+        }
+    }
+}
+
+template <class Notice, std::size_t N>
+std::vector<std::uint8_t> encode_fields(const Notice& notice, const NoticeField<Notice> (&fields)[N],
+                                        std::size_t size)
+{
+    platform::ByteWriter out(size);
+    write_fields(notice, fields, out);
+    return out.take();
 }
 
 constexpr std::size_t summary_at(std::size_t field)
@@ -98,9 +240,9 @@ constexpr std::size_t summary_at(std::size_t field)
     return offsetof(BriefInfoRecord, summary) + field;
 }
 
-bool check_summary(const WireView& bytes, const MessageLimits& limits, std::string& refusal)
+bool check_summary(const platform::ByteReader& bytes, const MessageLimits& limits, std::string& refusal)
 {
-    const auto value = [&](std::size_t field) { return bytes.i32(summary_at(field)); };
+    const auto value = [&](std::size_t field) { return bytes.i32_at(summary_at(field)); };
     if (!check_chair(value(offsetof(StateSummary, banker)), limits, refusal) ||
         !check_chair(value(offsetof(StateSummary, currentChair)), limits, refusal))
         return false;
@@ -122,37 +264,153 @@ bool check_summary(const WireView& bytes, const MessageLimits& limits, std::stri
                        std::min(limits.tile_total, MessageLimits::kWallPlaces), "尾部摸牌数", refusal);
 }
 
+// Each notice's layout, its checks in the order they are made.
+constexpr NoticeField<PlayerStartNotice> kPlayerStartFields[] = {
+    Field(0, &PlayerStartNotice::user_id),
+    Field(12, &PlayerStartNotice::chair, kChair),
+};
+
+constexpr NoticeField<TableClosedNotice> kTableClosedFields[] = {
+    Field(4, &TableClosedNotice::chair, kChair),
+    Field(8, &TableClosedNotice::forced),
+    Field(20, &TableClosedNotice::score_change),
+    Field(24, &TableClosedNotice::silver_change),
+};
+
+constexpr NoticeField<LookAskNotice> kLookAskFields[] = {
+    Field(0, &LookAskNotice::asker),
+};
+
+constexpr NoticeField<LookAnswerNotice> kLookAnswerFields[] = {
+    Field(0, &LookAnswerNotice::user_id),
+    Field(12, &LookAnswerNotice::chair, kChair),
+    Field(16, &LookAnswerNotice::asker),
+    Field(20, &LookAnswerNotice::allowed, RangeOf(0, 1, "看牌回答")),
+};
+
+constexpr NoticeField<DiscardNotice> kDiscardFields[] = {
+    Field(4, &DiscardNotice::chair, kChair),
+    OptionWordsAt<DiscardNotice>(24),
+    Field(84, &DiscardNotice::tile, TileOf(TileRule::Face)),
+};
+
+// The tile ids follow from HandTilesNotice::kMinBytes, as many as the count says.
+constexpr NoticeField<HandTilesNotice> kHandTilesFields[] = {
+    Field(4, &HandTilesNotice::chair, kChair),
+    Field(8, &HandTilesNotice::count, RangeOf(0, kTileListSize, "牌数")),
+};
+
+constexpr NoticeField<DrawNotice> kDrawFields[] = {
+    Field(0, &DrawNotice::chair, kChair),
+    Field(4, &DrawNotice::tile, TileOf(TileRule::FaceOrUnknown)),
+    Field(8, &DrawNotice::wall_position, kWall),
+};
+
+constexpr NoticeField<ClaimCalledNotice> kClaimCalledFields[] = {
+    Field(12, &ClaimCalledNotice::chair, kChair),
+};
+
+constexpr NoticeField<KongCalledNotice> kKongCalledFields[] = {
+    Field(0, &KongCalledNotice::chair, kChair),
+    Field(4, &KongCalledNotice::rob_chair, kChair),
+    Field(8, &KongCalledNotice::tile, TileOf(TileRule::Face)),
+    Field(12, &KongCalledNotice::kind,
+          RangeOf(KongCalledNotice::kOnDiscard, KongCalledNotice::kFromPong, "杠牌类型")),
+    OptionWordsAt<KongCalledNotice>(16),
+};
+
+constexpr NoticeField<FlowerNotice> kFlowerFields[] = {
+    Field(12, &FlowerNotice::chair, kChair),
+    Field(16, &FlowerNotice::flower, TileOf(TileRule::Face)),
+    Field(20, &FlowerNotice::replacement, TileOf(TileRule::FaceUnknownOrNone)),
+    FieldAfterTile(24, &FlowerNotice::wall_position, kWall, &FlowerNotice::replacement),
+};
+
+constexpr NoticeField<PlayerStatusNotice> kPlayerStatusFields[] = {
+    Field(12, &PlayerStatusNotice::user_id),
+    Field(16, &PlayerStatusNotice::status),
+};
+
+// The claim body the meld notices echo, flat; MeldNotice holds it as a meld record.
+struct MeldWire
+{
+    std::int32_t chair { -1 };
+    std::int32_t source_chair { -1 };
+    std::int32_t claimed { kWireNoTile };
+    std::int32_t first { kWireNoTile };
+    std::int32_t second { kWireNoTile };
+    std::int32_t fourth { kWireNoTile };
+    std::int32_t replacement { kWireNoTile };
+    std::int32_t wall_position { -1 };
+};
+constexpr std::size_t kMeldBodyBytes = 64;
+
+// A pong's or a chow's fields, and what a kong adds to them; the tiles are faces (or, for a
+// concealed kong, faces kept back from this client).
+template <TileRule Faces>
+constexpr NoticeField<MeldWire> kMeldFields[] = {
+    Field(12, &MeldWire::chair, kChair),          // the claimant
+    Field(16, &MeldWire::source_chair, kChair),   // whose tile was claimed
+    Field(20, &MeldWire::claimed, TileOf(Faces)), // the claimed tile
+    Field(24, &MeldWire::first, TileOf(Faces)),   // the hand's tiles
+    Field(28, &MeldWire::second, TileOf(Faces)),
+};
+template <TileRule Faces>
+constexpr NoticeField<MeldWire> kKongAddedFields[] = {
+    Field(32, &MeldWire::fourth, TileOf(Faces)),
+    Field(40, &MeldWire::replacement, TileOf(TileRule::FaceUnknownOrNone)),
+    FieldAfterTile(44, &MeldWire::wall_position, kWall, &MeldWire::replacement),
+};
+
+static_assert(LayoutEnd(kPlayerStartFields) == PlayerStartNotice::kMinBytes);
+static_assert(LayoutEnd(kTableClosedFields) == TableClosedNotice::kMinBytes);
+static_assert(LayoutEnd(kLookAskFields) == LookAskNotice::kMinBytes);
+static_assert(LayoutEnd(kLookAnswerFields) == LookAnswerNotice::kMinBytes);
+static_assert(LayoutEnd(kDiscardFields) == DiscardNotice::kMinBytes);
+static_assert(LayoutEnd(kHandTilesFields) == HandTilesNotice::kMinBytes);
+static_assert(LayoutEnd(kDrawFields) == DrawNotice::kMinBytes);
+static_assert(LayoutEnd(kClaimCalledFields) == ClaimCalledNotice::kMinBytes);
+static_assert(LayoutEnd(kKongCalledFields) == KongCalledNotice::kMinBytes);
+static_assert(LayoutEnd(kFlowerFields) == FlowerNotice::kMinBytes);
+static_assert(LayoutEnd(kPlayerStatusFields) == PlayerStatusNotice::kMinBytes);
+static_assert(LayoutEnd(kMeldFields<TileRule::Face>) == MeldNotice::kMinMeldBytes);
+static_assert(LayoutEnd(kKongAddedFields<TileRule::Face>) == MeldNotice::kMinKongBytes);
+
+template <TileRule Faces>
+std::optional<MeldWire> parse_meld(const platform::ByteReader& bytes, bool kong, const MessageLimits& limits,
+                                   std::string& refusal)
+{
+    if (kong && !need_bytes(bytes, MeldNotice::kMinKongBytes, refusal))
+        return std::nullopt;
+    auto wire = parse_fields(bytes, kMeldFields<Faces>, MeldNotice::kMinMeldBytes, limits, refusal);
+    if (wire && kong && !read_fields(bytes, kKongAddedFields<Faces>, limits, *wire, refusal))
+        return std::nullopt;
+    return wire;
+}
+
 } // namespace
 
-std::optional<PlayerStartNotice> PlayerStartNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                          std::string& refusal)
+std::optional<PlayerStartNotice> PlayerStartNotice::Parse(platform::ByteReader bytes,
+                                                          const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    PlayerStartNotice notice { bytes.i32(0), bytes.i32(12) };
-    if (!check_chair(notice.chair, limits, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kPlayerStartFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> PlayerStartNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, user_id);
-    out.put_i32(12, chair);
-    return out.take();
+    return encode_fields(*this, kPlayerStartFields, kMinBytes);
 }
 
-std::optional<NewRoundNotice> NewRoundNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<NewRoundNotice> NewRoundNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                     std::string& refusal)
 {
     static_assert(kMinBytes == offsetof(BriefInfoRecord, zero));
     if (!need_bytes(bytes, kMinBytes, refusal) || !check_summary(bytes, limits, refusal))
         return std::nullopt;
     for (std::size_t chair = 0; chair < 4; ++chair)
-        if (!check_range(bytes.i32(offsetof(BriefInfoRecord, handCounts) + 4 * chair), 0, kTileListSize,
+        if (!check_range(bytes.i32_at(offsetof(BriefInfoRecord, handCounts) + 4 * chair), 0, kTileListSize,
                          "手牌数", refusal) ||
-            !check_range(bytes.i32(offsetof(BriefInfoRecord, flowerCounts) + 4 * chair), 0, kMaxFlowers,
+            !check_range(bytes.i32_at(offsetof(BriefInfoRecord, flowerCounts) + 4 * chair), 0, kMaxFlowers,
                          "花牌数", refusal))
             return std::nullopt;
     if (!check_tiles(bytes, offsetof(BriefInfoRecord, handIds), kTileListSize, TileRule::FaceUnknownOrNone,
@@ -160,29 +418,29 @@ std::optional<NewRoundNotice> NewRoundNotice::Parse(WireView bytes, const Messag
         !check_tiles(bytes, offsetof(BriefInfoRecord, flowers), 4 * kFlowerRecords, TileRule::FaceOrNone,
                      refusal))
         return std::nullopt;
-    return NewRoundNotice { bytes.bytes() };
+    return NewRoundNotice { bytes.all() };
 }
 
-std::optional<ResultNotice> ResultNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<ResultNotice> ResultNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                 std::string& refusal)
 {
     static_assert(kMinBytes == sizeof(QuliResultRecord));
     if (!need_bytes(bytes, kMinBytes, refusal))
         return std::nullopt;
     ResultNotice notice;
-    notice.record = bytes.bytes();
-    notice.winners = bytes.i32(offsetof(QuliResultRecord, mj.winners));
+    notice.record = bytes.all();
+    notice.winners = bytes.i32_at(offsetof(QuliResultRecord, mj.winners));
     for (std::size_t k = 0; k < notice.won.size(); ++k)
-        notice.won[k] = bytes.i32(offsetof(QuliResultRecord, mj.winnerFlags) + 4 * k);
-    notice.tile = bytes.i32(offsetof(QuliResultRecord, mj.tile));
-    notice.winner_chair = bytes.i32(offsetof(QuliResultRecord, mj.firstWinner));
+        notice.won[k] = bytes.i32_at(offsetof(QuliResultRecord, mj.winnerFlags) + 4 * k);
+    notice.tile = bytes.i32_at(offsetof(QuliResultRecord, mj.tile));
+    notice.winner_chair = bytes.i32_at(offsetof(QuliResultRecord, mj.firstWinner));
     if (!check_range(notice.winners, 0, limits.chair_count, "和牌人数", refusal) ||
         !check_chair_or_none(notice.winner_chair, limits, refusal) ||
-        !check_chair_or_none(bytes.i32(offsetof(QuliResultRecord, mj.source)), limits, refusal) ||
+        !check_chair_or_none(bytes.i32_at(offsetof(QuliResultRecord, mj.source)), limits, refusal) ||
         !check_tile(notice.tile, TileRule::FaceOrNone, refusal))
         return std::nullopt;
     for (std::size_t chair = 0; chair < 4; ++chair)
-        if (!check_range(bytes.i32(offsetof(QuliResultRecord, handCounts) + 4 * chair), 0, kTileListSize,
+        if (!check_range(bytes.i32_at(offsetof(QuliResultRecord, handCounts) + 4 * chair), 0, kTileListSize,
                          "手牌数", refusal))
             return std::nullopt;
     if (!check_tiles(bytes, offsetof(QuliResultRecord, handIds), 4 * kTileListSize,
@@ -194,111 +452,72 @@ std::optional<ResultNotice> ResultNotice::Parse(WireView bytes, const MessageLim
         const std::size_t at = offsetof(QuliResultRecord, melds) + meld * sizeof(rules::MeldRecord);
         if (!check_tiles(bytes, at + offsetof(rules::MeldRecord, tiles), 4, TileRule::FaceUnknownOrNone,
                          refusal) ||
-            !check_chair_or_none(bytes.i32(at + offsetof(rules::MeldRecord, source)), limits, refusal))
+            !check_chair_or_none(bytes.i32_at(at + offsetof(rules::MeldRecord, source)), limits, refusal))
             return std::nullopt;
     }
     const std::size_t present =
         std::min<std::size_t>((bytes.size() - kMinBytes) / sizeof(rules::SeatResultBlock), 4);
-    const std::int32_t announced = bytes.i32(offsetof(QuliResultRecord, mj.variantChairCount));
+    const std::int32_t announced = bytes.i32_at(offsetof(QuliResultRecord, mj.variantChairCount));
     const std::size_t entries = std::min(present, static_cast<std::size_t>(std::max(announced, 0)));
     for (std::size_t i = 0; i < entries; ++i)
-        if (!check_chair(bytes.i32(kMinBytes + i * sizeof(rules::SeatResultBlock)), limits, refusal))
+        if (!check_chair(bytes.i32_at(kMinBytes + i * sizeof(rules::SeatResultBlock)), limits, refusal))
             return std::nullopt;
     return notice;
 }
 
-std::optional<TableClosedNotice> TableClosedNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                          std::string& refusal)
+std::optional<TableClosedNotice> TableClosedNotice::Parse(platform::ByteReader bytes,
+                                                          const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    TableClosedNotice notice { bytes.i32(4), bytes.i32(8), bytes.i32(20), bytes.i32(24) };
-    if (!check_chair(notice.chair, limits, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kTableClosedFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> TableClosedNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(4, chair);
-    out.put_i32(8, forced);
-    out.put_i32(20, score_change);
-    out.put_i32(24, silver_change);
-    return out.take();
+    return encode_fields(*this, kTableClosedFields, kMinBytes);
 }
 
-std::optional<LookAskNotice> LookAskNotice::Parse(WireView bytes, const MessageLimits&, std::string& refusal)
+std::optional<LookAskNotice> LookAskNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
+                                                  std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    return LookAskNotice { bytes.i32(0) };
+    return parse_fields(bytes, kLookAskFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> LookAskNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, asker);
-    return out.take();
+    return encode_fields(*this, kLookAskFields, kMinBytes);
 }
 
-std::optional<LookAnswerNotice> LookAnswerNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                        std::string& refusal)
+std::optional<LookAnswerNotice> LookAnswerNotice::Parse(platform::ByteReader bytes,
+                                                        const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    LookAnswerNotice notice { bytes.i32(0), bytes.i32(12), bytes.i32(16), bytes.i32(20) };
-    if (!check_chair(notice.chair, limits, refusal) ||
-        !check_range(notice.allowed, 0, 1, "看牌回答", refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kLookAnswerFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> LookAnswerNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, user_id);
-    out.put_i32(12, chair);
-    out.put_i32(16, asker);
-    out.put_i32(20, allowed);
-    return out.take();
+    return encode_fields(*this, kLookAnswerFields, kMinBytes);
 }
 
-std::optional<DiscardNotice> DiscardNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<DiscardNotice> DiscardNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    DiscardNotice notice { bytes.i32(4), option_words(bytes, 24), bytes.i32(84) };
-    if (!check_chair(notice.chair, limits, refusal) || !check_tile(notice.tile, TileRule::Face, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kDiscardFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> DiscardNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(4, chair);
-    put_option_words(out, 24, options);
-    out.put_i32(84, tile);
-    return out.take();
+    return encode_fields(*this, kDiscardFields, kMinBytes);
 }
 
-std::optional<HandTilesNotice> HandTilesNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<HandTilesNotice> HandTilesNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                       std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
+    auto notice = parse_fields(bytes, kHandTilesFields, kMinBytes, limits, refusal);
+    if (!notice || !need_bytes(bytes, kMinBytes + 4 * static_cast<std::size_t>(notice->count), refusal))
         return std::nullopt;
-    HandTilesNotice notice;
-    notice.chair = bytes.i32(4);
-    notice.count = bytes.i32(8);
-    if (!check_chair(notice.chair, limits, refusal) ||
-        !check_range(notice.count, 0, kTileListSize, "牌数", refusal) ||
-        !need_bytes(bytes, kMinBytes + 4 * static_cast<std::size_t>(notice.count), refusal))
-        return std::nullopt;
-    for (std::int32_t i = 0; i < notice.count; ++i) {
-        notice.tiles[i] = bytes.i32(kMinBytes + 4 * static_cast<std::size_t>(i));
-        if (!check_tile(notice.tiles[i], TileRule::FaceOrUnknown, refusal))
+    for (std::int32_t i = 0; i < notice->count; ++i) {
+        notice->tiles[i] = bytes.i32_at(kMinBytes + 4 * static_cast<std::size_t>(i));
+        if (!check_tile(notice->tiles[i], TileRule::FaceOrUnknown, refusal))
             return std::nullopt;
     }
     return notice;
@@ -306,77 +525,46 @@ std::optional<HandTilesNotice> HandTilesNotice::Parse(WireView bytes, const Mess
 
 std::vector<std::uint8_t> HandTilesNotice::Encode() const
 {
-    const std::int32_t n = std::clamp(count, 0, kTileListSize);
-    WireWriter out(kMinBytes + 4 * static_cast<std::size_t>(n));
-    out.put_i32(4, chair);
-    out.put_i32(8, n);
-    for (std::int32_t i = 0; i < n; ++i)
-        out.put_i32(kMinBytes + 4 * static_cast<std::size_t>(i), tiles[i]);
+    HandTilesNotice sent = *this;
+    sent.count = std::clamp(count, 0, kTileListSize);
+    platform::ByteWriter out(kMinBytes + 4 * static_cast<std::size_t>(sent.count));
+    write_fields(sent, kHandTilesFields, out);
+    for (std::int32_t i = 0; i < sent.count; ++i)
+        out.i32_at(kMinBytes + 4 * static_cast<std::size_t>(i), tiles[i]);
     return out.take();
 }
 
-std::optional<DrawNotice> DrawNotice::Parse(WireView bytes, const MessageLimits& limits, std::string& refusal)
+std::optional<DrawNotice> DrawNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
+                                            std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    DrawNotice notice { bytes.i32(0), bytes.i32(4), bytes.i32(8) };
-    if (!check_chair(notice.chair, limits, refusal) ||
-        !check_tile(notice.tile, TileRule::FaceOrUnknown, refusal) ||
-        !check_wall(notice.wall_position, limits, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kDrawFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> DrawNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, chair);
-    out.put_i32(4, tile);
-    out.put_i32(8, wall_position);
-    return out.take();
+    return encode_fields(*this, kDrawFields, kMinBytes);
 }
 
-std::optional<ClaimCalledNotice> ClaimCalledNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                          std::string& refusal)
+std::optional<ClaimCalledNotice> ClaimCalledNotice::Parse(platform::ByteReader bytes,
+                                                          const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    ClaimCalledNotice notice { bytes.i32(12) };
-    if (!check_chair(notice.chair, limits, refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kClaimCalledFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> ClaimCalledNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(12, chair);
-    return out.take();
+    return encode_fields(*this, kClaimCalledFields, kMinBytes);
 }
 
-std::optional<KongCalledNotice> KongCalledNotice::Parse(WireView bytes, const MessageLimits& limits,
-                                                        std::string& refusal)
+std::optional<KongCalledNotice> KongCalledNotice::Parse(platform::ByteReader bytes,
+                                                        const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    KongCalledNotice notice { bytes.i32(0), bytes.i32(4), bytes.i32(8), bytes.i32(12),
-                              option_words(bytes, 16) };
-    if (!check_chair(notice.chair, limits, refusal) || !check_chair(notice.rob_chair, limits, refusal) ||
-        !check_tile(notice.tile, TileRule::Face, refusal) ||
-        !check_range(notice.kind, kOnDiscard, kFromPong, "杠牌类型", refusal))
-        return std::nullopt;
-    return notice;
+    return parse_fields(bytes, kKongCalledFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> KongCalledNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(0, chair);
-    out.put_i32(4, rob_chair);
-    out.put_i32(8, tile);
-    out.put_i32(12, kind);
-    put_option_words(out, 16, options);
-    return out.take();
+    return encode_fields(*this, kKongCalledFields, kMinBytes);
 }
 
 bool IsKongNotice(int message_id)
@@ -385,93 +573,60 @@ bool IsKongNotice(int message_id)
            message_id == game_notice::kUpgradedKong;
 }
 
-std::optional<MeldNotice> MeldNotice::Parse(int message_id, WireView bytes, const MessageLimits& limits,
-                                            std::string& refusal)
+std::optional<MeldNotice> MeldNotice::Parse(int message_id, platform::ByteReader bytes,
+                                            const MessageLimits& limits, std::string& refusal)
 {
     const bool kong = IsKongNotice(message_id);
-    if (!need_bytes(bytes, kong ? kMinKongBytes : kMinMeldBytes, refusal))
+    // Another chair's concealed kong may come with its faces kept back.
+    const auto wire = message_id == game_notice::kConcealedKong
+                          ? parse_meld<TileRule::FaceOrUnknown>(bytes, kong, limits, refusal)
+                          : parse_meld<TileRule::Face>(bytes, kong, limits, refusal);
+    if (!wire)
         return std::nullopt;
     MeldNotice notice;
-    notice.meld.chair = bytes.i32(12);
-    notice.meld.source_chair = bytes.i32(16);
-    notice.meld.claimed = bytes.i32(20);
-    notice.meld.hand = { bytes.i32(24), bytes.i32(28), kong ? bytes.i32(32) : kNoTile };
-    // Another chair's concealed kong may come with its faces kept back.
-    const TileRule faces =
-        message_id == game_notice::kConcealedKong ? TileRule::FaceOrUnknown : TileRule::Face;
-    if (!check_chair(notice.meld.chair, limits, refusal) ||
-        !check_chair(notice.meld.source_chair, limits, refusal) ||
-        !check_tile(notice.meld.claimed, faces, refusal) ||
-        !check_tiles(bytes, 24, kong ? 3 : 2, faces, refusal))
-        return std::nullopt;
+    notice.meld.chair = wire->chair;
+    notice.meld.source_chair = wire->source_chair;
+    notice.meld.claimed = wire->claimed;
+    notice.meld.hand = { wire->first, wire->second, kong ? wire->fourth : kNoTile };
     if (kong) {
-        notice.meld.replacement = bytes.i32(40);
-        if (!check_tile(notice.meld.replacement, TileRule::FaceUnknownOrNone, refusal))
-            return std::nullopt;
-        if (notice.meld.replacement != kWireNoTile) {
-            notice.wall_position = bytes.i32(44);
-            if (!check_wall(notice.wall_position, limits, refusal))
-                return std::nullopt;
-        }
+        notice.meld.replacement = wire->replacement;
+        notice.wall_position = wire->wall_position;
     }
     return notice;
 }
 
 std::vector<std::uint8_t> MeldNotice::Encode(int message_id) const
 {
-    WireWriter out(64);
-    out.put_i32(12, meld.chair);
-    out.put_i32(16, meld.source_chair);
-    out.put_i32(20, meld.claimed);
-    out.put_i32(24, meld.hand[0]);
-    out.put_i32(28, meld.hand[1]);
-    out.put_i32(32, IsKongNotice(message_id) ? meld.hand[2] : kWireNoTile);
-    out.put_i32(40, meld.replacement);
-    out.put_i32(44, wall_position);
+    const MeldWire wire { meld.chair,       meld.source_chair,
+                          meld.claimed,     meld.hand[0],
+                          meld.hand[1],     IsKongNotice(message_id) ? meld.hand[2] : kWireNoTile,
+                          meld.replacement, wall_position };
+    platform::ByteWriter out(kMeldBodyBytes);
+    write_fields(wire, kMeldFields<TileRule::Face>, out);
+    write_fields(wire, kKongAddedFields<TileRule::Face>, out);
     return out.take();
 }
 
-std::optional<FlowerNotice> FlowerNotice::Parse(WireView bytes, const MessageLimits& limits,
+std::optional<FlowerNotice> FlowerNotice::Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                 std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    FlowerNotice notice { bytes.i32(12), bytes.i32(16), bytes.i32(20), -1 };
-    if (!check_chair(notice.chair, limits, refusal) || !check_tile(notice.flower, TileRule::Face, refusal) ||
-        !check_tile(notice.replacement, TileRule::FaceUnknownOrNone, refusal))
-        return std::nullopt;
-    if (notice.replacement != kWireNoTile) {
-        notice.wall_position = bytes.i32(24);
-        if (!check_wall(notice.wall_position, limits, refusal))
-            return std::nullopt;
-    }
-    return notice;
+    return parse_fields(bytes, kFlowerFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> FlowerNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(12, chair);
-    out.put_i32(16, flower);
-    out.put_i32(20, replacement);
-    out.put_i32(24, wall_position);
-    return out.take();
+    return encode_fields(*this, kFlowerFields, kMinBytes);
 }
 
-std::optional<PlayerStatusNotice> PlayerStatusNotice::Parse(WireView bytes, const MessageLimits&,
-                                                            std::string& refusal)
+std::optional<PlayerStatusNotice> PlayerStatusNotice::Parse(platform::ByteReader bytes,
+                                                            const MessageLimits& limits, std::string& refusal)
 {
-    if (!need_bytes(bytes, kMinBytes, refusal))
-        return std::nullopt;
-    return PlayerStatusNotice { bytes.i32(12), bytes.i32(16) };
+    return parse_fields(bytes, kPlayerStatusFields, kMinBytes, limits, refusal);
 }
 
 std::vector<std::uint8_t> PlayerStatusNotice::Encode() const
 {
-    WireWriter out(kMinBytes);
-    out.put_i32(12, user_id);
-    out.put_i32(16, status);
-    return out.take();
+    return encode_fields(*this, kPlayerStatusFields, kMinBytes);
 }
 
 int MinimumNoticeBytes(int message_id)

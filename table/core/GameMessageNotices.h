@@ -4,7 +4,8 @@
 // range (a chair that is no chair of the table, a tile id that is no face where a face must be,
 // a wall position off the wall, a count beyond its list); the refusal says why. Encode writes
 // the payload as the server sends it. Longer payloads are accepted; the bytes past a layout's
-// end are not read.
+// end are not read. Each layout (offsets and checks) is one field table in
+// GameMessageNotices.cpp, from which both Parse and Encode are made.
 //
 // Chairs are the server's chair numbers; a tile field takes -1 only where the message may name
 // no tile, and 200 only where its face is meaningful to one chair's client alone (the drawn tile,
@@ -38,13 +39,13 @@ constexpr std::int32_t kLeft = 2;
 constexpr std::int32_t kFollowedDealer = 6;
 } // namespace player_status
 
-// 201160: a player pressed start. 16 bytes: user id @0, chair @12.
+// 201160: a player pressed start: the user and the chair.
 struct PlayerStartNotice
 {
     static constexpr std::size_t kMinBytes = 16;
     std::int32_t user_id { 0 };
     std::int32_t chair { 0 };
-    static std::optional<PlayerStartNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<PlayerStartNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
@@ -56,7 +57,7 @@ struct NewRoundNotice
 {
     static constexpr std::size_t kMinBytes = 932;
     std::span<const std::uint8_t> record; // borrowed: valid while the message is dispatched
-    static std::optional<NewRoundNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<NewRoundNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                std::string& refusal);
 };
 
@@ -67,16 +68,16 @@ struct ResultNotice
 {
     static constexpr std::size_t kMinBytes = 2164;
     std::span<const std::uint8_t> record; // borrowed: valid while the message is dispatched
-    std::int32_t winners { 0 };           // @700
-    std::array<std::int32_t, 4> won {};   // @660 + 4k: chair k won when above 0
-    std::int32_t tile { kWireNoTile };    // @684
-    std::int32_t winner_chair { -1 };     // @680
-    static std::optional<ResultNotice> Parse(WireView bytes, const MessageLimits& limits,
+    std::int32_t winners { 0 };           // mj.winners
+    std::array<std::int32_t, 4> won {};   // mj.winnerFlags: chair k won when above 0
+    std::int32_t tile { kWireNoTile };    // mj.tile
+    std::int32_t winner_chair { -1 };     // mj.firstWinner
+    static std::optional<ResultNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                              std::string& refusal);
 };
 
-// 211000: a player left the table. 28 bytes: chair @4, forced flag @8, score change @20, silver
-// change @24 (both negative for a loss).
+// 211000: a player left the table: the chair, whether it was forced, the score and silver
+// changes (both negative for a loss).
 struct TableClosedNotice
 {
     static constexpr std::size_t kMinBytes = 28;
@@ -84,23 +85,23 @@ struct TableClosedNotice
     std::int32_t forced { 0 };
     std::int32_t score_change { 0 };
     std::int32_t silver_change { 0 };
-    static std::optional<TableClosedNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<TableClosedNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
-// 221050: an onlooker asks to see the hand. 4 bytes: the asking user @0.
+// 221050: an onlooker asks to see the hand: the asking user.
 struct LookAskNotice
 {
     static constexpr std::size_t kMinBytes = 4;
     std::int32_t asker { 0 };
-    static std::optional<LookAskNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<LookAskNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                               std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
-// 221160: a player answered a look-at-hand request. 24 bytes: the answering user @0, the
-// answering chair @12, the asking user @16, 1 allowed / 0 refused @20.
+// 221160: a player answered a look-at-hand request: the answering user and chair, the asking
+// user, 1 allowed / 0 refused.
 struct LookAnswerNotice
 {
     static constexpr std::size_t kMinBytes = 24;
@@ -108,60 +109,59 @@ struct LookAnswerNotice
     std::int32_t chair { 0 };
     std::int32_t asker { 0 };
     std::int32_t allowed { 0 };
-    static std::optional<LookAnswerNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<LookAnswerNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                  std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
-// 221170: a discard with every chair's claim options. 88 bytes: chair @4, option words @24 + 4k,
-// the discarded tile @84.
+// 221170: a discard: the chair, every chair's claim options and the discarded tile.
 struct DiscardNotice
 {
     static constexpr std::size_t kMinBytes = 88;
     std::int32_t chair { 0 };
     std::array<std::uint32_t, 4> options {};
     std::int32_t tile { 0 };
-    static std::optional<DiscardNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<DiscardNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                               std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
-// 221200: the tiles of a hand. 12 + 4n bytes: chair @4, n @8 (at most 32), the ids from @12.
+// 221200: the tiles of a hand: the chair, the count n (at most 32), then n tile ids.
 struct HandTilesNotice
 {
     static constexpr std::size_t kMinBytes = 12;
     std::int32_t chair { 0 };
     std::int32_t count { 0 };
     TileList tiles { EmptyTileList() }; // -1 after the count
-    static std::optional<HandTilesNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<HandTilesNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                 std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
-// 229160: a chair drew. 12 bytes: chair @0, the tile @4 (200 for another chair's client), its
-// wall position @8.
+// 229160: a chair drew: the chair, the tile (200 for another chair's client), its wall position.
 struct DrawNotice
 {
     static constexpr std::size_t kMinBytes = 12;
     std::int32_t chair { 0 };
     std::int32_t tile { 0 };
     std::int32_t wall_position { 0 };
-    static std::optional<DrawNotice> Parse(WireView bytes, const MessageLimits& limits, std::string& refusal);
+    static std::optional<DrawNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
+                                           std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
-// 229170 (pong called), 229175 (chow called): 16 bytes, the claiming chair @12.
+// 229170 (pong called), 229175 (chow called): the claiming chair.
 struct ClaimCalledNotice
 {
     static constexpr std::size_t kMinBytes = 16;
     std::int32_t chair { 0 };
-    static std::optional<ClaimCalledNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<ClaimCalledNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                   std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
-// 229180: a kong was called. 32 bytes: the kong chair @0, the chair whose kong may be robbed @4,
-// the kong tile @8, the kind @12 (1 on a discard, 2 from a pong), option words @16 + 4k.
+// 229180: a kong was called: the kong chair, the chair whose kong may be robbed, the kong tile,
+// the kind (1 on a discard, 2 from a pong) and every chair's claim options.
 struct KongCalledNotice
 {
     static constexpr std::size_t kMinBytes = 32;
@@ -172,17 +172,16 @@ struct KongCalledNotice
     std::int32_t tile { 0 };
     std::int32_t kind { kOnDiscard };
     std::array<std::uint32_t, 4> options {};
-    static std::optional<KongCalledNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<KongCalledNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                  std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
 // 229185 (pong), 229190 (chow), 229195 (kong on a discard), 229197 (concealed kong), 229199
-// (kong from a pong): the claimant's 64-byte claim body (MeldBody) echoed, with the replacement
-// tile @40 and its wall position @44 for the kongs. Pongs and chows need 32 bytes (chair @12,
-// source chair @16, the claimed tile @20, the hand tiles @24, @28), kongs 48 (the fourth tile
-// @32, the replacement @40: a face, 200 for another chair, -1 none; its wall position @44,
-// read only when there is a replacement).
+// (kong from a pong): the claimant's 64-byte claim body (MeldBody) echoed: the chair, the source
+// chair, the claimed tile and the hand tiles; a kong adds the fourth tile, the replacement (a
+// face, 200 for another chair, -1 none) and its wall position, read only when there is a
+// replacement.
 struct MeldNotice
 {
     static constexpr std::size_t kMinMeldBytes = 32;
@@ -190,14 +189,14 @@ struct MeldNotice
     MJMeldRecord meld;
     std::int32_t wall_position { -1 };
     // `message_id` says which of the five messages the bytes are.
-    static std::optional<MeldNotice> Parse(int message_id, WireView bytes, const MessageLimits& limits,
-                                           std::string& refusal);
+    static std::optional<MeldNotice> Parse(int message_id, platform::ByteReader bytes,
+                                           const MessageLimits& limits, std::string& refusal);
     std::vector<std::uint8_t> Encode(int message_id) const;
 };
 bool IsKongNotice(int message_id);
 
-// 229210: a flower was replaced. 28 bytes: chair @12, the flower @16, the replacement @20 (200 for
-// another chair, -1 none), its wall position @24 (read only when there is a replacement).
+// 229210: a flower was replaced: the chair, the flower, the replacement (200 for another chair,
+// -1 none) and its wall position, read only when there is a replacement.
 struct FlowerNotice
 {
     static constexpr std::size_t kMinBytes = 28;
@@ -205,18 +204,18 @@ struct FlowerNotice
     std::int32_t flower { 0 };
     std::int32_t replacement { kWireNoTile };
     std::int32_t wall_position { -1 };
-    static std::optional<FlowerNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<FlowerNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                              std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };
 
-// 229500: a player's status changed. 20 bytes: user id @12, status @16 (player_status).
+// 229500: a player's status changed: the user and the status (player_status).
 struct PlayerStatusNotice
 {
     static constexpr std::size_t kMinBytes = 20;
     std::int32_t user_id { 0 };
     std::int32_t status { 0 };
-    static std::optional<PlayerStatusNotice> Parse(WireView bytes, const MessageLimits& limits,
+    static std::optional<PlayerStatusNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                                    std::string& refusal);
     std::vector<std::uint8_t> Encode() const;
 };

@@ -1,13 +1,16 @@
 #pragma once
 // The mahjong game messages between the table client and the game server: the ids of the
-// server's notifications and of the client's requests, the reply codes, the ranges the values of
-// a message must keep, and the little-endian readers and writers every layout goes through. The
-// layouts themselves are in GameMessageBodies.h (requests and their replies) and
+// server's notifications and of the client's requests, the reply codes and the ranges the values
+// of a message must keep. Every layout is read through platform::ByteReader and written through
+// platform::ByteWriter. The layouts themselves are in GameMessageBodies.h (requests and their replies) and
 // GameMessageNotices.h (notifications); both sides of the wire use them, so every offset is
 // written once.
 //
-// Values that arrive from the other side are read only through WireView, which answers only for
-// bytes it holds, and are checked against MessageLimits before anything uses them.
+// Values that arrive from the other side are read only through a ByteReader, which answers only
+// for bytes it holds, and are checked against MessageLimits before anything uses them.
+
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -104,38 +107,5 @@ enum class TileRule
 bool IsValidChair(std::int32_t chair, const MessageLimits& limits);
 bool IsValidTile(std::int32_t tile, TileRule rule);
 bool IsValidWallPosition(std::int32_t position, const MessageLimits& limits);
-
-// Read-only view of a message's bytes. Reads past the end answer 0; callers check has() (or the
-// message's minimum length) first, so that never happens to a value that is used.
-class WireView
-{
-public:
-    WireView() = default;
-    explicit WireView(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
-
-    std::size_t size() const { return m_bytes.size(); }
-    bool has(std::size_t offset, std::size_t count) const
-    {
-        return offset <= m_bytes.size() && count <= m_bytes.size() - offset;
-    }
-    std::int32_t i32(std::size_t offset) const;
-    std::span<const std::uint8_t> bytes() const { return m_bytes; }
-
-private:
-    std::span<const std::uint8_t> m_bytes;
-};
-
-// Growing little-endian writer for messages whose size is known only when they are built.
-class WireWriter
-{
-public:
-    explicit WireWriter(std::size_t size) : m_bytes(size, 0) {}
-    // Writes at `offset`, growing the message (zero-filled) when it is shorter.
-    void put_i32(std::size_t offset, std::int32_t value);
-    std::vector<std::uint8_t> take() { return std::move(m_bytes); }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-};
 
 } // namespace table

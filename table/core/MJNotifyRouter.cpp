@@ -14,7 +14,7 @@ RouteResult parse_and_handle(int message_id, std::span<const std::uint8_t> paylo
                              Handle handle)
 {
     std::string refusal;
-    auto notice = parse(WireView(payload), refusal);
+    auto notice = parse(platform::ByteReader(payload), refusal);
     if (!notice) {
         LogRefusedNotice(message_id, payload.size(), refusal);
         return RouteResult::Refused;
@@ -29,7 +29,10 @@ RouteResult route(int message_id, std::span<const std::uint8_t> payload, const M
 {
     return parse_and_handle(
         message_id, payload,
-        [&](WireView bytes, std::string& refusal) { return Notice::Parse(bytes, limits, refusal); }, handle);
+        [&](platform::ByteReader bytes, std::string& refusal) {
+            return Notice::Parse(bytes, limits, refusal);
+        },
+        handle);
 }
 
 } // namespace
@@ -46,7 +49,7 @@ RouteResult RouteMahjongNotice(int message_id, std::span<const std::uint8_t> pay
     const auto meld = [&](auto handle) {
         return parse_and_handle(
             message_id, payload,
-            [&](WireView bytes, std::string& refusal) {
+            [&](platform::ByteReader bytes, std::string& refusal) {
                 return MeldNotice::Parse(message_id, bytes, limits, refusal);
             },
             handle);

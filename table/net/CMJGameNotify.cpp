@@ -159,7 +159,7 @@ void CMJGameNotify::OnTableClosed(std::span<const std::uint8_t> data)
 {
     std::string refusal;
     const std::optional<TableClosedNotice> notice =
-        TableClosedNotice::Parse(WireView(data), CurrentMessageLimits(m_host), refusal);
+        TableClosedNotice::Parse(platform::ByteReader(data), CurrentMessageLimits(m_host), refusal);
     if (!notice) {
         LogRefusedNotice(game_notice::kTableClosed, data.size(), refusal);
         return;

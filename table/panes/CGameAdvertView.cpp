@@ -3,9 +3,9 @@
 #include "client/CGameApp.h"
 #include "client/SystemColors.h"
 #include "client/controls/CGameListCtrl.h"
-#include "client/core/FixedRecord.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
+#include "rules/LogicRecords.h"
 #include "table/CMJGameApp.h"
 #include "table/TableSkin.h"
 #include "table/core/CMJTableConfig.h"
@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace table {
 
@@ -211,7 +214,6 @@ void CGameAdvertView::TakeGameDataScores()
     const rules::SeatInfoRecord* data = config ? config->GetTableInfo() : nullptr;
     if (!data)
         return;
-    static_assert(offsetof(rules::SeatInfoRecord, lastScoreChanges) == kGameDataScoresAt);
     for (std::size_t c = 0; c < kChairs; ++c) {
         m_scores.last_points[c] = data->lastScoreChanges[c];
         m_scores.total_points[c] = data->scoreTotals[c];
@@ -267,13 +269,19 @@ void CGameAdvertView::OnGameEntered(platform::Message& message)
 
 void CGameAdvertView::UpdateScores(std::span<const std::uint8_t> result)
 {
-    if (result.size() < kResultSilverAt + 4 * kChairs) {
+    // The hand's changes stand in the base part of the result record, which opens it.
+    using rules::GameResultRecord;
+    constexpr std::size_t kChangesEnd = offsetof(GameResultRecord, silverChanges) + 4 * kChairs;
+    static_assert(offsetof(rules::QuliResultRecord, mj.card.base) == 0);
+    if (result.size() < kChangesEnd) {
         net::Nkb_Log("score pane: result of %zu bytes refused", result.size());
         return;
     }
+    GameResultRecord base {};
+    std::memcpy(&base, result.data(), std::min(result.size(), sizeof base));
     for (std::size_t c = 0; c < kChairs; ++c) {
-        const std::int32_t points = client::ReadInt32At(result, kResultPointsAt + 4 * c);
-        const std::int32_t silver = client::ReadInt32At(result, kResultSilverAt + 4 * c);
+        const std::int32_t points = base.scoreChanges[c];
+        const std::int32_t silver = base.silverChanges[c];
         m_scores.last_points[c] = points;
         m_scores.total_points[c] += points;
         m_scores.last_silver[c] = silver;

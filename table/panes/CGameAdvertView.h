@@ -46,10 +46,6 @@ public:
     static constexpr int kScoreTimer = 15;
     static constexpr int kScoreShowMs = 5000;
     static constexpr std::uint32_t kListColour = 0xA4DF5E; // COLORREF
-    // Offsets of the result record and of the game-data block.
-    static constexpr std::size_t kResultPointsAt = 288;
-    static constexpr std::size_t kResultSilverAt = 320;
-    static constexpr std::size_t kGameDataScoresAt = 5012;
     static constexpr int kModeAdvert = 0;
     static constexpr int kModeScores = 1;
 

@@ -234,8 +234,8 @@ bool CMJTableBase::MeldFromBody(int message_id, const MeldBody& body, TileId rep
             bytes[kReplacementAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (8 * i));
     }
     std::string refusal;
-    const auto notice = MeldNotice::Parse(message_id, WireView(std::span<const std::uint8_t>(bytes)),
-                                          GetMessageLimits(), refusal);
+    const auto notice = MeldNotice::Parse(
+        message_id, platform::ByteReader(std::span<const std::uint8_t>(bytes)), GetMessageLimits(), refusal);
     if (!notice) {
         engine::WriteDailyLog("错误的游戏数据,%s", refusal.c_str());
         return false;

@@ -12,6 +12,7 @@
 //
 // Owned by the application for the whole process. GUI thread only.
 
+#include "rules/LogicRecords.h"
 #include "table/core/AutoPlayDecision.h"
 #include "table/core/ClockHandSteps.h"
 #include "table/core/GameMessageBodies.h"
@@ -36,19 +37,16 @@ namespace wait_kind {
 constexpr int kWin = 4; // a win waits for the claim window to close
 } // namespace wait_kind
 
-// The previous hand's result as the result panel draws it: the 2164-byte record and the four
-// 172-byte entries that follow it.
+// The previous hand's result as the result panel draws it: the result record and the entries of
+// the four chairs that follow it (zero where the server sent fewer).
 struct StoredResult
 {
-    static constexpr std::size_t kRecordBytes = 2164;
-    static constexpr std::size_t kEntryBytes = 172;
     static constexpr std::size_t kEntries = 4;
-    static constexpr std::size_t kBytes = kRecordBytes + kEntries * kEntryBytes;
-    std::array<std::uint8_t, kBytes> bytes {};
+    rules::QuliResultRecord record {};
+    std::array<rules::SeatResultBlock, kEntries> entries {};
 
-    // A 32-bit little-endian value at `offset` (0 outside the block).
-    std::int32_t Int(std::size_t offset) const;
-    std::int32_t EntryInt(int chair, std::size_t offset) const;
+    // The entry of a chair (an empty one for a chair that is none).
+    const rules::SeatResultBlock& Entry(int chair) const;
     // The '|'-separated fan name `index` of the record's text (bounded, empty when missing).
     std::string FanName(int index) const;
 };

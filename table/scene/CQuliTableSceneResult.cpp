@@ -21,7 +21,7 @@
 #include "table/core/TextFormat.h"
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 
 namespace table {
 
@@ -44,37 +44,12 @@ constexpr std::int32_t kImageSoundEnter = 29011;
 constexpr int kSoundHoverEngineCode = 91;
 constexpr int kSoundHoverEndEngineCode = 92;
 
-// Result record offsets (bytes).
-constexpr std::size_t kFlagsAt = 0;
-constexpr std::size_t kDealerAt = 16;
-constexpr std::size_t kPointsAt = 288;
-constexpr std::size_t kSilverAt = 320;
-constexpr std::size_t kWonAt = 660;
-constexpr std::size_t kDiscarderAt = 676;
-constexpr std::size_t kWinTileAt = 684;
-constexpr std::size_t kPaysAllAt = 696;
-constexpr std::size_t kWinnersAt = 700;
-constexpr std::size_t kReadyAt = 704;
-constexpr std::size_t kFinalCountAt = 832;
-constexpr std::size_t kFinalTilesAt = 848;
-constexpr std::size_t kFinalTilesPerChair = 32;
-constexpr std::size_t kFanNamesAt = 1360;
-constexpr std::size_t kFanNamesEnd = 1360 + 256;
-constexpr std::size_t kMeldsAt = 1652;
-constexpr std::size_t kMeldGroups = 4;
-constexpr std::size_t kMeldGroupInts = 7;
-constexpr std::size_t kConcealedKongsAt = 2100;
+constexpr std::size_t kFinalTilesPerChair = std::size(rules::QuliResultRecord {}.handIds[0]);
+constexpr std::size_t kFanNamesRoom = sizeof(rules::QuliResultRecord {}.fanNames);
+constexpr std::size_t kMeldGroups = std::size(rules::QuliResultRecord {}.melds[0]);
+constexpr int kFans = static_cast<int>(std::size(rules::SeatResultBlock {}.counters));
+// The result kind of a drawn hand.
 constexpr std::int32_t kDrawnHandFlag = 2;
-// Entry offsets.
-constexpr std::size_t kFansAt = 12;
-constexpr int kFans = 32;
-constexpr std::size_t kFanTotalAt = 140;
-constexpr std::size_t kOpenKongAt = 144;
-constexpr std::size_t kAddedKongAt = 148;
-constexpr std::size_t kConcealedKongAt = 152;
-// Saved game data of a reconnect.
-constexpr std::size_t kSavedNoResultAt = 5076;
-constexpr std::size_t kSavedResultAt = 5080;
 
 // Result panel layout.
 constexpr int kTileWidth = 26;
@@ -129,40 +104,31 @@ Rows rows_for(int winners)
 
 // ---- The stored result ----
 
-std::int32_t StoredResult::Int(std::size_t offset) const
+const rules::SeatResultBlock& StoredResult::Entry(int chair) const
 {
-    if (offset > bytes.size() || bytes.size() - offset < 4)
-        return 0;
-    const std::uint32_t v = static_cast<std::uint32_t>(bytes[offset]) |
-                            static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-                            static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
-                            static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
-    return static_cast<std::int32_t>(v);
-}
-
-std::int32_t StoredResult::EntryInt(int chair, std::size_t offset) const
-{
-    if (chair < 0 || chair >= static_cast<int>(kEntries) || offset >= kEntryBytes)
-        return 0;
-    return Int(kRecordBytes + static_cast<std::size_t>(chair) * kEntryBytes + offset);
+    static const rules::SeatResultBlock kNone {};
+    if (chair < 0 || chair >= static_cast<int>(kEntries))
+        return kNone;
+    return entries[static_cast<std::size_t>(chair)];
 }
 
 std::string StoredResult::FanName(int index) const
 {
     if (index < 0 || index >= kFans)
         return {};
-    std::size_t at = kFanNamesAt;
+    const char* names = record.fanNames;
+    std::size_t at = 0;
     for (int k = 0; k < index; ++k) {
-        while (at < kFanNamesEnd && bytes[at] != 0 && bytes[at] != '|')
+        while (at < kFanNamesRoom && names[at] != 0 && names[at] != '|')
             ++at;
-        if (at >= kFanNamesEnd || bytes[at] != '|')
+        if (at >= kFanNamesRoom || names[at] != '|')
             return {};
         ++at;
     }
     std::size_t end = at;
-    while (end < kFanNamesEnd && bytes[end] != 0 && bytes[end] != '|')
+    while (end < kFanNamesRoom && names[end] != 0 && names[end] != '|')
         ++end;
-    return std::string(reinterpret_cast<const char*>(bytes.data() + at), end - at);
+    return std::string(names + at, end - at);
 }
 
 // ---- Buttons and bars ----
@@ -389,16 +355,12 @@ void CQuliTableScene::store_result()
     const rules::QuliResultRecord* record = config.GetResult();
     if (!record)
         return;
-    static_assert(sizeof(rules::QuliResultRecord) == StoredResult::kRecordBytes);
-    static_assert(sizeof(rules::SeatResultBlock) == StoredResult::kEntryBytes);
-    m_result.bytes.fill(0);
-    std::memcpy(m_result.bytes.data(), record, StoredResult::kRecordBytes);
+    m_result = StoredResult {};
+    m_result.record = *record;
     const int entries = std::clamp(config.GetResultEntryCount(), 0, static_cast<int>(StoredResult::kEntries));
     for (int i = 0; i < entries; ++i)
         if (const rules::SeatResultBlock* entry = config.GetResultEntry(i))
-            std::memcpy(m_result.bytes.data() + StoredResult::kRecordBytes +
-                            static_cast<std::size_t>(i) * StoredResult::kEntryBytes,
-                        entry, StoredResult::kEntryBytes);
+            m_result.entries[static_cast<std::size_t>(i)] = *entry;
     take_concealed_kongs();
 }
 
@@ -407,7 +369,7 @@ void CQuliTableScene::take_concealed_kongs()
     for (int chair = 0; chair < kSeats; ++chair)
         for (int k = 0; k < 4; ++k)
             m_concealed_kongs[static_cast<std::size_t>(chair)][static_cast<std::size_t>(k)] =
-                m_result.Int(kConcealedKongsAt + static_cast<std::size_t>(chair * 16 + k * 4));
+                m_result.record.concealedKongTiles[chair][k];
 }
 
 void CQuliTableScene::hide_result_panel()
@@ -477,11 +439,11 @@ void CQuliTableScene::DrawResultPanel()
     canvas.Picture(0, 0, "结算", GetFrameRect(m_result_panel, 0));
     canvas.SetFont(kResultFont, kFontWeight, kFace);
     canvas.SetColour(kWhite);
-    const Rows rows = rows_for(m_result.Int(kWinnersAt));
+    const Rows rows = rows_for(m_result.record.mj.winners);
     const int chairs = std::clamp(GetChairCount(), 0, kSeats);
     int row_y = rows.first;
     for (int chair = 0; chair < chairs; ++chair) {
-        if (m_result.Int(kWonAt + 4 * static_cast<std::size_t>(chair)) > 0) {
+        if (m_result.record.mj.winnerFlags[chair] > 0) {
             draw_winner_row(canvas, chair, row_y);
             row_y += rows.step;
         }
@@ -514,18 +476,17 @@ void CQuliTableScene::draw_result_tile(ResultPanelCanvas& canvas, int x, int y, 
 // with its fourth tile face up on top.
 void CQuliTableScene::draw_winner_row(ResultPanelCanvas& canvas, int chair, int row_y) const
 {
-    const StoredResult& r = m_result;
-    const std::size_t c = static_cast<std::size_t>(chair);
-    const TileId win_tile = r.Int(kWinTileAt);
+    const rules::QuliResultRecord& r = m_result.record;
+    const TileId win_tile = r.mj.tile;
     canvas.SetColour(kWhite);
     canvas.Text(30, row_y + 10, Host().GetSeatName(chair));
     if (win_tile != kNoTile && win_tile >= 0)
         draw_result_tile(canvas, kTilesRight, row_y, win_tile, false);
     std::vector<TileId> tiles;
-    const int count = std::clamp(r.Int(kFinalCountAt + 4 * c), 0, static_cast<int>(kFinalTilesPerChair));
+    const int count = std::clamp(r.handCounts[chair], 0, static_cast<int>(kFinalTilesPerChair));
     bool skipped = false;
     for (int k = 0; k < count; ++k) {
-        const TileId t = r.Int(kFinalTilesAt + (c * kFinalTilesPerChair + static_cast<std::size_t>(k)) * 4);
+        const TileId t = r.handIds[chair][k];
         if (t < 0 || t >= GetTileTotal())
             continue;
         if (!skipped && t == win_tile) {
@@ -544,10 +505,9 @@ void CQuliTableScene::draw_winner_row(ResultPanelCanvas& canvas, int chair, int 
     tx -= kGroupGap;
     const int seat = ChairToSeat(chair);
     for (std::size_t g = 0; g < kMeldGroups; ++g) {
-        const std::size_t base = kMeldsAt + (c * kMeldGroups + g) * kMeldGroupInts * 4;
+        const auto& tiles_of_group = r.melds[chair][g].tiles;
         std::array<TileId, 4> group {};
-        for (std::size_t k = 0; k < 4; ++k)
-            group[k] = r.Int(base + 4 * k);
+        std::copy(std::begin(tiles_of_group), std::end(tiles_of_group), group.begin());
         if (group[0] < 0 && group[1] < 0 && group[2] < 0)
             continue;
         const int left = tx - 2 * kTileWidth;
@@ -565,23 +525,24 @@ void CQuliTableScene::draw_winner_row(ResultPanelCanvas& canvas, int chair, int 
 // and the winner's icon.
 void CQuliTableScene::draw_result_column(ResultPanelCanvas& canvas, int chair) const
 {
-    const StoredResult& r = m_result;
-    const std::size_t c = static_cast<std::size_t>(chair);
+    const rules::QuliResultRecord& r = m_result.record;
+    const rules::GameResultRecord& base = r.mj.card.base;
+    const rules::SeatResultBlock& entry = m_result.Entry(chair);
     const int x = kColumnX + kColumnStep * chair;
-    const bool won = r.Int(kWonAt + 4 * c) > 0;
-    const bool drawn = r.Int(kFlagsAt) == kDrawnHandFlag;
-    const int discarder = r.Int(kDiscarderAt);
-    const std::int32_t pays_all = r.Int(kPaysAllAt);
+    const bool won = r.mj.winnerFlags[chair] > 0;
+    const bool drawn = base.kind == kDrawnHandFlag;
+    const int discarder = r.mj.source;
+    const std::int32_t pays_all = r.mj.payerUserId;
     const int own = Host().IsLookOn() ? -1 : OwnChair();
     const std::string name = Host().GetSeatName(chair);
     canvas.SetColour(chair == own ? kOwnColour : kWhite);
-    canvas.Text(x, kNameY, chair == r.Int(kDealerAt) ? FormatText("%s(庄)", name.c_str()) : name);
+    canvas.Text(x, kNameY, chair == base.banker ? FormatText("%s(庄)", name.c_str()) : name);
     canvas.SetColour(kWhite);
     std::string status;
     if (won)
         status = discarder == -1 ? "自摸" : "胡";
     if (drawn)
-        status = r.Int(kReadyAt + 4 * c) > 0 ? "听牌" : "流局";
+        status = r.mj.variantZeros[chair] > 0 ? "听牌" : "流局";
     const CMJSeatPainter* painter = const_cast<CQuliTableScene*>(this)->Services().GetSeatPainter();
     const std::int32_t user = painter ? painter->Seat(ChairToSeat(chair)).user_id : 0;
     if (pays_all != 0 && user == pays_all)
@@ -593,27 +554,29 @@ void CQuliTableScene::draw_result_column(ResultPanelCanvas& canvas, int chair) c
     if (won) {
         int fy = kFanY;
         for (int f = 0; f < kFans; ++f) {
-            const std::int32_t v = r.EntryInt(chair, kFansAt + 4 * static_cast<std::size_t>(f));
+            const std::int32_t v = entry.counters[f];
             if (v == 0)
                 continue;
-            const std::string fan = r.FanName(f);
+            const std::string fan = m_result.FanName(f);
             canvas.Text(x, fy,
                         v > 0 ? FormatText("%s %d分", fan.c_str(), v)
                               : FormatText("%s ×%d", fan.c_str(), v == INT32_MIN ? INT32_MAX : -v));
             fy += kFanStep;
         }
-        if (const std::int32_t total = r.EntryInt(chair, kFanTotalAt); total > 0)
+        if (const std::int32_t total = entry.fanTotal; total > 0)
             canvas.Text(x, fy, FormatText("总计 %d分", total));
     }
-    const std::array<std::pair<std::size_t, const char*>, 3> kongs {
-        { { kOpenKongAt, "明杠 %d分" }, { kAddedKongAt, "补杠 %d分" }, { kConcealedKongAt, "暗杠 %d分" } }
+    const std::array<std::pair<std::int32_t, const char*>, 3> kongs {
+        { { entry.exposedKongScore, "明杠 %d分" },
+          { entry.addedKongScore, "补杠 %d分" },
+          { entry.concealedKongScore, "暗杠 %d分" } }
     };
     const std::array<int, 3> kong_y { kOpenKongY, kAddedKongY, kConcealedKongY };
     for (std::size_t k = 0; k < kongs.size(); ++k)
-        if (const std::int32_t v = r.EntryInt(chair, kongs[k].first); v != 0)
+        if (const std::int32_t v = kongs[k].first; v != 0)
             canvas.Text(x, kong_y[k], FormatText(kongs[k].second, v));
-    canvas.Text(x, kHandPointsY, FormatText("共计 %d分", r.Int(kPointsAt + 4 * c)));
-    canvas.Text(x, kSilverY, FormatText("%d两", r.Int(kSilverAt + 4 * c)));
+    canvas.Text(x, kHandPointsY, FormatText("共计 %d分", base.scoreChanges[chair]));
+    canvas.Text(x, kSilverY, FormatText("%d两", base.silverChanges[chair]));
     if (won) {
         const bool self = discarder == -1;
         const engine::FrameRect icon { self ? m_self_drawn_icon : m_win_icon,      0,           0,
@@ -710,13 +673,11 @@ int CQuliTableScene::OnButton(std::int32_t code, const engine::EventData& data, 
 void CQuliTableScene::after_restore_clear()
 {
     if (auto* config = dynamic_cast<CQuliTableConfig*>(&GetTableConfig())) {
-        const auto block = config->GameDataBytes();
-        const auto flag = WireView(std::span<const std::uint8_t>(block)).i32(kSavedNoResultAt);
-        m_no_previous_result = flag != 0 ? 1 : 0;
-        if (block.size() >= kSavedResultAt + StoredResult::kBytes) {
-            std::memcpy(m_result.bytes.data(), block.data() + kSavedResultAt, StoredResult::kBytes);
-            take_concealed_kongs();
-        }
+        const rules::SeatInfoRecord& data = config->GameData();
+        m_no_previous_result = data.firstResultFlag != 0 ? 1 : 0;
+        m_result.record = data.keptResult;
+        std::copy(std::begin(data.keptSeats), std::end(data.keptSeats), m_result.entries.begin());
+        take_concealed_kongs();
     }
 }
 

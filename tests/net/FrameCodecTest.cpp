@@ -1,12 +1,14 @@
 #include "NetTestSupport.h"
 #include "net/CNkbBuffer.h"
-#include "net/NkbBytes.h"
 #include "net/NkbConnection.h"
 #include "net/NkbFrame.h"
 #include "net/NkbFrameReceiver.h"
 #include "net/NkbFrameWriter.h"
 #include "net/NkbMessageCodec.h"
 #include "net/NkbReassembly.h"
+
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -39,7 +41,7 @@ std::vector<Frame> split_frames(const std::vector<std::uint8_t>& stream)
     std::size_t at = 0;
     while (at + 4 <= stream.size()) {
         Frame f;
-        f.L = Nkb_GetLe32s(stream.data() + at);
+        f.L = platform::LoadLe32s(stream.data() + at);
         f.header = Nkb_ReadFrameHeader(stream.data() + at);
         f.bytes.assign(stream.begin() + at, stream.begin() + at + f.L + 4);
         f.chunk.assign(f.bytes.begin() + 60, f.bytes.end());
@@ -125,8 +127,8 @@ TEST(FrameCodec, EmptyPayloadMessageGoldenBytes)
     auto expected = golden;
     std::uint32_t crc =
         static_cast<std::uint32_t>(crc32(0L, golden.data(), static_cast<uInt>(golden.size())));
-    Nkb_PutLe32(expected.data() + 12, 1);
-    Nkb_PutLe32(expected.data() + 16, crc);
+    platform::StoreLe32(expected.data() + 12, 1);
+    platform::StoreLe32(expected.data() + 16, crc);
     EXPECT_EQ(with_crc, expected);
 }
 
@@ -173,7 +175,7 @@ TEST(FrameCodec, LargePayloadsAreCutIntoFragments)
                           with_crc ? crc32(0L, zeroed.data(), static_cast<uInt>(zeroed.size())) : 0u);
                 // Every reserved header word is zero.
                 for (std::size_t at : { 20u, 24u, 40u, 48u, 52u })
-                    EXPECT_EQ(Nkb_GetLe32(f.bytes.data() + at), 0u) << at;
+                    EXPECT_EQ(platform::LoadLe32(f.bytes.data() + at), 0u) << at;
                 joined.insert(joined.end(), f.chunk.begin(), f.chunk.end());
             }
             // The joined chunks are the two step headers and the serialised message.
@@ -292,7 +294,7 @@ TEST(FrameCodec, AnEmptyPayloadDecodesToANullPayload)
 
     // A record length beyond the bytes decoded fails and leaves both outputs null.
     auto bytes = contents(joined);
-    Nkb_PutLe32(bytes.data() + 24 + 4 + 40 + 24, 5);
+    platform::StoreLe32(bytes.data() + 24 + 4 + 40 + 24, 5);
     EXPECT_EQ(Nkb_DecodeMessage(bytes.data(), bytes.size(), block, record, nullptr, 0, 0, 0, 4000), 0);
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(record, nullptr);
@@ -381,7 +383,7 @@ TEST(FrameCodec, LengthFieldsOutOfRangeFailAtOnceAndStay)
         Collected got;
         auto receiver = make_receiver(got);
         std::uint8_t field[5];
-        Nkb_PutLe32(field, static_cast<std::uint32_t>(L));
+        platform::StoreLe32(field, static_cast<std::uint32_t>(L));
         field[4] = 0;
         EXPECT_FALSE(receiver->Feed(field, 5)) << L;
         EXPECT_EQ(receiver->Connection().receive_buffer.GetSize(), 5u);

@@ -1,7 +1,9 @@
 #include "NetTestSupport.h"
 #include "net/CNkbBuffer.h"
 #include "net/CNkbPacketFilter.h"
-#include "net/NkbBytes.h"
+
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -95,7 +97,7 @@ TEST(CNkbPacketFilter, CipherStepOfAWholeBlockInputAddsAZeroBlock)
     EXPECT_EQ(h.flags, 0x100u);
     EXPECT_EQ(h.input_length, 48u);
     EXPECT_EQ(h.output_length, 64u);
-    EXPECT_EQ(Nkb_GetLe32(b.GetData(8)) | Nkb_GetLe32(b.GetData(12)), 0u);
+    EXPECT_EQ(platform::LoadLe32(b.GetData(8)) | platform::LoadLe32(b.GetData(12)), 0u);
     for (std::size_t i = 20 + 48; i < 20 + 64; ++i)
         EXPECT_EQ(*b.GetData(i), 0) << i;
     ASSERT_EQ(filter.CipherStep(b, kDecode), 1);
@@ -134,9 +136,13 @@ TEST(CNkbPacketFilter, DecodeRefusesLengthFieldsThatDoNotMatch)
         return filter.Process(b, kDecode);
     };
     EXPECT_EQ(decode_with([](auto&) {}), 1);
-    EXPECT_EQ(decode_with([](auto& b) { Nkb_PutLe32(b.data() + 16, Nkb_GetLe32(b.data() + 16) + 1); }), 0);
-    EXPECT_EQ(decode_with([](auto& b) { Nkb_PutLe32(b.data() + 4, Nkb_GetLe32(b.data() + 16) + 1); }), 0);
-    EXPECT_EQ(decode_with([](auto& b) { Nkb_PutLe32(b.data(), 0x200); }), 0);
+    EXPECT_EQ(decode_with(
+                  [](auto& b) { platform::StoreLe32(b.data() + 16, platform::LoadLe32(b.data() + 16) + 1); }),
+              0);
+    EXPECT_EQ(decode_with(
+                  [](auto& b) { platform::StoreLe32(b.data() + 4, platform::LoadLe32(b.data() + 16) + 1); }),
+              0);
+    EXPECT_EQ(decode_with([](auto& b) { platform::StoreLe32(b.data(), 0x200); }), 0);
     EXPECT_EQ(decode_with([](auto& b) { b.resize(10); }), 0);
     EXPECT_EQ(decode_with([](auto& b) { b.pop_back(); }), 0);
 }

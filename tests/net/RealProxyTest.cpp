@@ -10,7 +10,8 @@
 #include "TestServerProcess.h"
 #include "net/CNkbSocket.h"
 #include "net/CProxyConnectSocket.h"
-#include "net/NkbBytes.h"
+
+#include "platform/ByteReader.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ void version_request_through(CProxyConnectSocket& tunnel, const nettest::KeyFile
     ASSERT_EQ(socket.Request(options, message, &reply, &timed_out, 3000, 0, 0, 1, nullptr, 0), 1);
     EXPECT_EQ(reply.MessageId(), 10);
     ASSERT_EQ(reply.length, 28u);
-    EXPECT_EQ(Nkb_GetLe32s(reply.payload.get()), 2);
+    EXPECT_EQ(platform::LoadLe32s(reply.payload.get()), 2);
     socket.Stop();
 }
 

@@ -3,9 +3,10 @@
 #include "NoticeOwner.h"
 #include "TestServerProcess.h"
 #include "net/CNkbSocket.h"
-#include "net/NkbBytes.h"
 #include "net/NkbFrameWriter.h"
 #include "platform/Clock.h"
+
+#include "platform/ByteReader.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ TEST_F(SocketWithServer, VersionRequestAndDefaultReplies)
     EXPECT_EQ(timed_out, 0);
     EXPECT_EQ(reply.MessageId(), 10);
     ASSERT_EQ(reply.length, 28u);
-    EXPECT_EQ(Nkb_GetLe32s(reply.payload.get()), 2);
-    EXPECT_EQ(Nkb_GetLe32s(reply.payload.get() + 4), 0);
+    EXPECT_EQ(platform::LoadLe32s(reply.payload.get()), 2);
+    EXPECT_EQ(platform::LoadLe32s(reply.payload.get() + 4), 0);
     ASSERT_FALSE(server.wait_for("request 1 201001 1 0", 2000).empty());
 
     NkbMsgRecord other;
@@ -308,14 +309,14 @@ TEST(CNkbSocket, WithoutCipherAndCompressionBothStepHeadersAreStillSent)
     ASSERT_EQ(socket.Request(options, message, nullptr, &timed_out, 1000, 0, 0, 1, nullptr, 0), 1);
     Bytes frame = nettest::read_exactly(client, 4 + 56 + 68);
     ASSERT_EQ(frame.size(), 128u);
-    EXPECT_EQ(Nkb_GetLe32(frame.data()), 124u);
+    EXPECT_EQ(platform::LoadLe32(frame.data()), 124u);
     const std::uint8_t* chunk = frame.data() + 60;
-    EXPECT_EQ(Nkb_GetLe32(chunk), 0u); // cipher step: not applied
-    EXPECT_EQ(Nkb_GetLe32(chunk + 16), 48u);
-    EXPECT_EQ(Nkb_GetLe32(chunk + 20), 0u); // compression step: not applied
-    EXPECT_EQ(Nkb_GetLe32(chunk + 36), 28u);
-    EXPECT_EQ(Nkb_GetLe32(chunk + 44), 201001u);   // message id at head byte 4
-    EXPECT_EQ(Nkb_GetLe32(frame.data() + 12), 1u); // CRC flag
+    EXPECT_EQ(platform::LoadLe32(chunk), 0u); // cipher step: not applied
+    EXPECT_EQ(platform::LoadLe32(chunk + 16), 48u);
+    EXPECT_EQ(platform::LoadLe32(chunk + 20), 0u); // compression step: not applied
+    EXPECT_EQ(platform::LoadLe32(chunk + 36), 28u);
+    EXPECT_EQ(platform::LoadLe32(chunk + 44), 201001u);   // message id at head byte 4
+    EXPECT_EQ(platform::LoadLe32(frame.data() + 12), 1u); // CRC flag
 }
 
 TEST_F(SocketWithServer, AWaitingOlderRequestDoesNotTakeTheWakeUpOfANewerOne)

@@ -136,13 +136,13 @@ TEST_F(LookRoundTrip, TheServerKeepsTheGrantAndTheWithdrawalAndTheOnlookerSeesAc
     const auto answers = notices(looker, table::game_notice::kLookAtHandAnswer, mark);
     ASSERT_FALSE(answers.empty());
     std::string refusal;
-    auto answer = table::LookAnswerNotice::Parse(table::WireView(answers.back().payload), {}, refusal);
+    auto answer = table::LookAnswerNotice::Parse(platform::ByteReader(answers.back().payload), {}, refusal);
     ASSERT_TRUE(answer) << refusal;
     EXPECT_EQ(answer->allowed, 1);
     EXPECT_EQ(answer->asker, kLooker);
     const auto hands = notices(looker, table::game_notice::kHandTiles, mark);
     ASSERT_FALSE(hands.empty());
-    auto hand = table::HandTilesNotice::Parse(table::WireView(hands.back().payload), {}, refusal);
+    auto hand = table::HandTilesNotice::Parse(platform::ByteReader(hands.back().payload), {}, refusal);
     ASSERT_TRUE(hand) << refusal;
     EXPECT_EQ(hand->chair, kChair);
     ASSERT_GT(hand->count, 0);
@@ -156,7 +156,7 @@ TEST_F(LookRoundTrip, TheServerKeepsTheGrantAndTheWithdrawalAndTheOnlookerSeesAc
     EXPECT_FALSE(m_server->wait_for("look-answer 1 0 301", 5000).empty());
     auto own_draw = [&] {
         for (const auto& notice : notices(looker, table::game_notice::kDrawTile, mark)) {
-            auto draw = table::DrawNotice::Parse(table::WireView(notice.payload), {}, refusal);
+            auto draw = table::DrawNotice::Parse(platform::ByteReader(notice.payload), {}, refusal);
             if (draw && draw->chair == kChair)
                 return draw;
         }
@@ -165,7 +165,7 @@ TEST_F(LookRoundTrip, TheServerKeepsTheGrantAndTheWithdrawalAndTheOnlookerSeesAc
     looker.pump(30000, [&] { return own_draw().has_value(); });
     const auto withdrawn = notices(looker, table::game_notice::kLookAtHandAnswer, mark);
     ASSERT_FALSE(withdrawn.empty());
-    answer = table::LookAnswerNotice::Parse(table::WireView(withdrawn.back().payload), {}, refusal);
+    answer = table::LookAnswerNotice::Parse(platform::ByteReader(withdrawn.back().payload), {}, refusal);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->allowed, 0);
     ASSERT_TRUE(own_draw()) << "chair 1 drew nothing the onlooker heard of";

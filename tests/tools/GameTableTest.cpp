@@ -255,7 +255,7 @@ TEST(GameTable, AnOnlookerGetsTheTableButNoFaceUntilThePlayerAllowsIt)
     EXPECT_EQ(to_onlooker.back().id, table::game_notice::kHandTiles);
     std::string refusal;
     std::optional<table::HandTilesNotice> shown =
-        table::HandTilesNotice::Parse(table::WireView(to_onlooker.back().payload), {}, refusal);
+        table::HandTilesNotice::Parse(platform::ByteReader(to_onlooker.back().payload), {}, refusal);
     ASSERT_TRUE(shown) << refusal;
     EXPECT_EQ(static_cast<std::size_t>(shown->count), player.hand.size());
     std::vector<std::int32_t> faces(shown->tiles.begin(), shown->tiles.begin() + shown->count);
@@ -270,7 +270,7 @@ TEST(GameTable, AnOnlookerGetsTheTableButNoFaceUntilThePlayerAllowsIt)
     auto last_answer = [&] {
         for (auto notice = to_onlooker.rbegin(); notice != to_onlooker.rend(); ++notice)
             if (notice->id == table::game_notice::kLookAtHandAnswer)
-                return table::LookAnswerNotice::Parse(table::WireView(notice->payload), {}, refusal);
+                return table::LookAnswerNotice::Parse(platform::ByteReader(notice->payload), {}, refusal);
         return std::optional<table::LookAnswerNotice>();
     };
     t.link_of(player).Request(table::game_request::kLookAtHandAnswer,
@@ -565,7 +565,7 @@ TEST(GameTable, AVanishedClientIsPlayedByABotAndGetsTheTableBack)
         if (session == t.session_of(onlooker) && notice.id == table::game_notice::kPlayerStatus) {
             std::string refusal;
             const std::optional<table::PlayerStatusNotice> status =
-                table::PlayerStatusNotice::Parse(table::WireView(notice.payload), {}, refusal);
+                table::PlayerStatusNotice::Parse(platform::ByteReader(notice.payload), {}, refusal);
             ASSERT_TRUE(status) << refusal;
             EXPECT_EQ(status->user_id, 501);
             statuses.push_back(status->status);

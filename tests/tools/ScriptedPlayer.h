@@ -136,7 +136,7 @@ public:
     {
         using namespace table;
         ++counts[notice.id];
-        const WireView bytes(notice.payload);
+        const platform::ByteReader bytes(notice.payload);
         std::string refusal;
         switch (notice.id) {
         case game_notice::kNewRound:

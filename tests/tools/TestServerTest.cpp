@@ -2,11 +2,12 @@
 // writer and receive path: greeting, default replies, configured replies, pushed notifications
 // and every misbehaviour on command.
 
-#include "net/NkbBytes.h"
 #include "tests/net/LoopbackPeers.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/TestServerProcess.h"
 #include "tests/tools/RawClient.h"
+
+#include "platform/ByteReader.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ TEST_F(TestServer, AnswersTheVersionRequestAndEveryOtherRequest)
     EXPECT_EQ(client.m_replies[0].serial, serial);
     EXPECT_EQ(client.m_replies[0].id, 10);
     ASSERT_EQ(client.m_replies[0].payload.size(), 28u);
-    EXPECT_EQ(Nkb_GetLe32s(client.m_replies[0].payload.data()), 2);
-    EXPECT_EQ(Nkb_GetLe32s(client.m_replies[0].payload.data() + 4), 0);
+    EXPECT_EQ(platform::LoadLe32s(client.m_replies[0].payload.data()), 2);
+    EXPECT_EQ(platform::LoadLe32s(client.m_replies[0].payload.data() + 4), 0);
 
     client.request(201180, Bytes(9000, 1)); // an id the game does not take
     ASSERT_TRUE(client.pump(3000, [&] { return client.m_replies.size() == 2; }));

@@ -1,6 +1,6 @@
 #include "tools/skingen/PictureFile.h"
 
-#include "tools/skingen/ByteOut.h"
+#include "platform/ByteWriter.h"
 
 #include "engine/pictures/PpsWriter.h"
 #include "engine/pixels/ImageRes.h"
@@ -48,43 +48,43 @@ std::string bottom_up_rows(const QImage& straight, int bytes_per_pixel)
     return rows;
 }
 
-void info_header(std::string& out, std::uint32_t size, int width, int height, int bits,
+void info_header(platform::ByteWriter& out, std::uint32_t size, int width, int height, int bits,
                  std::uint32_t compression, std::size_t image_bytes)
 {
-    Put32(out, size);
-    Put32(out, static_cast<std::uint32_t>(width));
-    Put32(out, static_cast<std::uint32_t>(height));
-    Put16(out, 1);
-    Put16(out, static_cast<unsigned>(bits));
-    Put32(out, compression);
-    Put32(out, static_cast<std::uint32_t>(image_bytes));
-    Put32(out, kResolution);
-    Put32(out, kResolution);
-    Put32(out, 0);
-    Put32(out, 0);
+    out.u32(size);
+    out.u32(static_cast<std::uint32_t>(width));
+    out.u32(static_cast<std::uint32_t>(height));
+    out.u16(1);
+    out.u16(static_cast<std::uint16_t>(bits));
+    out.u32(compression);
+    out.u32(static_cast<std::uint32_t>(image_bytes));
+    out.u32(kResolution);
+    out.u32(kResolution);
+    out.u32(0);
+    out.u32(0);
 }
 
 std::string bmp_bytes(const QImage& straight, int bits)
 {
     const std::string rows = bottom_up_rows(straight, bits / 8);
     const std::uint32_t header = bits == 32 ? kV4HeaderSize : kInfoHeaderSize;
-    std::string out;
-    out += "BM";
-    Put32(out, kFileHeaderSize + header + static_cast<std::uint32_t>(rows.size()));
-    Put32(out, 0);
-    Put32(out, kFileHeaderSize + header);
+    platform::ByteWriter out;
+    out.append(std::string_view("BM"));
+    out.u32(kFileHeaderSize + header + static_cast<std::uint32_t>(rows.size()));
+    out.u32(0);
+    out.u32(kFileHeaderSize + header);
     info_header(out, header, straight.width(), straight.height(), bits, bits == 32 ? kBitFields : 0,
                 rows.size());
     if (bits == 32) {
-        Put32(out, 0x00ff0000); // red
-        Put32(out, 0x0000ff00); // green
-        Put32(out, 0x000000ff); // blue
-        Put32(out, 0xff000000); // alpha
-        Put32(out, kSrgbColourSpace);
-        out.append(36 + 12, '\0'); // end points and gamma, unused with sRGB
+        out.u32(0x00ff0000); // red
+        out.u32(0x0000ff00); // green
+        out.u32(0x000000ff); // blue
+        out.u32(0xff000000); // alpha
+        out.u32(kSrgbColourSpace);
+        out.zeros(36 + 12); // end points and gamma, unused with sRGB
     }
-    out += rows;
-    return out;
+    out.append(rows);
+    return out.text();
 }
 
 // The average colour of the drawn neighbours of each clear pixel, over a few rings.
@@ -210,24 +210,24 @@ void WriteIco(const QImage& image, const std::string& path)
             if (qAlpha(line[x]) == 0)
                 mask[static_cast<std::size_t>(y) * mask_stride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
     }
-    std::string dib;
+    platform::ByteWriter dib;
     info_header(dib, kInfoHeaderSize, w, 2 * h, 32, 0, colour_rows.size() + mask.size());
-    dib += colour_rows;
-    dib += mask;
-    std::string out;
-    Put16(out, 0);
-    Put16(out, 1); // icon
-    Put16(out, 1); // one image
-    out.push_back(static_cast<char>(w >= 256 ? 0 : w));
-    out.push_back(static_cast<char>(h >= 256 ? 0 : h));
-    out.push_back(0); // no palette
-    out.push_back(0);
-    Put16(out, 1);  // planes
-    Put16(out, 32); // bits
-    Put32(out, static_cast<std::uint32_t>(dib.size()));
-    Put32(out, 6 + 16);
-    out += dib;
-    WriteBytes(path, out);
+    dib.append(colour_rows);
+    dib.append(mask);
+    platform::ByteWriter out;
+    out.u16(0);
+    out.u16(1); // icon
+    out.u16(1); // one image
+    out.u8(static_cast<std::uint8_t>(w >= 256 ? 0 : w));
+    out.u8(static_cast<std::uint8_t>(h >= 256 ? 0 : h));
+    out.u8(0); // no palette
+    out.u8(0);
+    out.u16(1);  // planes
+    out.u16(32); // bits
+    out.u32(static_cast<std::uint32_t>(dib.size()));
+    out.u32(6 + 16);
+    out.append(dib.bytes());
+    WriteBytes(path, out.text());
 }
 
 void WritePps(const QImage& image, int frames, const std::string& path)

@@ -1,6 +1,6 @@
 #include "tools/skingen/SoundArt.h"
 
-#include "tools/skingen/ByteOut.h"
+#include "platform/ByteWriter.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -146,22 +146,22 @@ const std::map<int, ToneSpec>& tones()
 std::string WaveBytes(const std::vector<std::int16_t>& samples, int rate)
 {
     const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    std::string out;
-    out += "RIFF";
-    Put32(out, 36 + data_bytes);
-    out += "WAVEfmt ";
-    Put32(out, 16);
-    Put16(out, 1); // PCM
-    Put16(out, 1); // mono
-    Put32(out, static_cast<std::uint32_t>(rate));
-    Put32(out, static_cast<std::uint32_t>(rate * 2));
-    Put16(out, 2);
-    Put16(out, 16);
-    out += "data";
-    Put32(out, data_bytes);
+    platform::ByteWriter out;
+    out.append(std::string_view("RIFF"));
+    out.u32(36 + data_bytes);
+    out.append(std::string_view("WAVEfmt "));
+    out.u32(16);
+    out.u16(1); // PCM
+    out.u16(1); // mono
+    out.u32(static_cast<std::uint32_t>(rate));
+    out.u32(static_cast<std::uint32_t>(rate * 2));
+    out.u16(2);
+    out.u16(16);
+    out.append(std::string_view("data"));
+    out.u32(data_bytes);
     for (std::int16_t s : samples)
-        Put16(out, static_cast<std::uint16_t>(s));
-    return out;
+        out.u16(static_cast<std::uint16_t>(s));
+    return out.text();
 }
 
 std::vector<std::int16_t> ProgramTone(int id)

@@ -1,8 +1,8 @@
 #include "tools/testserver/ClientSession.h"
 
-#include "net/NkbBytes.h"
 #include "net/NkbFrameWriter.h"
 #include "net/NkbLimits.h"
+#include "platform/ByteReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -64,7 +64,7 @@ bool ClientSession::take_greeting()
 {
     if (m_greeting_bytes.GetSize() < 4)
         return true;
-    std::uint32_t length = net::Nkb_GetLe32(m_greeting_bytes.GetData());
+    std::uint32_t length = platform::LoadLe32(m_greeting_bytes.GetData());
     if (length > kMaxGreeting)
         return false;
     if (m_greeting_bytes.GetSize() < 4 + length)

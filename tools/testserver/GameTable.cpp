@@ -3,9 +3,9 @@
 #include "tools/testserver/GameTable.h"
 
 #include "client/core/GameRequests.h"
+#include "platform/ByteWriter.h"
 #include "platform/Clock.h"
 #include "rules/RandomSource.h"
-#include "tools/testserver/RecordBytes.h"
 
 #include <algorithm>
 
@@ -273,7 +273,8 @@ std::vector<std::uint8_t> GameTable::game_data_for(int chair, bool onlooker)
         !onlooker || std::any_of(m_onlookers.begin(), m_onlookers.end(),
                                  [&](const auto& o) { return o.second.chair == chair && o.second.allowed; });
     rules::SeatInfoRecord record {};
-    m_logic->FillSeatInfo(WritableBytes(record), static_cast<int>(sizeof record), chair, shows_hand ? 0 : 1);
+    m_logic->FillSeatInfo(platform::RecordRoom(record).data(), static_cast<int>(sizeof record), chair,
+                          shows_hand ? 0 : 1);
     // Concealed kongs are faces only their owner knows.
     constexpr int kConcealedKongs = 3;
     auto& kongs = record.melds.kinds[kConcealedKongs];
@@ -286,7 +287,7 @@ std::vector<std::uint8_t> GameTable::game_data_for(int chair, bool onlooker)
         }
     }
     record.summary.bankerCanWin = shows_hand ? win_word(chair) : 0;
-    return BytesOf(record);
+    return platform::RecordBytes(record);
 }
 
 void GameTable::send_ready_marks(int session)

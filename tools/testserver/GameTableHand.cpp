@@ -3,11 +3,11 @@
 #include "tools/testserver/GameTable.h"
 
 #include "client/core/GameRequests.h"
+#include "platform/ByteWriter.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "rules/GameUtil.h"
 #include "rules/MJClaim.h"
-#include "tools/testserver/RecordBytes.h"
 
 #include <algorithm>
 #include <climits>
@@ -108,10 +108,10 @@ void GameTable::start_hand()
         const int seated = chair_of(session);
         const int chair = seated >= 0 ? seated : m_onlookers[session].chair;
         rules::BriefInfoRecord brief {};
-        m_logic->FillBriefInfo(WritableBytes(brief), static_cast<int>(sizeof brief), chair,
+        m_logic->FillBriefInfo(platform::RecordRoom(brief).data(), static_cast<int>(sizeof brief), chair,
                                seated >= 0 ? 0 : 1);
         brief.summary.bankerCanWin = seated >= 0 ? win_word(chair) : 0;
-        send(session, game_notice::kNewRound, BytesOf(brief, NewRoundNotice::kMinBytes));
+        send(session, game_notice::kNewRound, platform::RecordBytes(brief, NewRoundNotice::kMinBytes));
         if (seated >= 0)
             resync_hand(seated);
     }
@@ -831,15 +831,15 @@ void GameTable::end_hand(bool won)
     // 211030: the count, then one 52-byte entry per player: user @16, score @24, silver @28, level
     // @32, level title @36.
     constexpr std::size_t kEntryBytes = 52;
-    WireWriter update(4 + 4 * kEntryBytes);
-    update.put_i32(0, 4);
+    platform::ByteWriter update(4 + 4 * kEntryBytes);
+    update.i32_at(0, 4);
     for (int c = 0; c < 4; ++c) {
         const rules::LogicPlayer* player = m_logic->ChairPlayer(c);
         const std::size_t at = 4 + static_cast<std::size_t>(c) * kEntryBytes;
-        update.put_i32(at + 16, player->userId);
-        update.put_i32(at + 24, player->score);
-        update.put_i32(at + 28, player->deposit);
-        update.put_i32(at + 32, player->level);
+        update.i32_at(at + 16, player->userId);
+        update.i32_at(at + 24, player->score);
+        update.i32_at(at + 28, player->deposit);
+        update.i32_at(at + 32, player->level);
     }
     std::vector<std::uint8_t> entries = update.take();
     for (int c = 0; c < 4; ++c) {

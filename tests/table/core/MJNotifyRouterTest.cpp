@@ -293,15 +293,16 @@ TEST(GameMessageNotices, TableClosedReadsItsChairAndChanges)
     std::string refusal;
     const auto bytes = TableClosedNotice { 2, 1, -2, -40 }.Encode();
     ASSERT_EQ(bytes.size(), 28u);
-    const auto notice = TableClosedNotice::Parse(WireView(bytes), MessageLimits {}, refusal);
+    const auto notice = TableClosedNotice::Parse(platform::ByteReader(bytes), MessageLimits {}, refusal);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->chair, 2);
     EXPECT_EQ(notice->forced, 1);
     EXPECT_EQ(notice->score_change, -2);
     EXPECT_EQ(notice->silver_change, -40);
-    EXPECT_FALSE(TableClosedNotice::Parse(WireView(std::span(bytes).first(27)), MessageLimits {}, refusal));
+    EXPECT_FALSE(TableClosedNotice::Parse(platform::ByteReader(std::span(bytes).first(27)), MessageLimits {},
+                                          refusal));
     const auto bad_chair = TableClosedNotice { 4, 1, 0, 0 }.Encode();
-    EXPECT_FALSE(TableClosedNotice::Parse(WireView(bad_chair), MessageLimits {}, refusal));
+    EXPECT_FALSE(TableClosedNotice::Parse(platform::ByteReader(bad_chair), MessageLimits {}, refusal));
     EXPECT_NE(refusal.find('4'), std::string::npos);
 }
 

@@ -1162,7 +1162,7 @@ TEST_F(ResultStepsTest, AResultWhileThePanelIsUpReplacesIt)
     scene->ShowStartButton(0); // the next hand runs
     Result(2);
     EXPECT_EQ(scene->IsResultPanelUp(), 1);
-    EXPECT_EQ(scene->Result().Int(660 + 8), 1);
+    EXPECT_EQ(scene->Result().record.mj.winnerFlags[2], 1);
     EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 0);
 }
 

@@ -216,11 +216,10 @@ protected:
         ASSERT_TRUE(config.SetResult(bytes));
         table::ResultNotice notice;
         notice.record = bytes;
-        notice.winners = scene->Result().Int(700);
+        notice.winners = scene->Result().record.mj.winners;
         for (int c = 0; c < 4; ++c)
-            notice.won[static_cast<std::size_t>(c)] =
-                scene->Result().Int(660 + 4 * static_cast<std::size_t>(c));
-        notice.tile = scene->Result().Int(684);
+            notice.won[static_cast<std::size_t>(c)] = scene->Result().record.mj.winnerFlags[c];
+        notice.tile = scene->Result().record.mj.tile;
         scene->OnGameResult(notice);
         Run(40);
     }
