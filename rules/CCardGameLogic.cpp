@@ -13,17 +13,17 @@ CCardGameLogic::CCardGameLogic(int logicId, int roomValue, int levelFactor, int 
     : CGameLogic(logicId, roomValue, levelFactor, chairCount, optionWord, reserved, counterCap),
       m_cards(cards)
 {
-    m_cards.totalCards = std::clamp(m_cards.totalCards, 0, 4096);
-    m_cards.kindRange = std::clamp(m_cards.kindRange, 0, kChairKinds);
-    m_cards.kindRange2 = std::clamp(m_cards.kindRange2, 0, kChairKinds);
-    m_cards.leftoverCount = std::clamp(m_cards.leftoverCount, 0, 32);
-    if (m_cards.kindStride <= 0) {
-        m_cards.kindStride = 10;
+    m_cards.total_cards = std::clamp(m_cards.total_cards, 0, 4096);
+    m_cards.kind_range = std::clamp(m_cards.kind_range, 0, kChairKinds);
+    m_cards.kind_range2 = std::clamp(m_cards.kind_range2, 0, kChairKinds);
+    m_cards.leftover_count = std::clamp(m_cards.leftover_count, 0, 32);
+    if (m_cards.kind_stride <= 0) {
+        m_cards.kind_stride = 10;
     }
-    if (cards.paramTable) {
-        std::copy(cards.paramTable, cards.paramTable + 16, m_param_table.begin());
+    if (cards.param_table) {
+        std::copy(cards.param_table, cards.param_table + 16, m_param_table.begin());
     }
-    m_cards.paramTable = nullptr;
+    m_cards.param_table = nullptr;
     CCardGameLogic::Reset(1);
 }
 
@@ -45,7 +45,7 @@ int CCardGameLogic::Reset(int full)
     for (auto& bid : m_bids) {
         bid.fill(0);
     }
-    m_current_bid = m_cards.defaultBid;
+    m_current_bid = m_cards.default_bid;
     m_wall_start = 0;
     m_indicator_pos = -1;
     m_wild_card = -1;
@@ -84,22 +84,22 @@ int CCardGameLogic::FillTableInfo(std::uint8_t* out, int size, int chair, int fl
         return 0;
     }
     auto& r = *reinterpret_cast<CardInfoRecord*>(out);
-    r.totalCards = m_cards.totalCards;
-    r.copiesPerKind = m_cards.copiesPerKind;
-    r.cardParam3 = m_cards.cardParam3;
-    r.leftoverCount = m_cards.leftoverCount;
-    r.kindRange = m_cards.kindRange;
-    r.kindStride = m_cards.kindStride;
-    r.kindRange2 = m_cards.kindRange2;
-    std::copy(m_param_table.begin(), m_param_table.end(), r.paramTable);
-    r.waitSeconds = m_cards.waitSeconds;
-    r.cardParam9 = m_cards.cardParam9;
-    r.cardParam10 = m_cards.cardParam10;
-    r.maxBid = m_cards.maxBid;
-    r.minBid = m_cards.minBid;
-    r.defaultBid = m_cards.defaultBid;
-    r.firstDealChair = m_first_deal_chair;
-    r.firstPlayChair = m_first_play_chair;
+    r.total_cards = m_cards.total_cards;
+    r.copies_per_kind = m_cards.copies_per_kind;
+    r.card_param3 = m_cards.card_param3;
+    r.leftover_count = m_cards.leftover_count;
+    r.kind_range = m_cards.kind_range;
+    r.kind_stride = m_cards.kind_stride;
+    r.kind_range2 = m_cards.kind_range2;
+    std::copy(m_param_table.begin(), m_param_table.end(), r.param_table);
+    r.wait_seconds = m_cards.wait_seconds;
+    r.card_param9 = m_cards.card_param9;
+    r.card_param10 = m_cards.card_param10;
+    r.max_bid = m_cards.max_bid;
+    r.min_bid = m_cards.min_bid;
+    r.default_bid = m_cards.default_bid;
+    r.first_deal_chair = m_first_deal_chair;
+    r.first_play_chair = m_first_play_chair;
     for (int i = 0; i < 32; ++i) {
         r.leftover[i] = chair == m_banker ? m_leftover[i] : -1;
     }
@@ -109,26 +109,26 @@ int CCardGameLogic::FillTableInfo(std::uint8_t* out, int size, int chair, int fl
     if (flag == 0 && ValidChair(chair)) {
         ListHandCards(chair, r.hands[chair], 64);
     }
-    r.bidCount = m_bid_count;
+    r.bid_count = m_bid_count;
     for (int b = 0; b < kMaxBids; ++b) {
         std::copy(m_bids[b].begin(), m_bids[b].end(), r.bids[b]);
     }
-    r.currentBid = m_current_bid;
-    r.wallStart = m_wall_start;
-    r.indicatorPos = m_indicator_pos;
-    r.wildCard = m_wild_card;
-    r.pointsTotal = m_points_total;
+    r.current_bid = m_current_bid;
+    r.wall_start = m_wall_start;
+    r.indicator_pos = m_indicator_pos;
+    r.wild_card = m_wild_card;
+    r.points_total = m_points_total;
     std::copy(m_reserved_area.begin(), m_reserved_area.end(), r.reserved);
     std::copy(m_reserved_area2.begin(), m_reserved_area2.end(), r.reserved2);
-    r.reservedInt = m_reserved_int;
+    r.reserved_int = m_reserved_int;
     return 1;
 }
 
 int CCardGameLogic::AccumulateRounds(const std::uint8_t* result, int)
 {
     const auto& r = *reinterpret_cast<const CardResultRecord*>(result);
-    if (r.roundValue != 0) {
-        m_round_counter += r.roundValue;
+    if (r.round_value != 0) {
+        m_round_counter += r.round_value;
     }
     return m_round_counter;
 }
@@ -158,8 +158,8 @@ int CCardGameLogic::ShuffleWall()
 {
     std::vector<std::int32_t> ids;
     const LogicPlayer* first = ChairPlayer(0);
-    const int k = first ? first->seedA + 10 * first->seedB : 0;
-    UT_RandomPermutation(ids, m_cards.totalCards, k);
+    const int k = first ? first->seed_a + 10 * first->seed_b : 0;
+    UT_RandomPermutation(ids, m_cards.total_cards, k);
     LoadOrSaveTestWall(ids);
     return SetWall(ids);
 }
@@ -178,7 +178,7 @@ int CCardGameLogic::SetWall(const std::vector<std::int32_t>& ids)
 
 int CCardGameLogic::GetHandSize() const
 {
-    return (m_cards.totalCards - m_cards.leftoverCount) / m_chair_count;
+    return (m_cards.total_cards - m_cards.leftover_count) / m_chair_count;
 }
 
 int CCardGameLogic::Deal()
@@ -202,7 +202,7 @@ int CCardGameLogic::Deal()
             ++p;
         }
     }
-    for (int i = 0; i < m_cards.leftoverCount; ++i, ++p) {
+    for (int i = 0; i < m_cards.leftover_count; ++i, ++p) {
         m_leftover[i] = m_card_array[static_cast<std::size_t>(((p % total) + total) % total)].id;
     }
     return 1;
@@ -210,7 +210,7 @@ int CCardGameLogic::Deal()
 
 int CCardGameLogic::IsWallComplete() const
 {
-    return HasEveryKindBelow(m_cards.kindRange, m_cards.kindStride);
+    return HasEveryKindBelow(m_cards.kind_range, m_cards.kind_stride);
 }
 
 int CCardGameLogic::HasEveryKindBelow(int kindEnd, int stride) const
@@ -224,7 +224,7 @@ int CCardGameLogic::HasEveryKindBelow(int kindEnd, int stride) const
         ++counts[kind];
     }
     for (int kind = 0; kind < kindEnd && kind < kChairKinds; ++kind) {
-        if (stride > 0 && kind % stride != 0 && counts[kind] != m_cards.copiesPerKind) {
+        if (stride > 0 && kind % stride != 0 && counts[kind] != m_cards.copies_per_kind) {
             return 0;
         }
     }
@@ -437,7 +437,7 @@ int CCardGameLogic::SelectCardsByKinds(const std::int32_t* kindCounts, const std
 {
     UT_FillInvalid(out, count);
     int n = 0;
-    for (int kind = 0; kind < m_cards.kindRange; ++kind) {
+    for (int kind = 0; kind < m_cards.kind_range; ++kind) {
         if (!kindCounts[kind]) {
             continue;
         }
@@ -456,7 +456,7 @@ int CCardGameLogic::TakeCardsOfKinds(const std::int32_t* kindCounts, std::int32_
     UT_CopyMeldRecords(copy, m_card_array);
     UT_FillInvalid(out, 64);
     int n = 0;
-    for (int kind = 0; kind < m_cards.kindRange; ++kind) {
+    for (int kind = 0; kind < m_cards.kind_range; ++kind) {
         for (int i = 0; i < kindCounts[kind] && n < 64; ++i) {
             const int id = FindCardOfKind(copy, chair, kind);
             if (id < 0) {
@@ -492,27 +492,27 @@ int CCardGameLogic::FirstCardOfKind(int kind) const
 int CCardGameLogic::CountKinds(const std::int32_t* counts) const
 {
     return static_cast<int>(
-        std::count_if(counts, counts + m_cards.kindRange, [](std::int32_t c) { return c != 0; }));
+        std::count_if(counts, counts + m_cards.kind_range, [](std::int32_t c) { return c != 0; }));
 }
 
 int CCardGameLogic::CountKindsB(const std::int32_t* counts) const
 {
     return static_cast<int>(
-        std::count_if(counts, counts + m_cards.kindRange2, [](std::int32_t c) { return c != 0; }));
+        std::count_if(counts, counts + m_cards.kind_range2, [](std::int32_t c) { return c != 0; }));
 }
 
 int CCardGameLogic::SumKinds(const std::int32_t* counts) const
 {
-    return UT_Sum(counts, m_cards.kindRange);
+    return UT_Sum(counts, m_cards.kind_range);
 }
 int CCardGameLogic::SumKindsB(const std::int32_t* counts) const
 {
-    return UT_Sum(counts, m_cards.kindRange2);
+    return UT_Sum(counts, m_cards.kind_range2);
 }
 
 int CCardGameLogic::FirstKind(const std::int32_t* counts) const
 {
-    for (int k = 0; k < m_cards.kindRange; ++k) {
+    for (int k = 0; k < m_cards.kind_range; ++k) {
         if (counts[k]) {
             return k;
         }
@@ -522,7 +522,7 @@ int CCardGameLogic::FirstKind(const std::int32_t* counts) const
 
 int CCardGameLogic::FirstKindB(const std::int32_t* counts) const
 {
-    for (int k = 0; k < m_cards.kindRange2; ++k) {
+    for (int k = 0; k < m_cards.kind_range2; ++k) {
         if (counts[k]) {
             return k;
         }
@@ -596,7 +596,7 @@ int CCardGameLogic::Bid(const std::int32_t* request, int* done)
     m_bids[static_cast<std::size_t>(m_bid_count)] = { chair, pass, value, 0, 0, 0, 0 };
     ++m_bid_count;
     const bool lowestWins = m_option_word & kOptionLowestBidWins;
-    const bool ends = lowestWins ? (!pass && value <= m_cards.minBid) : (!pass && value >= m_cards.maxBid);
+    const bool ends = lowestWins ? (!pass && value <= m_cards.min_bid) : (!pass && value >= m_cards.max_bid);
     if (ends) {
         m_current_bid = value;
         m_banker = chair;
@@ -617,7 +617,7 @@ int CCardGameLogic::Bid(const std::int32_t* request, int* done)
             anyBid = true;
         }
         if (!anyBid) {
-            m_current_bid = m_cards.defaultBid;
+            m_current_bid = m_cards.default_bid;
         }
     }
     if (!*done) {
@@ -636,7 +636,7 @@ int CCardGameLogic::EndBidding()
 
 int CCardGameLogic::IsBidTimeOut(int) const
 {
-    return (Now() - m_turn_stamp) > static_cast<std::uint32_t>(m_cards.waitSeconds + 2) * 1000u ? 1 : 0;
+    return (Now() - m_turn_stamp) > static_cast<std::uint32_t>(m_cards.wait_seconds + 2) * 1000u ? 1 : 0;
 }
 
 int CCardGameLogic::CopyCounts(int, const std::int32_t* src, int, int, std::int32_t* dst)

@@ -24,11 +24,11 @@ static_assert(sizeof(CardRecord) == 28);
 
 struct CardParams
 {
-    int totalCards { 136 }, copiesPerKind { 4 }, cardParam3 { 32 }, leftoverCount { 0 }, kindRange { 49 },
-        kindStride { 10 }, kindRange2 { 49 };
-    const std::int32_t* paramTable { nullptr };
-    int waitSeconds { 20 }, cardParam9 { 0x7fffffff }, cardParam10 { 2 }, maxBid { 400 }, minBid { 0 },
-        defaultBid { 100 };
+    int total_cards { 136 }, copies_per_kind { 4 }, card_param3 { 32 }, leftover_count { 0 },
+        kind_range { 49 }, kind_stride { 10 }, kind_range2 { 49 };
+    const std::int32_t* param_table { nullptr };
+    int wait_seconds { 20 }, card_param9 { 0x7fffffff }, card_param10 { 2 }, max_bid { 400 }, min_bid { 0 },
+        default_bid { 100 };
 };
 
 constexpr int kMaxBids = 32;
@@ -65,7 +65,7 @@ public:
     virtual int MakeAutoDiscard(std::int32_t*) { return 1; }
     virtual int AssignBankerTeams();
     virtual int GetWallStartPos() { return 0; }
-    virtual int GetIndicatorPos() { return m_cards.totalCards / 2; }
+    virtual int GetIndicatorPos() { return m_cards.total_cards / 2; }
     virtual int GetWildCard() { return GetCardIdAt(m_indicator_pos); }
     virtual int PickFirstDealChair() { return UT_Random(m_chair_count); }
     virtual int PickFirstPlayChair() { return m_banker; }
@@ -108,7 +108,7 @@ public:
     virtual int TakeCardsOfKinds(const std::int32_t* kindCounts, std::int32_t* out, int chair) const;
     virtual int FindCardOfKind(std::vector<CardRecord>& cards, int chair, int kind) const;
     virtual int FirstCardOfKind(int kind) const;
-    virtual int GetCardKind(int id) const { return GetCardSuit(id) * m_cards.kindStride + GetCardValue(id); }
+    virtual int GetCardKind(int id) const { return GetCardSuit(id) * m_cards.kind_stride + GetCardValue(id); }
     virtual int CountKinds(const std::int32_t* counts) const;
     virtual int CountKindsB(const std::int32_t* counts) const;
     virtual int SumKinds(const std::int32_t* counts) const;
@@ -146,7 +146,7 @@ public:
     int WallStart() const { return m_wall_start; }
     int IndicatorPos() const { return m_indicator_pos; }
     int WildCardId() const { return m_wild_card; }
-    int TotalCards() const { return m_cards.totalCards; }
+    int TotalCards() const { return m_cards.total_cards; }
     int CurrentBid() const { return m_current_bid; }
     void SetDealFileFolder(std::string folder) { m_deal_folder = std::move(folder); }
 
@@ -155,7 +155,7 @@ protected:
     int HasEveryKindBelow(int kindEnd, int stride) const;
     CardRecord* RecordOf(int id);
     const CardRecord* RecordOf(int id) const;
-    int KindIndex(const CardRecord& card) const { return card.suit * m_cards.kindStride + card.value; }
+    int KindIndex(const CardRecord& card) const { return card.suit * m_cards.kind_stride + card.value; }
     bool ValidCountKind(int kind) const { return kind >= 0 && kind < kChairKinds; }
     std::string DealFilePath() const;
 

@@ -40,7 +40,7 @@ int CCardGameLogic::LoadOrSaveTestWall(std::vector<std::int32_t>& ids)
         return 0;
     }
     const DealFile file(DealFilePath());
-    const int total = std::min<int>(m_cards.totalCards, static_cast<int>(ids.size()));
+    const int total = std::min<int>(m_cards.total_cards, static_cast<int>(ids.size()));
     if (file.ReadInt("Card", "Made", 0) != 0) {
         const std::string text = file.ReadText("Card", "Total", kMaxTotalText);
         std::vector<std::string> pieces = gbk::split(text, '|');

@@ -31,12 +31,12 @@ std::uint32_t CGameLogic::Now() const
 
 bool CGameLogic::SeatPlayer(int chair, std::unique_ptr<LogicPlayer> player)
 {
-    if (!ValidChair(chair) || !player || m_chair_players[chair] || m_players.count(player->userId)) {
+    if (!ValidChair(chair) || !player || m_chair_players[chair] || m_players.count(player->user_id)) {
         return false;
     }
     player->onlooker = 0;
     LogicPlayer* raw = player.get();
-    m_players[player->userId] = std::move(player);
+    m_players[player->user_id] = std::move(player);
     m_chair_players[chair] = raw;
     return true;
 }
@@ -203,22 +203,22 @@ int CGameLogic::StartGame(int* outChair, const StartValues& values, int givenBas
     int silverBase = 0;
     int failure = 0;
     if (depositGame && !(m_option_word & kOptionNoDepositCheck)) {
-        silverBase = CalcSilverBase(values.startValue);
+        silverBase = CalcSilverBase(values.start_value);
         for (int c = 0; c < m_chair_count && !failure; ++c) {
-            if (m_chair_players[c]->deposit < values.minDeposit) {
+            if (m_chair_players[c]->deposit < values.min_deposit) {
                 *outChair = c;
                 failure = kStartDepositLow;
             }
         }
     }
     for (int c = 0; c < m_chair_count && !failure; ++c) {
-        if (m_chair_players[c]->score < values.minScore) {
+        if (m_chair_players[c]->score < values.min_score) {
             *outChair = c;
             failure = kStartScoreLow;
         }
     }
     for (int c = 0; c < m_chair_count && !failure; ++c) {
-        if (m_chair_players[c]->score > values.maxScore) {
+        if (m_chair_players[c]->score > values.max_score) {
             *outChair = c;
             failure = kStartScoreHigh;
         }
@@ -267,47 +267,47 @@ int CGameLogic::FillTableInfo(std::uint8_t* out, int size, int, int)
         return 0;
     }
     auto& r = *reinterpret_cast<GameInfoRecord*>(out);
-    r.roomValue = m_room_value;
-    r.levelFactor = m_level_factor;
-    r.chairCount = m_chair_count;
-    r.optionWord = static_cast<i32>(m_option_word);
-    r.counterCap = m_counter_cap;
+    r.room_value = m_room_value;
+    r.level_factor = m_level_factor;
+    r.chair_count = m_chair_count;
+    r.option_word = static_cast<i32>(m_option_word);
+    r.counter_cap = m_counter_cap;
     for (int c = 0; c < kMaxChairs; ++c) {
-        r.chairMarks[c] = m_chair_marks[c];
-        r.playerFlags[c] = m_player_flags[c];
+        r.chair_marks[c] = m_chair_marks[c];
+        r.player_flags[c] = m_player_flags[c];
         r.teams[c] = m_teams[c];
-        r.turnTime[c] = m_turn_time[c];
-        r.arrayB[c] = m_array_b[c];
-        r.arrayC[c] = m_array_c[c];
-        r.arrayD[c] = m_array_d[c];
-        r.arrayE[c] = m_array_e[c];
-        r.arrayF[c] = m_array_f[c];
-        r.chairCounters[c] = m_chair_counters[c];
+        r.turn_time[c] = m_turn_time[c];
+        r.array_b[c] = m_array_b[c];
+        r.array_c[c] = m_array_c[c];
+        r.array_d[c] = m_array_d[c];
+        r.array_e[c] = m_array_e[c];
+        r.array_f[c] = m_array_f[c];
+        r.chair_counters[c] = m_chair_counters[c];
     }
-    r.allFlag2 = m_all_flag2;
-    r.depositGame = m_deposit_game;
-    r.allFlag4000 = m_all_flag4000;
-    r.startValue = m_start.startValue;
-    r.minDeposit = m_start.minDeposit;
-    r.feeRate = m_start.feeRate;
-    r.lossCap = m_start.lossCap;
-    r.penaltyPercent = m_start.penaltyPercent;
-    r.roundCounter = m_round_counter;
-    r.gamesPlayed = m_games_played;
+    r.all_flag2 = m_all_flag2;
+    r.deposit_game = m_deposit_game;
+    r.all_flag4000 = m_all_flag4000;
+    r.start_value = m_start.start_value;
+    r.min_deposit = m_start.min_deposit;
+    r.fee_rate = m_start.fee_rate;
+    r.loss_cap = m_start.loss_cap;
+    r.penalty_percent = m_start.penalty_percent;
+    r.round_counter = m_round_counter;
+    r.games_played = m_games_played;
     r.banker = m_banker;
     for (int i = 0; i < 4; ++i) {
         r.dice[i] = m_dice[i];
     }
     r.status = static_cast<i32>(m_status);
-    r.currentChair = GetCurrentChair();
-    r.baseScore = m_base_score;
-    r.silverBase = m_silver_base;
-    r.resultKind = m_result_kind;
+    r.current_chair = GetCurrentChair();
+    r.base_score = m_base_score;
+    r.silver_base = m_silver_base;
+    r.result_kind = m_result_kind;
     if (m_current_chair >= 0 && m_time_stamp != 0) {
-        r.msSinceChairSet = static_cast<i32>(Now() - m_time_stamp);
+        r.ms_since_chair_set = static_cast<i32>(Now() - m_time_stamp);
     }
-    r.previousResultFlags = m_previous_result_flags;
-    r.anyPlayerMark1 = HasAnyPlayerMark1Bool();
+    r.previous_result_flags = m_previous_result_flags;
+    r.any_player_mark1 = HasAnyPlayerMark1Bool();
     return 1;
 }
 
@@ -331,34 +331,34 @@ int CGameLogic::FillResult(std::uint8_t* out, int x, int y)
 {
     auto& r = *reinterpret_cast<GameResultRecord*>(out);
     r.kind = m_result_kind;
-    r.chairCount = m_chair_count;
-    r.gamesPlayed = m_games_played;
+    r.chair_count = m_chair_count;
+    r.games_played = m_games_played;
     r.banker = m_banker;
     for (int c = 0; c < kMaxChairs; ++c) {
         r.teams[c] = m_teams[c];
-        r.arrayE[c] = m_array_e[c];
-        r.arrayF[c] = m_array_f[c];
+        r.array_e[c] = m_array_e[c];
+        r.array_f[c] = m_array_f[c];
     }
-    r.baseScore = m_base_score;
-    r.silverBase = m_silver_base;
+    r.base_score = m_base_score;
+    r.silver_base = m_silver_base;
     for (int c = 0; c < m_chair_count; ++c) {
         if (const LogicPlayer* p = m_chair_players[c]) {
-            r.scoresBefore[c] = p->score;
-            r.depositsBefore[c] = p->deposit;
+            r.scores_before[c] = p->score;
+            r.deposits_before[c] = p->deposit;
         }
-        r.baseTimesF[c] = m_base_score * m_array_f[c];
-        r.silverTimesF[c] = m_silver_base * m_array_f[c];
+        r.base_times_f[c] = m_base_score * m_array_f[c];
+        r.silver_times_f[c] = m_silver_base * m_array_f[c];
     }
-    AddBonusChanges(r.baseTimesF, r.silverTimesF, r.scoreChanges, r.silverChanges);
+    AddBonusChanges(r.base_times_f, r.silver_times_f, r.score_changes, r.silver_changes);
     SettleScores(out, x, y, r.deltas);
-    r.winningSide = IsOnWinningSide(out, x, y);
-    ScaleScoreChanges(out, x, r.scoreChanges, r.silverChanges);
+    r.winning_side = IsOnWinningSide(out, x, y);
+    ScaleScoreChanges(out, x, r.score_changes, r.silver_changes);
     if (m_deposit_game && m_silver_base) {
-        LimitLossesToDeposit(r.depositsBefore, r.silverChanges);
-        const int total = TakeFees(r.silverChanges, r.fees);
-        CheckSettlementBalance(r.silverChanges, r.fees, total);
+        LimitLossesToDeposit(r.deposits_before, r.silver_changes);
+        const int total = TakeFees(r.silver_changes, r.fees);
+        CheckSettlementBalance(r.silver_changes, r.fees, total);
     }
-    CalcLevels(r.scoresBefore, r.scoreChanges, r.levelsAfter);
+    CalcLevels(r.scores_before, r.score_changes, r.levels_after);
     r.flags |= CheckResultFlagsA(out, x);
     r.flags |= CheckResultFlagsB(out, x);
     return 1;
@@ -618,7 +618,7 @@ int CGameLogic::SplitShare(int receiver, int payer, int amount) const
 int CGameLogic::GetPlayerValue40(int userId) const
 {
     const auto found = m_players.find(userId);
-    return (found != m_players.end() && found->second->userId == userId) ? found->second->seedB : 0;
+    return (found != m_players.end() && found->second->user_id == userId) ? found->second->seed_b : 0;
 }
 
 int CGameLogic::IsWithinStartPeriod(int seconds) const

@@ -26,16 +26,16 @@ using ChairInts = std::array<std::int32_t, kMaxChairs>;
 struct LogicPlayer
 {
     virtual ~LogicPlayer() = default;
-    std::int32_t userId { 0 };
+    std::int32_t user_id { 0 };
     std::int32_t unused1 { 0 };
     std::int32_t unused2 { 0 };
     std::int32_t onlooker { 0 };
     std::int32_t score { 0 };
     std::int32_t deposit { 0 };
     std::int32_t level { 0 };
-    std::int32_t minutesPlayed { 0 };
-    std::int32_t seedA { 0 };
-    std::int32_t seedB { 0 };
+    std::int32_t minutes_played { 0 };
+    std::int32_t seed_a { 0 };
+    std::int32_t seed_b { 0 };
 };
 
 // Status word bits of the table (the mahjong layer adds its own).
@@ -66,16 +66,16 @@ constexpr int kStartScoreHigh = -10200;
 
 struct StartValues
 {
-    std::int32_t startValue { 0 }, minDeposit { 0 }, feeRate { 0 }, lossCap { 0 }, penaltyPercent { 0 },
-        silverThreshold { 0 }, feeMode { 0 }, fixedFee { 0 }, silverBaseCap { 0 }, timeLimit { 0 },
-        minScore { 0 }, maxScore { 0 };
+    std::int32_t start_value { 0 }, min_deposit { 0 }, fee_rate { 0 }, loss_cap { 0 }, penalty_percent { 0 },
+        silver_threshold { 0 }, fee_mode { 0 }, fixed_fee { 0 }, silver_base_cap { 0 }, time_limit { 0 },
+        min_score { 0 }, max_score { 0 };
 };
 
 struct PlayerResultRecord
 {
-    i32 userId, logicId, roomValue, chair, value, baseScore, silverBase, scoreBefore, depositBefore;
-    i32 minutesPlayed, secondsPlayed, one, zero, win, loss, draw, scoreChange, silverChange, levelAfter;
-    char levelTitle[16];
+    i32 user_id, logic_id, room_value, chair, value, base_score, silver_base, score_before, deposit_before;
+    i32 minutes_played, seconds_played, one, zero, win, loss, draw, score_change, silver_change, level_after;
+    char level_title[16];
     i32 fee;
     i32 unused[5];
 };

@@ -30,9 +30,9 @@ int CGameLogic::CalcSilverBase(int multiplier)
     }
     const int factor = GetSilverFactor(deposits, m_all_flag2 ? 0 : m_room_value);
     int result = multiplier * factor;
-    if ((m_start.feeMode == 0 || m_start.feeMode == 1) && m_start.silverBaseCap != 0 &&
-        result > m_start.silverBaseCap) {
-        result = m_start.silverBaseCap;
+    if ((m_start.fee_mode == 0 || m_start.fee_mode == 1) && m_start.silver_base_cap != 0 &&
+        result > m_start.silver_base_cap) {
+        result = m_start.silver_base_cap;
     }
     return result;
 }
@@ -62,7 +62,7 @@ int CGameLogic::FillLevelTitles(std::uint8_t* result, int, const TitleMap& title
     }
     auto& r = *reinterpret_cast<GameResultRecord*>(result);
     for (int c = 0; c < m_chair_count; ++c) {
-        const auto found = titleMap.find(static_cast<std::uint32_t>(r.levelsAfter[c]));
+        const auto found = titleMap.find(static_cast<std::uint32_t>(r.levels_after[c]));
         if (found == titleMap.end()) {
             continue;
         }
@@ -76,7 +76,7 @@ int CGameLogic::FillLevelTitles(std::uint8_t* result, int, const TitleMap& title
 
 int CGameLogic::StoreNextSilverBase(std::uint8_t* result, int, int)
 {
-    reinterpret_cast<GameResultRecord*>(result)->nextSilverBase = CalcSilverBase(m_start.startValue);
+    reinterpret_cast<GameResultRecord*>(result)->next_silver_base = CalcSilverBase(m_start.start_value);
     return 1;
 }
 
@@ -126,7 +126,7 @@ int CGameLogic::LimitLossesToDeposit(const i32* deposits, i32* changes)
 int CGameLogic::TakeFees(i32* changes, i32* fees)
 {
     int total = 0;
-    if (m_start.feeMode == 6) {
+    if (m_start.fee_mode == 6) {
         for (int c = 0; c < m_chair_count; ++c) {
             const int change = changes[c];
             if (change <= 0) {
@@ -137,11 +137,11 @@ int CGameLogic::TakeFees(i32* changes, i32* fees)
             if (change <= 100) {
                 fee = 0;
             } else if (change <= 10000) {
-                fee = m_start.feeRate * h;
+                fee = m_start.fee_rate * h;
             } else if (change <= 100000) {
-                fee = static_cast<int>(std::ceil(change * 0.00005) * m_start.feeRate * h);
+                fee = static_cast<int>(std::ceil(change * 0.00005) * m_start.fee_rate * h);
             } else {
-                fee = 5 * m_start.feeRate * h;
+                fee = 5 * m_start.fee_rate * h;
             }
             fee = std::min(fee, GetFeeCapFactor() * h);
             changes[c] -= fee;
@@ -150,14 +150,14 @@ int CGameLogic::TakeFees(i32* changes, i32* fees)
         }
         return total;
     }
-    if (m_start.feeMode == 1) {
+    if (m_start.fee_mode == 1) {
         int shortfall = 0;
         for (int c = 0; c < m_chair_count; ++c) {
             const int deposit = m_chair_players[c] ? m_chair_players[c]->deposit : 0;
-            int fee = m_start.fixedFee;
-            if (changes[c] + deposit < m_start.fixedFee) {
+            int fee = m_start.fixed_fee;
+            if (changes[c] + deposit < m_start.fixed_fee) {
                 fee = changes[c] + deposit;
-                shortfall += m_start.fixedFee - fee;
+                shortfall += m_start.fixed_fee - fee;
             }
             changes[c] -= fee;
             fees[c] += fee;
@@ -197,10 +197,10 @@ int CGameLogic::ApplyResult(const std::uint8_t* result, int)
         if (!p) {
             continue;
         }
-        p->score = r.scoresBefore[c] + r.scoreChanges[c];
-        p->level = r.levelsAfter[c];
+        p->score = r.scores_before[c] + r.score_changes[c];
+        p->level = r.levels_after[c];
         if (m_deposit_game && m_silver_base) {
-            p->deposit = std::max(r.depositsBefore[c] + r.silverChanges[c], 0);
+            p->deposit = std::max(r.deposits_before[c] + r.silver_changes[c], 0);
         }
     }
     return 1;
@@ -210,9 +210,9 @@ int CGameLogic::ApplyEmptyResult(std::uint8_t* result, int)
 {
     auto& r = *reinterpret_cast<GameResultRecord*>(result);
     for (int c = 0; c < m_chair_count; ++c) {
-        r.scoreChanges[c] = 0;
-        r.silverChanges[c] = 0;
-        r.levelsAfter[c] = m_chair_players[c] ? m_chair_players[c]->level : 0;
+        r.score_changes[c] = 0;
+        r.silver_changes[c] = 0;
+        r.levels_after[c] = m_chair_players[c] ? m_chair_players[c]->level : 0;
     }
     return 1;
 }
@@ -226,25 +226,25 @@ int CGameLogic::FillPlayerResults(const std::uint8_t* result, int, PlayerResultR
     for (int c = 0; c < m_chair_count; ++c) {
         PlayerResultRecord& e = entries[c];
         const LogicPlayer* p = m_chair_players[c];
-        e.userId = p ? p->userId : 0;
-        e.logicId = m_logic_id;
-        e.roomValue = m_room_value;
+        e.user_id = p ? p->user_id : 0;
+        e.logic_id = m_logic_id;
+        e.room_value = m_room_value;
         e.chair = c;
-        e.baseScore = m_base_score;
-        e.silverBase = m_silver_base;
-        e.scoreBefore = r.scoresBefore[c];
-        e.depositBefore = r.depositsBefore[c];
-        e.minutesPlayed = minutes;
-        e.secondsPlayed = seconds;
+        e.base_score = m_base_score;
+        e.silver_base = m_silver_base;
+        e.score_before = r.scores_before[c];
+        e.deposit_before = r.deposits_before[c];
+        e.minutes_played = minutes;
+        e.seconds_played = seconds;
         e.one = 1;
         e.zero = 0;
-        e.win = r.scoreChanges[c] > 0 ? 1 : 0;
-        e.loss = r.scoreChanges[c] < 0 ? 1 : 0;
-        e.draw = r.scoreChanges[c] == 0 ? 1 : 0;
-        e.scoreChange = r.scoreChanges[c];
-        e.silverChange = r.silverChanges[c];
-        e.levelAfter = r.levelsAfter[c];
-        std::memcpy(e.levelTitle, r.titles[c], sizeof e.levelTitle);
+        e.win = r.score_changes[c] > 0 ? 1 : 0;
+        e.loss = r.score_changes[c] < 0 ? 1 : 0;
+        e.draw = r.score_changes[c] == 0 ? 1 : 0;
+        e.score_change = r.score_changes[c];
+        e.silver_change = r.silver_changes[c];
+        e.level_after = r.levels_after[c];
+        std::memcpy(e.level_title, r.titles[c], sizeof e.level_title);
         e.fee = r.fees[c];
     }
     return m_chair_count;
@@ -252,10 +252,10 @@ int CGameLogic::FillPlayerResults(const std::uint8_t* result, int, PlayerResultR
 
 int CGameLogic::GetElapsedTime(int* seconds, int* minutes)
 {
-    if (m_start.timeLimit <= 0) {
-        m_start.timeLimit = 60000;
+    if (m_start.time_limit <= 0) {
+        m_start.time_limit = 60000;
     }
-    return UT_ElapsedTime(*m_clock, m_start_stamp, seconds, minutes, m_start.timeLimit);
+    return UT_ElapsedTime(*m_clock, m_start_stamp, seconds, minutes, m_start.time_limit);
 }
 
 int CGameLogic::AddBonusChanges(const i32* scoreBonus, const i32* silverBonus, i32* scoreChanges,
@@ -278,10 +278,10 @@ int CGameLogic::CalcPenaltyLoss(int chair, int multiplier, int* fee)
     if (deposit < -loss) {
         loss = -deposit;
     }
-    if (m_start.lossCap != 0 && -loss > m_start.lossCap) {
-        loss = -m_start.lossCap;
+    if (m_start.loss_cap != 0 && -loss > m_start.loss_cap) {
+        loss = -m_start.loss_cap;
     }
-    *fee = (m_start.penaltyPercent * loss) / -100;
+    *fee = (m_start.penalty_percent * loss) / -100;
     return loss;
 }
 
@@ -296,7 +296,7 @@ int CGameLogic::FillAllPlayers(i32* out, const TitleMap& titleMap)
     for (int c = 0; c < m_chair_count; ++c) {
         i32* entry = out + 5 + 13 * c;
         const LogicPlayer* p = m_chair_players[c];
-        entry[0] = p ? p->userId : 0;
+        entry[0] = p ? p->user_id : 0;
         entry[1] = c;
         entry[2] = p ? p->score : 0;
         entry[3] = p ? p->deposit : 0;
@@ -310,12 +310,12 @@ int CGameLogic::FillAllPlayers(i32* out, const TitleMap& titleMap)
 
 int CGameLogic::IsSilverThresholdReached(const std::uint8_t* result, int) const
 {
-    if (!(m_option_word & kOptionSilverThreshold) || m_start.silverThreshold == 0) {
+    if (!(m_option_word & kOptionSilverThreshold) || m_start.silver_threshold == 0) {
         return 0;
     }
     const auto& r = *reinterpret_cast<const GameResultRecord*>(result);
     for (int c = 0; c < m_chair_count; ++c) {
-        if (r.silverChanges[c] >= m_start.silverThreshold) {
+        if (r.silver_changes[c] >= m_start.silver_threshold) {
             return 1;
         }
     }
@@ -343,7 +343,7 @@ int CGameLogic::FillGameOver(const std::uint8_t* result, int x, int, int value, 
     header[2] = value;
     header[4] = (IsNotDepositGame() ? 1 : 0) | (IsSilverThresholdReached(result, x) ? 2 : 0);
     for (int c = 0; c < m_chair_count; ++c) {
-        entries[c].logicId = m_logic_id;
+        entries[c].logic_id = m_logic_id;
         entries[c].value = value;
     }
     FillPlayerResults(result, x, entries);
@@ -354,7 +354,7 @@ int CGameLogic::AddPlayTime(const PlayerResultRecord* entries)
 {
     for (int c = 0; c < m_chair_count; ++c) {
         if (LogicPlayer* p = m_chair_players[c]) {
-            p->minutesPlayed += entries[c].minutesPlayed;
+            p->minutes_played += entries[c].minutes_played;
         }
     }
     return 1;

@@ -62,7 +62,7 @@ int CMJGameLogic::CalcDrawStart()
     if (hand == 13 || hand == 16) {
         m_head_count = m_chair_count * hand + 1;
     }
-    m_next_draw_pos = m_cards.totalCards > 0 ? (m_head_count + m_wall_start) % m_cards.totalCards : 0;
+    m_next_draw_pos = m_cards.total_cards > 0 ? (m_head_count + m_wall_start) % m_cards.total_cards : 0;
     return 1;
 }
 
@@ -92,13 +92,13 @@ int CMJGameLogic::PickFirstBanker()
 int CMJGameLogic::PickNextBanker(const std::uint8_t* result, int x)
 {
     UpdateBankerStreak(result, x);
-    return reinterpret_cast<const MJResultRecord*>(result)->nextBanker;
+    return reinterpret_cast<const MJResultRecord*>(result)->next_banker;
 }
 
 int CMJGameLogic::UpdateBankerStreak(const std::uint8_t* result, int)
 {
     m_banker_streak =
-        reinterpret_cast<const MJResultRecord*>(result)->nextBanker == m_banker ? m_banker_streak + 1 : 1;
+        reinterpret_cast<const MJResultRecord*>(result)->next_banker == m_banker ? m_banker_streak + 1 : 1;
     return m_banker_streak;
 }
 
@@ -115,7 +115,7 @@ int CMJGameLogic::MakeAutoDiscard(std::int32_t* request)
 
 int CMJGameLogic::GetWallStartPos()
 {
-    const int total = m_cards.totalCards;
+    const int total = m_cards.total_cards;
     if (total <= 0) {
         return 0;
     }
@@ -126,10 +126,10 @@ int CMJGameLogic::GetWallStartPos()
 
 int CMJGameLogic::GetIndicatorPos()
 {
-    if (!(m_option_word & kRuleWilds) || m_cards.totalCards <= 0) {
+    if (!(m_option_word & kRuleWilds) || m_cards.total_cards <= 0) {
         return -1;
     }
-    const int total = m_cards.totalCards;
+    const int total = m_cards.total_cards;
     return ((m_wall_start + total - 2 * (m_dice[0] + m_dice[1])) % total + total) % total;
 }
 
@@ -329,7 +329,7 @@ MJTileCounts CMJGameLogic::HandCounts(int chair) const
 int CMJGameLogic::IsTurnTimeOut(int, std::uint32_t* elapsed) const
 {
     *elapsed = Now() - m_turn_stamp;
-    return *elapsed > static_cast<std::uint32_t>(m_mj.turnSeconds) * 1000u + 2000u ? 1 : 0;
+    return *elapsed > static_cast<std::uint32_t>(m_mj.turn_seconds) * 1000u + 2000u ? 1 : 0;
 }
 
 int CMJGameLogic::IsClaimWindowOver(int chair)
@@ -337,7 +337,7 @@ int CMJGameLogic::IsClaimWindowOver(int chair)
     if (m_status & kStatusHandOver) {
         return 0;
     }
-    if (Now() - m_discard_stamp >= static_cast<std::uint32_t>(m_mj.turnSeconds * 1000 - 500)) {
+    if (Now() - m_discard_stamp >= static_cast<std::uint32_t>(m_mj.turn_seconds * 1000 - 500)) {
         return 1;
     }
     for (int i = 0; i < m_chair_count; ++i) {
@@ -453,41 +453,41 @@ int CMJGameLogic::OnOtherDiscarded(int chair, int)
 int CMJGameLogic::FillStateSummary(std::uint8_t* out, int)
 {
     auto& s = *reinterpret_cast<StateSummary*>(out);
-    std::memcpy(s.gameKey, m_game_key, sizeof s.gameKey);
-    s.gamesPlayed = m_games_played;
-    s.silverBase = m_silver_base;
-    s.baseScore = m_base_score;
+    std::memcpy(s.game_key, m_game_key, sizeof s.game_key);
+    s.games_played = m_games_played;
+    s.silver_base = m_silver_base;
+    s.base_score = m_base_score;
     s.banker = m_banker;
-    s.bankerStreak = m_banker_streak;
-    s.currentChair = m_current_chair;
+    s.banker_streak = m_banker_streak;
+    s.current_chair = m_current_chair;
     s.status = static_cast<i32>(m_status);
     if (IsPlaying() && CanSelfDrawHu(m_banker, GetFirstHandCard(m_banker))) {
-        s.bankerCanWin = 8;
+        s.banker_can_win = 8;
     }
-    s.firstDealChair = m_first_deal_chair;
-    s.firstPlayChair = m_first_play_chair;
-    s.waitSeconds = m_cards.waitSeconds;
-    s.cardParam9 = m_cards.cardParam9;
-    s.cardParam10 = m_cards.cardParam10;
-    s.depositGame = m_deposit_game;
-    s.allFlag4000 = m_all_flag4000;
+    s.first_deal_chair = m_first_deal_chair;
+    s.first_play_chair = m_first_play_chair;
+    s.wait_seconds = m_cards.wait_seconds;
+    s.card_param9 = m_cards.card_param9;
+    s.card_param10 = m_cards.card_param10;
+    s.deposit_game = m_deposit_game;
+    s.all_flag4000 = m_all_flag4000;
     for (int i = 0; i < 4; ++i) {
         s.dice[i] = m_dice[i];
     }
-    s.anyChairMark1 = m_any_chair_mark1;
-    s.chiAllowed = (m_option_word & kRuleNoChi) ? 0 : 1;
+    s.any_chair_mark1 = m_any_chair_mark1;
+    s.chi_allowed = (m_option_word & kRuleNoChi) ? 0 : 1;
     s.rule20000000 = (m_option_word & kRuleTableBit29) ? 1 : 0;
     s.rule40000000 = (m_option_word & kRuleTableBit30) ? 1 : 0;
     s.rule80000000 = (m_option_word & kRuleTableBit31) ? 1 : 0;
-    s.wallStart = m_wall_start;
-    s.indicatorPos = m_indicator_pos;
-    s.wildCard = m_wild_card;
-    s.secondWildCard = m_second_wild_card;
-    s.indicatorTile = m_indicator_pos >= 0 ? GetCardIdAt(m_indicator_pos) : -1;
-    s.tailCounter = m_tail_counter;
-    s.nextDrawPos = m_next_draw_pos;
-    s.turnSeconds = m_mj.turnSeconds;
-    s.constantTwo = 2;
+    s.wall_start = m_wall_start;
+    s.indicator_pos = m_indicator_pos;
+    s.wild_card = m_wild_card;
+    s.second_wild_card = m_second_wild_card;
+    s.indicator_tile = m_indicator_pos >= 0 ? GetCardIdAt(m_indicator_pos) : -1;
+    s.tail_counter = m_tail_counter;
+    s.next_draw_pos = m_next_draw_pos;
+    s.turn_seconds = m_mj.turn_seconds;
+    s.constant_two = 2;
     return 1;
 }
 
@@ -513,8 +513,8 @@ int CMJGameLogic::FillMeldBlock(std::uint8_t* out, int)
             b.discards[c][i] = i < nd ? m_discards[c][static_cast<std::size_t>(i)] : -1;
             b.flowers[c][i] = i < nf ? m_flowers[c][static_cast<std::size_t>(i)] : -1;
         }
-        b.discardCounts[c] = nd;
-        b.flowerCounts[c] = nf;
+        b.discard_counts[c] = nd;
+        b.flower_counts[c] = nf;
     }
     return 1;
 }
@@ -526,32 +526,32 @@ int CMJGameLogic::FillTableInfo(std::uint8_t* out, int size, int chair, int flag
         return 0;
     }
     auto& r = *reinterpret_cast<MJInfoRecord*>(out);
-    r.turnSeconds = m_mj.turnSeconds;
-    r.claimParam = m_mj.claimParam;
-    r.huPatternWord = static_cast<i32>(m_mj.huPatternWord);
-    r.bonusOptionWord = static_cast<i32>(m_mj.bonusOptionWord);
-    r.anyChairMark1 = m_any_chair_mark1;
-    r.bankerStreak = m_banker_streak;
-    r.secondWildCard = m_second_wild_card;
-    r.headCount = m_head_count;
-    r.tailCounter = m_tail_counter;
-    r.nextDrawPos = m_next_draw_pos;
+    r.turn_seconds = m_mj.turn_seconds;
+    r.claim_param = m_mj.claim_param;
+    r.hu_pattern_word = static_cast<i32>(m_mj.hu_pattern_word);
+    r.bonus_option_word = static_cast<i32>(m_mj.bonus_option_word);
+    r.any_chair_mark1 = m_any_chair_mark1;
+    r.banker_streak = m_banker_streak;
+    r.second_wild_card = m_second_wild_card;
+    r.head_count = m_head_count;
+    r.tail_counter = m_tail_counter;
+    r.next_draw_pos = m_next_draw_pos;
     for (int c = 0; c < 4; ++c) {
-        r.claimOptions[c] = m_claim_options[c];
-        r.onlyClaimantMarks[c] = m_only_claimant_marks[c];
-        r.wildDiscards[c] = m_wild_discards[c];
+        r.claim_options[c] = m_claim_options[c];
+        r.only_claimant_marks[c] = m_only_claimant_marks[c];
+        r.wild_discards[c] = m_wild_discards[c];
         for (int d = 0; d < 4; ++d) {
-            r.pengMatrix[c * 4 + d] = m_peng_matrix[c][d];
-            r.chiMatrix[c * 4 + d] = m_chi_matrix[c][d];
-            r.kongMatrix[c * 4 + d] = m_kong_matrix[c][d];
+            r.peng_matrix[c * 4 + d] = m_peng_matrix[c][d];
+            r.chi_matrix[c * 4 + d] = m_chi_matrix[c][d];
+            r.kong_matrix[c * 4 + d] = m_kong_matrix[c][d];
         }
     }
-    r.pendingKongTile = m_pending_kong_tile;
-    r.pendingKongOwner = m_pending_kong_owner;
-    r.pendingKongSource = m_pending_kong_source;
-    r.wildDiscarder = m_wild_discarder;
-    r.wildDiscardRun = m_wild_discard_run;
-    r.kongMarker = m_kong_marker;
+    r.pending_kong_tile = m_pending_kong_tile;
+    r.pending_kong_owner = m_pending_kong_owner;
+    r.pending_kong_source = m_pending_kong_source;
+    r.wild_discarder = m_wild_discarder;
+    r.wild_discard_run = m_wild_discard_run;
+    r.kong_marker = m_kong_marker;
     FillMeldBlock(reinterpret_cast<std::uint8_t*>(&r.melds), 0);
     return 1;
 }

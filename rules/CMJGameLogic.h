@@ -90,10 +90,10 @@ constexpr int kStateFlower = 16;
 
 struct MJParams
 {
-    int turnSeconds { 10 };
-    int claimParam { 100 };
-    std::uint32_t huPatternWord { 0x3017 };
-    std::uint32_t bonusOptionWord { 0 };
+    int turn_seconds { 10 };
+    int claim_param { 100 };
+    std::uint32_t hu_pattern_word { 0x3017 };
+    std::uint32_t bonus_option_word { 0 };
 };
 
 class CMJGameLogic : public CCardGameLogic
@@ -200,7 +200,7 @@ public:
     virtual int HuSelfDrawn(int chair, int x, int tile);
     virtual int OnWildDiscarded(int chair, int tile);
     virtual int OnOtherDiscarded(int chair, int tile);
-    virtual int IsWallEmpty() const { return m_head_count + m_tail_counter >= m_cards.totalCards; }
+    virtual int IsWallEmpty() const { return m_head_count + m_tail_counter >= m_cards.total_cards; }
     virtual int IsWallEmptyB() const { return IsWallEmpty(); }
     virtual int PassesTurnAfterKong(int) { return 0; }
     virtual int GetClaimOptions(int chair, int tile, MJHuResult* huResult, int mode);
@@ -267,7 +267,7 @@ public:
     int TailCounter() const { return m_tail_counter; }
     int NextDrawPos() const { return m_next_draw_pos; }
     int BankerStreak() const { return m_banker_streak; }
-    int FirstWinner() const { return m_hu_summary.firstWinner; }
+    int FirstWinner() const { return m_hu_summary.first_winner; }
     int HuSource() const { return m_hu_summary.source; }
     const std::vector<MeldRecord>& Pengs(int chair) const { return m_pengs[Seat(chair)]; }
     const std::vector<MeldRecord>& ExposedKongs(int chair) const { return m_exposed_kongs[Seat(chair)]; }
@@ -275,7 +275,7 @@ public:
     const std::vector<MeldRecord>& AddedKongs(int chair) const { return m_added_kongs[Seat(chair)]; }
     const std::vector<std::int32_t>& Discards(int chair) const { return m_discards[Seat(chair)]; }
     int PengMatrix(int source, int claimer) const { return m_peng_matrix[Seat(source)][Seat(claimer)]; }
-    std::uint32_t HuPatternWord() const { return m_mj.huPatternWord; }
+    std::uint32_t HuPatternWord() const { return m_mj.hu_pattern_word; }
     MJTileCounts HandCounts(int chair) const;
     // The chair's counts as they were before a self-drawn tile (mode kHuSelfDrawn) came in.
     MJTileCounts HandCountsBeforeDraw(int chair, int tile, int mode) const;
@@ -283,7 +283,7 @@ public:
 
 protected:
     static int Seat(int chair) { return chair >= 0 && chair < 4 ? chair : 0; }
-    bool ValidTile(int id) const { return id >= 0 && id < m_cards.totalCards; }
+    bool ValidTile(int id) const { return id >= 0 && id < m_cards.total_cards; }
     bool ValidSeat(int chair) const { return chair >= 0 && chair < m_chair_count && chair < 4; }
     bool TilesInHand(int chair, const std::int32_t* ids, int count) const;
     bool IsDiscardOf(int source, int tile) const;
@@ -334,7 +334,7 @@ protected:
     struct HuSummary
     {
         int source { -1 };
-        int firstWinner { -1 };
+        int first_winner { -1 };
         int winners { 0 };
         int tile { -1 };
     } m_hu_summary;

@@ -37,7 +37,7 @@ bool CMJGameLogic::IsDiscardOf(int source, int tile) const
 
 bool CMJGameLogic::ClaimWindowOpen(std::uint32_t stamp) const
 {
-    return Now() - stamp < static_cast<std::uint32_t>(m_mj.turnSeconds * 1000 - 1000);
+    return Now() - stamp < static_cast<std::uint32_t>(m_mj.turn_seconds * 1000 - 1000);
 }
 
 int CMJGameLogic::SetStatusAfterPeng(int)

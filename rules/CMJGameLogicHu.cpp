@@ -13,25 +13,25 @@ int CMJGameLogic::FillResult(std::uint8_t* out, int x, int y)
 {
     auto& r = *reinterpret_cast<MJResultRecord*>(out);
     for (int c = 0; c < 4; ++c) {
-        r.exposedKongs[c] = static_cast<i32>(m_exposed_kongs[c].size());
-        r.concealedKongs[c] = static_cast<i32>(m_concealed_kongs[c].size());
-        r.addedKongs[c] = static_cast<i32>(m_added_kongs[c].size());
-        r.flowerCounts[c] = static_cast<i32>(m_flowers[c].size());
-        r.huMarkers[c] = m_hu_markers[c];
-        r.winnerFlags[c] = m_hu_markers[c] > 0 ? 1 : 0;
+        r.exposed_kongs[c] = static_cast<i32>(m_exposed_kongs[c].size());
+        r.concealed_kongs[c] = static_cast<i32>(m_concealed_kongs[c].size());
+        r.added_kongs[c] = static_cast<i32>(m_added_kongs[c].size());
+        r.flower_counts[c] = static_cast<i32>(m_flowers[c].size());
+        r.hu_markers[c] = m_hu_markers[c];
+        r.winner_flags[c] = m_hu_markers[c] > 0 ? 1 : 0;
     }
     r.source = m_hu_summary.source;
-    r.firstWinner = m_hu_summary.firstWinner;
+    r.first_winner = m_hu_summary.first_winner;
     r.tile = m_hu_summary.tile;
     r.winners = m_hu_summary.winners;
-    r.bankerStreak = m_banker_streak;
-    r.nextBanker = DecideNextBanker(out, x);
+    r.banker_streak = m_banker_streak;
+    r.next_banker = DecideNextBanker(out, x);
     return CCardGameLogic::FillResult(out, x, y);
 }
 
 int CMJGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
 {
-    if (!(m_result_kind & kResultDraw) && m_hu_summary.firstWinner >= 0) {
+    if (!(m_result_kind & kResultDraw) && m_hu_summary.first_winner >= 0) {
         SettleHu(result, x, y, deltas);
         if (m_option_word & kRuleResponsiblePayer) {
             SettleResponsiblePayer(result, x, y, deltas);
@@ -43,7 +43,7 @@ int CMJGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
 
 int CMJGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
 {
-    return (!(m_result_kind & kResultDraw) && m_hu_summary.firstWinner >= 0 && ValidSeat(m_banker) &&
+    return (!(m_result_kind & kResultDraw) && m_hu_summary.first_winner >= 0 && ValidSeat(m_banker) &&
             m_hu_markers[m_banker] > 0)
                ? 1
                : 0;
@@ -66,7 +66,7 @@ int CMJGameLogic::DecideNextBanker(const std::uint8_t*, int)
     if (m_result_kind & kResultDraw) {
         return GetNextChair(m_banker);
     }
-    if (m_hu_summary.firstWinner < 0) {
+    if (m_hu_summary.first_winner < 0) {
         return 0;
     }
     return m_hu_markers[Seat(m_banker)] > 0 ? m_banker : GetNextChair(m_banker);
@@ -210,7 +210,7 @@ void CMJGameLogic::RecordHuSummary(int tile, int source, int count)
     m_hu_summary.winners = count;
     for (int c = 0; c < m_chair_count; ++c) {
         if (m_hu_markers[c] > 0) {
-            m_hu_summary.firstWinner = c;
+            m_hu_summary.first_winner = c;
             break;
         }
     }
@@ -258,7 +258,7 @@ int CMJGameLogic::HuSelfDrawn(int chair, int, int tile)
     }
     m_hu_markers[chair] = EvaluateHu(chair, tile, &m_hu_results[chair], kHuSelfDrawn);
     if (m_hu_markers[chair] > 0) {
-        m_hu_summary.firstWinner = chair;
+        m_hu_summary.first_winner = chair;
         m_hu_summary.winners = 1;
         m_hu_summary.tile = tile;
         return 1;
@@ -290,7 +290,7 @@ MJTileCounts CMJGameLogic::HandCountsBeforeDraw(int chair, int tile, int mode) c
 int CMJGameLogic::CheckHuCounts(int chair, int tile, MJHuResult* result, int mode)
 {
     const MJTileCounts counts = HandCountsBeforeDraw(chair & kChairOfWord, tile, mode);
-    return MJ_CheckHu(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord,
+    return MJ_CheckHu(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.hu_pattern_word,
                       result, static_cast<MJHuMode>(mode));
 }
 
@@ -298,7 +298,7 @@ int CMJGameLogic::CheckHuAnyCounts(int chair, int tile, MJHuResult* result, int 
 {
     const MJTileCounts counts = HandCountsBeforeDraw(chair & kChairOfWord, tile, mode);
     return MJ_CheckHuAnyPattern(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
-                                m_mj.huPatternWord, result, static_cast<MJHuMode>(mode),
+                                m_mj.hu_pattern_word, result, static_cast<MJHuMode>(mode),
                                 GetMeldPatternState(chair & kChairOfWord));
 }
 
@@ -322,7 +322,7 @@ int CMJGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode)
     };
     for (Test test : kTests) {
         MJHuResult scratch;
-        if (test(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord, &scratch,
+        if (test(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.hu_pattern_word, &scratch,
                  static_cast<MJHuMode>(mode))) {
             consider(scratch);
         }
@@ -331,14 +331,14 @@ int CMJGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode)
     {
         MJHuResult scratch;
         if (MJ_CheckHuAllHonours(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
-                                 m_mj.huPatternWord, &scratch, static_cast<MJHuMode>(mode), allowance)) {
+                                 m_mj.hu_pattern_word, &scratch, static_cast<MJHuMode>(mode), allowance)) {
             consider(scratch);
         }
     }
     {
         MJHuResult scratch;
-        if (MJ_CheckHuAll258(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord,
-                             &scratch, static_cast<MJHuMode>(mode), allowance)) {
+        if (MJ_CheckHuAll258(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
+                             m_mj.hu_pattern_word, &scratch, static_cast<MJHuMode>(mode), allowance)) {
             consider(scratch);
         }
     }
@@ -380,11 +380,11 @@ int CMJGameLogic::CheckBonuses(int chair, int tile, MJHuResult* result, int mode
         { kBonusAllExposed, &CMJGameLogic::CheckAllExposedWin },
     };
     for (const Entry& e : kChecks) {
-        if (m_mj.huPatternWord & e.bit) {
+        if (m_mj.hu_pattern_word & e.bit) {
             (this->*e.check)(chair, tile, result, mode);
         }
     }
-    if ((m_mj.bonusOptionWord & kBonusOptionWildDiscarder) == kBonusOptionWildDiscarder &&
+    if ((m_mj.bonus_option_word & kBonusOptionWildDiscarder) == kBonusOptionWildDiscarder &&
         (result->flags[1] & kWildDiscarderArmed)) {
         CheckWildDiscarderBonus(chair, tile, result, mode);
     }
@@ -424,7 +424,7 @@ int CMJGameLogic::SettleHu(std::uint8_t*, int, int, i32*)
 
 int CMJGameLogic::SettleResponsiblePayer(std::uint8_t* result, int, int, i32* deltas)
 {
-    const int winner = m_hu_summary.firstWinner;
+    const int winner = m_hu_summary.first_winner;
     if (!ValidSeat(winner)) {
         return -1;
     }
@@ -442,7 +442,7 @@ int CMJGameLogic::SettleResponsiblePayer(std::uint8_t* result, int, int, i32* de
             }
         }
         const LogicPlayer* payer = ChairPlayer(c);
-        reinterpret_cast<MJResultRecord*>(result)->payerUserId = payer ? payer->userId : 0;
+        reinterpret_cast<MJResultRecord*>(result)->payer_user_id = payer ? payer->user_id : 0;
         return c;
     }
     return -1;
@@ -487,7 +487,7 @@ int CMJGameLogic::GetKindSuit(int kind, int useSubstitute) const
         MJ_GetWildKinds(m_wild_card, m_second_wild_card, m_option_word, &k1, &k2);
         kind = k1;
     }
-    return kind / m_cards.kindStride;
+    return kind / m_cards.kind_stride;
 }
 
 int CMJGameLogic::CountHuSuits(int, int, const MJHuResult* result, int, int useSubstitute,
@@ -496,7 +496,7 @@ int CMJGameLogic::CountHuSuits(int, int, const MJHuResult* result, int, int useS
     for (int i = 0; i < 5; ++i) {
         counts[i] = 0;
     }
-    for (int m = 0; m < result->meldCount && m < kHuMelds; ++m) {
+    for (int m = 0; m < result->meld_count && m < kHuMelds; ++m) {
         for (int kind : result->melds[m].kinds) {
             if (kind > 0) {
                 const int suit = GetKindSuit(kind, useSubstitute);
@@ -586,7 +586,7 @@ namespace {
 
 bool HasSpecialFirstMeld(const MJHuResult* result)
 {
-    if (result->meldCount <= 0) {
+    if (result->meld_count <= 0) {
         return false;
     }
     const int type = result->melds[0].type;
@@ -634,7 +634,7 @@ int CMJGameLogic::CheckAllTriplets(int chair, int, MJHuResult* result, int)
         return 0;
     }
     int pairs = 0;
-    for (int m = 0; m < result->meldCount && m < kHuMelds; ++m) {
+    for (int m = 0; m < result->meld_count && m < kHuMelds; ++m) {
         const int type = result->melds[m].type;
         if (type == kMeldPair) {
             ++pairs;
@@ -702,7 +702,7 @@ int CMJGameLogic::CheckWildsNatural(int chair, int tile, MJHuResult* result, int
     if (CheckNoWild(chair, tile, &probe, mode)) {
         return 0;
     }
-    const int first = result->meldCount > 0 ? result->melds[0].type : 0;
+    const int first = result->meld_count > 0 ? result->melds[0].type : 0;
     if (first == kMeldUnrelated || first == kMeldSevenHonours || first == kMeldAllHonours ||
         first == kMeldAll258) {
         const std::uint32_t pattern = first == kMeldUnrelated      ? kPatternUnrelated
@@ -712,7 +712,7 @@ int CMJGameLogic::CheckWildsNatural(int chair, int tile, MJHuResult* result, int
         const MJTileCounts counts = HandCountsBeforeDraw(chair, tile, mode);
         MJHuResult scratch;
         return MJ_CheckHuWildsNatural(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
-                                      m_mj.huPatternWord, &scratch, static_cast<MJHuMode>(mode) | pattern)
+                                      m_mj.hu_pattern_word, &scratch, static_cast<MJHuMode>(mode) | pattern)
                    ? Mark(result, kBonusWildsNatural)
                    : 0;
     }

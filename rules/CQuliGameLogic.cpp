@@ -19,10 +19,10 @@ CardParams GameCardParams()
 MJParams GameMJParams()
 {
     MJParams mj;
-    mj.turnSeconds = 10;
-    mj.claimParam = 100;
-    mj.huPatternWord = CQuliGameLogic::kPatternWord;
-    mj.bonusOptionWord = 0;
+    mj.turn_seconds = 10;
+    mj.claim_param = 100;
+    mj.hu_pattern_word = CQuliGameLogic::kPatternWord;
+    mj.bonus_option_word = 0;
     return mj;
 }
 
@@ -111,7 +111,7 @@ int CQuliGameLogic::CalcDrawStart()
     CMJGameLogic::CalcDrawStart();
     for (int c = 0; c < m_chair_count; ++c) {
         // Each replacement draws a new tile that may itself be a flower; the wall bounds the loop.
-        for (int guard = 0; guard < m_cards.totalCards; ++guard) {
+        for (int guard = 0; guard < m_cards.total_cards; ++guard) {
             const int flower = FindFlowerInHand(c);
             if (flower < 0) {
                 break;
@@ -125,7 +125,7 @@ int CQuliGameLogic::CalcDrawStart()
 int CQuliGameLogic::GetWallStartPos()
 {
     const int c = m_chair_count;
-    const int total = m_cards.totalCards;
+    const int total = m_cards.total_cards;
     if (total <= 0) {
         return 0;
     }
@@ -158,7 +158,7 @@ int CQuliGameLogic::GetWallStartPos()
 
 int CQuliGameLogic::PickNextFirstDealChair(const std::uint8_t* result, int)
 {
-    return reinterpret_cast<const MJResultRecord*>(result)->nextBanker;
+    return reinterpret_cast<const MJResultRecord*>(result)->next_banker;
 }
 
 int CQuliGameLogic::ShuffleWall()
@@ -197,7 +197,7 @@ int CQuliGameLogic::DecideNextBanker(const std::uint8_t*, int)
     if (m_result_kind & kResultDraw) {
         return GetNextChair(m_banker);
     }
-    return m_hu_summary.firstWinner == m_banker ? m_banker : GetNextChair(m_banker);
+    return m_hu_summary.first_winner == m_banker ? m_banker : GetNextChair(m_banker);
 }
 
 int CQuliGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
@@ -205,7 +205,7 @@ int CQuliGameLogic::IsOnWinningSide(const std::uint8_t*, int, int)
     if (m_result_kind & kResultDraw) {
         return 1;
     }
-    return (m_hu_summary.firstWinner >= 0 && m_hu_markers[Seat(m_banker)] > 0) ? 1 : 0;
+    return (m_hu_summary.first_winner >= 0 && m_hu_markers[Seat(m_banker)] > 0) ? 1 : 0;
 }
 
 int CQuliGameLogic::GetPenaltyScore(int x)
@@ -261,7 +261,7 @@ int CQuliGameLogic::IsClaimWindowOver(int chair)
     if (m_status & kStatusHandOver) {
         return 0;
     }
-    if (Now() - m_discard_stamp < static_cast<std::uint32_t>(m_mj.turnSeconds * 1000 - 500)) {
+    if (Now() - m_discard_stamp < static_cast<std::uint32_t>(m_mj.turn_seconds * 1000 - 500)) {
         for (int i = 0; i < m_chair_count; ++i) {
             if (i != chair && i != GetPrevChair(chair) && m_claim_options[i]) {
                 return 0;

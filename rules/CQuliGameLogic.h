@@ -113,7 +113,7 @@ private:
         MJRuleFlags flags { 0 };
         int chair { 0 }, tile { -1 }, mode { 0 }, target { 100 };
         int best { 0 };
-        MJHuResult bestResult;
+        MJHuResult best_result;
     };
     int SearchHu(MJTileCounts& counts, int w1, int w2, Search& s);
     int HoldClaim(const MJRequest& request, int claimKind, int stored);

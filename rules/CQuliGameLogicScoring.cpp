@@ -20,11 +20,11 @@ int CQuliGameLogic::CheckHuAnyCounts(int chair, int tile, MJHuResult* result, in
 {
     const int c = chair & kChairOfWord;
     const MJTileCounts counts = HandCountsBeforeDraw(c, tile, mode);
-    if (MJ_CheckHuSevenPairs(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord,
-                             result, static_cast<MJHuMode>(mode))) {
+    if (MJ_CheckHuSevenPairs(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
+                             m_mj.hu_pattern_word, result, static_cast<MJHuMode>(mode))) {
         return kHuFound;
     }
-    return CheckHuBest(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.huPatternWord,
+    return CheckHuBest(counts, tile, m_wild_card, m_second_wild_card, m_option_word, m_mj.hu_pattern_word,
                        result, mode, c)
                ? kHuFound
                : 0;
@@ -53,7 +53,7 @@ int CQuliGameLogic::CheckHuBest(const MJTileCounts& counts, int tile, int wild1,
     s.target = m_target_score;
     const int reached = SearchHu(copy, w1, w2, s);
     if (s.best > 0) {
-        *result = s.bestResult;
+        *result = s.best_result;
         std::fill(std::begin(result->counters), std::end(result->counters), 0);
     }
     return reached == kHuFound ? kHuFound : s.best;
@@ -67,7 +67,7 @@ int CQuliGameLogic::SearchHu(MJTileCounts& counts, int w1, int w2, Search& s)
     search.K1 = s.K1;
     search.K2 = s.K2;
     search.flags = s.flags;
-    search.wildsAsNatural = true;
+    search.wilds_as_natural = true;
     search.complete = [&](std::span<const MeldStep> path, bool havePair) {
         if (!havePair) {
             return false;
@@ -79,7 +79,7 @@ int CQuliGameLogic::SearchHu(MJTileCounts& counts, int w1, int w2, Search& s)
         const int score = CheckBonuses(s.chair, s.tile, &scored, s.mode);
         if (score > s.best) {
             s.best = score;
-            s.bestResult = scored;
+            s.best_result = scored;
         }
         return score >= s.target;
     };
@@ -99,9 +99,9 @@ int CQuliGameLogic::FindBestHu(int chair, int tile, MJHuResult* result, int mode
         MJHuResult scratch;
         const int found =
             trial == 0 ? MJ_CheckHuSevenPairs(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
-                                              m_mj.huPatternWord, &scratch, static_cast<MJHuMode>(mode))
+                                              m_mj.hu_pattern_word, &scratch, static_cast<MJHuMode>(mode))
                        : CheckHuBest(counts, tile, m_wild_card, m_second_wild_card, m_option_word,
-                                     m_mj.huPatternWord, &scratch, mode, chair);
+                                     m_mj.hu_pattern_word, &scratch, mode, chair);
         if (!found) {
             continue;
         }
@@ -133,7 +133,7 @@ int CQuliGameLogic::CheckBonuses(int chair, int tile, MJHuResult* result, int mo
         score *= 2;
         result->counters[3] += -2;
     }
-    if ((m_mj.huPatternWord & kPatternSevenPairs) && (result->flags[0] & kPatternSevenPairs)) {
+    if ((m_mj.hu_pattern_word & kPatternSevenPairs) && (result->flags[0] & kPatternSevenPairs)) {
         score *= 4;
         result->counters[4] += -4;
     }
@@ -195,7 +195,7 @@ int CQuliGameLogic::SettleExtra(std::uint8_t*, int, int, i32* deltas)
 int CQuliGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
 {
     SettleExtra(result, x, y, deltas);
-    const int winner = m_hu_summary.firstWinner;
+    const int winner = m_hu_summary.first_winner;
     if (!(m_result_kind & kResultDraw) && ValidSeat(winner)) {
         const int t = SumFanCounters(m_hu_results[winner], kHuCounters);
         if (m_result_kind & kResultSelfDrawn) {
@@ -225,7 +225,7 @@ int CQuliGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas
 
 int CQuliGameLogic::SettleResponsiblePayer(std::uint8_t* result, int, int, i32* deltas)
 {
-    const int winner = m_hu_summary.firstWinner;
+    const int winner = m_hu_summary.first_winner;
     if (!ValidSeat(winner)) {
         return -1;
     }
@@ -240,7 +240,7 @@ int CQuliGameLogic::SettleResponsiblePayer(std::uint8_t* result, int, int, i32* 
         }
     }
     const LogicPlayer* p = ChairPlayer(payer);
-    reinterpret_cast<MJResultRecord*>(result)->payerUserId = p ? p->userId : 0;
+    reinterpret_cast<MJResultRecord*>(result)->payer_user_id = p ? p->user_id : 0;
     return payer;
 }
 
@@ -249,13 +249,13 @@ int CQuliGameLogic::FillSeatResult(int chair, std::uint8_t* out, const MJHuResul
     auto& b = *reinterpret_cast<SeatResultBlock*>(out);
     b = SeatResultBlock {};
     b.chair = chair;
-    b.huWords[0] = huResult.flags[0];
-    b.huWords[1] = huResult.flags[1];
+    b.hu_words[0] = huResult.flags[0];
+    b.hu_words[1] = huResult.flags[1];
     std::copy(std::begin(huResult.counters), std::end(huResult.counters), b.counters);
-    b.fanTotal = SumFanCounters(huResult, kHuCounters);
-    b.exposedKongScore = m_exposed_kong_scores[Seat(chair)];
-    b.addedKongScore = m_added_kong_scores[Seat(chair)];
-    b.concealedKongScore = m_concealed_kong_scores[Seat(chair)];
+    b.fan_total = SumFanCounters(huResult, kHuCounters);
+    b.exposed_kong_score = m_exposed_kong_scores[Seat(chair)];
+    b.added_kong_score = m_added_kong_scores[Seat(chair)];
+    b.concealed_kong_score = m_concealed_kong_scores[Seat(chair)];
     return 1;
 }
 
@@ -264,11 +264,11 @@ int CQuliGameLogic::FillResult(std::uint8_t* out, int x, int y)
     auto& r = *reinterpret_cast<QuliResultRecord*>(out);
     for (int c = 0; c < 4; ++c) {
         const bool seated = c < m_chair_count;
-        r.handCounts[c] = seated ? CountChairCards(c) : 0;
+        r.hand_counts[c] = seated ? CountChairCards(c) : 0;
         if (seated) {
-            ListHandCards(c, r.handIds[c], 32);
+            ListHandCards(c, r.hand_ids[c], 32);
         } else {
-            UT_FillInvalid(r.handIds[c], 32);
+            UT_FillInvalid(r.hand_ids[c], 32);
         }
         MeldRecord empty;
         empty.source = 0;
@@ -302,9 +302,9 @@ int CQuliGameLogic::FillResult(std::uint8_t* out, int x, int y)
             }
         }
         for (int i = 0; i < 4; ++i) {
-            r.concealedKongTiles[c][i] = i < static_cast<int>(m_concealed_kongs[c].size())
-                                             ? m_concealed_kongs[c][static_cast<std::size_t>(i)].tiles[0]
-                                             : -1;
+            r.concealed_kong_tiles[c][i] = i < static_cast<int>(m_concealed_kongs[c].size())
+                                               ? m_concealed_kongs[c][static_cast<std::size_t>(i)].tiles[0]
+                                               : -1;
         }
     }
     std::string names;
@@ -314,11 +314,11 @@ int CQuliGameLogic::FillResult(std::uint8_t* out, int x, int y)
         }
         names.append(m_fans[i].name, strnlen(m_fans[i].name, sizeof m_fans[i].name));
     }
-    std::memset(r.fanNames, 0, sizeof r.fanNames);
-    gbk::copy_to(r.fanNames, sizeof r.fanNames, names); // cut on a character boundary
-    std::fill(std::begin(r.mj.variantZeros), std::end(r.mj.variantZeros), 0);
-    r.mj.variantChairCount = m_chair_count;
-    r.streakFactor = GetStreakFactor();
+    std::memset(r.fan_names, 0, sizeof r.fan_names);
+    gbk::copy_to(r.fan_names, sizeof r.fan_names, names); // cut on a character boundary
+    std::fill(std::begin(r.mj.variant_zeros), std::end(r.mj.variant_zeros), 0);
+    r.mj.variant_chair_count = m_chair_count;
+    r.streak_factor = GetStreakFactor();
 
     CMJGameLogic::FillResult(out, x, y);
 
@@ -328,10 +328,10 @@ int CQuliGameLogic::FillResult(std::uint8_t* out, int x, int y)
                        m_hu_results[c]);
         FillSeatResult(c, reinterpret_cast<std::uint8_t*>(&m_kept_seats[c]), m_hu_results[c]);
         const GameResultRecord& g = r.mj.card.base;
-        m_last_score_changes[c] = g.scoreChanges[c];
-        m_score_totals[c] += g.scoreChanges[c];
-        m_last_silver_changes[c] = g.silverChanges[c];
-        m_silver_totals[c] += g.silverChanges[c];
+        m_last_score_changes[c] = g.score_changes[c];
+        m_score_totals[c] += g.score_changes[c];
+        m_last_silver_changes[c] = g.silver_changes[c];
+        m_silver_totals[c] += g.silver_changes[c];
     }
     m_first_result_flag = 0;
     std::memcpy(&m_kept_result, out, sizeof m_kept_result);
@@ -350,20 +350,20 @@ int CQuliGameLogic::FillSeatInfo(std::uint8_t* out, int size, int chair, int fla
     FillStateSummary(out, 0);
     FillMeldBlock(reinterpret_cast<std::uint8_t*>(&r.melds), 0);
     for (int c = 0; c < 4; ++c) {
-        r.handCounts[c] = c < m_chair_count ? CountChairCards(c) : 0;
-        r.lastScoreChanges[c] = m_last_score_changes[c];
-        r.scoreTotals[c] = m_score_totals[c];
-        r.lastSilverChanges[c] = m_last_silver_changes[c];
-        r.silverTotals[c] = m_silver_totals[c];
+        r.hand_counts[c] = c < m_chair_count ? CountChairCards(c) : 0;
+        r.last_score_changes[c] = m_last_score_changes[c];
+        r.score_totals[c] = m_score_totals[c];
+        r.last_silver_changes[c] = m_last_silver_changes[c];
+        r.silver_totals[c] = m_silver_totals[c];
     }
-    UT_FillInvalid(r.handIds, 32);
+    UT_FillInvalid(r.hand_ids, 32);
     if (!flag && ValidSeat(chair)) {
-        ListHandCards(chair, r.handIds, 32);
+        ListHandCards(chair, r.hand_ids, 32);
     }
-    r.firstResultFlag = m_first_result_flag;
-    r.keptResult = m_kept_result;
+    r.first_result_flag = m_first_result_flag;
+    r.kept_result = m_kept_result;
     for (int c = 0; c < 4; ++c) {
-        r.keptSeats[c] = m_kept_seats[c];
+        r.kept_seats[c] = m_kept_seats[c];
     }
     return 1;
 }
@@ -379,16 +379,16 @@ int CQuliGameLogic::FillBriefInfo(std::uint8_t* out, int size, int chair, int fl
     auto& r = *reinterpret_cast<BriefInfoRecord*>(out);
     FillStateSummary(out, 0);
     for (int c = 0; c < 4; ++c) {
-        r.handCounts[c] = c < m_chair_count ? CountChairCards(c) : 0;
+        r.hand_counts[c] = c < m_chair_count ? CountChairCards(c) : 0;
         const int n = std::min<int>(static_cast<int>(m_flowers[c].size()), 36);
         for (int i = 0; i < 36; ++i) {
             r.flowers[c][i] = i < n ? m_flowers[c][static_cast<std::size_t>(i)] : -1;
         }
-        r.flowerCounts[c] = n;
+        r.flower_counts[c] = n;
     }
-    UT_FillInvalid(r.handIds, 32);
+    UT_FillInvalid(r.hand_ids, 32);
     if (!flag && ValidSeat(chair)) {
-        ListHandCards(chair, r.handIds, 32);
+        ListHandCards(chair, r.hand_ids, 32);
     }
     return 1;
 }
@@ -498,12 +498,12 @@ int CQuliGameLogic::AppendExposedMelds(int chair, MJHuResult* result, int flags)
             MJ_AddMeldKinds(result, kMeldSequence, kinds[0], kinds[1], kinds[2], 0);
         }
     }
-    for (int m = 0; m < result->meldCount && m < kHuMelds; ++m) {
+    for (int m = 0; m < result->meld_count && m < kHuMelds; ++m) {
         if (result->melds[m].type == kMeldSequence) {
             SortInts(result->melds[m].kinds, 3);
         }
     }
-    return result->meldCount;
+    return result->meld_count;
 }
 
 int CQuliGameLogic::IsSameMeld(const MJMeld& a, const MJMeld& b) const
@@ -528,7 +528,7 @@ int CQuliGameLogic::FindBestHuAnyTile(int chair, MJHuResult* out)
 {
     int best = 0;
     int seenKinds[kCountSlots] = {};
-    for (int id = 0; id < m_cards.totalCards; ++id) {
+    for (int id = 0; id < m_cards.total_cards; ++id) {
         const int kind = MJ_GetTileKind(id, m_option_word);
         if (!MJ_IsCountKind(kind) || seenKinds[kind]) {
             continue;

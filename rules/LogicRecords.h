@@ -16,48 +16,49 @@ using i32 = std::int32_t;
 // Table information of the base layer (444 bytes).
 struct GameInfoRecord
 {
-    i32 roomValue, levelFactor, chairCount, optionWord, counterCap;
-    i32 chairMarks[8], playerFlags[8];
-    i32 allFlag2, depositGame, allFlag4000;
-    i32 startValue, minDeposit, feeRate, lossCap, penaltyPercent;
+    i32 room_value, level_factor, chair_count, option_word, counter_cap;
+    i32 chair_marks[8], player_flags[8];
+    i32 all_flag2, deposit_game, all_flag4000;
+    i32 start_value, min_deposit, fee_rate, loss_cap, penalty_percent;
     i32 zero116;
-    i32 roundCounter, gamesPlayed, banker;
+    i32 round_counter, games_played, banker;
     i32 teams[8], dice[4];
-    i32 status, currentChair;
-    i32 turnTime[8], arrayB[8], arrayC[8], arrayD[8];
-    i32 baseScore, silverBase, resultKind;
-    i32 arrayE[8], arrayF[8], chairCounters[8];
-    i32 msSinceChairSet, previousResultFlags, anyPlayerMark1;
+    i32 status, current_chair;
+    i32 turn_time[8], array_b[8], array_c[8], array_d[8];
+    i32 base_score, silver_base, result_kind;
+    i32 array_e[8], array_f[8], chair_counters[8];
+    i32 ms_since_chair_set, previous_result_flags, any_player_mark1;
     i32 zero436[2];
 };
 static_assert(sizeof(GameInfoRecord) == 444);
-static_assert(offsetof(GameInfoRecord, allFlag2) == 84 && offsetof(GameInfoRecord, roundCounter) == 120);
-static_assert(offsetof(GameInfoRecord, dice) == 164 && offsetof(GameInfoRecord, turnTime) == 188);
-static_assert(offsetof(GameInfoRecord, baseScore) == 316 && offsetof(GameInfoRecord, msSinceChairSet) == 424);
+static_assert(offsetof(GameInfoRecord, all_flag2) == 84 && offsetof(GameInfoRecord, round_counter) == 120);
+static_assert(offsetof(GameInfoRecord, dice) == 164 && offsetof(GameInfoRecord, turn_time) == 188);
+static_assert(offsetof(GameInfoRecord, base_score) == 316 &&
+              offsetof(GameInfoRecord, ms_since_chair_set) == 424);
 
 // Table information of the card layer (5764 bytes).
 struct CardInfoRecord
 {
     GameInfoRecord base;
-    i32 totalCards, copiesPerKind, cardParam3, leftoverCount, kindRange, kindStride, kindRange2;
-    i32 paramTable[16];
-    i32 waitSeconds, cardParam9, cardParam10, maxBid, minBid, defaultBid;
-    i32 firstDealChair, firstPlayChair;
+    i32 total_cards, copies_per_kind, card_param3, leftover_count, kind_range, kind_stride, kind_range2;
+    i32 param_table[16];
+    i32 wait_seconds, card_param9, card_param10, max_bid, min_bid, default_bid;
+    i32 first_deal_chair, first_play_chair;
     i32 leftover[32];
     i32 hands[8][64];
-    i32 bidCount;
+    i32 bid_count;
     i32 bids[32][7];
-    i32 currentBid, wallStart, indicatorPos, wildCard, pointsTotal;
+    i32 current_bid, wall_start, indicator_pos, wild_card, points_total;
     i32 reserved[512];
     i32 reserved2[8];
-    i32 reservedInt;
+    i32 reserved_int;
     i32 zero5748[4];
 };
 static_assert(sizeof(CardInfoRecord) == 5764);
-static_assert(offsetof(CardInfoRecord, paramTable) == 472 && offsetof(CardInfoRecord, waitSeconds) == 536);
+static_assert(offsetof(CardInfoRecord, param_table) == 472 && offsetof(CardInfoRecord, wait_seconds) == 536);
 static_assert(offsetof(CardInfoRecord, leftover) == 568 && offsetof(CardInfoRecord, hands) == 696);
-static_assert(offsetof(CardInfoRecord, bidCount) == 2744 && offsetof(CardInfoRecord, currentBid) == 3644);
-static_assert(offsetof(CardInfoRecord, reserved) == 3664 && offsetof(CardInfoRecord, reservedInt) == 5744);
+static_assert(offsetof(CardInfoRecord, bid_count) == 2744 && offsetof(CardInfoRecord, current_bid) == 3644);
+static_assert(offsetof(CardInfoRecord, reserved) == 3664 && offsetof(CardInfoRecord, reserved_int) == 5744);
 
 struct MeldRecord
 {
@@ -76,74 +77,77 @@ struct MeldBlock
         i32 counts[4];
     } kinds[5];
     i32 discards[4][36];
-    i32 discardCounts[4];
+    i32 discard_counts[4];
     i32 flowers[4][36];
-    i32 flowerCounts[4];
+    i32 flower_counts[4];
 };
 static_assert(sizeof(MeldBlock::Kind) == 688 && sizeof(MeldBlock) == 4624);
-static_assert(offsetof(MeldBlock, discards) == 3440 && offsetof(MeldBlock, discardCounts) == 4016);
-static_assert(offsetof(MeldBlock, flowers) == 4032 && offsetof(MeldBlock, flowerCounts) == 4608);
+static_assert(offsetof(MeldBlock, discards) == 3440 && offsetof(MeldBlock, discard_counts) == 4016);
+static_assert(offsetof(MeldBlock, flowers) == 4032 && offsetof(MeldBlock, flower_counts) == 4608);
 
 // Table information of the mahjong layer (10716 bytes).
 struct MJInfoRecord
 {
     CardInfoRecord card;
-    i32 turnSeconds, claimParam, huPatternWord, bonusOptionWord, two[2];
-    i32 anyChairMark1, bankerStreak, secondWildCard, headCount, tailCounter, nextDrawPos;
-    i32 claimOptions[4], onlyClaimantMarks[4];
-    i32 pendingKongTile, pendingKongOwner, pendingKongSource;
-    i32 wildDiscards[4];
-    i32 wildDiscarder, wildDiscardRun, kongMarker;
-    i32 pengMatrix[16], chiMatrix[16], kongMatrix[16];
+    i32 turn_seconds, claim_param, hu_pattern_word, bonus_option_word, two[2];
+    i32 any_chair_mark1, banker_streak, second_wild_card, head_count, tail_counter, next_draw_pos;
+    i32 claim_options[4], only_claimant_marks[4];
+    i32 pending_kong_tile, pending_kong_owner, pending_kong_source;
+    i32 wild_discards[4];
+    i32 wild_discarder, wild_discard_run, kong_marker;
+    i32 peng_matrix[16], chi_matrix[16], kong_matrix[16];
     MeldBlock melds;
     i32 zero10700[4];
 };
 static_assert(sizeof(MJInfoRecord) == 10716);
-static_assert(offsetof(MJInfoRecord, anyChairMark1) == 5788 && offsetof(MJInfoRecord, claimOptions) == 5812);
-static_assert(offsetof(MJInfoRecord, pendingKongTile) == 5844 && offsetof(MJInfoRecord, pengMatrix) == 5884);
+static_assert(offsetof(MJInfoRecord, any_chair_mark1) == 5788 &&
+              offsetof(MJInfoRecord, claim_options) == 5812);
+static_assert(offsetof(MJInfoRecord, pending_kong_tile) == 5844 &&
+              offsetof(MJInfoRecord, peng_matrix) == 5884);
 static_assert(offsetof(MJInfoRecord, melds) == 6076);
 
 // State summary (49 ints, 196 bytes).
 struct StateSummary
 {
-    char gameKey[32];
-    i32 gamesPlayed, silverBase, baseScore, banker, bankerStreak, currentChair, status, bankerCanWin;
-    i32 firstDealChair, firstPlayChair, waitSeconds, cardParam9, cardParam10, depositGame, allFlag4000;
+    char game_key[32];
+    i32 games_played, silver_base, base_score, banker, banker_streak, current_chair, status, banker_can_win;
+    i32 first_deal_chair, first_play_chair, wait_seconds, card_param9, card_param10, deposit_game,
+        all_flag4000;
     i32 dice[4];
-    i32 anyChairMark1, chiAllowed, rule20000000, rule40000000, rule80000000;
-    i32 wallStart, indicatorPos, wildCard, secondWildCard, indicatorTile, tailCounter, nextDrawPos;
-    i32 turnSeconds, constantTwo;
+    i32 any_chair_mark1, chi_allowed, rule20000000, rule40000000, rule80000000;
+    i32 wall_start, indicator_pos, wild_card, second_wild_card, indicator_tile, tail_counter, next_draw_pos;
+    i32 turn_seconds, constant_two;
     i32 untouched[8];
 };
 static_assert(sizeof(StateSummary) == 196);
-static_assert(offsetof(StateSummary, gamesPlayed) == 32 && offsetof(StateSummary, status) == 56);
-static_assert(offsetof(StateSummary, waitSeconds) == 72 && offsetof(StateSummary, dice) == 92);
-static_assert(offsetof(StateSummary, anyChairMark1) == 108 && offsetof(StateSummary, wallStart) == 128);
-static_assert(offsetof(StateSummary, indicatorTile) == 144 && offsetof(StateSummary, constantTwo) == 160);
+static_assert(offsetof(StateSummary, games_played) == 32 && offsetof(StateSummary, status) == 56);
+static_assert(offsetof(StateSummary, wait_seconds) == 72 && offsetof(StateSummary, dice) == 92);
+static_assert(offsetof(StateSummary, any_chair_mark1) == 108 && offsetof(StateSummary, wall_start) == 128);
+static_assert(offsetof(StateSummary, indicator_tile) == 144 && offsetof(StateSummary, constant_two) == 160);
 
 // Game result of the base layer (560 bytes).
 struct GameResultRecord
 {
-    i32 kind, flags, chairCount, gamesPlayed, banker;
+    i32 kind, flags, chair_count, games_played, banker;
     i32 teams[8];
-    i32 winningSide;
-    i32 deltas[8], arrayE[8], arrayF[8];
-    i32 baseScore, silverBase;
-    i32 scoresBefore[8], depositsBefore[8], baseTimesF[8], silverTimesF[8];
-    i32 scoreChanges[8], silverChanges[8], fees[8], levelsAfter[8];
+    i32 winning_side;
+    i32 deltas[8], array_e[8], array_f[8];
+    i32 base_score, silver_base;
+    i32 scores_before[8], deposits_before[8], base_times_f[8], silver_times_f[8];
+    i32 score_changes[8], silver_changes[8], fees[8], levels_after[8];
     char titles[8][16];
-    i32 nextSilverBase;
+    i32 next_silver_base;
     i32 unused[3];
 };
 static_assert(sizeof(GameResultRecord) == 560);
-static_assert(offsetof(GameResultRecord, deltas) == 56 && offsetof(GameResultRecord, baseScore) == 152);
-static_assert(offsetof(GameResultRecord, scoreChanges) == 288 && offsetof(GameResultRecord, titles) == 416);
-static_assert(offsetof(GameResultRecord, nextSilverBase) == 544);
+static_assert(offsetof(GameResultRecord, deltas) == 56 && offsetof(GameResultRecord, base_score) == 152);
+static_assert(offsetof(GameResultRecord, score_changes) == 288 && offsetof(GameResultRecord, titles) == 416);
+static_assert(offsetof(GameResultRecord, next_silver_base) == 544);
 
 struct CardResultRecord
 {
     GameResultRecord base;
-    i32 roundValue;
+    i32 round_value;
     i32 unused[4];
 };
 static_assert(sizeof(CardResultRecord) == 580);
@@ -151,45 +155,45 @@ static_assert(sizeof(CardResultRecord) == 580);
 struct MJResultRecord
 {
     CardResultRecord card;
-    i32 exposedKongs[4], concealedKongs[4], addedKongs[4], flowerCounts[4];
-    i32 huMarkers[4], winnerFlags[4];
-    i32 source, firstWinner, tile, bankerStreak, nextBanker, payerUserId, winners;
-    i32 variantZeros[4]; // 704: written 0 by the variant
+    i32 exposed_kongs[4], concealed_kongs[4], added_kongs[4], flower_counts[4];
+    i32 hu_markers[4], winner_flags[4];
+    i32 source, first_winner, tile, banker_streak, next_banker, payer_user_id, winners;
+    i32 variant_zeros[4]; // 704: written 0 by the variant
     i32 unused720;
-    i32 variantChairCount; // 724
+    i32 variant_chair_count; // 724
     i32 unused728[26];
 };
 static_assert(sizeof(MJResultRecord) == 832);
-static_assert(offsetof(MJResultRecord, huMarkers) == 644 && offsetof(MJResultRecord, source) == 676);
-static_assert(offsetof(MJResultRecord, nextBanker) == 692 && offsetof(MJResultRecord, winners) == 700);
-static_assert(offsetof(MJResultRecord, variantChairCount) == 724);
+static_assert(offsetof(MJResultRecord, hu_markers) == 644 && offsetof(MJResultRecord, source) == 676);
+static_assert(offsetof(MJResultRecord, next_banker) == 692 && offsetof(MJResultRecord, winners) == 700);
+static_assert(offsetof(MJResultRecord, variant_chair_count) == 724);
 
 // The variant's result record (2164 bytes), followed by one SeatResultBlock per chair.
 struct QuliResultRecord
 {
     MJResultRecord mj;
-    i32 handCounts[4];
-    i32 handIds[4][32];
-    char fanNames[256];
-    i32 streakFactor;
+    i32 hand_counts[4];
+    i32 hand_ids[4][32];
+    char fan_names[256];
+    i32 streak_factor;
     i32 unused1620[8];
     MeldRecord melds[4][4];
-    i32 concealedKongTiles[4][4];
+    i32 concealed_kong_tiles[4][4];
 };
 static_assert(sizeof(QuliResultRecord) == 2164);
-static_assert(offsetof(QuliResultRecord, handIds) == 848 && offsetof(QuliResultRecord, fanNames) == 1360);
-static_assert(offsetof(QuliResultRecord, streakFactor) == 1616 && offsetof(QuliResultRecord, melds) == 1652);
-static_assert(offsetof(QuliResultRecord, concealedKongTiles) == 2100);
+static_assert(offsetof(QuliResultRecord, hand_ids) == 848 && offsetof(QuliResultRecord, fan_names) == 1360);
+static_assert(offsetof(QuliResultRecord, streak_factor) == 1616 && offsetof(QuliResultRecord, melds) == 1652);
+static_assert(offsetof(QuliResultRecord, concealed_kong_tiles) == 2100);
 
 struct SeatResultBlock
 {
     i32 chair;
-    i32 huWords[2];
+    i32 hu_words[2];
     i32 counters[32];
-    i32 fanTotal, exposedKongScore, addedKongScore, concealedKongScore;
+    i32 fan_total, exposed_kong_score, added_kong_score, concealed_kong_score;
     i32 zero[4];
 };
-static_assert(sizeof(SeatResultBlock) == 172 && offsetof(SeatResultBlock, fanTotal) == 140);
+static_assert(sizeof(SeatResultBlock) == 172 && offsetof(SeatResultBlock, fan_total) == 140);
 
 // Seat information (7932 bytes): the client's game-data block.
 struct SeatInfoRecord
@@ -197,34 +201,34 @@ struct SeatInfoRecord
     StateSummary summary;
     MeldBlock melds;
     i32 unused4820[8];
-    i32 handCounts[4];
-    i32 handIds[32];
+    i32 hand_counts[4];
+    i32 hand_ids[32];
     i32 unused4996[4];
-    i32 lastScoreChanges[4], scoreTotals[4], lastSilverChanges[4], silverTotals[4];
-    i32 firstResultFlag;
-    QuliResultRecord keptResult;
-    SeatResultBlock keptSeats[4];
+    i32 last_score_changes[4], score_totals[4], last_silver_changes[4], silver_totals[4];
+    i32 first_result_flag;
+    QuliResultRecord kept_result;
+    SeatResultBlock kept_seats[4];
 };
 static_assert(sizeof(SeatInfoRecord) == 7932);
-static_assert(offsetof(SeatInfoRecord, melds) == 196 && offsetof(SeatInfoRecord, handCounts) == 4852);
-static_assert(offsetof(SeatInfoRecord, handIds) == 4868 &&
-              offsetof(SeatInfoRecord, lastScoreChanges) == 5012);
-static_assert(offsetof(SeatInfoRecord, firstResultFlag) == 5076 &&
-              offsetof(SeatInfoRecord, keptResult) == 5080);
-static_assert(offsetof(SeatInfoRecord, keptSeats) == 7244);
+static_assert(offsetof(SeatInfoRecord, melds) == 196 && offsetof(SeatInfoRecord, hand_counts) == 4852);
+static_assert(offsetof(SeatInfoRecord, hand_ids) == 4868 &&
+              offsetof(SeatInfoRecord, last_score_changes) == 5012);
+static_assert(offsetof(SeatInfoRecord, first_result_flag) == 5076 &&
+              offsetof(SeatInfoRecord, kept_result) == 5080);
+static_assert(offsetof(SeatInfoRecord, kept_seats) == 7244);
 
 // Brief information (948 bytes): the 932-byte new-round record and 16 zero bytes.
 struct BriefInfoRecord
 {
     StateSummary summary;
-    i32 handCounts[4];
-    i32 handIds[32];
+    i32 hand_counts[4];
+    i32 hand_ids[32];
     i32 flowers[4][36];
-    i32 flowerCounts[4];
+    i32 flower_counts[4];
     i32 zero[4];
 };
 static_assert(sizeof(BriefInfoRecord) == 948);
-static_assert(offsetof(BriefInfoRecord, handIds) == 212 && offsetof(BriefInfoRecord, flowers) == 340);
-static_assert(offsetof(BriefInfoRecord, flowerCounts) == 916);
+static_assert(offsetof(BriefInfoRecord, hand_ids) == 212 && offsetof(BriefInfoRecord, flowers) == 340);
+static_assert(offsetof(BriefInfoRecord, flower_counts) == 916);
 
 } // namespace rules

@@ -26,10 +26,10 @@ bool IsHonour(MJTileKind kind, MJTileKind K1, MJTileKind K2, MJRuleFlags flags)
 
 MJMeld* NextMeld(MJHuResult* result)
 {
-    if (result->meldCount < 0 || result->meldCount >= kHuMelds) {
+    if (result->meld_count < 0 || result->meld_count >= kHuMelds) {
         return nullptr;
     }
-    MJMeld* meld = &result->melds[result->meldCount];
+    MJMeld* meld = &result->melds[result->meld_count];
     *meld = MJMeld {};
     return meld;
 }
@@ -378,7 +378,7 @@ int MJ_AddMeld(MJHuResult* result, int type, MJTileKind kind, int spent1, int sp
 {
     MJMeld* meld = NextMeld(result);
     if (!meld) {
-        return result->meldCount;
+        return result->meld_count;
     }
     const int n = spent1 + spent2;
     auto wild = [&]() { return -MJ_TakeWildKind(&spent1, &spent2, K1, K2); };
@@ -422,21 +422,21 @@ int MJ_AddMeld(MJHuResult* result, int type, MJTileKind kind, int spent1, int sp
     default:
         break;
     }
-    return ++result->meldCount;
+    return ++result->meld_count;
 }
 
 int MJ_AddWildMeld(MJHuResult* result, int type, int spent1, int spent2, MJTileKind K1, MJTileKind K2)
 {
     MJMeld* meld = NextMeld(result);
     if (!meld) {
-        return result->meldCount;
+        return result->meld_count;
     }
     meld->type = type;
     const int places = type == kMeldPair ? 2 : 3;
     for (int i = 0; i < places; ++i) {
         meld->kinds[i] = -MJ_TakeWildKind(&spent1, &spent2, K1, K2);
     }
-    return ++result->meldCount;
+    return ++result->meld_count;
 }
 
 int MJ_AddMeldKinds(MJHuResult* result, int type, int k0, int k1, int k2, int k3)
@@ -450,7 +450,7 @@ int MJ_AddMeldKinds(MJHuResult* result, int type, int k0, int k1, int k2, int k3
     meld->kinds[1] = k1;
     meld->kinds[2] = k2;
     meld->kinds[3] = k3;
-    ++result->meldCount;
+    ++result->meld_count;
     return 1;
 }
 
@@ -520,7 +520,7 @@ void MJ_MergeHuResult(MJHuResult* dst, const MJHuResult* src)
 int MJ_CountFourMelds(const MJHuResult* result)
 {
     int n = 0;
-    for (int i = 0; i < result->meldCount && i < kHuMelds; ++i) {
+    for (int i = 0; i < result->meld_count && i < kHuMelds; ++i) {
         n += result->melds[i].type == kMeldFour ? 1 : 0;
     }
     return n;
@@ -529,7 +529,7 @@ int MJ_CountFourMelds(const MJHuResult* result)
 int MJ_CountWildPositions(const MJHuResult* result)
 {
     int n = 0;
-    for (int i = 0; i < result->meldCount && i < kHuMelds; ++i) {
+    for (int i = 0; i < result->meld_count && i < kHuMelds; ++i) {
         for (int kind : result->melds[i].kinds) {
             n += kind < 0 ? 1 : 0;
         }
@@ -540,7 +540,7 @@ int MJ_CountWildPositions(const MJHuResult* result)
 int MJ_CountNaturalWildMelds(const MJHuResult* result, MJTileId wild1, MJTileId wild2, MJRuleFlags flags)
 {
     int n = 0;
-    for (int i = 0; i < result->meldCount && i < kHuMelds; ++i) {
+    for (int i = 0; i < result->meld_count && i < kHuMelds; ++i) {
         const MJMeld& meld = result->melds[i];
         bool hasWild = false;
         for (int kind : meld.kinds) {

@@ -56,7 +56,7 @@ struct MJHuResult
     std::int32_t flags[4] {};
     std::int32_t counters[kHuCounters] {};
     std::int32_t values[kHuCounters] {};
-    std::int32_t meldCount { 0 };
+    std::int32_t meld_count { 0 };
     MJMeld melds[kHuMelds] {};
 };
 

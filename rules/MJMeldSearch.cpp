@@ -10,7 +10,7 @@ struct HonourRun
     MJTileKind kinds[3];
     int n;
     MJTileKind start;
-    int wildPos;
+    int wild_pos;
     int gap;
 };
 
@@ -126,7 +126,7 @@ private:
         if (c < 0) {
             return false;
         }
-        if (m_search.wildsAsNatural) {
+        if (m_search.wilds_as_natural) {
             const MJTileKind K1 = m_search.K1;
             const MJTileKind K2 = m_search.K2;
             if ((w1 > 0 && MJ_IsCountKind(K1) && AsNatural(K1, w1 - 1, w2, havePair)) ||
@@ -153,7 +153,7 @@ private:
             }
             for (const HonourRun& run : kHonourRuns) {
                 if (Run(w1, w2, havePair, std::span(run.kinds, static_cast<std::size_t>(run.n)), run.start,
-                        run.wildPos, run.gap)) {
+                        run.wild_pos, run.gap)) {
                     return true;
                 }
             }
@@ -182,7 +182,7 @@ void AppendMeldStep(MJHuResult* result, const MeldStep& step, MJTileKind K1, MJT
         MJ_AddWildMeld(result, step.type, step.spent1, step.spent2, K1, K2);
         return;
     }
-    MJ_AddMeld(result, step.type, step.kind, step.spent1, step.spent2, K1, K2, step.wildPos, step.gap);
+    MJ_AddMeld(result, step.type, step.kind, step.spent1, step.spent2, K1, K2, step.wild_pos, step.gap);
 }
 
 bool SearchMelds(MJTileCounts& counts, int wild1Count, int wild2Count, bool havePair,

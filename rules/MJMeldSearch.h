@@ -24,7 +24,7 @@ struct MeldStep
     MJTileKind kind { 0 };
     int spent1 { 0 };
     int spent2 { 0 };
-    int wildPos { 2 };
+    int wild_pos { 2 };
     int gap { 0 };
 };
 
@@ -37,8 +37,8 @@ struct MeldSearch
     MJTileKind K1 { 0 };
     MJTileKind K2 { 0 };
     MJRuleFlags flags { 0 };
-    bool fours { false };          // four held tiles of a kind may form one meld
-    bool wildsAsNatural { false }; // a wildcard may stand for a tile of its own kind
+    bool fours { false };            // four held tiles of a kind may form one meld
+    bool wilds_as_natural { false }; // a wildcard may stand for a tile of its own kind
     // Called when every tile and wildcard is placed; answering true ends the search with success.
     std::function<bool(std::span<const MeldStep> path, bool havePair)> complete;
 };

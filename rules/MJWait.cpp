@@ -14,7 +14,7 @@ struct Wait
     MJTileId wild1;
     MJTileId wild2;
     MJRuleFlags flags;
-    MJHuPatternFlags patternFlags;
+    MJHuPatternFlags pattern_flags;
     MJHuResult* result;
     MJHuMode mode;
 
@@ -26,7 +26,7 @@ struct Wait
 
     Wait(const MJTileCounts& c, MJTileId t, MJTileId w1, MJTileId w2, MJRuleFlags f, MJHuPatternFlags p,
          MJHuResult* r, MJHuMode m)
-        : counts(c), tile(t), wild1(w1), wild2(w2), flags(f), patternFlags(p), result(r), mode(m)
+        : counts(c), tile(t), wild1(w1), wild2(w2), flags(f), pattern_flags(p), result(r), mode(m)
     {
         MJ_GetWildKinds(wild1, wild2, flags, &K1, &K2);
         readTile(tile);
@@ -41,7 +41,7 @@ struct Wait
 
     bool wins() const
     {
-        return MJ_CheckHu(counts, tile, wild1, wild2, flags, patternFlags, result, mode) == kHuFound;
+        return MJ_CheckHu(counts, tile, wild1, wild2, flags, pattern_flags, result, mode) == kHuFound;
     }
     bool wildsInPlay() const { return flags & kRuleWilds; }
     bool tileIsWild() const { return MJ_IsWildTile(tile, wild1, wild2, flags) != 0; }
@@ -60,11 +60,11 @@ struct Wait
     bool matchRest(const MJTileCounts& rest, int w1 = 0, int w2 = 0, bool withWilds = false) const
     {
         return MJ_MatchHuPatterns(rest, w1, w2, withWilds ? wild1 : -1, withWilds ? wild2 : -1, 0, flags,
-                                  patternFlags, result, mode) == kHuFound;
+                                  pattern_flags, result, mode) == kHuFound;
     }
     bool restWins(const MJTileCounts& rest) const
     {
-        return MJ_CheckHu(rest, -1, wild1, wild2, flags, patternFlags, result, mode) == kHuFound;
+        return MJ_CheckHu(rest, -1, wild1, wild2, flags, pattern_flags, result, mode) == kHuFound;
     }
     // Takes the wildcards out of `copy`; returns their counts.
     void takeWilds(MJTileCounts& copy, int& w1, int& w2) const
@@ -121,7 +121,7 @@ int NaturalCases(Wait& w, AnyKind anyKind, int bit, TakePartners takePartners, R
     if (!w.selfDrawn() || !anyKind) {
         return 0;
     }
-    return anyKind(copy, w.tile, w.wild1, w.wild2, w.flags, w.patternFlags, w.result, w.mode);
+    return anyKind(copy, w.tile, w.wild1, w.wild2, w.flags, w.pattern_flags, w.result, w.mode);
 }
 
 bool SpendOne(int& w1, int& w2, int& spent1, int& spent2)

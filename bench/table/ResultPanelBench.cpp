@@ -47,16 +47,16 @@ std::vector<std::uint8_t> ThreeWinners()
     record.mj.winners = 3;
     record.mj.source = 1;
     record.mj.tile = 15;
-    for (auto& hand : record.handIds)
+    for (auto& hand : record.hand_ids)
         std::fill(std::begin(hand), std::end(hand), -1);
-    for (auto& kongs : record.concealedKongTiles)
+    for (auto& kongs : record.concealed_kong_tiles)
         std::fill(std::begin(kongs), std::end(kongs), -1);
-    std::strcpy(record.fanNames, "清一色|碰碰胡|门前清|杠上开花");
+    std::strcpy(record.fan_names, "清一色|碰碰胡|门前清|杠上开花");
     for (int c : { 0, 2, 3 }) {
-        record.mj.winnerFlags[c] = 1;
-        record.handCounts[c] = 10;
+        record.mj.winner_flags[c] = 1;
+        record.hand_counts[c] = 10;
         for (int k = 0; k < 10; ++k)
-            record.handIds[c][k] = c * 30 + k;
+            record.hand_ids[c][k] = c * 30 + k;
     }
     std::vector<std::uint8_t> bytes(sizeof record);
     std::memcpy(bytes.data(), &record, sizeof record);

@@ -220,18 +220,19 @@ void CGamePlayerView::UpdateFromResult(const rules::GameResultRecord& result)
     CGameApp* app = GetGameApp();
     if (!app || !m_list)
         return;
-    const int chairs = std::clamp(result.chairCount, 0, kMaxSeats);
-    if (chairs != result.chairCount)
-        net::Nkb_Log("result of %d chairs: only %d read", result.chairCount, chairs);
+    const int chairs = std::clamp(result.chair_count, 0, kMaxSeats);
+    if (chairs != result.chair_count)
+        net::Nkb_Log("result of %d chairs: only %d read", result.chair_count, chairs);
     for (int i = 0; i < chairs; ++i) {
         const int user = app->GetSeatUserID(i);
         PlayerInfo* seat = user ? app->FindPlayer(user) : nullptr;
         if (!seat)
             continue; // an empty chair
         const char* title = result.titles[i];
-        seat->set_level(result.levelsAfter[i], std::string(title, ::strnlen(title, sizeof result.titles[i])));
-        seat->set_score(result.scoresBefore[i] + result.scoreChanges[i]);
-        seat->set_silver(result.depositsBefore[i] + result.silverChanges[i]);
+        seat->set_level(result.levels_after[i],
+                        std::string(title, ::strnlen(title, sizeof result.titles[i])));
+        seat->set_score(result.scores_before[i] + result.score_changes[i]);
+        seat->set_silver(result.deposits_before[i] + result.silver_changes[i]);
         const int row = m_list->FindItemByData(user);
         if (row >= 0)
             show_record(row, *seat);

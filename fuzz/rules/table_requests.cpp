@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CQuliGameLogic logic;
     for (int c = 0; c < 4; ++c) {
         auto p = std::make_unique<LogicPlayer>();
-        p->userId = c + 1;
+        p->user_id = c + 1;
         logic.SeatPlayer(c, std::move(p));
     }
     StartValues values;
-    values.maxScore = 1;
+    values.max_score = 1;
     int out = 0;
     if (logic.StartGame(&out, values, 1) != 1) {
         std::abort();

@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table::CQuliTableConfig config(host);
     host.config = &config;
     auto& block = *reinterpret_cast<rules::SeatInfoRecord*>(config.GameDataBytes().data());
-    block.summary.wildCard = in.tile();
-    block.summary.secondWildCard = in.tile();
+    block.summary.wild_card = in.tile();
+    block.summary.second_wild_card = in.tile();
     fuzztable::Table t(host);
     t.rule_flags = (in.next() & 1) ? 0x1 : 0x90082100;
     t.SetChairCount(3 + (in.next() & 1));

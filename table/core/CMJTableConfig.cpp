@@ -42,11 +42,11 @@ std::string CMJTableConfig::ChairName(int chair) const
 
 bool CMJTableConfig::IsChowAllowed() const
 {
-    return SummaryValue(&rules::StateSummary::chiAllowed) != 0;
+    return SummaryValue(&rules::StateSummary::chi_allowed) != 0;
 }
 bool CMJTableConfig::HasIndicatorTile() const
 {
-    return Summary() && Summary()->indicatorTile != -1;
+    return Summary() && Summary()->indicator_tile != -1;
 }
 bool CMJTableConfig::IsDiscardDue() const
 {
@@ -58,7 +58,7 @@ bool CMJTableConfig::IsHandRunning() const
 }
 int CMJTableConfig::GetDiscardFlag() const
 {
-    return SummaryValue(&rules::StateSummary::anyChairMark1);
+    return SummaryValue(&rules::StateSummary::any_chair_mark1);
 }
 bool CMJTableConfig::IsKongFourthFaceUp() const
 {
@@ -66,7 +66,7 @@ bool CMJTableConfig::IsKongFourthFaceUp() const
 }
 bool CMJTableConfig::IsMoneyGame() const
 {
-    return SummaryValue(&rules::StateSummary::depositGame) != 0;
+    return SummaryValue(&rules::StateSummary::deposit_game) != 0;
 }
 bool CMJTableConfig::IsWildSorted() const
 {
@@ -78,7 +78,7 @@ bool CMJTableConfig::IsSubstituteOwnKind() const
 }
 int CMJTableConfig::GetInfoWord88() const
 {
-    return SummaryValue(&rules::StateSummary::allFlag4000);
+    return SummaryValue(&rules::StateSummary::all_flag4000);
 }
 std::uint32_t CMJTableConfig::GetStateWord() const
 {
@@ -96,23 +96,23 @@ int CMJTableConfig::GetDealerChair() const
 }
 int CMJTableConfig::GetDealerStreak() const
 {
-    return SummaryValue(&rules::StateSummary::bankerStreak);
+    return SummaryValue(&rules::StateSummary::banker_streak);
 }
 int CMJTableConfig::GetTurnChair() const
 {
-    return Summary() ? Summary()->currentChair : -1;
+    return Summary() ? Summary()->current_chair : -1;
 }
 int CMJTableConfig::GetWallHead() const
 {
-    return SummaryValue(&rules::StateSummary::nextDrawPos);
+    return SummaryValue(&rules::StateSummary::next_draw_pos);
 }
 int CMJTableConfig::GetDealStartPosition() const
 {
-    return SummaryValue(&rules::StateSummary::wallStart);
+    return SummaryValue(&rules::StateSummary::wall_start);
 }
 int CMJTableConfig::GetTailDrawCount() const
 {
-    return SummaryValue(&rules::StateSummary::tailCounter);
+    return SummaryValue(&rules::StateSummary::tail_counter);
 }
 std::array<int, 4> CMJTableConfig::GetDice() const
 {
@@ -124,51 +124,51 @@ std::array<int, 4> CMJTableConfig::GetDice() const
 }
 int CMJTableConfig::GetScoreStake() const
 {
-    return SummaryValue(&rules::StateSummary::baseScore);
+    return SummaryValue(&rules::StateSummary::base_score);
 }
 int CMJTableConfig::GetSilverStake() const
 {
-    return SummaryValue(&rules::StateSummary::silverBase);
+    return SummaryValue(&rules::StateSummary::silver_base);
 }
 int CMJTableConfig::GetRoundNumber() const
 {
-    return SummaryValue(&rules::StateSummary::gamesPlayed);
+    return SummaryValue(&rules::StateSummary::games_played);
 }
 int CMJTableConfig::GetIndicatorTile() const
 {
-    return Summary() ? Summary()->indicatorTile : -1;
+    return Summary() ? Summary()->indicator_tile : -1;
 }
 int CMJTableConfig::GetIndicatorPosition() const
 {
-    return Summary() ? Summary()->indicatorPos : -1;
+    return Summary() ? Summary()->indicator_pos : -1;
 }
 int CMJTableConfig::GetWildValue1() const
 {
-    return Summary() ? Summary()->wildCard : -1;
+    return Summary() ? Summary()->wild_card : -1;
 }
 int CMJTableConfig::GetWildValue2() const
 {
-    return Summary() ? Summary()->secondWildCard : -1;
+    return Summary() ? Summary()->second_wild_card : -1;
 }
 std::uint32_t CMJTableConfig::GetWinRuleWord() const
 {
-    return static_cast<std::uint32_t>(SummaryValue(&rules::StateSummary::bankerCanWin));
+    return static_cast<std::uint32_t>(SummaryValue(&rules::StateSummary::banker_can_win));
 }
 int CMJTableConfig::GetInfoWord76() const
 {
-    return SummaryValue(&rules::StateSummary::cardParam9);
+    return SummaryValue(&rules::StateSummary::card_param9);
 }
 int CMJTableConfig::GetDiscardSeconds() const
 {
-    return SummaryValue(&rules::StateSummary::waitSeconds);
+    return SummaryValue(&rules::StateSummary::wait_seconds);
 }
 int CMJTableConfig::GetClaimSeconds() const
 {
-    return SummaryValue(&rules::StateSummary::turnSeconds);
+    return SummaryValue(&rules::StateSummary::turn_seconds);
 }
 int CMJTableConfig::GetAutoActionSeconds() const
 {
-    return SummaryValue(&rules::StateSummary::constantTwo);
+    return SummaryValue(&rules::StateSummary::constant_two);
 }
 
 namespace {
@@ -207,14 +207,14 @@ bool CMJTableConfig::IsResultBit26() const
 int CMJTableConfig::GetWinnerChair() const
 {
     const rules::QuliResultRecord* result = GetResult();
-    return result ? result->mj.firstWinner : -1;
+    return result ? result->mj.first_winner : -1;
 }
 
 int CMJTableConfig::GetOwnTiles(TileList& out) const
 {
     out = EmptyTileList();
     const rules::SeatInfoRecord* info = GetTableInfo();
-    return info ? copy_tile_list(info->handIds, out) : 0;
+    return info ? copy_tile_list(info->hand_ids, out) : 0;
 }
 
 int CMJTableConfig::GetResultTiles(int chair, TileList& out) const
@@ -224,7 +224,7 @@ int CMJTableConfig::GetResultTiles(int chair, TileList& out) const
     if (!result || chair < 0 || chair >= kMaxChairs) {
         return 0;
     }
-    return copy_tile_list(result->handIds[chair], out);
+    return copy_tile_list(result->hand_ids[chair], out);
 }
 
 int CMJTableConfig::GetChairTileCount(int chair) const
@@ -233,7 +233,7 @@ int CMJTableConfig::GetChairTileCount(int chair) const
     if (!info || chair < 0 || chair >= kMaxChairs) {
         return 0;
     }
-    return info->handCounts[chair];
+    return info->hand_counts[chair];
 }
 
 std::string CMJTableConfig::GetKongWord() const

@@ -51,11 +51,11 @@ bool CQuliTableConfig::SetTableInfo(std::span<const std::uint8_t> record)
     zero(brief);
     copy_bytes(brief, record.first(kNewRoundBytes));
     m_block.summary = brief.summary;
-    std::copy(std::begin(brief.handCounts), std::end(brief.handCounts), std::begin(m_block.handCounts));
-    std::copy(std::begin(brief.handIds), std::end(brief.handIds), std::begin(m_block.handIds));
+    std::copy(std::begin(brief.hand_counts), std::end(brief.hand_counts), std::begin(m_block.hand_counts));
+    std::copy(std::begin(brief.hand_ids), std::end(brief.hand_ids), std::begin(m_block.hand_ids));
     std::memcpy(m_block.melds.flowers, brief.flowers, sizeof(brief.flowers));
-    std::copy(std::begin(brief.flowerCounts), std::end(brief.flowerCounts),
-              std::begin(m_block.melds.flowerCounts));
+    std::copy(std::begin(brief.flower_counts), std::end(brief.flower_counts),
+              std::begin(m_block.melds.flower_counts));
     return true;
 }
 
@@ -66,7 +66,7 @@ bool CQuliTableConfig::SetResult(std::span<const std::uint8_t> record)
         return false;
     }
     copy_bytes(m_result, record.first(kResultBytes));
-    const int announced = m_result.mj.variantChairCount;
+    const int announced = m_result.mj.variant_chair_count;
     const auto present = static_cast<int>(
         std::min<std::size_t>((record.size() - kResultBytes) / kResultEntryBytes, kMaxResultEntries));
     m_entry_count = std::clamp(announced, 0, present);
@@ -120,7 +120,7 @@ std::string CQuliTableConfig::GetRecordLine() const
     }
     std::string names;
     for (int chair = 0; chair < kMaxChairs; ++chair) {
-        if (m_result.mj.winnerFlags[chair] > 0) {
+        if (m_result.mj.winner_flags[chair] > 0) {
             names += ChairName(chair);
             names += ',';
         }

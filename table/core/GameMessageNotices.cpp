@@ -244,23 +244,23 @@ bool check_summary(const platform::ByteReader& bytes, const MessageLimits& limit
 {
     const auto value = [&](std::size_t field) { return bytes.i32_at(summary_at(field)); };
     if (!check_chair(value(offsetof(StateSummary, banker)), limits, refusal) ||
-        !check_chair(value(offsetof(StateSummary, currentChair)), limits, refusal))
+        !check_chair(value(offsetof(StateSummary, current_chair)), limits, refusal))
         return false;
     for (std::size_t i = 0; i < 4; ++i)
         if (!check_range(value(offsetof(StateSummary, dice) + 4 * i), 0, kMaxDie, "骰子", refusal))
             return false;
-    if (!check_range(value(offsetof(StateSummary, waitSeconds)), 0, kMaxSeconds, "出牌时间", refusal) ||
-        !check_range(value(offsetof(StateSummary, turnSeconds)), 0, kMaxSeconds, "吃碰时间", refusal))
+    if (!check_range(value(offsetof(StateSummary, wait_seconds)), 0, kMaxSeconds, "出牌时间", refusal) ||
+        !check_range(value(offsetof(StateSummary, turn_seconds)), 0, kMaxSeconds, "吃碰时间", refusal))
         return false;
-    if (!check_wall(value(offsetof(StateSummary, wallStart)), limits, refusal) ||
-        !check_wall(value(offsetof(StateSummary, nextDrawPos)), limits, refusal))
+    if (!check_wall(value(offsetof(StateSummary, wall_start)), limits, refusal) ||
+        !check_wall(value(offsetof(StateSummary, next_draw_pos)), limits, refusal))
         return false;
-    const std::int32_t indicator_position = value(offsetof(StateSummary, indicatorPos));
+    const std::int32_t indicator_position = value(offsetof(StateSummary, indicator_pos));
     if (indicator_position != -1 && !check_wall(indicator_position, limits, refusal))
         return false;
-    if (!check_tile(value(offsetof(StateSummary, indicatorTile)), TileRule::FaceOrNone, refusal))
+    if (!check_tile(value(offsetof(StateSummary, indicator_tile)), TileRule::FaceOrNone, refusal))
         return false;
-    return check_range(value(offsetof(StateSummary, tailCounter)), 0,
+    return check_range(value(offsetof(StateSummary, tail_counter)), 0,
                        std::min(limits.tile_total, MessageLimits::kWallPlaces), "尾部摸牌数", refusal);
 }
 
@@ -408,12 +408,12 @@ std::optional<NewRoundNotice> NewRoundNotice::Parse(platform::ByteReader bytes, 
     if (!need_bytes(bytes, kMinBytes, refusal) || !check_summary(bytes, limits, refusal))
         return std::nullopt;
     for (std::size_t chair = 0; chair < 4; ++chair)
-        if (!check_range(bytes.i32_at(offsetof(BriefInfoRecord, handCounts) + 4 * chair), 0, kTileListSize,
+        if (!check_range(bytes.i32_at(offsetof(BriefInfoRecord, hand_counts) + 4 * chair), 0, kTileListSize,
                          "手牌数", refusal) ||
-            !check_range(bytes.i32_at(offsetof(BriefInfoRecord, flowerCounts) + 4 * chair), 0, kMaxFlowers,
+            !check_range(bytes.i32_at(offsetof(BriefInfoRecord, flower_counts) + 4 * chair), 0, kMaxFlowers,
                          "花牌数", refusal))
             return std::nullopt;
-    if (!check_tiles(bytes, offsetof(BriefInfoRecord, handIds), kTileListSize, TileRule::FaceUnknownOrNone,
+    if (!check_tiles(bytes, offsetof(BriefInfoRecord, hand_ids), kTileListSize, TileRule::FaceUnknownOrNone,
                      refusal) ||
         !check_tiles(bytes, offsetof(BriefInfoRecord, flowers), 4 * kFlowerRecords, TileRule::FaceOrNone,
                      refusal))
@@ -431,21 +431,21 @@ std::optional<ResultNotice> ResultNotice::Parse(platform::ByteReader bytes, cons
     notice.record = bytes.all();
     notice.winners = bytes.i32_at(offsetof(QuliResultRecord, mj.winners));
     for (std::size_t k = 0; k < notice.won.size(); ++k)
-        notice.won[k] = bytes.i32_at(offsetof(QuliResultRecord, mj.winnerFlags) + 4 * k);
+        notice.won[k] = bytes.i32_at(offsetof(QuliResultRecord, mj.winner_flags) + 4 * k);
     notice.tile = bytes.i32_at(offsetof(QuliResultRecord, mj.tile));
-    notice.winner_chair = bytes.i32_at(offsetof(QuliResultRecord, mj.firstWinner));
+    notice.winner_chair = bytes.i32_at(offsetof(QuliResultRecord, mj.first_winner));
     if (!check_range(notice.winners, 0, limits.chair_count, "和牌人数", refusal) ||
         !check_chair_or_none(notice.winner_chair, limits, refusal) ||
         !check_chair_or_none(bytes.i32_at(offsetof(QuliResultRecord, mj.source)), limits, refusal) ||
         !check_tile(notice.tile, TileRule::FaceOrNone, refusal))
         return std::nullopt;
     for (std::size_t chair = 0; chair < 4; ++chair)
-        if (!check_range(bytes.i32_at(offsetof(QuliResultRecord, handCounts) + 4 * chair), 0, kTileListSize,
+        if (!check_range(bytes.i32_at(offsetof(QuliResultRecord, hand_counts) + 4 * chair), 0, kTileListSize,
                          "手牌数", refusal))
             return std::nullopt;
-    if (!check_tiles(bytes, offsetof(QuliResultRecord, handIds), 4 * kTileListSize,
+    if (!check_tiles(bytes, offsetof(QuliResultRecord, hand_ids), 4 * kTileListSize,
                      TileRule::FaceUnknownOrNone, refusal) ||
-        !check_tiles(bytes, offsetof(QuliResultRecord, concealedKongTiles), 16, TileRule::FaceUnknownOrNone,
+        !check_tiles(bytes, offsetof(QuliResultRecord, concealed_kong_tiles), 16, TileRule::FaceUnknownOrNone,
                      refusal))
         return std::nullopt;
     for (std::size_t meld = 0; meld < 16; ++meld) {
@@ -457,7 +457,7 @@ std::optional<ResultNotice> ResultNotice::Parse(platform::ByteReader bytes, cons
     }
     const std::size_t present =
         std::min<std::size_t>((bytes.size() - kMinBytes) / sizeof(rules::SeatResultBlock), 4);
-    const std::int32_t announced = bytes.i32_at(offsetof(QuliResultRecord, mj.variantChairCount));
+    const std::int32_t announced = bytes.i32_at(offsetof(QuliResultRecord, mj.variant_chair_count));
     const std::size_t entries = std::min(present, static_cast<std::size_t>(std::max(announced, 0)));
     for (std::size_t i = 0; i < entries; ++i)
         if (!check_chair(bytes.i32_at(kMinBytes + i * sizeof(rules::SeatResultBlock)), limits, refusal))

@@ -69,9 +69,9 @@ struct ResultNotice
     static constexpr std::size_t kMinBytes = 2164;
     std::span<const std::uint8_t> record; // borrowed: valid while the message is dispatched
     std::int32_t winners { 0 };           // mj.winners
-    std::array<std::int32_t, 4> won {};   // mj.winnerFlags: chair k won when above 0
+    std::array<std::int32_t, 4> won {};   // mj.winner_flags: chair k won when above 0
     std::int32_t tile { kWireNoTile };    // mj.tile
-    std::int32_t winner_chair { -1 };     // mj.firstWinner
+    std::int32_t winner_chair { -1 };     // mj.first_winner
     static std::optional<ResultNotice> Parse(platform::ByteReader bytes, const MessageLimits& limits,
                                              std::string& refusal);
 };

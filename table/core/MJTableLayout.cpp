@@ -310,7 +310,7 @@ void MJTableCore::restore_rows(const TileRows& ids, const std::int32_t (&counts)
 void MJTableCore::RestoreRivers()
 {
     if (const rules::MeldBlock* state = GetTableConfig().GetGameState()) {
-        restore_rows(state->discards, state->discardCounts, m_rivers);
+        restore_rows(state->discards, state->discard_counts, m_rivers);
     }
 }
 

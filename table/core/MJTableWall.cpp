@@ -191,7 +191,7 @@ void MJTableCore::RestoreWall()
 void MJTableCore::RestoreFlowers()
 {
     if (const rules::MeldBlock* state = GetTableConfig().GetGameState()) {
-        restore_rows(state->flowers, state->flowerCounts, m_flowers);
+        restore_rows(state->flowers, state->flower_counts, m_flowers);
     }
 }
 

@@ -215,10 +215,10 @@ void CGameAdvertView::TakeGameDataScores()
     if (!data)
         return;
     for (std::size_t c = 0; c < kChairs; ++c) {
-        m_scores.last_points[c] = data->lastScoreChanges[c];
-        m_scores.total_points[c] = data->scoreTotals[c];
-        m_scores.last_silver[c] = data->lastSilverChanges[c];
-        m_scores.total_silver[c] = data->silverTotals[c];
+        m_scores.last_points[c] = data->last_score_changes[c];
+        m_scores.total_points[c] = data->score_totals[c];
+        m_scores.last_silver[c] = data->last_silver_changes[c];
+        m_scores.total_silver[c] = data->silver_totals[c];
     }
 }
 
@@ -271,7 +271,7 @@ void CGameAdvertView::UpdateScores(std::span<const std::uint8_t> result)
 {
     // The hand's changes stand in the base part of the result record, which opens it.
     using rules::GameResultRecord;
-    constexpr std::size_t kChangesEnd = offsetof(GameResultRecord, silverChanges) + 4 * kChairs;
+    constexpr std::size_t kChangesEnd = offsetof(GameResultRecord, silver_changes) + 4 * kChairs;
     static_assert(offsetof(rules::QuliResultRecord, mj.card.base) == 0);
     if (result.size() < kChangesEnd) {
         net::Nkb_Log("score pane: result of %zu bytes refused", result.size());
@@ -280,8 +280,8 @@ void CGameAdvertView::UpdateScores(std::span<const std::uint8_t> result)
     GameResultRecord base {};
     std::memcpy(&base, result.data(), std::min(result.size(), sizeof base));
     for (std::size_t c = 0; c < kChairs; ++c) {
-        const std::int32_t points = base.scoreChanges[c];
-        const std::int32_t silver = base.silverChanges[c];
+        const std::int32_t points = base.score_changes[c];
+        const std::int32_t silver = base.silver_changes[c];
         m_scores.last_points[c] = points;
         m_scores.total_points[c] += points;
         m_scores.last_silver[c] = silver;

@@ -44,8 +44,8 @@ constexpr std::int32_t kImageSoundEnter = 29011;
 constexpr int kSoundHoverEngineCode = 91;
 constexpr int kSoundHoverEndEngineCode = 92;
 
-constexpr std::size_t kFinalTilesPerChair = std::size(rules::QuliResultRecord {}.handIds[0]);
-constexpr std::size_t kFanNamesRoom = sizeof(rules::QuliResultRecord {}.fanNames);
+constexpr std::size_t kFinalTilesPerChair = std::size(rules::QuliResultRecord {}.hand_ids[0]);
+constexpr std::size_t kFanNamesRoom = sizeof(rules::QuliResultRecord {}.fan_names);
 constexpr std::size_t kMeldGroups = std::size(rules::QuliResultRecord {}.melds[0]);
 constexpr int kFans = static_cast<int>(std::size(rules::SeatResultBlock {}.counters));
 // The result kind of a drawn hand.
@@ -116,7 +116,7 @@ std::string StoredResult::FanName(int index) const
 {
     if (index < 0 || index >= kFans)
         return {};
-    const char* names = record.fanNames;
+    const char* names = record.fan_names;
     std::size_t at = 0;
     for (int k = 0; k < index; ++k) {
         while (at < kFanNamesRoom && names[at] != 0 && names[at] != '|')
@@ -369,7 +369,7 @@ void CQuliTableScene::take_concealed_kongs()
     for (int chair = 0; chair < kSeats; ++chair)
         for (int k = 0; k < 4; ++k)
             m_concealed_kongs[static_cast<std::size_t>(chair)][static_cast<std::size_t>(k)] =
-                m_result.record.concealedKongTiles[chair][k];
+                m_result.record.concealed_kong_tiles[chair][k];
 }
 
 void CQuliTableScene::hide_result_panel()
@@ -443,7 +443,7 @@ void CQuliTableScene::DrawResultPanel()
     const int chairs = std::clamp(GetChairCount(), 0, kSeats);
     int row_y = rows.first;
     for (int chair = 0; chair < chairs; ++chair) {
-        if (m_result.record.mj.winnerFlags[chair] > 0) {
+        if (m_result.record.mj.winner_flags[chair] > 0) {
             draw_winner_row(canvas, chair, row_y);
             row_y += rows.step;
         }
@@ -483,10 +483,10 @@ void CQuliTableScene::draw_winner_row(ResultPanelCanvas& canvas, int chair, int 
     if (win_tile != kNoTile && win_tile >= 0)
         draw_result_tile(canvas, kTilesRight, row_y, win_tile, false);
     std::vector<TileId> tiles;
-    const int count = std::clamp(r.handCounts[chair], 0, static_cast<int>(kFinalTilesPerChair));
+    const int count = std::clamp(r.hand_counts[chair], 0, static_cast<int>(kFinalTilesPerChair));
     bool skipped = false;
     for (int k = 0; k < count; ++k) {
-        const TileId t = r.handIds[chair][k];
+        const TileId t = r.hand_ids[chair][k];
         if (t < 0 || t >= GetTileTotal())
             continue;
         if (!skipped && t == win_tile) {
@@ -529,10 +529,10 @@ void CQuliTableScene::draw_result_column(ResultPanelCanvas& canvas, int chair) c
     const rules::GameResultRecord& base = r.mj.card.base;
     const rules::SeatResultBlock& entry = m_result.Entry(chair);
     const int x = kColumnX + kColumnStep * chair;
-    const bool won = r.mj.winnerFlags[chair] > 0;
+    const bool won = r.mj.winner_flags[chair] > 0;
     const bool drawn = base.kind == kDrawnHandFlag;
     const int discarder = r.mj.source;
-    const std::int32_t pays_all = r.mj.payerUserId;
+    const std::int32_t pays_all = r.mj.payer_user_id;
     const int own = Host().IsLookOn() ? -1 : OwnChair();
     const std::string name = Host().GetSeatName(chair);
     canvas.SetColour(chair == own ? kOwnColour : kWhite);
@@ -542,7 +542,7 @@ void CQuliTableScene::draw_result_column(ResultPanelCanvas& canvas, int chair) c
     if (won)
         status = discarder == -1 ? "自摸" : "胡";
     if (drawn)
-        status = r.mj.variantZeros[chair] > 0 ? "听牌" : "流局";
+        status = r.mj.variant_zeros[chair] > 0 ? "听牌" : "流局";
     const CMJSeatPainter* painter = const_cast<CQuliTableScene*>(this)->Services().GetSeatPainter();
     const std::int32_t user = painter ? painter->Seat(ChairToSeat(chair)).user_id : 0;
     if (pays_all != 0 && user == pays_all)
@@ -563,20 +563,20 @@ void CQuliTableScene::draw_result_column(ResultPanelCanvas& canvas, int chair) c
                               : FormatText("%s ×%d", fan.c_str(), v == INT32_MIN ? INT32_MAX : -v));
             fy += kFanStep;
         }
-        if (const std::int32_t total = entry.fanTotal; total > 0)
+        if (const std::int32_t total = entry.fan_total; total > 0)
             canvas.Text(x, fy, FormatText("总计 %d分", total));
     }
     const std::array<std::pair<std::int32_t, const char*>, 3> kongs {
-        { { entry.exposedKongScore, "明杠 %d分" },
-          { entry.addedKongScore, "补杠 %d分" },
-          { entry.concealedKongScore, "暗杠 %d分" } }
+        { { entry.exposed_kong_score, "明杠 %d分" },
+          { entry.added_kong_score, "补杠 %d分" },
+          { entry.concealed_kong_score, "暗杠 %d分" } }
     };
     const std::array<int, 3> kong_y { kOpenKongY, kAddedKongY, kConcealedKongY };
     for (std::size_t k = 0; k < kongs.size(); ++k)
         if (const std::int32_t v = kongs[k].first; v != 0)
             canvas.Text(x, kong_y[k], FormatText(kongs[k].second, v));
-    canvas.Text(x, kHandPointsY, FormatText("共计 %d分", base.scoreChanges[chair]));
-    canvas.Text(x, kSilverY, FormatText("%d两", base.silverChanges[chair]));
+    canvas.Text(x, kHandPointsY, FormatText("共计 %d分", base.score_changes[chair]));
+    canvas.Text(x, kSilverY, FormatText("%d两", base.silver_changes[chair]));
     if (won) {
         const bool self = discarder == -1;
         const engine::FrameRect icon { self ? m_self_drawn_icon : m_win_icon,      0,           0,
@@ -674,9 +674,9 @@ void CQuliTableScene::after_restore_clear()
 {
     if (auto* config = dynamic_cast<CQuliTableConfig*>(&GetTableConfig())) {
         const rules::SeatInfoRecord& data = config->GameData();
-        m_no_previous_result = data.firstResultFlag != 0 ? 1 : 0;
-        m_result.record = data.keptResult;
-        std::copy(std::begin(data.keptSeats), std::end(data.keptSeats), m_result.entries.begin());
+        m_no_previous_result = data.first_result_flag != 0 ? 1 : 0;
+        m_result.record = data.kept_result;
+        std::copy(std::begin(data.kept_seats), std::end(data.kept_seats), m_result.entries.begin());
         take_concealed_kongs();
     }
 }

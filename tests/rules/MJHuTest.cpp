@@ -26,7 +26,7 @@ TEST(MJHu, StandardHandRecordsDeepestMeldFirst)
     const MJTileCounts counts = CountsOf({ 1, 1, 1, 2, 3, 4, 5, 6, 7, 31, 31, 31, 34 });
     MJHuResult r;
     ASSERT_EQ(Hu(counts, TileOf(34, 1), 0, 0, &r, kHuOnDiscard), 8);
-    ASSERT_EQ(r.meldCount, 5);
+    ASSERT_EQ(r.meld_count, 5);
     EXPECT_EQ(r.melds[0].type, kMeldPair);
     EXPECT_EQ(r.melds[0].kinds[0], 34);
     EXPECT_EQ(r.melds[4].type, kMeldTriplet);
@@ -105,7 +105,7 @@ TEST(MJHu, HonourSequenceGaps)
 {
     MJHuResult r;
     ASSERT_EQ(Hu(CountsOf({ 31, 32 }), TileOf(34), 0x20, 0, &r), 8);
-    ASSERT_EQ(r.meldCount, 1);
+    ASSERT_EQ(r.meld_count, 1);
     EXPECT_EQ(r.melds[0].kinds[0], 31);
     EXPECT_EQ(r.melds[0].kinds[1], 32);
     EXPECT_EQ(r.melds[0].kinds[2], 34);
@@ -128,7 +128,7 @@ TEST(MJHu, ForcedPatternsSetTheirBit)
     MJHuResult r;
     EXPECT_EQ(MJ_CheckHuSevenPairs(pairs, TileOf(37, 1), -1, -1, 0, 0x10, &r, 1), 8);
     EXPECT_EQ(r.flags[0] & 0x10, 0x10);
-    EXPECT_EQ(r.meldCount, 7);
+    EXPECT_EQ(r.meld_count, 7);
     const MJTileCounts honours = CountsOf({ 31, 31, 31, 32, 32, 32, 35, 35, 35, 36, 36, 36, 37 });
     EXPECT_EQ(MJ_CheckHuAllHonours(honours, TileOf(37, 1), -1, -1, 0, 0x80, &r, 1, 0), 8);
     EXPECT_EQ(r.flags[0] & 0x80, 0x80);
@@ -184,7 +184,7 @@ TEST(MJHu, ResultHelpers)
     MJ_MergeHuResult(&sum, &good);
     EXPECT_EQ(sum.flags[2], 4);
     EXPECT_EQ(sum.counters[3], 2);
-    EXPECT_EQ(sum.meldCount, 0);
+    EXPECT_EQ(sum.meld_count, 0);
 }
 
 // ---- The differential against the lookup-table checker ----

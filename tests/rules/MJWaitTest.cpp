@@ -68,8 +68,8 @@ TEST(MJWait, PairWait)
     const MJTileCounts counts = CountsOf({ 21, 22, 23, 25, 25, 25, 31, 31, 31, 14, 14, 14, 12 });
     MJHuResult r;
     ASSERT_EQ(MJ_WaitPair(counts, TileOf(12, 1), -1, -1, 0, 0, &r, kHuOnDiscard), 8);
-    EXPECT_EQ(r.melds[r.meldCount - 1].type, kMeldPair);
-    EXPECT_EQ(r.melds[r.meldCount - 1].kinds[0], 12);
+    EXPECT_EQ(r.melds[r.meld_count - 1].type, kMeldPair);
+    EXPECT_EQ(r.melds[r.meld_count - 1].kinds[0], 12);
     EXPECT_EQ(MJ_WaitTriplet(counts, TileOf(12, 1), -1, -1, 0, 0, &r, kHuOnDiscard), 0);
 }
 
@@ -77,13 +77,13 @@ TEST(MJWait, WaitMeldRecordedLast)
 {
     MJHuResult r;
     ASSERT_EQ(MJ_WaitTwoSided(Hand({ 2, 3 }), TileOf(4), -1, -1, 0, 0, &r, kHuOnDiscard), 8);
-    const MJMeld& last = r.melds[r.meldCount - 1];
+    const MJMeld& last = r.melds[r.meld_count - 1];
     EXPECT_EQ(last.type, kMeldSequence);
     EXPECT_EQ(last.kinds[0], 2);
     EXPECT_EQ(last.kinds[2], 4);
     ASSERT_EQ(MJ_WaitEdge(Hand({ 18, 19 }), TileOf(17), -1, -1, 0, 0, &r, kHuOnDiscard), 8);
-    EXPECT_EQ(r.melds[r.meldCount - 1].kinds[0], 17);
-    EXPECT_EQ(r.melds[r.meldCount - 1].kinds[2], 19);
+    EXPECT_EQ(r.melds[r.meld_count - 1].kinds[0], 17);
+    EXPECT_EQ(r.melds[r.meld_count - 1].kinds[2], 19);
 }
 
 TEST(MJWait, SevenPairsPairWait)
@@ -101,7 +101,7 @@ TEST(MJWait, HonoursNeedTheRule)
     MJHuResult r;
     EXPECT_EQ(MJ_WaitTwoSided(counts, TileOf(33), -1, -1, 0, 0, &r, kHuOnDiscard), 0);
     EXPECT_EQ(MJ_WaitTwoSided(counts, TileOf(33), -1, -1, 0x20, 0, &r, kHuOnDiscard), 8);
-    EXPECT_EQ(r.melds[r.meldCount - 1].kinds[2], 33);
+    EXPECT_EQ(r.melds[r.meld_count - 1].kinds[2], 33);
     int marks[64] = {};
     int first = 0;
     int last = 0;
@@ -125,7 +125,7 @@ TEST(MJWait, WildcardWaits)
     counts[19] = 1;
     MJHuResult r;
     EXPECT_EQ(MJ_WaitPair(counts, TileOf(5), wild, -1, 0x1, 0, &r, kHuSelfDrawn), 8);
-    EXPECT_EQ(r.melds[r.meldCount - 1].kinds[1], -19);
+    EXPECT_EQ(r.melds[r.meld_count - 1].kinds[1], -19);
     EXPECT_EQ(MJ_WaitPair(counts, TileOf(5), wild, -1, 0x1000001, 0, &r, kHuOnDiscard), 0);
     EXPECT_EQ(MJ_WaitWildPair(counts, TileOf(5), wild, -1, 0x1, 0, &r, kHuSelfDrawn), 8);
     EXPECT_EQ(r.flags[1] & kWaitWildPair, kWaitWildPair);
@@ -146,5 +146,5 @@ TEST(MJWait, AnyPatternAndAnyKind)
     counts[4] = 1;
     EXPECT_EQ(MJ_WaitPair(counts, TileOf(19, 2), wild, -1, 0x1, 0, &r, kHuSelfDrawn), 8);
     EXPECT_EQ(MJ_WaitPairAnyKind(counts, TileOf(19, 2), wild, -1, 0x1, 0, &r, kHuSelfDrawn), 8);
-    EXPECT_EQ(r.melds[r.meldCount - 1].kinds[0], 4);
+    EXPECT_EQ(r.melds[r.meld_count - 1].kinds[0], 4);
 }

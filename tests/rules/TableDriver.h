@@ -71,7 +71,7 @@ public:
         m_logic.SetClock(m_clock);
         for (int c = 0; c < 4; ++c) {
             auto player = std::make_unique<LogicPlayer>();
-            player->userId = 1001 + c;
+            player->user_id = 1001 + c;
             player->score = 1000;
             player->deposit = 5000;
             m_logic.SeatPlayer(c, std::move(player));
@@ -86,9 +86,9 @@ public:
     StartValues startValues() const
     {
         StartValues v;
-        v.startValue = 1;
-        v.minScore = -1000000;
-        v.maxScore = 1000000;
+        v.start_value = 1;
+        v.min_score = -1000000;
+        v.max_score = 1000000;
         return v;
     }
 

@@ -32,7 +32,7 @@ public:
     void Seat(int chair, int score, int deposit, int flags = 0)
     {
         auto p = std::make_unique<LogicPlayer>();
-        p->userId = 2000 + chair;
+        p->user_id = 2000 + chair;
         p->score = score;
         p->deposit = deposit;
         SeatPlayer(chair, std::move(p));
@@ -58,8 +58,8 @@ TEST(TableLogic, StartFailuresChangeNothing)
     logic.Seat(1, 100, 1000);
     logic.Seat(3, 100, 1000);
     StartValues v;
-    v.minScore = 0;
-    v.maxScore = 1000;
+    v.min_score = 0;
+    v.max_score = 1000;
     int out = -1;
     EXPECT_EQ(logic.StartGame(&out, v, 1), kStartChairEmpty);
     EXPECT_EQ(out, 2);
@@ -68,11 +68,11 @@ TEST(TableLogic, StartFailuresChangeNothing)
     EXPECT_EQ(logic.StartGame(&out, v, 1), kStartScoreLow);
     EXPECT_EQ(out, 2);
     EXPECT_EQ(logic.Games(), 0) << "a refused start leaves the counters as they were";
-    v.minScore = -10;
-    v.maxScore = 50;
+    v.min_score = -10;
+    v.max_score = 50;
     EXPECT_EQ(logic.StartGame(&out, v, 1), kStartScoreHigh);
     EXPECT_EQ(out, 0);
-    v.maxScore = 1000;
+    v.max_score = 1000;
     EXPECT_EQ(logic.StartGame(&out, v, 1), 1);
     EXPECT_EQ(logic.Games(), 1);
     EXPECT_EQ(std::strlen(logic.GameKey()), 30u);
@@ -85,8 +85,8 @@ TEST(TableLogic, DepositGameNeedsMinimumDeposit)
         logic.Seat(c, 100, c == 1 ? 50 : 1000, 4);
     }
     StartValues v;
-    v.minDeposit = 100;
-    v.maxScore = 1000;
+    v.min_deposit = 100;
+    v.max_score = 1000;
     int out = -1;
     EXPECT_EQ(logic.StartGame(&out, v, 1), kStartDepositLow);
     EXPECT_EQ(out, 1);
@@ -96,8 +96,8 @@ TEST(TableLogic, FeeModeSix)
 {
     SettleLogic logic;
     StartValues v;
-    v.feeMode = 6;
-    v.feeRate = 1;
+    v.fee_mode = 6;
+    v.fee_rate = 1;
     logic.SetStart(v);
     struct Case
     {
@@ -106,7 +106,7 @@ TEST(TableLogic, FeeModeSix)
     const Case cases[] = { { 100, 1, 0 },     { 101, 1, 1 },        { 10000, 1, 100 },  { 20000, 1, 200 },
                            { 30000, 1, 600 }, { 200000, 1, 10000 }, { 20000, 10, 1000 } };
     for (const Case& c : cases) {
-        v.feeRate = c.rate;
+        v.fee_rate = c.rate;
         logic.SetStart(v);
         i32 changes[8] = { c.gain, -c.gain, 0, 0 };
         i32 fees[8] = {};
@@ -124,8 +124,8 @@ TEST(TableLogic, FeeModeOneShortfall)
     logic.Seat(2, 0, 100);
     logic.Seat(3, 0, 100);
     StartValues v;
-    v.feeMode = 1;
-    v.fixedFee = 10;
+    v.fee_mode = 1;
+    v.fixed_fee = 10;
     logic.SetStart(v);
     i32 changes[8] = { 0, 50, -25, -25 };
     i32 fees[8] = {};
@@ -378,13 +378,13 @@ public:
     {
         for (int c = 0; c < 4; ++c) {
             auto p = std::make_unique<LogicPlayer>();
-            p->userId = 3000 + c;
+            p->user_id = 3000 + c;
             SeatPlayer(c, std::move(p));
         }
     }
     void Win(int winner, int claimsOfChair0)
     {
-        m_hu_summary.firstWinner = winner, m_peng_matrix[winner][0] = claimsOfChair0;
+        m_hu_summary.first_winner = winner, m_peng_matrix[winner][0] = claimsOfChair0;
     }
 };
 
@@ -405,7 +405,7 @@ TEST(MahjongLayer, ResponsiblePayerMovesOnlyLosses)
     EXPECT_EQ(deltas[2], 0);
     EXPECT_EQ(deltas[3], 3) << "a gain stays where it is";
     EXPECT_EQ(deltas[0] + deltas[1] + deltas[2] + deltas[3], 0);
-    EXPECT_EQ(RecordAt<MJResultRecord>(result).payerUserId, 3000);
+    EXPECT_EQ(RecordAt<MJResultRecord>(result).payer_user_id, 3000);
     EXPECT_EQ(logic.DecideNextBanker(result.data(), 0), 3) << "the banker 0 did not win";
     EXPECT_EQ(logic.GetHuReplyCode(0), 10100);
 }

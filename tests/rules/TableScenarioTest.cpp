@@ -74,7 +74,7 @@ protected:
         logic.SetClock(clock);
         for (int c = 0; c < 4; ++c) {
             auto p = std::make_unique<LogicPlayer>();
-            p->userId = 1001 + c;
+            p->user_id = 1001 + c;
             p->score = 500;
             logic.SeatPlayer(c, std::move(p));
         }
@@ -163,8 +163,8 @@ TEST_F(Scenario, KongAndResponsiblePayerOnASelfDrawnOneSuitWin)
     logic.wall = StackWall(hands, head, 25);
     int outChair = -1;
     StartValues values;
-    values.minScore = 0;
-    values.maxScore = 100000;
+    values.min_score = 0;
+    values.max_score = 100000;
     ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
     ASSERT_EQ(logic.WallStart(), 54);
     ASSERT_EQ(logic.HeadCount(), 53);
@@ -257,55 +257,55 @@ TEST_F(Scenario, KongAndResponsiblePayerOnASelfDrawnOneSuitWin)
     EXPECT_EQ(game.deltas[1], 46);
     EXPECT_EQ(game.deltas[2], -46);
     EXPECT_EQ(game.deltas[3], 0);
-    EXPECT_EQ(game.scoreChanges[1], 46);
-    EXPECT_EQ(r.mj.payerUserId, 1003) << "user id of the responsible payer";
+    EXPECT_EQ(game.score_changes[1], 46);
+    EXPECT_EQ(r.mj.payer_user_id, 1003) << "user id of the responsible payer";
     EXPECT_EQ(game.kind & kResultSelfDrawn, kResultSelfDrawn) << "self-drawn";
-    EXPECT_EQ(r.mj.firstWinner, 1);
-    EXPECT_EQ(r.mj.nextBanker, 3) << "the banker lost: the bank moves on";
-    EXPECT_EQ(r.mj.variantChairCount, 4);
-    EXPECT_EQ(r.mj.concealedKongs[3], 1) << "chair 3's concealed kong";
-    EXPECT_EQ(r.concealedKongTiles[3][0], logic.ConcealedKongs(3)[0].tiles[0]);
-    EXPECT_EQ(r.concealedKongTiles[3][1], -1);
+    EXPECT_EQ(r.mj.first_winner, 1);
+    EXPECT_EQ(r.mj.next_banker, 3) << "the banker lost: the bank moves on";
+    EXPECT_EQ(r.mj.variant_chair_count, 4);
+    EXPECT_EQ(r.mj.concealed_kongs[3], 1) << "chair 3's concealed kong";
+    EXPECT_EQ(r.concealed_kong_tiles[3][0], logic.ConcealedKongs(3)[0].tiles[0]);
+    EXPECT_EQ(r.concealed_kong_tiles[3][1], -1);
     const SeatResultBlock seat1 = SeatResultAt(result, 1);
     EXPECT_EQ(seat1.chair, 1);
     EXPECT_EQ(seat1.counters[0], 2);
     EXPECT_EQ(seat1.counters[1], -2);
     EXPECT_EQ(seat1.counters[2], -4);
-    EXPECT_EQ(seat1.fanTotal, 16);
-    EXPECT_EQ(SeatResultAt(result, 3).concealedKongScore, 6) << "concealed-kong points of chair 3";
-    EXPECT_EQ(SeatResultAt(result, 0).concealedKongScore, -2);
+    EXPECT_EQ(seat1.fan_total, 16);
+    EXPECT_EQ(SeatResultAt(result, 3).concealed_kong_score, 6) << "concealed-kong points of chair 3";
+    EXPECT_EQ(SeatResultAt(result, 0).concealed_kong_score, -2);
     // Chair 1's three pengs stand in its meld records, hand tiles first, then the claimed tile.
     EXPECT_EQ(MJ_GetTileKind(r.melds[1][0].tiles[0], 0), 1);
     EXPECT_EQ(r.melds[1][0].source, 2) << "source chair";
     EXPECT_EQ(r.melds[1][3].tiles[0], -1);
-    EXPECT_EQ(r.handCounts[1], 5);
-    EXPECT_EQ(r.handIds[1][5], -1);
+    EXPECT_EQ(r.hand_counts[1], 5);
+    EXPECT_EQ(r.hand_ids[1][5], -1);
 
     // The seat record a reconnecting client reads keeps this result and the totals.
     std::vector<std::uint8_t> seat(7932, 0xCD);
     logic.FillSeatInfo(seat.data(), 7932, 1, 0);
     const SeatInfoRecord info = RecordAt<SeatInfoRecord>(seat);
-    EXPECT_EQ(info.firstResultFlag, 0) << "first-result flag cleared";
-    EXPECT_EQ(info.lastScoreChanges[1], 46);
-    EXPECT_EQ(info.scoreTotals[2], -46);
-    EXPECT_EQ(info.keptResult.mj.payerUserId, 1003);
-    EXPECT_EQ(info.keptSeats[1].fanTotal, 16);
+    EXPECT_EQ(info.first_result_flag, 0) << "first-result flag cleared";
+    EXPECT_EQ(info.last_score_changes[1], 46);
+    EXPECT_EQ(info.score_totals[2], -46);
+    EXPECT_EQ(info.kept_result.mj.payer_user_id, 1003);
+    EXPECT_EQ(info.kept_seats[1].fan_total, 16);
     constexpr int kPengs = 0;
     constexpr int kConcealedKongs = 3;
     EXPECT_EQ(info.melds.kinds[kPengs].counts[1], 3) << "three pengs of chair 1 in the meld block";
     EXPECT_EQ(info.melds.kinds[kConcealedKongs].melds[3][0].source, 3)
         << "the concealed kong's source is its owner";
-    EXPECT_EQ(info.handCounts[1], 5);
-    EXPECT_EQ(info.handIds[5], -1);
-    EXPECT_EQ(info.summary.currentChair, 1) << "turn chair";
-    EXPECT_EQ(info.summary.wallStart, 54) << "deal start";
-    EXPECT_EQ(info.summary.tailCounter, 1) << "tail draws";
-    EXPECT_EQ(info.summary.chiAllowed, 0) << "no chi in this game";
+    EXPECT_EQ(info.hand_counts[1], 5);
+    EXPECT_EQ(info.hand_ids[5], -1);
+    EXPECT_EQ(info.summary.current_chair, 1) << "turn chair";
+    EXPECT_EQ(info.summary.wall_start, 54) << "deal start";
+    EXPECT_EQ(info.summary.tail_counter, 1) << "tail draws";
+    EXPECT_EQ(info.summary.chi_allowed, 0) << "no chi in this game";
     EXPECT_EQ(info.summary.rule80000000, 1) << "rule bit 0x80000000";
-    EXPECT_EQ(info.summary.indicatorTile, -1) << "no indicator";
+    EXPECT_EQ(info.summary.indicator_tile, -1) << "no indicator";
     std::vector<std::uint8_t> hidden(7932, 0);
     logic.FillSeatInfo(hidden.data(), 7932, 1, 1);
-    EXPECT_EQ(RecordAt<SeatInfoRecord>(hidden).handIds[0], -1) << "flag set: no hand shown";
+    EXPECT_EQ(RecordAt<SeatInfoRecord>(hidden).hand_ids[0], -1) << "flag set: no hand shown";
 
     logic.EndGame(result.data(), 0);
     EXPECT_EQ(logic.Banker(), 3);
@@ -430,7 +430,7 @@ protected:
         logic.wall = StackWall(hands, { 26, 27 }, 28);
         int outChair = -1;
         StartValues values;
-        values.maxScore = 100000;
+        values.max_score = 100000;
         ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
         Discard(0, Find(0, 37));
         const int drawn = PassAndDraw(0);
@@ -511,7 +511,7 @@ TEST_F(Scenario, NoWinOfferedThatTheSearchRefuses)
         { 34, 35 }, 36);
     int outChair = -1;
     StartValues values;
-    values.maxScore = 100000;
+    values.max_score = 100000;
     ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
     Discard(0, Find(0, 37));
     Discard(3, PassAndDraw(0));
@@ -538,7 +538,7 @@ TEST_F(Scenario, TailDrawsOnlyWallTiles)
     logic.wall.clear();
     int outChair = -1;
     StartValues values;
-    values.maxScore = 100000;
+    values.max_score = 100000;
     ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
     // The first tail place (two before the deal start) is forced into chair 2's hand.
     const int tailId = logic.GetCardIdAt(kWallStart - 2);
@@ -556,22 +556,22 @@ TEST_F(Scenario, TableAndBriefRecords)
     logic.wall.clear();
     int outChair = -1;
     StartValues values;
-    values.maxScore = 100000;
+    values.max_score = 100000;
     ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
     std::vector<std::uint8_t> info(10716, 0xEE);
     logic.FillTableInfo(info.data(), 10716, 0, 0);
     const MJInfoRecord table = RecordAt<MJInfoRecord>(info);
-    EXPECT_EQ(table.card.base.chairCount, 4);
-    EXPECT_EQ(table.card.base.optionWord, static_cast<std::int32_t>(0x90082100));
-    EXPECT_EQ(table.card.totalCards, 136);
-    EXPECT_EQ(table.card.waitSeconds, 20) << "wait seconds";
+    EXPECT_EQ(table.card.base.chair_count, 4);
+    EXPECT_EQ(table.card.base.option_word, static_cast<std::int32_t>(0x90082100));
+    EXPECT_EQ(table.card.total_cards, 136);
+    EXPECT_EQ(table.card.wait_seconds, 20) << "wait seconds";
     EXPECT_EQ(table.card.hands[0][0], logic.Cards()[static_cast<std::size_t>(kWallStart)].id)
         << "chair 0's first tile";
     EXPECT_EQ(table.card.hands[1][0], -1) << "other chairs' hands stay hidden";
-    EXPECT_EQ(table.card.wallStart, 54);
-    EXPECT_EQ(table.turnSeconds, 10);
-    EXPECT_EQ(table.huPatternWord, 0x3017);
-    EXPECT_EQ(table.headCount, 53) << "head count";
+    EXPECT_EQ(table.card.wall_start, 54);
+    EXPECT_EQ(table.turn_seconds, 10);
+    EXPECT_EQ(table.hu_pattern_word, 0x3017);
+    EXPECT_EQ(table.head_count, 53) << "head count";
     EXPECT_EQ(table.zero10700[0], 0);
     EXPECT_EQ(table.melds.kinds[0].counts[0], 0) << "no pengs yet";
     EXPECT_EQ(table.melds.discards[0][0], -1);
@@ -581,18 +581,18 @@ TEST_F(Scenario, TableAndBriefRecords)
     const BriefInfoRecord b = RecordAt<BriefInfoRecord>(brief);
     EXPECT_EQ(b.summary.banker, 0) << "banker";
     EXPECT_EQ(b.summary.status, 0x101) << "hand on, banker must discard";
-    EXPECT_EQ(b.summary.constantTwo, 2);
-    EXPECT_EQ(b.handCounts[0], 14);
-    EXPECT_EQ(b.handCounts[2], 13);
-    EXPECT_NE(b.handIds[0], -1);
-    EXPECT_EQ(b.handIds[13], -1);
+    EXPECT_EQ(b.summary.constant_two, 2);
+    EXPECT_EQ(b.hand_counts[0], 14);
+    EXPECT_EQ(b.hand_counts[2], 13);
+    EXPECT_NE(b.hand_ids[0], -1);
+    EXPECT_EQ(b.hand_ids[13], -1);
     EXPECT_EQ(b.flowers[0][0], -1);
-    EXPECT_EQ(b.flowerCounts[0], 0);
+    EXPECT_EQ(b.flower_counts[0], 0);
     for (i32 zero : b.zero) {
         EXPECT_EQ(zero, 0);
     }
     logic.FillBriefInfo(brief.data(), 948, 2, 1);
-    EXPECT_EQ(RecordAt<BriefInfoRecord>(brief).handIds[0], -1);
+    EXPECT_EQ(RecordAt<BriefInfoRecord>(brief).hand_ids[0], -1);
 }
 
 TEST(CardLayer, DealWholeWallAndWallCheck)
@@ -632,7 +632,7 @@ TEST_F(Scenario, AddedKongIsRobbed)
         { 17, 18, 19, 21, 22, 5 }, 26);
     int outChair = -1;
     StartValues values;
-    values.maxScore = 100000;
+    values.max_score = 100000;
     ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
     Discard(0, Find(0, 37));
     Discard(3, PassAndDraw(0));
@@ -692,5 +692,5 @@ TEST_F(Scenario, AddedKongIsRobbed)
     EXPECT_EQ(r.card.base.deltas[3], 2);
     EXPECT_EQ(r.source, 1);
     EXPECT_EQ(r.tile, drawn);
-    EXPECT_EQ(r.addedKongs[1], 0) << "the robbed kong was never made";
+    EXPECT_EQ(r.added_kongs[1], 0) << "the robbed kong was never made";
 }

@@ -30,19 +30,19 @@ TEST(Table, SeededHandsPlayThrough)
         ASSERT_EQ(r.result.size(), 2164u + 4 * 172u);
         const MJResultRecord result = RecordAt<MJResultRecord>(r.result);
         EXPECT_EQ(SumOfFour(result.card.base.deltas), 0) << "deltas sum to zero";
-        EXPECT_EQ(SumOfFour(result.card.base.scoreChanges), 0) << "score changes sum to zero";
-        const int next = result.nextBanker;
+        EXPECT_EQ(SumOfFour(result.card.base.score_changes), 0) << "score changes sum to zero";
+        const int next = result.next_banker;
         if (r.end == HandEnd::Draw) {
             EXPECT_EQ(result.card.base.kind & kResultDraw, kResultDraw);
             EXPECT_EQ(next, (r.banker + 3) % 4);
         } else {
-            EXPECT_EQ(result.firstWinner, r.winner);
-            EXPECT_GT(result.winnerFlags[r.winner], 0);
+            EXPECT_EQ(result.first_winner, r.winner);
+            EXPECT_GT(result.winner_flags[r.winner], 0);
             EXPECT_EQ(next, r.winner == r.banker ? r.banker : (r.banker + 3) % 4);
-            EXPECT_GT(SeatResultAt(r.result, r.winner).fanTotal, 0);
+            EXPECT_GT(SeatResultAt(r.result, r.winner).fan_total, 0);
         }
         EXPECT_EQ(table.logic().Banker(), next);
-        EXPECT_EQ(result.variantChairCount, 4);
+        EXPECT_EQ(result.variant_chair_count, 4);
     }
     EXPECT_GT(ends[static_cast<int>(HandEnd::Discard)], 0);
     EXPECT_GT(ends[static_cast<int>(HandEnd::SelfDrawn)], 0);

@@ -222,13 +222,13 @@ TEST_F(FrameTest, ThePlayerListListsTheSeatsAndTakesTheResultsScores)
     // The result record opens with the framework's result: chair 2's score is what it held plus
     // its change.
     std::vector<std::uint8_t> record(2164, 0);
-    client_test::put_le32(record, offsetof(rules::GameResultRecord, chairCount), 4);
-    client_test::put_le32(record, offsetof(rules::GameResultRecord, scoresBefore) + 2 * 4, 500);
-    client_test::put_le32(record, offsetof(rules::GameResultRecord, scoreChanges) + 2 * 4, 12);
+    client_test::put_le32(record, offsetof(rules::GameResultRecord, chair_count), 4);
+    client_test::put_le32(record, offsetof(rules::GameResultRecord, scores_before) + 2 * 4, 500);
+    client_test::put_le32(record, offsetof(rules::GameResultRecord, score_changes) + 2 * 4, 12);
     m_app.PlayerListTakeResult(record);
     EXPECT_EQ(m_app.FindPlayer(user)->score(), 512);
     // A record too short for it is refused; nothing changes.
-    client_test::put_le32(record, offsetof(rules::GameResultRecord, scoreChanges) + 2 * 4, 99);
+    client_test::put_le32(record, offsetof(rules::GameResultRecord, score_changes) + 2 * 4, 99);
     m_app.PlayerListTakeResult(std::span(record).first(sizeof(rules::GameResultRecord) - 1));
     EXPECT_EQ(m_app.FindPlayer(user)->score(), 512);
 }

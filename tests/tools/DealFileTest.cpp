@@ -71,8 +71,8 @@ std::vector<std::int32_t> dealt_hand(const testserver::FixedDeal& deal, std::uin
         if (notice.id == table::game_notice::kNewRound) {
             rules::BriefInfoRecord brief {};
             std::memcpy(&brief, notice.payload.data(), std::min(notice.payload.size(), sizeof brief));
-            return std::vector<std::int32_t>(brief.handIds,
-                                             brief.handIds + std::clamp(brief.handCounts[0], 0, 32));
+            return std::vector<std::int32_t>(brief.hand_ids,
+                                             brief.hand_ids + std::clamp(brief.hand_counts[0], 0, 32));
         }
     ADD_FAILURE() << "no hand was dealt";
     return {};

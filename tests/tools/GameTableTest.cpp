@@ -129,19 +129,20 @@ TEST(GameTable, TheGameDataAfterAHandKeepsItsResultAndTheScores)
     ASSERT_EQ(reply.data.size(), sizeof data);
     std::memcpy(&data, reply.data.data(), sizeof data);
     EXPECT_EQ(data.summary.status & 0x1, 0); // no hand runs
-    EXPECT_EQ(data.firstResultFlag, 0);      // a result is kept
+    EXPECT_EQ(data.first_result_flag, 0);    // a result is kept
     // The kept result is the record as the hand filled it; the level titles (@416) and the next
     // silver base (@544) are written into the sent one after that.
     constexpr std::size_t kTitles = 416, kAfterSilverBase = 548;
-    const auto* kept = reinterpret_cast<const std::uint8_t*>(&data.keptResult);
+    const auto* kept = reinterpret_cast<const std::uint8_t*>(&data.kept_result);
     EXPECT_EQ(std::memcmp(kept, result.data(), kTitles), 0);
     EXPECT_EQ(std::memcmp(kept + kAfterSilverBase, result.data() + kAfterSilverBase,
-                          sizeof data.keptResult - kAfterSilverBase),
+                          sizeof data.kept_result - kAfterSilverBase),
               0);
-    EXPECT_EQ(std::memcmp(data.keptSeats, result.data() + sizeof data.keptResult, sizeof data.keptSeats), 0);
+    EXPECT_EQ(std::memcmp(data.kept_seats, result.data() + sizeof data.kept_result, sizeof data.kept_seats),
+              0);
     const std::array<std::int32_t, 4> changes = player.score_changes[0];
     for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(data.lastScoreChanges[c], changes[static_cast<std::size_t>(c)]) << c;
+        EXPECT_EQ(data.last_score_changes[c], changes[static_cast<std::size_t>(c)]) << c;
 }
 
 // A client writes the result's level titles and the score update's into its player list: each
@@ -590,11 +591,11 @@ testserver::FixedDeal stacked(int banker, const std::array<std::vector<int>, 4>&
     probe.SetClock(clock);
     for (int c = 0; c < 4; ++c) {
         auto player = std::make_unique<rules::LogicPlayer>();
-        player->userId = 1 + c;
+        player->user_id = 1 + c;
         probe.SeatPlayer(c, std::move(player));
     }
     rules::StartValues values;
-    values.maxScore = 1;
+    values.max_score = 1;
     int out = 0;
     if (probe.StartGame(&out, values, 1) != 1)
         ADD_FAILURE() << "the probe table did not start";

@@ -236,7 +236,7 @@ private:
         check_concealed_kongs(record.melds);
         hand.clear();
         int listed = 0;
-        for (std::int32_t id : record.handIds) {
+        for (std::int32_t id : record.hand_ids) {
             if (id < 0)
                 break;
             ++listed;
@@ -244,9 +244,9 @@ private:
         }
         if (m_id.onlooker && listed)
             fault("game data shows the watched hand");
-        if (!m_id.onlooker && listed != record.handCounts[m_id.chair])
+        if (!m_id.onlooker && listed != record.hand_counts[m_id.chair])
             fault("game data hand " + std::to_string(listed) + " against count " +
-                  std::to_string(record.handCounts[m_id.chair]));
+                  std::to_string(record.hand_counts[m_id.chair]));
         check_own_tiles("game data");
         if (m_config.IsHandRunning() != ((record.summary.status & 0x1) != 0))
             fault("the configuration reads another running state");
@@ -255,11 +255,11 @@ private:
         m_last_discarder = -1;
         m_link.Request(table::game_request::kPlayerStatus,
                        BytesOf(table::StatusBody(head(), table::player_status::kReturned)), false);
-        if (record.summary.currentChair == m_id.chair && (record.summary.status & 0x100))
-            take_turn(-1, record.summary.bankerCanWin);
-        else if (record.summary.currentChair != m_id.chair && (record.summary.status & 0x400))
+        if (record.summary.current_chair == m_id.chair && (record.summary.status & 0x100))
+            take_turn(-1, record.summary.banker_can_win);
+        else if (record.summary.current_chair != m_id.chair && (record.summary.status & 0x400))
             m_last_discarder =
-                record.summary.currentChair; // a discard lies there: it may be ours to draw next
+                record.summary.current_chair; // a discard lies there: it may be ours to draw next
     }
 
     void check_concealed_kongs(const rules::MeldBlock& melds)
@@ -282,23 +282,23 @@ private:
         if (!m_config.SetTableInfo(payload))
             fault("the configuration refused the new round");
         if (m_config.GetDealerChair() != brief.summary.banker ||
-            m_config.GetTurnChair() != brief.summary.currentChair)
+            m_config.GetTurnChair() != brief.summary.current_chair)
             fault("the configuration reads another dealer or turn");
         hand.clear();
-        for (std::int32_t id : brief.handIds) {
+        for (std::int32_t id : brief.hand_ids) {
             if (id < 0)
                 break;
             hand.push_back(id);
         }
-        if (m_id.onlooker ? !hand.empty() : static_cast<int>(hand.size()) != brief.handCounts[m_id.chair])
+        if (m_id.onlooker ? !hand.empty() : static_cast<int>(hand.size()) != brief.hand_counts[m_id.chair])
             fault("new round shows " + std::to_string(hand.size()) + " tiles");
-        if (m_id.onlooker && brief.summary.bankerCanWin)
+        if (m_id.onlooker && brief.summary.banker_can_win)
             fault("an onlooker hears of the banker's win");
         check_own_tiles("new round");
         m_last_discarder = -1;
         m_pending.reset();
-        m_turn_pending = !m_id.onlooker && brief.summary.currentChair == m_id.chair;
-        m_first_win_word = brief.summary.bankerCanWin;
+        m_turn_pending = !m_id.onlooker && brief.summary.current_chair == m_id.chair;
+        m_first_win_word = brief.summary.banker_can_win;
     }
 
     void on_hand_tiles(const table::HandTilesNotice& tiles)
@@ -498,11 +498,11 @@ private:
             fault("the configuration refused the result");
         std::array<std::int32_t, 4> changes {};
         for (int c = 0; c < 4; ++c)
-            changes[static_cast<std::size_t>(c)] = record.mj.card.base.scoreChanges[c];
+            changes[static_cast<std::size_t>(c)] = record.mj.card.base.score_changes[c];
         score_changes.push_back(changes);
         if (!m_id.onlooker) {
-            const int n = std::clamp(record.handCounts[m_id.chair], 0, 32);
-            std::vector<std::int32_t> final(record.handIds[m_id.chair], record.handIds[m_id.chair] + n);
+            const int n = std::clamp(record.hand_counts[m_id.chair], 0, 32);
+            std::vector<std::int32_t> final(record.hand_ids[m_id.chair], record.hand_ids[m_id.chair] + n);
             std::vector<std::int32_t> kept = hand;
             std::sort(final.begin(), final.end());
             std::sort(kept.begin(), kept.end());

@@ -54,7 +54,7 @@ GameTable::GameTable(TablePort& port, TableOptions options, const platform::Cloc
     const int bots = std::clamp(m_options.bots, -1, 4);
     for (int c = 0; c < 4; ++c) {
         auto player = std::make_unique<rules::LogicPlayer>();
-        player->userId = kBotUserBase + c;
+        player->user_id = kBotUserBase + c;
         m_logic->SeatPlayer(c, std::move(player));
         m_seats[static_cast<std::size_t>(c)].bot_chair = bots >= 0 && c >= 4 - bots;
     }
@@ -205,7 +205,7 @@ bool GameTable::own_header(const RequestHead& head, int chair) const
 std::int32_t GameTable::user_of(int chair) const
 {
     const rules::LogicPlayer* player = m_logic->ChairPlayer(chair);
-    return player ? player->userId : 0;
+    return player ? player->user_id : 0;
 }
 
 RequestHead GameTable::header_of(int chair) const
@@ -286,7 +286,7 @@ std::vector<std::uint8_t> GameTable::game_data_for(int chair, bool onlooker)
                 tile = tile >= 0 ? kWireUnknownTile : tile;
         }
     }
-    record.summary.bankerCanWin = shows_hand ? win_word(chair) : 0;
+    record.summary.banker_can_win = shows_hand ? win_word(chair) : 0;
     return platform::RecordBytes(record);
 }
 

@@ -80,12 +80,12 @@ void GameTable::start_hand()
 {
     for (int c = 0; c < 4; ++c) {
         const Seat& seat = m_seats[static_cast<std::size_t>(c)];
-        m_logic->ChairPlayer(c)->userId = seat.user_id ? seat.user_id : kBotUserBase + c;
+        m_logic->ChairPlayer(c)->user_id = seat.user_id ? seat.user_id : kBotUserBase + c;
     }
     rules::StartValues values;
-    values.startValue = 1;
-    values.minScore = INT_MIN / 2;
-    values.maxScore = INT_MAX / 2;
+    values.start_value = 1;
+    values.min_score = INT_MIN / 2;
+    values.max_score = INT_MAX / 2;
     int failed_chair = -1;
     const int started = m_logic->StartGame(&failed_chair, values, 1);
     if (started != 1) {
@@ -110,7 +110,7 @@ void GameTable::start_hand()
         rules::BriefInfoRecord brief {};
         m_logic->FillBriefInfo(platform::RecordRoom(brief).data(), static_cast<int>(sizeof brief), chair,
                                seated >= 0 ? 0 : 1);
-        brief.summary.bankerCanWin = seated >= 0 ? win_word(chair) : 0;
+        brief.summary.banker_can_win = seated >= 0 ? win_word(chair) : 0;
         send(session, game_notice::kNewRound, platform::RecordBytes(brief, NewRoundNotice::kMinBytes));
         if (seated >= 0)
             resync_hand(seated);
@@ -819,13 +819,13 @@ void GameTable::end_hand(bool won)
     const rules::GameResultRecord& settled = record.mj.card.base;
     std::string scores;
     for (int c = 0; c < 4; ++c)
-        scores += " " + std::to_string(settled.scoreChanges[c]);
+        scores += " " + std::to_string(settled.score_changes[c]);
     event("result " + std::to_string(m_hands_played) +
-          (won ? " won " + std::to_string(record.mj.firstWinner) : " drawn") + " scores" + scores);
+          (won ? " won " + std::to_string(record.mj.first_winner) : " drawn") + " scores" + scores);
     for (int c = 0; c < 4; ++c) {
-        const int n = std::clamp(record.handCounts[c], 0, 32);
+        const int n = std::clamp(record.hand_counts[c], 0, 32);
         event("final " + std::to_string(m_hands_played) + " " + std::to_string(c) + " " +
-              list_text(record.handIds[c], n));
+              list_text(record.hand_ids[c], n));
     }
 
     // 211030: the count, then one 52-byte entry per player: user @16, score @24, silver @28, level
@@ -836,7 +836,7 @@ void GameTable::end_hand(bool won)
     for (int c = 0; c < 4; ++c) {
         const rules::LogicPlayer* player = m_logic->ChairPlayer(c);
         const std::size_t at = 4 + static_cast<std::size_t>(c) * kEntryBytes;
-        update.i32_at(at + 16, player->userId);
+        update.i32_at(at + 16, player->user_id);
         update.i32_at(at + 24, player->score);
         update.i32_at(at + 28, player->deposit);
         update.i32_at(at + 32, player->level);

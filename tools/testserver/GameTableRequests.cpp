@@ -131,7 +131,7 @@ void GameTable::on_enter(const Context& ctx, const std::vector<std::uint8_t>& by
     seat.user_id = user;
     seat.session = ctx.session;
     seat.ready = false;
-    m_logic->ChairPlayer(chair)->userId = user;
+    m_logic->ChairPlayer(chair)->user_id = user;
     m_port.Entered(ctx.session);
     answer(ctx, reply_code::kEnteredGame,
            HandRunning() ? game_data_for(chair, false) : std::vector<std::uint8_t> {});
@@ -216,7 +216,7 @@ void GameTable::on_leave(const Context& ctx, const std::vector<std::uint8_t>& by
     for (Seat& s : m_seats)
         s.ready = false;
     seat = Seat { seat.bot_chair };
-    m_logic->ChairPlayer(chair)->userId = kBotUserBase + chair;
+    m_logic->ChairPlayer(chair)->user_id = kBotUserBase + chair;
 }
 
 void GameTable::on_relay(const Context& ctx, const std::vector<std::uint8_t>& bytes)

@@ -17,17 +17,17 @@ constexpr std::size_t kMaxWallText = 4095;
 rules::MJParams game_mj_params(const LogicTiming& timing)
 {
     rules::MJParams mj;
-    mj.turnSeconds = timing.claim_seconds;
-    mj.claimParam = 100;
-    mj.huPatternWord = rules::CQuliGameLogic::kPatternWord;
-    mj.bonusOptionWord = 0;
+    mj.turn_seconds = timing.claim_seconds;
+    mj.claim_param = 100;
+    mj.hu_pattern_word = rules::CQuliGameLogic::kPatternWord;
+    mj.bonus_option_word = 0;
     return mj;
 }
 
 rules::CardParams game_card_params(const LogicTiming& timing)
 {
     rules::CardParams cards;
-    cards.waitSeconds = timing.discard_seconds;
+    cards.wait_seconds = timing.discard_seconds;
     return cards;
 }
 

@@ -405,7 +405,8 @@ TEST_F(PlayerList, UpdatesFindRowsByUserIdAndBoundTheirCounts)
     m_app.FindPlayer(100)->set_level(5, "高手");
     std::vector<std::uint8_t> data = le_ints({ 9 });
     for (int user : { 103, 999, 100 }) {
-        std::vector<std::uint8_t> entry = le_ints({ 0, 0, 0, 0, user }, client::CGameNotify::kScoreEntryBytes);
+        std::vector<std::uint8_t> entry =
+            le_ints({ 0, 0, 0, 0, user }, client::CGameNotify::kScoreEntryBytes);
         data.insert(data.end(), entry.begin(), entry.end());
     }
     m_view->OnScoreUpdate(data);
@@ -416,14 +417,14 @@ TEST_F(PlayerList, UpdatesFindRowsByUserIdAndBoundTheirCounts)
 
     // A result record: chair 3 finds its own row although chair 2 is empty.
     rules::GameResultRecord result {};
-    result.chairCount = 40; // more than the seats
+    result.chair_count = 40; // more than the seats
     for (int i = 0; i < 8; ++i) {
-        result.levelsAfter[i] = 2;
+        result.levels_after[i] = 2;
         std::memcpy(result.titles[i], "0123456789abcdef", 16); // no zero in the field
-        result.scoresBefore[i] = 100 * i;
-        result.scoreChanges[i] = 1;
-        result.depositsBefore[i] = 1000;
-        result.silverChanges[i] = -i;
+        result.scores_before[i] = 100 * i;
+        result.score_changes[i] = 1;
+        result.deposits_before[i] = 1000;
+        result.silver_changes[i] = -i;
     }
     m_view->UpdateFromResult(result);
     // The title is read within its field and kept within the record's room of 15 bytes.

@@ -47,8 +47,8 @@ protected:
     void SetUp() override
     {
         host.config = &config;
-        config.Block().summary.wildCard = -1;
-        config.Block().summary.secondWildCard = -1;
+        config.Block().summary.wild_card = -1;
+        config.Block().summary.second_wild_card = -1;
         table.ClearTable();
     }
     int Evaluate(const TileList& list, const KindCounts& live, const SuitGroupCounts& melds,
@@ -252,8 +252,8 @@ TEST_F(AutoPlay, SeenTilesCountRiversMeldsAndTheOwnHand)
 
 TEST_F(AutoPlay, NeverAWildcardWhileACandidateExistsAndUnknownTilesCountForNothing)
 {
-    config.Block().summary.wildCard = T(0, 5);
-    config.Block().summary.secondWildCard = -1;
+    config.Block().summary.wild_card = T(0, 5);
+    config.Block().summary.second_wild_card = -1;
     table.rule_flags = 0x1;
     // Place 0 holds the wildcard; every other tile scores 0, which in the old argmax over all
     // places would have thrown place 0.

@@ -20,8 +20,8 @@ struct ClaimChoicesOfDiscardTest : ::testing::Test
     void SetUp() override
     {
         host.config = &config;
-        config.Block().summary.wildCard = 4; // 五萬 is the wildcard where wildcards are in play
-        config.Block().summary.secondWildCard = -1;
+        config.Block().summary.wild_card = 4; // 五萬 is the wildcard where wildcards are in play
+        config.Block().summary.second_wild_card = -1;
     }
     FakeHost host;
     TestConfig config { host };

@@ -241,17 +241,17 @@ TEST_F(Geometry, RiversAndThePendingTileAfterAReconnect)
     for (int i = 0; i < 5; ++i) {
         state.discards[2][i] = 10 + i; // chair 2 sits at seat 1
     }
-    state.discardCounts[2] = 5;
+    state.discard_counts[2] = 5;
     state.discards[1][0] = 77;
-    state.discardCounts[1] = 99; // clamped, and the list ends at its first -1
-    state.discardCounts[3] = -4;
+    state.discard_counts[1] = 99; // clamped, and the list ends at its first -1
+    state.discard_counts[3] = -4;
     table.RestoreRivers();
     EXPECT_EQ(table.GetLastDiscardIndex(1), 4);
     EXPECT_EQ(table.GetLastDiscardIndex(0), 0);
     EXPECT_EQ(table.GetLastDiscardIndex(2), -1);
     EXPECT_TRUE(log.Mentions("牌数99"));
 
-    config.Block().summary.currentChair = 1; // seat 0's turn; the top seat played last
+    config.Block().summary.current_chair = 1; // seat 0's turn; the top seat played last
     config.Block().summary.status = 0x1;
     table.RestorePendingTile();
     EXPECT_EQ(table.m_pending[1].bUsed, 1);
@@ -262,7 +262,7 @@ TEST_F(Geometry, RiversAndThePendingTileAfterAReconnect)
     table.RestorePendingTile();
     EXPECT_EQ(table.GetLastDiscardIndex(1), 3);
     config.Block().summary.status = 0x1;
-    config.Block().summary.currentChair = 6;
+    config.Block().summary.current_chair = 6;
     table.RestorePendingTile();
     EXPECT_TRUE(log.Mentions("出牌玩家6"));
 }

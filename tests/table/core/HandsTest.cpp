@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         host.config = &config;
-        config.Block().summary.wildCard = kWild;
-        config.Block().summary.secondWildCard = -1;
+        config.Block().summary.wild_card = kWild;
+        config.Block().summary.second_wild_card = -1;
         table.rule_flags = 0x1; // a rule word that knows wildcards
         table.ClearTable();
     }
@@ -139,10 +139,10 @@ TEST_F(Hands, FillingFromTheServerStaysInsideTheConcealedPlaces)
 TEST_F(Hands, DealingTheOwnHand)
 {
     summary().status = 0x101;
-    summary().currentChair = 1; // seat 0 has to discard
-    config.Block().handCounts[0] = 13;
+    summary().current_chair = 1; // seat 0 has to discard
+    config.Block().hand_counts[0] = 13;
     for (int i = 0; i < 32; ++i) {
-        config.Block().handIds[i] = i < 13 ? 2 * i : -1;
+        config.Block().hand_ids[i] = i < 13 ? 2 * i : -1;
     }
     table.DealOwnHand();
     EXPECT_EQ(table.Hand(0)[0].bUsed, 1);
@@ -150,15 +150,15 @@ TEST_F(Hands, DealingTheOwnHand)
     EXPECT_EQ(table.Concealed(3), (std::vector<TileId> { 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24 }));
 
     host.look_on = 1;
-    config.Block().handCounts[0] = 14;
-    summary().currentChair = 0;
+    config.Block().hand_counts[0] = 14;
+    summary().current_chair = 0;
     table.ClearTable();
     table.DealOwnHand();
     EXPECT_EQ(table.Concealed(3), std::vector<TileId>(14, kUnknownTile)) << "an onlooker's hand is all backs";
 
     RecordingLog log;
     host.look_on = 0;
-    config.Block().handCounts[0] = 40;
+    config.Block().hand_counts[0] = 40;
     table.ClearTable();
     table.DealOwnHand();
     EXPECT_EQ(table.Concealed(3).size(), 13u) << "no more than the own tiles listed";

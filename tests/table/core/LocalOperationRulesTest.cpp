@@ -20,8 +20,8 @@ protected:
     void SetUp() override
     {
         host.config = &config;
-        config.Block().summary.wildCard = -1;
-        config.Block().summary.secondWildCard = -1;
+        config.Block().summary.wild_card = -1;
+        config.Block().summary.second_wild_card = -1;
         table.ClearTable();
     }
     void Meld(int index, TileId tile, int meld)

@@ -17,18 +17,18 @@ inline rules::BriefInfoRecord NewRoundRecord(int dealer = 0)
 {
     rules::BriefInfoRecord record {};
     record.summary.banker = dealer;
-    record.summary.currentChair = dealer;
+    record.summary.current_chair = dealer;
     record.summary.dice[0] = 3;
     record.summary.dice[1] = 4;
-    record.summary.waitSeconds = 20;
-    record.summary.turnSeconds = 5;
-    record.summary.wallStart = 40;
-    record.summary.nextDrawPos = 93;
-    record.summary.indicatorPos = -1;
-    record.summary.indicatorTile = -1;
-    record.handCounts[0] = 14;
+    record.summary.wait_seconds = 20;
+    record.summary.turn_seconds = 5;
+    record.summary.wall_start = 40;
+    record.summary.next_draw_pos = 93;
+    record.summary.indicator_pos = -1;
+    record.summary.indicator_tile = -1;
+    record.hand_counts[0] = 14;
     for (int i = 0; i < 32; ++i)
-        record.handIds[i] = i < 14 ? i : -1;
+        record.hand_ids[i] = i < 14 ? i : -1;
     return record;
 }
 
@@ -47,14 +47,14 @@ inline rules::QuliResultRecord ResultRecord(int winner)
     rules::QuliResultRecord record {};
     record.mj.winners = winner >= 0 ? 1 : 0;
     if (winner >= 0)
-        record.mj.winnerFlags[winner] = 1;
+        record.mj.winner_flags[winner] = 1;
     record.mj.tile = 77;
-    record.mj.firstWinner = winner;
+    record.mj.first_winner = winner;
     record.mj.source = -1;
-    record.mj.variantChairCount = 4;
-    for (auto& hand : record.handIds)
+    record.mj.variant_chair_count = 4;
+    for (auto& hand : record.hand_ids)
         std::fill(std::begin(hand), std::end(hand), -1);
-    for (auto& kongs : record.concealedKongTiles)
+    for (auto& kongs : record.concealed_kong_tiles)
         std::fill(std::begin(kongs), std::end(kongs), -1);
     return record;
 }

@@ -129,7 +129,7 @@ TEST_F(TableConfig, NewRoundRecordIsScatteredIntoTheBlock)
     EXPECT_EQ(own[13], 26);
     EXPECT_EQ(own[14], -1);
     EXPECT_EQ(config.GetGameState()->flowers[2][1], 138);
-    EXPECT_EQ(config.GetGameState()->flowerCounts[2], 2);
+    EXPECT_EQ(config.GetGameState()->flower_counts[2], 2);
 
     config.SetStateWord(0);
     EXPECT_FALSE(config.IsHandRunning());

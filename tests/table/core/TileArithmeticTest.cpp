@@ -46,8 +46,8 @@ protected:
     void SetUp() override
     {
         host.config = &config;
-        config.Block().summary.wildCard = 4; // 五万 is the wildcard
-        config.Block().summary.secondWildCard = -1;
+        config.Block().summary.wild_card = 4; // 五万 is the wildcard
+        config.Block().summary.second_wild_card = -1;
     }
     FakeHost host;
     TestConfig config { host };
@@ -65,7 +65,7 @@ TEST_F(TableTiles, SubstituteSortsAsTheWildcardUnlessConfigured)
     config.Block().summary.rule80000000 = 1;
     EXPECT_EQ(table.GetTileKind(114), 37);
     config.Block().summary.rule80000000 = 0;
-    config.Block().summary.wildCard = -1;
+    config.Block().summary.wild_card = -1;
     EXPECT_EQ(table.GetTileKind(114), 37) << "without a wildcard the substitute keeps its kind";
 }
 

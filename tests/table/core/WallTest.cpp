@@ -112,11 +112,11 @@ TEST_F(Wall, LayoutFillsEveryPositionOnce)
 TEST_F(Wall, RestoreMarksDrawnPositionsAndTheIndicator)
 {
     table.ClearTable();
-    summary().wallStart = 40;
-    summary().indicatorPos = 30;
-    summary().indicatorTile = 77;
-    summary().tailCounter = 3;
-    summary().nextDrawPos = 53;
+    summary().wall_start = 40;
+    summary().indicator_pos = 30;
+    summary().indicator_tile = 77;
+    summary().tail_counter = 3;
+    summary().next_draw_pos = 53;
     table.RestoreWall();
     EXPECT_EQ(table.m_wall[30].nFace, kFaceUp);
     EXPECT_EQ(table.m_wall[30].nTile, 77);
@@ -136,11 +136,11 @@ TEST_F(Wall, RestoreClampsWhatTheServerSends)
 {
     RecordingLog log;
     table.ClearTable();
-    summary().wallStart = -50;
-    summary().indicatorPos = 500;
-    summary().indicatorTile = 5;
-    summary().tailCounter = 1000000;
-    summary().nextDrawPos = 9999;
+    summary().wall_start = -50;
+    summary().indicator_pos = 500;
+    summary().indicator_tile = 5;
+    summary().tail_counter = 1000000;
+    summary().next_draw_pos = 9999;
     table.RestoreWall(); // ends, stays inside the wall
     EXPECT_EQ(used_wall_records(), 0);
     EXPECT_TRUE(log.Mentions("财神位置500"));
@@ -149,10 +149,10 @@ TEST_F(Wall, RestoreClampsWhatTheServerSends)
     // The first tail position is the indicator's: the draw skips it and the counter jumps past the
     // count of 1. The restore still ends.
     table.ClearTable();
-    summary().wallStart = 0;
-    summary().indicatorPos = 134;
-    summary().tailCounter = 1;
-    summary().nextDrawPos = 0;
+    summary().wall_start = 0;
+    summary().indicator_pos = 134;
+    summary().tail_counter = 1;
+    summary().next_draw_pos = 0;
     table.RestoreWall();
     EXPECT_EQ(used_wall_records(), 135);
     EXPECT_EQ(table.m_wall[134].bUsed, 1);
@@ -162,7 +162,7 @@ TEST_F(Wall, RestoreClampsWhatTheServerSends)
 TEST_F(Wall, IndicatorRectangleOnlyWhileShownFaceUp)
 {
     table.ClearTable();
-    summary().indicatorPos = 30;
+    summary().indicator_pos = 30;
     EXPECT_EQ(table.GetIndicatorRect(), engine::Rect {}) << "face down";
     EXPECT_EQ(table.GetIndicatorTileRect(), engine::Rect {});
     table.m_wall[30].nFace = kFaceUp;
@@ -174,7 +174,7 @@ TEST_F(Wall, IndicatorRectangleOnlyWhileShownFaceUp)
     EXPECT_EQ(large.left + large.right, tile.left + tile.right + (54 - tile.width()) % 2);
     table.m_wall[30].bUsed = 0;
     EXPECT_EQ(table.GetIndicatorRect(), engine::Rect {}) << "taken";
-    summary().indicatorPos = 136;
+    summary().indicator_pos = 136;
     EXPECT_EQ(table.GetIndicatorRect(), engine::Rect {});
 }
 
@@ -188,9 +188,9 @@ TEST_F(Wall, FlowersRestoreStopsAtTheEndMark)
     }
     state.flowers[2][0] = 136;
     state.flowers[2][1] = 137;
-    state.flowerCounts[2] = 5; // more than listed: stops at the first -1
+    state.flower_counts[2] = 5; // more than listed: stops at the first -1
     state.flowers[1][0] = 140;
-    state.flowerCounts[1] = 99;
+    state.flower_counts[1] = 99;
     table.RestoreFlowers();
     EXPECT_EQ(table.CountFlowers(0), 2) << "chair 2 sits at seat 0";
     EXPECT_EQ(table.m_flowers[0][1].nTile, 137);

@@ -745,11 +745,11 @@ protected:
         rules::BriefInfoRecord record = tabletest::NewRoundRecord(dealer);
         record.summary.status = 0x101;
         if (claim_seconds > 0)
-            record.summary.turnSeconds = claim_seconds;
+            record.summary.turn_seconds = claim_seconds;
         for (int c = 0; c < 4; ++c)
-            record.handCounts[c] = c == dealer ? 14 : 13;
+            record.hand_counts[c] = c == dealer ? 14 : 13;
         for (int i = 0; i < 32; ++i)
-            record.handIds[i] = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : -1;
+            record.hand_ids[i] = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : -1;
         std::vector<std::uint8_t> bytes(932);
         std::memcpy(bytes.data(), &record, bytes.size());
         ASSERT_TRUE(config.SetTableInfo(bytes));
@@ -777,9 +777,9 @@ protected:
     {
         rules::QuliResultRecord record = tabletest::ResultRecord(1);
         record.mj.tile = kWinningTile;
-        record.handCounts[1] = 11;
+        record.hand_counts[1] = 11;
         const TileId final_hand[] = { 1, 2, 36, 37, 38, 39, 40, 108, 109, 117, kWinningTile };
-        std::copy(std::begin(final_hand), std::end(final_hand), record.handIds[1]);
+        std::copy(std::begin(final_hand), std::end(final_hand), record.hand_ids[1]);
         const std::vector<std::uint8_t> bytes = tabletest::ResultPayload(record);
         ASSERT_TRUE(config.SetResult(bytes));
         table::ResultNotice n;
@@ -1162,7 +1162,7 @@ TEST_F(ResultStepsTest, AResultWhileThePanelIsUpReplacesIt)
     scene->ShowStartButton(0); // the next hand runs
     Result(2);
     EXPECT_EQ(scene->IsResultPanelUp(), 1);
-    EXPECT_EQ(scene->Result().record.mj.winnerFlags[2], 1);
+    EXPECT_EQ(scene->Result().record.mj.winner_flags[2], 1);
     EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 0);
 }
 

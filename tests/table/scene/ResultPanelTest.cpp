@@ -218,7 +218,7 @@ protected:
         notice.record = bytes;
         notice.winners = scene->Result().record.mj.winners;
         for (int c = 0; c < 4; ++c)
-            notice.won[static_cast<std::size_t>(c)] = scene->Result().record.mj.winnerFlags[c];
+            notice.won[static_cast<std::size_t>(c)] = scene->Result().record.mj.winner_flags[c];
         notice.tile = scene->Result().record.mj.tile;
         scene->OnGameResult(notice);
         Run(40);

@@ -243,8 +243,8 @@ protected:
         port.size = engine::HostSize { 1024, 768 };
         port.window = engine::Rect { 0, 0, 1024, 768 };
         // The clock's seconds: the discard and claim times of the configuration.
-        config.Block().summary.waitSeconds = 15;
-        config.Block().summary.turnSeconds = 8;
+        config.Block().summary.wait_seconds = 15;
+        config.Block().summary.turn_seconds = 8;
         config.Block().summary.banker = 2;
         scene = std::make_unique<Scene>(table_host, services);
     }

@@ -91,9 +91,9 @@ protected:
     {
         rules::BriefInfoRecord record = tabletest::NewRoundRecord(0);
         for (int c = 0; c < 4; ++c)
-            record.handCounts[c] = c == 0 ? 14 : 13;
+            record.hand_counts[c] = c == 0 ? 14 : 13;
         for (int i = 0; i < 32; ++i)
-            record.handIds[i] = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : -1;
+            record.hand_ids[i] = i < static_cast<int>(own.size()) ? own[static_cast<std::size_t>(i)] : -1;
         std::vector<std::uint8_t> bytes(932);
         std::memcpy(bytes.data(), &record, bytes.size());
         SendOk(notice::kNewRound, bytes);
@@ -441,7 +441,7 @@ TEST_F(MessageEdgeTest, WordOneHundredEightClosesAnUnclaimableDiscard)
     const int claim_seconds = config.GetClaimSeconds();
     ASSERT_GT(claim_seconds, 1);
     for (const auto& c : cases) {
-        config.Block().summary.anyChairMark1 = c.word108;
+        config.Block().summary.any_chair_mark1 = c.word108;
         Discard(c.chair, 20, c.options);
         EXPECT_EQ(scene->IsClaimWindowOpen(), c.window) << c.word108 << " " << c.chair;
         EXPECT_EQ(scene->GetSeconds(), c.seconds < 0 ? claim_seconds : c.seconds)

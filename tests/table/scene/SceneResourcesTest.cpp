@@ -156,7 +156,7 @@ TEST_F(SceneResourcesTest, InitGameDataCreatesTheObjectsParkedWithTheirLayersAnd
 {
     // No game runs yet (the wind marks stay hidden); chow is allowed (the bar has its fifth slot).
     services.running = 0;
-    config.Block().summary.chiAllowed = 1;
+    config.Block().summary.chi_allowed = 1;
     Start();
     table::CMJTableScene& s = *scene;
     // The pool: 336 sprites on display layer 2, hidden while no record holds them.

@@ -183,9 +183,9 @@ TEST_F(SceneRoutingTest, ARestoreReportsRebuildsInOrderAndSortsTheOwnHand)
     Start();
     rules::BriefInfoRecord record = tabletest::NewRoundRecord(2);
     const TileId own[] = { 40, 3, 120, 12, 0, 77, 30, 108, 5, 61, 9, 90, 33 };
-    record.handCounts[1] = 13;
+    record.hand_counts[1] = 13;
     for (int i = 0; i < 32; ++i)
-        record.handIds[i] = i < 13 ? own[i] : -1;
+        record.hand_ids[i] = i < 13 ? own[i] : -1;
     std::vector<std::uint8_t> bytes(932);
     std::memcpy(bytes.data(), &record, bytes.size());
     ASSERT_TRUE(config.SetTableInfo(bytes));
@@ -213,9 +213,9 @@ TEST_F(SceneRoutingTest, ARestoreReportsRebuildsInOrderAndSortsTheOwnHand)
 
     // The own chair still has to discard: its first tile is the drawn one and stays apart.
     record.summary.status = static_cast<std::int32_t>(table::CMJTableConfig::kStateDiscardDue);
-    record.summary.currentChair = 1;
-    record.handCounts[1] = 14;
-    record.handIds[13] = 134;
+    record.summary.current_chair = 1;
+    record.hand_counts[1] = 14;
+    record.hand_ids[13] = 134;
     std::memcpy(bytes.data(), &record, bytes.size());
     ASSERT_TRUE(config.SetTableInfo(bytes));
     scene->RestoreTable();

@@ -239,10 +239,10 @@ TEST_F(TableBase, ChowAndKongChoicesAreMadeByLeftClicks)
 TEST_F(TableBase, AClickOnTheIndicatorPeeksForASecondOnTimer3)
 {
     table.ClearTable();
-    config.Block().summary.wallStart = 40;
-    config.Block().summary.indicatorPos = 30;
-    config.Block().summary.indicatorTile = 77;
-    config.Block().summary.nextDrawPos = 40;
+    config.Block().summary.wall_start = 40;
+    config.Block().summary.indicator_pos = 30;
+    config.Block().summary.indicator_tile = 77;
+    config.Block().summary.next_draw_pos = 40;
     table.RestoreWall();
     const engine::Rect r = table.GetIndicatorRect();
     ASSERT_FALSE(r.empty());
