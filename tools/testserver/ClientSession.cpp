@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kReadChunk = 16 * 1024;
 
-net::NkbFrameReceiver::Settings receiver_settings(int id, const net::NkbFilterParams& filter)
+net::NkbFrameReceiver::Settings ReceiverSettings(int id, const net::NkbFilterParams& filter)
 {
     net::NkbFrameReceiver::Settings s;
     s.socket = id;
@@ -26,7 +26,7 @@ net::NkbFrameReceiver::Settings receiver_settings(int id, const net::NkbFilterPa
 }
 
 // Milliseconds left of `span` that started at `since`; 0 when it is over.
-std::uint32_t left_of(std::uint32_t now, std::uint32_t since, std::uint32_t span)
+std::uint32_t LeftOf(std::uint32_t now, std::uint32_t since, std::uint32_t span)
 {
     const std::uint32_t gone = now - since;
     return gone >= span ? 0 : span - gone;
@@ -37,7 +37,7 @@ std::uint32_t left_of(std::uint32_t now, std::uint32_t since, std::uint32_t span
 ClientSession::ClientSession(int fd, int id, const net::NkbFilterParams& filter, const SessionLimits& limits,
                              const platform::Clock& clock)
     : m_fd(fd), m_id(id), m_clock(clock), m_filter(filter), m_limits(limits),
-      m_receiver(receiver_settings(id, filter)), m_accepted_ms(clock.now_ms()),
+      m_receiver(ReceiverSettings(id, filter)), m_accepted_ms(clock.now_ms()),
       m_last_request_ms(m_accepted_ms), m_last_write_ms(m_accepted_ms)
 {
     m_receiver.on_message = [this](std::unique_ptr<net::NkbConnBlock> block,
@@ -60,7 +60,7 @@ ClientSession::~ClientSession()
         std::fprintf(stderr, "session %d: close: %s\n", m_id, std::strerror(errno));
 }
 
-bool ClientSession::take_greeting()
+bool ClientSession::TakeGreeting()
 {
     if (m_greeting_bytes.GetSize() < 4)
         return true;
@@ -80,17 +80,17 @@ bool ClientSession::take_greeting()
     return true;
 }
 
-bool ClientSession::holds_partial_input()
+bool ClientSession::HoldsPartialInput()
 {
     net::NkbConnection& c = m_receiver.Connection();
     return m_greeting_bytes.GetSize() > 0 || c.receive_buffer.GetSize() > 0 || c.message_buffer.GetSize() > 0;
 }
 
-void ClientSession::note_partial(bool frame_completed)
+void ClientSession::NotePartial(bool frame_completed)
 {
     // The deadline is one frame's: a frame completed in this pass means the unfinished bytes
     // belong to a frame begun in it.
-    if (!holds_partial_input())
+    if (!HoldsPartialInput())
         m_partial_since.reset();
     else if (!m_partial_since || frame_completed)
         m_partial_since = m_clock.now_ms();
@@ -118,7 +118,7 @@ ClientSession::ReadResult ClientSession::Read(std::vector<ClientRequest>& reques
         total += static_cast<std::size_t>(n);
         if (!m_greeted) {
             m_greeting_bytes.Append(buffer, static_cast<std::size_t>(n));
-            if (!take_greeting()) {
+            if (!TakeGreeting()) {
                 result = ReadResult::ProtocolError;
                 break;
             }
@@ -140,11 +140,11 @@ ClientSession::ReadResult ClientSession::Read(std::vector<ClientRequest>& reques
     m_collect = nullptr;
     if (requests.size() > before)
         m_last_request_ms = m_clock.now_ms();
-    note_partial(frame_completed);
+    NotePartial(frame_completed);
     return result;
 }
 
-void ClientSession::note_queued(std::size_t unsent_before)
+void ClientSession::NoteQueued(std::size_t unsent_before)
 {
     if (unsent_before == 0)
         m_last_write_ms = m_clock.now_ms();
@@ -161,7 +161,7 @@ bool ClientSession::QueueMessage(const net::NkbMsgRecord& record, net::FrameType
     net::Nkb_WriteMessageFrames(record, options, m_sending, m_outbox);
     if (corrupt_crc && m_outbox.GetSize() > start + net::kFrameOverhead)
         *m_outbox.GetData(start + net::kFrameOverhead) ^= 0x5A;
-    note_queued(start);
+    NoteQueued(start);
     return m_outbox.GetSize() <= m_limits.max_unsent_bytes;
 }
 
@@ -169,7 +169,7 @@ bool ClientSession::QueueRaw(const std::vector<std::uint8_t>& bytes)
 {
     const std::size_t start = m_outbox.GetSize();
     m_outbox.Append(bytes.data(), bytes.size());
-    note_queued(start);
+    NoteQueued(start);
     return m_outbox.GetSize() <= m_limits.max_unsent_bytes;
 }
 
@@ -201,14 +201,14 @@ const char* ClientSession::Expired() const
 {
     const std::uint32_t now = m_clock.now_ms();
     if (m_closing)
-        return left_of(now, m_closing_since, m_limits.linger_ms) == 0 ? "linger" : nullptr;
-    if (!m_greeted && left_of(now, m_accepted_ms, m_limits.greeting_ms) == 0)
+        return LeftOf(now, m_closing_since, m_limits.linger_ms) == 0 ? "linger" : nullptr;
+    if (!m_greeted && LeftOf(now, m_accepted_ms, m_limits.greeting_ms) == 0)
         return "greeting";
-    if (m_partial_since && left_of(now, *m_partial_since, m_limits.partial_ms) == 0)
+    if (m_partial_since && LeftOf(now, *m_partial_since, m_limits.partial_ms) == 0)
         return "partial-frame";
-    if (!m_entered && left_of(now, m_last_request_ms, m_limits.idle_ms) == 0)
+    if (!m_entered && LeftOf(now, m_last_request_ms, m_limits.idle_ms) == 0)
         return "idle";
-    if (m_outbox.GetSize() && left_of(now, m_last_write_ms, m_limits.stalled_write_ms) == 0)
+    if (m_outbox.GetSize() && LeftOf(now, m_last_write_ms, m_limits.stalled_write_ms) == 0)
         return "unread";
     return nullptr;
 }
@@ -217,16 +217,16 @@ std::uint32_t ClientSession::MsToNextDeadline() const
 {
     const std::uint32_t now = m_clock.now_ms();
     if (m_closing)
-        return left_of(now, m_closing_since, m_limits.linger_ms);
+        return LeftOf(now, m_closing_since, m_limits.linger_ms);
     std::uint32_t next = UINT32_MAX;
     if (!m_greeted)
-        next = std::min(next, left_of(now, m_accepted_ms, m_limits.greeting_ms));
+        next = std::min(next, LeftOf(now, m_accepted_ms, m_limits.greeting_ms));
     if (m_partial_since)
-        next = std::min(next, left_of(now, *m_partial_since, m_limits.partial_ms));
+        next = std::min(next, LeftOf(now, *m_partial_since, m_limits.partial_ms));
     if (!m_entered)
-        next = std::min(next, left_of(now, m_last_request_ms, m_limits.idle_ms));
+        next = std::min(next, LeftOf(now, m_last_request_ms, m_limits.idle_ms));
     if (m_outbox.GetSize())
-        next = std::min(next, left_of(now, m_last_write_ms, m_limits.stalled_write_ms));
+        next = std::min(next, LeftOf(now, m_last_write_ms, m_limits.stalled_write_ms));
     return next;
 }
 

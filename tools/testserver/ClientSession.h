@@ -57,10 +57,10 @@ public:
     ClientSession(const ClientSession&) = delete;
     ClientSession& operator=(const ClientSession&) = delete;
 
-    int fd() const { return m_fd; }
-    int id() const { return m_id; }
-    bool greeted() const { return m_greeted; }
-    const std::string& greeting() const { return m_greeting; }
+    int Fd() const { return m_fd; }
+    int Id() const { return m_id; }
+    bool Greeted() const { return m_greeted; }
+    const std::string& Greeting() const { return m_greeting; }
 
     enum class ReadResult
     {
@@ -97,10 +97,10 @@ public:
     std::uint32_t MsToNextDeadline() const;
 
 private:
-    bool take_greeting();
-    bool holds_partial_input();
-    void note_partial(bool frame_completed);
-    void note_queued(std::size_t unsent_before);
+    bool TakeGreeting();
+    bool HoldsPartialInput();
+    void NotePartial(bool frame_completed);
+    void NoteQueued(std::size_t unsent_before);
 
     int m_fd;
     int m_id;

@@ -25,17 +25,17 @@ constexpr int kIdlePollMs = 1000;
 constexpr std::uint32_t kFinishQuietMs = 500;
 constexpr std::uint32_t kFinishDrainMs = 3000;
 
-const platform::Clock& clock()
+const platform::Clock& ServerClock()
 {
     return platform::SystemClock::instance();
 }
 
-std::uint32_t now_ms()
+std::uint32_t NowMs()
 {
-    return clock().now_ms();
+    return ServerClock().now_ms();
 }
 
-std::string hex_text(const std::vector<std::uint8_t>& bytes)
+std::string HexText(const std::vector<std::uint8_t>& bytes)
 {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -99,7 +99,7 @@ bool GameServer::Start(std::string& error)
         return failed("getsockname");
     m_port = ntohs(address.sin_port);
     TablePort& port = *this;
-    m_table = std::make_unique<GameTable>(port, m_options.table, clock());
+    m_table = std::make_unique<GameTable>(port, m_options.table, ServerClock());
     return true;
 }
 
@@ -108,16 +108,16 @@ std::string GameServer::ListenAddress() const
     return m_options.host + ":" + std::to_string(m_port);
 }
 
-void GameServer::say(const std::string& line) const
+void GameServer::Say(const std::string& line) const
 {
     std::printf("%s\n", line.c_str());
 }
 
-int GameServer::poll_timeout_ms() const
+int GameServer::PollTimeoutMs() const
 {
     std::uint32_t next = kIdlePollMs;
     if (!m_pending.empty()) {
-        auto left = static_cast<std::int32_t>(m_pending.begin()->first - now_ms());
+        auto left = static_cast<std::int32_t>(m_pending.begin()->first - NowMs());
         next = std::min<std::uint32_t>(next, left < 0 ? 0 : static_cast<std::uint32_t>(left));
     }
     for (const auto& [id, session] : m_sessions)
@@ -138,7 +138,7 @@ void GameServer::Run()
             bool drained = true;
             for (const auto& [id, session] : m_sessions)
                 drained = drained && session->Drained();
-            const std::uint32_t now = now_ms();
+            const std::uint32_t now = NowMs();
             if ((drained && now - m_last_request_ms >= kFinishQuietMs &&
                  now - m_finishing_since >= kFinishQuietMs) ||
                 now - m_finishing_since >= kFinishDrainMs)
@@ -151,39 +151,39 @@ void GameServer::Run()
         for (auto& [id, session] : m_sessions) {
             short events = static_cast<short>((session->WantsRead() ? POLLIN : 0) |
                                               (session->WantsWrite() ? POLLOUT : 0));
-            fds.push_back({ session->fd(), events, 0 });
+            fds.push_back({ session->Fd(), events, 0 });
             ids.push_back(id);
         }
         // What this turn printed goes out before the loop sleeps.
         std::fflush(stdout);
-        int ready = ::poll(fds.data(), fds.size(), poll_timeout_ms());
+        int ready = ::poll(fds.data(), fds.size(), PollTimeoutMs());
         if (ready < 0 && errno != EINTR) {
             std::fprintf(stderr, "quli-testserver: poll: %s\n", std::strerror(errno));
             return;
         }
-        send_due_replies();
+        SendDueReplies();
         if (ready > 0) {
             if (fds[0].revents & POLLIN)
-                accept_clients();
+                AcceptClients();
             if (fds[1].revents & (POLLIN | POLLHUP))
-                read_commands();
+                ReadCommands();
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 auto it = m_sessions.find(ids[i]);
                 if (it != m_sessions.end() && fds[i + 2].revents && !m_doomed.count(ids[i]))
-                    serve_session(*it->second, fds[i + 2].revents);
-                close_doomed();
+                    ServeSession(*it->second, fds[i + 2].revents);
+                CloseDoomed();
             }
         }
         if (m_table)
             m_table->RunDue();
-        close_doomed();
-        expire_sessions();
-        flush_sessions();
-        close_doomed();
+        CloseDoomed();
+        ExpireSessions();
+        FlushSessions();
+        CloseDoomed();
     }
 }
 
-void GameServer::accept_clients()
+void GameServer::AcceptClients()
 {
     for (;;) {
         int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -193,38 +193,38 @@ void GameServer::accept_clients()
         if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
             std::fprintf(stderr, "TCP_NODELAY not set: %s\n", std::strerror(errno));
         int id = m_next_session++;
-        m_sessions[id] = std::make_unique<ClientSession>(fd, id, m_filter, m_options.limits, clock());
-        say("connected " + std::to_string(id));
+        m_sessions[id] = std::make_unique<ClientSession>(fd, id, m_filter, m_options.limits, ServerClock());
+        Say("connected " + std::to_string(id));
     }
 }
 
-void GameServer::serve_session(ClientSession& session, short revents)
+void GameServer::ServeSession(ClientSession& session, short revents)
 {
-    int id = session.id();
+    int id = session.Id();
     if (revents & POLLOUT && !session.Flush()) {
-        close_session(id, "closed");
+        CloseSession(id, "closed");
         return;
     }
     if (session.Closing()) {
         if (session.Drained())
-            close_session(id, "closed");
+            CloseSession(id, "closed");
         return;
     }
     if (!(revents & (POLLIN | POLLHUP | POLLERR)))
         return;
-    bool was_greeted = session.greeted();
+    bool was_greeted = session.Greeted();
     std::vector<ClientRequest> requests;
     ClientSession::ReadResult result = session.Read(requests);
-    if (!was_greeted && session.greeted())
-        say("greeting " + std::to_string(id) + " " + session.greeting());
+    if (!was_greeted && session.Greeted())
+        Say("greeting " + std::to_string(id) + " " + session.Greeting());
     // Requests that came before a bad frame are answered all the same.
     for (const auto& request : requests) {
         if (m_doomed.count(id))
             break;
-        handle_request(session, request);
+        HandleRequest(session, request);
     }
     if (result == ClientSession::ReadResult::ProtocolError) {
-        say("protocol-error " + std::to_string(id));
+        Say("protocol-error " + std::to_string(id));
         session.BeginClose();
     } else if (result == ClientSession::ReadResult::Closed) {
         m_doomed.emplace(id, "closed");
@@ -236,27 +236,27 @@ void GameServer::serve_session(ClientSession& session, short revents)
         m_doomed.emplace(id, "closed");
 }
 
-void GameServer::handle_request(ClientSession& session, const ClientRequest& request)
+void GameServer::HandleRequest(ClientSession& session, const ClientRequest& request)
 {
-    m_last_request_ms = now_ms();
-    say("request " + std::to_string(session.id()) + " " + std::to_string(request.id) + " " +
+    m_last_request_ms = NowMs();
+    Say("request " + std::to_string(session.Id()) + " " + std::to_string(request.id) + " " +
         std::to_string(request.serial) + " " + std::to_string(request.payload.size()));
     if (m_script.Recorded(request.id))
-        say("body " + std::to_string(session.id()) + " " + std::to_string(request.id) + " " +
-            hex_text(request.payload));
+        Say("body " + std::to_string(session.Id()) + " " + std::to_string(request.id) + " " +
+            HexText(request.payload));
     if (m_table && !m_script.HasRule(request.id) && GameTable::Handles(request.id)) {
-        m_table->OnRequest(session.id(), request);
+        m_table->OnRequest(session.Id(), request);
         return;
     }
     if (!request.reply_wanted)
         return;
     ReplyRule rule = m_script.RuleFor(request.id);
     if (rule.answer)
-        reply(session, request.serial, rule.code, rule.payload, rule.delay_ms);
+        Reply(session, request.serial, rule.code, rule.payload, rule.delay_ms);
 }
 
 // Every reply goes out here, with the script's one-shot faults.
-void GameServer::reply(ClientSession& session, std::int32_t serial, std::int32_t code,
+void GameServer::Reply(ClientSession& session, std::int32_t serial, std::int32_t code,
                        const std::vector<std::uint8_t>& payload, int delay_ms)
 {
     bool corrupt = m_script.bad_crc_next;
@@ -269,53 +269,53 @@ void GameServer::reply(ClientSession& session, std::int32_t serial, std::int32_t
     record.SetMessageId(code);
     record.SetPayload(payload.data(), payload.size());
     if (delay <= 0) {
-        queue(session, record, net::FrameType::Reply, serial, corrupt);
+        Queue(session, record, net::FrameType::Reply, serial, corrupt);
         return;
     }
     PendingReply pending;
-    pending.session = session.id();
+    pending.session = session.Id();
     pending.serial = serial;
     pending.record = std::move(record);
     pending.corrupt_crc = corrupt;
-    m_pending.emplace(now_ms() + static_cast<std::uint32_t>(delay), std::move(pending));
+    m_pending.emplace(NowMs() + static_cast<std::uint32_t>(delay), std::move(pending));
 }
 
-void GameServer::queue(ClientSession& session, const net::NkbMsgRecord& record, net::FrameType type,
+void GameServer::Queue(ClientSession& session, const net::NkbMsgRecord& record, net::FrameType type,
                        std::int32_t serial, bool corrupt_crc)
 {
-    if (m_doomed.count(session.id()))
+    if (m_doomed.count(session.Id()))
         return;
     if (!session.QueueMessage(record, type, serial, corrupt_crc)) {
-        say("limit " + std::to_string(session.id()) + " unsent " + std::to_string(session.Unsent()));
-        m_doomed.emplace(session.id(), "closed");
+        Say("limit " + std::to_string(session.Id()) + " unsent " + std::to_string(session.Unsent()));
+        m_doomed.emplace(session.Id(), "closed");
     }
 }
 
-void GameServer::send_due_replies()
+void GameServer::SendDueReplies()
 {
-    while (!m_pending.empty() && static_cast<std::int32_t>(m_pending.begin()->first - now_ms()) <= 0) {
+    while (!m_pending.empty() && static_cast<std::int32_t>(m_pending.begin()->first - NowMs()) <= 0) {
         PendingReply pending = std::move(m_pending.begin()->second);
         m_pending.erase(m_pending.begin());
         auto it = m_sessions.find(pending.session);
         if (it == m_sessions.end())
             continue;
-        queue(*it->second, pending.record, net::FrameType::Reply, pending.serial, pending.corrupt_crc);
+        Queue(*it->second, pending.record, net::FrameType::Reply, pending.serial, pending.corrupt_crc);
     }
 }
 
-void GameServer::expire_sessions()
+void GameServer::ExpireSessions()
 {
     for (auto& [id, session] : m_sessions) {
         if (m_doomed.count(id))
             continue;
         if (const char* why = session->Expired()) {
-            say("limit " + std::to_string(id) + " " + why);
+            Say("limit " + std::to_string(id) + " " + why);
             m_doomed.emplace(id, "closed");
         }
     }
 }
 
-void GameServer::flush_sessions()
+void GameServer::FlushSessions()
 {
     for (auto& [id, session] : m_sessions) {
         if (m_doomed.count(id) || !session->WantsWrite())
@@ -327,16 +327,16 @@ void GameServer::flush_sessions()
     }
 }
 
-void GameServer::close_doomed()
+void GameServer::CloseDoomed()
 {
     while (!m_doomed.empty()) {
         auto [id, why] = *m_doomed.begin();
         m_doomed.erase(m_doomed.begin());
-        close_session(id, why);
+        CloseSession(id, why);
     }
 }
 
-void GameServer::read_commands()
+void GameServer::ReadCommands()
 {
     char buffer[4096];
     ssize_t n = ::read(0, buffer, sizeof buffer);
@@ -356,16 +356,16 @@ void GameServer::read_commands()
     }
 }
 
-void GameServer::push_to_all(std::int32_t id, const std::vector<std::uint8_t>& payload, int count)
+void GameServer::PushToAll(std::int32_t id, const std::vector<std::uint8_t>& payload, int count)
 {
     net::NkbMsgRecord record;
     record.SetMessageId(id);
     record.SetPayload(payload.data(), payload.size());
     for (auto& [sid, session] : m_sessions) {
         for (int i = 0; i < count; ++i)
-            queue(*session, record, net::FrameType::Message, 0, false);
+            Queue(*session, record, net::FrameType::Message, 0, false);
     }
-    flush_sessions();
+    FlushSessions();
 }
 
 void GameServer::Execute(const std::string& line)
@@ -373,7 +373,7 @@ void GameServer::Execute(const std::string& line)
     std::string error;
     std::optional<Command> command = ParseCommand(line, error);
     if (!command) {
-        say("error " + error);
+        Say("error " + error);
         return;
     }
     switch (command->kind) {
@@ -390,11 +390,11 @@ void GameServer::Execute(const std::string& line)
         m_script.ResetRule(command->id);
         break;
     case CommandKind::Push:
-        push_to_all(command->id, command->payload, 1);
+        PushToAll(command->id, command->payload, 1);
         break;
     case CommandKind::Flood:
-        push_to_all(command->id, std::vector<std::uint8_t>(static_cast<std::size_t>(command->size), 0x5A),
-                    command->count);
+        PushToAll(command->id, std::vector<std::uint8_t>(static_cast<std::size_t>(command->size), 0x5A),
+                  command->count);
         break;
     case CommandKind::BadCrc:
         m_script.bad_crc_next = true;
@@ -414,7 +414,7 @@ void GameServer::Execute(const std::string& line)
             if (!session->QueueRaw(bytes))
                 m_doomed.emplace(sid, "closed");
         }
-        flush_sessions();
+        FlushSessions();
         break;
     }
     case CommandKind::Record:
@@ -426,14 +426,14 @@ void GameServer::Execute(const std::string& line)
         break;
     }
     }
-    close_doomed();
-    say("ok " + line);
+    CloseDoomed();
+    Say("ok " + line);
 }
 
-void GameServer::close_session(int id, const char* why)
+void GameServer::CloseSession(int id, const char* why)
 {
     if (m_sessions.erase(id)) {
-        say(std::string(why) + " " + std::to_string(id));
+        Say(std::string(why) + " " + std::to_string(id));
         if (m_table)
             m_table->OnSessionClosed(id);
     }
@@ -449,7 +449,7 @@ void GameServer::Send(int session, std::int32_t id, const std::vector<std::uint8
     net::NkbMsgRecord record;
     record.SetMessageId(id);
     record.SetPayload(payload.data(), payload.size());
-    queue(*it->second, record, net::FrameType::Message, 0, false);
+    Queue(*it->second, record, net::FrameType::Message, 0, false);
 }
 
 void GameServer::Answer(int session, std::int32_t serial, std::int32_t code,
@@ -457,12 +457,12 @@ void GameServer::Answer(int session, std::int32_t serial, std::int32_t code,
 {
     auto it = m_sessions.find(session);
     if (it != m_sessions.end())
-        reply(*it->second, serial, code, payload, 0);
+        Reply(*it->second, serial, code, payload, 0);
 }
 
 void GameServer::Event(const std::string& line)
 {
-    say(line);
+    Say(line);
 }
 
 void GameServer::Entered(int session)
@@ -475,7 +475,7 @@ void GameServer::Entered(int session)
 void GameServer::Finished()
 {
     m_finishing = true;
-    m_finishing_since = now_ms();
+    m_finishing_since = NowMs();
 }
 
 } // namespace testserver

@@ -58,22 +58,22 @@ private:
     void Entered(int session) override;
     void Finished() override;
 
-    void accept_clients();
-    void serve_session(ClientSession& session, short revents);
-    void handle_request(ClientSession& session, const ClientRequest& request);
-    void reply(ClientSession& session, std::int32_t serial, std::int32_t code,
+    void AcceptClients();
+    void ServeSession(ClientSession& session, short revents);
+    void HandleRequest(ClientSession& session, const ClientRequest& request);
+    void Reply(ClientSession& session, std::int32_t serial, std::int32_t code,
                const std::vector<std::uint8_t>& payload, int delay_ms);
-    void queue(ClientSession& session, const net::NkbMsgRecord& record, net::FrameType type,
+    void Queue(ClientSession& session, const net::NkbMsgRecord& record, net::FrameType type,
                std::int32_t serial, bool corrupt_crc);
-    void send_due_replies();
-    void expire_sessions();
-    void flush_sessions();
-    void close_doomed();
-    int poll_timeout_ms() const;
-    void read_commands();
-    void push_to_all(std::int32_t id, const std::vector<std::uint8_t>& payload, int count);
-    void close_session(int id, const char* why);
-    void say(const std::string& line) const;
+    void SendDueReplies();
+    void ExpireSessions();
+    void FlushSessions();
+    void CloseDoomed();
+    int PollTimeoutMs() const;
+    void ReadCommands();
+    void PushToAll(std::int32_t id, const std::vector<std::uint8_t>& payload, int count);
+    void CloseSession(int id, const char* why);
+    void Say(const std::string& line) const;
 
     ServerOptions m_options;
     int m_listen_fd { -1 };

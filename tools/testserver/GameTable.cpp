@@ -20,7 +20,7 @@ constexpr int kMaxStepsPerRun = 64;
 // The longest a drawing request may wait for the claim window it depends on.
 constexpr std::uint32_t kMaxDrawWaitMs = 8000;
 
-std::uint64_t bot_seed(const TableOptions& options)
+std::uint64_t BotSeed(const TableOptions& options)
 {
     if (options.seed)
         return *options.seed;
@@ -29,12 +29,12 @@ std::uint64_t bot_seed(const TableOptions& options)
     return seed;
 }
 
-bool due(const std::optional<std::uint32_t>& at, std::uint32_t now)
+bool Due(const std::optional<std::uint32_t>& at, std::uint32_t now)
 {
     return at && static_cast<std::int32_t>(now - *at) >= 0;
 }
 
-std::uint32_t ms_until(const std::optional<std::uint32_t>& at, std::uint32_t now)
+std::uint32_t MsUntil(const std::optional<std::uint32_t>& at, std::uint32_t now)
 {
     if (!at)
         return UINT32_MAX;
@@ -45,7 +45,7 @@ std::uint32_t ms_until(const std::optional<std::uint32_t>& at, std::uint32_t now
 } // namespace
 
 GameTable::GameTable(TablePort& port, TableOptions options, const platform::Clock& clock)
-    : m_port(port), m_options(std::move(options)), m_clock(clock), m_bot(bot_seed(m_options))
+    : m_port(port), m_options(std::move(options)), m_clock(clock), m_bot(BotSeed(m_options))
 {
     if (m_options.seed)
         rules::UT_SetRandomSource(std::make_unique<rules::SeededRandom>(*m_options.seed));
@@ -58,7 +58,7 @@ GameTable::GameTable(TablePort& port, TableOptions options, const platform::Cloc
         m_logic->SeatPlayer(c, std::move(player));
         m_seats[static_cast<std::size_t>(c)].bot_chair = bots >= 0 && c >= 4 - bots;
     }
-    try_start_hand(); // a table of bots alone starts by itself
+    TryStartHand(); // a table of bots alone starts by itself
 }
 
 GameTable::~GameTable() = default;
@@ -90,26 +90,26 @@ void GameTable::OnRequest(int session, const ClientRequest& request)
     using namespace client::request_id;
     switch (request.id) {
     case kEnterGame:
-        on_enter(ctx, request.payload);
+        OnEnter(ctx, request.payload);
         break;
     case kRequestGameData:
-        on_game_data(ctx);
+        OnGameData(ctx);
         break;
     case kQueryGameRunning:
-        on_query_running(ctx);
+        OnQueryRunning(ctx);
         break;
     case kStartGame:
-        on_ready(ctx, request.payload);
+        OnReady(ctx, request.payload);
         break;
     case kLeaveGame:
-        on_leave(ctx, request.payload);
+        OnLeave(ctx, request.payload);
         break;
     case kChat:
     case kCallPlayer:
-        on_relay(ctx, request.payload);
+        OnRelay(ctx, request.payload);
         break;
     default:
-        on_game_request(ctx, request.payload);
+        OnGameRequest(ctx, request.payload);
         break;
     }
     // Whatever the request changed may have made work due at once.
@@ -119,24 +119,24 @@ void GameTable::OnRequest(int session, const ClientRequest& request)
 void GameTable::OnSessionClosed(int session)
 {
     if (m_onlookers.erase(session)) {
-        event("onlooker-left " + std::to_string(session));
+        Event("onlooker-left " + std::to_string(session));
         return;
     }
-    const int chair = chair_of(session);
+    const int chair = ChairOf(session);
     if (chair < 0)
         return;
     Seat& seat = m_seats[static_cast<std::size_t>(chair)];
     seat.session = -1;
-    event("vanished " + std::to_string(chair));
+    Event("vanished " + std::to_string(chair));
     if (m_waiting_draw && m_waiting_draw->ctx.session == session)
         m_waiting_draw.reset();
-    send_all(game_notice::kPlayerStatus, PlayerStatusNotice { seat.user_id, player_status::kLeft }.Encode());
+    SendAll(game_notice::kPlayerStatus, PlayerStatusNotice { seat.user_id, player_status::kLeft }.Encode());
     if (m_phase != Phase::Idle) {
         // A bot plays the chair from now on; what its client would have done is due now.
         m_phase_since = m_clock.now_ms();
-        schedule();
+        Schedule();
     } else {
-        try_start_hand();
+        TryStartHand();
     }
     RunDue();
 }
@@ -147,16 +147,16 @@ void GameTable::RunDue()
         const std::uint32_t now = m_clock.now_ms();
         if (m_waiting_draw && static_cast<std::int32_t>(now - m_waiting_draw->since) >=
                                   static_cast<std::int32_t>(kMaxDrawWaitMs)) {
-            answer_waiting_draw(game_reply::kNoTileGiven);
-        } else if (due(m_start_due, now)) {
+            AnswerWaitingDraw(game_reply::kNoTileGiven);
+        } else if (Due(m_start_due, now)) {
             m_start_due.reset();
-            start_hand();
-        } else if (due(m_bot_due, now)) {
+            StartHand();
+        } else if (Due(m_bot_due, now)) {
             m_bot_due.reset();
-            run_bots();
-        } else if (due(m_deadline, now)) {
+            RunBots();
+        } else if (Due(m_deadline, now)) {
             m_deadline.reset();
-            run_deadline();
+            RunDeadline();
         } else {
             return;
         }
@@ -167,15 +167,15 @@ std::uint32_t GameTable::MsToNextDue() const
 {
     const std::uint32_t now = m_clock.now_ms();
     std::uint32_t next =
-        std::min({ ms_until(m_start_due, now), ms_until(m_bot_due, now), ms_until(m_deadline, now) });
+        std::min({ MsUntil(m_start_due, now), MsUntil(m_bot_due, now), MsUntil(m_deadline, now) });
     if (m_waiting_draw)
-        next = std::min(next, ms_until(m_waiting_draw->since + kMaxDrawWaitMs, now));
+        next = std::min(next, MsUntil(m_waiting_draw->since + kMaxDrawWaitMs, now));
     return next;
 }
 
 // ---- seats and receivers ----
 
-int GameTable::chair_of(int session) const
+int GameTable::ChairOf(int session) const
 {
     for (int c = 0; c < 4; ++c) {
         if (session >= 0 && m_seats[static_cast<std::size_t>(c)].session == session)
@@ -184,36 +184,36 @@ int GameTable::chair_of(int session) const
     return -1;
 }
 
-bool GameTable::is_bot_played(int chair) const
+bool GameTable::IsBotPlayed(int chair) const
 {
     return m_seats[static_cast<std::size_t>(chair)].session < 0;
 }
 
-bool GameTable::has_bot(int chair) const
+bool GameTable::HasBot(int chair) const
 {
     const Seat& seat = m_seats[static_cast<std::size_t>(chair)];
     return seat.session < 0 && (seat.bot_chair || seat.user_id != 0 || m_options.bots < 0);
 }
 
-bool GameTable::own_header(const RequestHead& head, int chair) const
+bool GameTable::OwnHeader(const RequestHead& head, int chair) const
 {
     return chair >= 0 && chair < 4 && head.chair_no == chair &&
            head.user_id == m_seats[static_cast<std::size_t>(chair)].user_id && head.room_id == m_room &&
            head.table_no == m_table;
 }
 
-std::int32_t GameTable::user_of(int chair) const
+std::int32_t GameTable::UserOf(int chair) const
 {
     const rules::LogicPlayer* player = m_logic->ChairPlayer(chair);
     return player ? player->user_id : 0;
 }
 
-RequestHead GameTable::header_of(int chair) const
+RequestHead GameTable::HeaderOf(int chair) const
 {
-    return { user_of(chair), m_room, m_table, chair };
+    return { UserOf(chair), m_room, m_table, chair };
 }
 
-bool GameTable::sees(int session, int chair) const
+bool GameTable::Sees(int session, int chair) const
 {
     if (chair < 0 || chair >= 4)
         return false;
@@ -223,7 +223,7 @@ bool GameTable::sees(int session, int chair) const
     return onlooker != m_onlookers.end() && onlooker->second.chair == chair && onlooker->second.allowed;
 }
 
-std::vector<int> GameTable::receivers() const
+std::vector<int> GameTable::Receivers() const
 {
     std::vector<int> sessions;
     for (const Seat& seat : m_seats) {
@@ -235,39 +235,39 @@ std::vector<int> GameTable::receivers() const
     return sessions;
 }
 
-void GameTable::send(int session, std::int32_t id, const std::vector<std::uint8_t>& payload)
+void GameTable::Send(int session, std::int32_t id, const std::vector<std::uint8_t>& payload)
 {
     if (session >= 0)
         m_port.Send(session, id, payload);
 }
 
-void GameTable::send_all(std::int32_t id, const std::vector<std::uint8_t>& payload, int except_session)
+void GameTable::SendAll(std::int32_t id, const std::vector<std::uint8_t>& payload, int except_session)
 {
-    for (int session : receivers()) {
+    for (int session : Receivers()) {
         if (session != except_session)
-            send(session, id, payload);
+            Send(session, id, payload);
     }
 }
 
-void GameTable::answer(const Context& ctx, std::int32_t code, const std::vector<std::uint8_t>& payload)
+void GameTable::Answer(const Context& ctx, std::int32_t code, const std::vector<std::uint8_t>& payload)
 {
     if (ctx.session >= 0 && ctx.wants_reply)
         m_port.Answer(ctx.session, ctx.serial, code, payload);
 }
 
-void GameTable::refuse(const Context& ctx, std::int32_t code, const std::string& why)
+void GameTable::Refuse(const Context& ctx, std::int32_t code, const std::string& why)
 {
-    event("refused " + std::to_string(ctx.session) + " " + std::to_string(ctx.id) + " " +
+    Event("refused " + std::to_string(ctx.session) + " " + std::to_string(ctx.id) + " " +
           std::to_string(code) + " " + why);
-    answer(ctx, code);
+    Answer(ctx, code);
 }
 
-void GameTable::event(const std::string& line)
+void GameTable::Event(const std::string& line)
 {
     m_port.Event(line);
 }
 
-std::vector<std::uint8_t> GameTable::game_data_for(int chair, bool onlooker)
+std::vector<std::uint8_t> GameTable::GameDataFor(int chair, bool onlooker)
 {
     const bool shows_hand =
         !onlooker || std::any_of(m_onlookers.begin(), m_onlookers.end(),
@@ -286,17 +286,17 @@ std::vector<std::uint8_t> GameTable::game_data_for(int chair, bool onlooker)
                 tile = tile >= 0 ? kWireUnknownTile : tile;
         }
     }
-    record.summary.banker_can_win = shows_hand ? win_word(chair) : 0;
+    record.summary.banker_can_win = shows_hand ? WinWord(chair) : 0;
     return platform::RecordBytes(record);
 }
 
-void GameTable::send_ready_marks(int session)
+void GameTable::SendReadyMarks(int session)
 {
     for (int c = 0; c < 4; ++c) {
         const Seat& seat = m_seats[static_cast<std::size_t>(c)];
-        if (seat.session == session || !(seat.ready || has_bot(c)))
+        if (seat.session == session || !(seat.ready || HasBot(c)))
             continue;
-        send(session, game_notice::kPlayerStart, PlayerStartNotice { user_of(c), c }.Encode());
+        Send(session, game_notice::kPlayerStart, PlayerStartNotice { UserOf(c), c }.Encode());
     }
 }
 

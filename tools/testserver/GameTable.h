@@ -151,78 +151,78 @@ private:
     };
 
     // Requests (GameTableRequests.cpp).
-    void on_enter(const Context& ctx, const std::vector<std::uint8_t>& body);
-    void on_game_data(const Context& ctx);
-    void on_query_running(const Context& ctx);
-    void on_ready(const Context& ctx, const std::vector<std::uint8_t>& body);
-    void on_leave(const Context& ctx, const std::vector<std::uint8_t>& body);
-    void on_relay(const Context& ctx, const std::vector<std::uint8_t>& body);
-    void on_game_request(const Context& ctx, const std::vector<std::uint8_t>& body);
-    void on_discard(const Context& ctx, int chair, const std::vector<std::uint8_t>& body);
-    void on_draw(const Context& ctx, int chair, const std::vector<std::uint8_t>& body);
-    void on_pass(const Context& ctx, int chair, const table::PassBody& body);
-    void on_claim(const Context& ctx, int chair, const table::MeldBodyValues& body);
-    void on_win(const Context& ctx, int chair, const table::WinBodyValues& body);
-    void on_flower(const Context& ctx, int chair, const table::FlowerBody& body);
-    void on_look_ask(const Context& ctx, const std::vector<std::uint8_t>& body);
-    void on_look_answer(const Context& ctx, int chair, const table::LookAnswerBody& body);
-    void on_status(const Context& ctx, int chair, const table::StatusBody& body);
-    void on_stall_report(const Context& ctx, int chair);
+    void OnEnter(const Context& ctx, const std::vector<std::uint8_t>& body);
+    void OnGameData(const Context& ctx);
+    void OnQueryRunning(const Context& ctx);
+    void OnReady(const Context& ctx, const std::vector<std::uint8_t>& body);
+    void OnLeave(const Context& ctx, const std::vector<std::uint8_t>& body);
+    void OnRelay(const Context& ctx, const std::vector<std::uint8_t>& body);
+    void OnGameRequest(const Context& ctx, const std::vector<std::uint8_t>& body);
+    void OnDiscard(const Context& ctx, int chair, const std::vector<std::uint8_t>& body);
+    void OnDraw(const Context& ctx, int chair, const std::vector<std::uint8_t>& body);
+    void OnPass(const Context& ctx, int chair, const table::PassBody& body);
+    void OnClaim(const Context& ctx, int chair, const table::MeldBodyValues& body);
+    void OnWin(const Context& ctx, int chair, const table::WinBodyValues& body);
+    void OnFlower(const Context& ctx, int chair, const table::FlowerBody& body);
+    void OnLookAsk(const Context& ctx, const std::vector<std::uint8_t>& body);
+    void OnLookAnswer(const Context& ctx, int chair, const table::LookAnswerBody& body);
+    void OnStatus(const Context& ctx, int chair, const table::StatusBody& body);
+    void OnStallReport(const Context& ctx, int chair);
 
     // Seats and receivers (GameTable.cpp).
-    int chair_of(int session) const;
+    int ChairOf(int session) const;
     // Whether no client acts for the chair now (during a hand a bot then plays it).
-    bool is_bot_played(int chair) const;
+    bool IsBotPlayed(int chair) const;
     // Whether a bot sits at the chair: its own, one for a client gone, or one filling the table.
-    bool has_bot(int chair) const;
-    bool own_header(const table::RequestHead& head, int chair) const;
-    bool sees(int session, int chair) const;
-    std::vector<int> receivers() const;
-    void send(int session, std::int32_t id, const std::vector<std::uint8_t>& payload);
-    void send_all(std::int32_t id, const std::vector<std::uint8_t>& payload, int except_session = -1);
-    void answer(const Context& ctx, std::int32_t code, const std::vector<std::uint8_t>& payload = {});
-    void refuse(const Context& ctx, std::int32_t code, const std::string& why);
-    void event(const std::string& line);
-    table::RequestHead header_of(int chair) const;
-    std::int32_t user_of(int chair) const;
-    std::vector<std::uint8_t> game_data_for(int chair, bool onlooker);
-    void send_ready_marks(int session);
+    bool HasBot(int chair) const;
+    bool OwnHeader(const table::RequestHead& head, int chair) const;
+    bool Sees(int session, int chair) const;
+    std::vector<int> Receivers() const;
+    void Send(int session, std::int32_t id, const std::vector<std::uint8_t>& payload);
+    void SendAll(std::int32_t id, const std::vector<std::uint8_t>& payload, int except_session = -1);
+    void Answer(const Context& ctx, std::int32_t code, const std::vector<std::uint8_t>& payload = {});
+    void Refuse(const Context& ctx, std::int32_t code, const std::string& why);
+    void Event(const std::string& line);
+    table::RequestHead HeaderOf(int chair) const;
+    std::int32_t UserOf(int chair) const;
+    std::vector<std::uint8_t> GameDataFor(int chair, bool onlooker);
+    void SendReadyMarks(int session);
 
     // The hand (GameTableHand.cpp).
-    void try_start_hand();
-    void start_hand();
-    int win_word(int chair);
-    void enter_phase(Phase phase, int chair);
-    void schedule();
-    void run_bots();
-    void run_deadline();
-    void bot_turn(int chair);
-    void bot_claims();
-    void bot_rob();
-    void discard(int chair, int tile, bool by_server);
-    void close_claims_if_over(bool timed_out);
-    void begin_draw(int chair);
-    void draw_for(int chair, const Context& ctx, bool by_server);
-    void claim(ClaimKind kind, int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
+    void TryStartHand();
+    void StartHand();
+    int WinWord(int chair);
+    void EnterPhase(Phase phase, int chair);
+    void Schedule();
+    void RunBots();
+    void RunDeadline();
+    void BotTurn(int chair);
+    void BotClaims();
+    void BotRob();
+    void Discard(int chair, int tile, bool by_server);
+    void CloseClaimsIfOver(bool timed_out);
+    void BeginDraw(int chair);
+    void DrawFor(int chair, const Context& ctx, bool by_server);
+    void Claim(ClaimKind kind, int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
                const Context& ctx, bool by_server);
-    void exec_claim(ClaimKind kind, int chair, const rules::MJRequest& request,
-                    const table::MeldBodyValues& body, const Context& ctx, bool by_server);
-    void hold(ClaimKind kind, int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
+    void ExecClaim(ClaimKind kind, int chair, const rules::MJRequest& request,
+                   const table::MeldBodyValues& body, const Context& ctx, bool by_server);
+    void Hold(ClaimKind kind, int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
               const Context& ctx);
-    bool win(int chair, rules::MJRequest request, const Context& ctx);
-    void concealed_kong(int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
-                        const Context& ctx);
-    bool announce_added_kong(int chair, const rules::MJRequest& request, const table::MeldBodyValues& body);
-    void resolve_rob_window();
-    void resolve_held();
-    Replacement replacement_draw(int chair);
-    void answer_tile(const Context& ctx, int chair, const Replacement& tile);
-    void send_meld(std::int32_t id, int chair, const table::MeldBodyValues& body,
-                   const Replacement& replacement, bool to_claimant, bool hide_tiles);
-    void resync_hand(int chair);
-    void answer_waiting_draw(std::int32_t code);
-    void end_hand(bool won);
-    void finish_table();
+    bool Win(int chair, rules::MJRequest request, const Context& ctx);
+    void ConcealedKong(int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
+                       const Context& ctx);
+    bool AnnounceAddedKong(int chair, const rules::MJRequest& request, const table::MeldBodyValues& body);
+    void ResolveRobWindow();
+    void ResolveHeld();
+    Replacement ReplacementDraw(int chair);
+    void AnswerTile(const Context& ctx, int chair, const Replacement& tile);
+    void SendMeld(std::int32_t id, int chair, const table::MeldBodyValues& body,
+                  const Replacement& replacement, bool to_claimant, bool hide_tiles);
+    void ResyncHand(int chair);
+    void AnswerWaitingDraw(std::int32_t code);
+    void EndHand(bool won);
+    void FinishTable();
 
     TablePort& m_port;
     TableOptions m_options;

@@ -24,7 +24,7 @@ constexpr std::uint32_t kGraceMs = 2000;
 // A held claim's claimant repeats it as soon as it hears the window closed.
 constexpr std::uint32_t kRetryMs = 3000;
 
-std::string list_text(const std::int32_t* ids, int n)
+std::string ListText(const std::int32_t* ids, int n)
 {
     std::string text;
     for (int i = 0; i < n; ++i)
@@ -35,7 +35,7 @@ std::string list_text(const std::int32_t* ids, int n)
 // The level titles a hall names its levels with: every level the rules can reach has one, so
 // that a result never leaves a player's level without a name. A new player (the lobby's "新手")
 // stays a 新手 for the first five levels.
-const rules::TitleMap& level_titles()
+const rules::TitleMap& LevelTitles()
 {
     static const rules::TitleMap titles = [] {
         static constexpr const char* kNames[] = { "新手", "熟手", "高手", "大师" };
@@ -55,7 +55,7 @@ const rules::TitleMap& level_titles()
 
 // ---- start ----
 
-void GameTable::try_start_hand()
+void GameTable::TryStartHand()
 {
     if (m_phase != Phase::Idle || m_finished || m_start_due)
         return;
@@ -76,7 +76,7 @@ void GameTable::try_start_hand()
     m_start_due = m_clock.now_ms() + (any_client ? 0u : static_cast<std::uint32_t>(m_options.bot_delay_ms));
 }
 
-void GameTable::start_hand()
+void GameTable::StartHand()
 {
     for (int c = 0; c < 4; ++c) {
         const Seat& seat = m_seats[static_cast<std::size_t>(c)];
@@ -89,7 +89,7 @@ void GameTable::start_hand()
     int failed_chair = -1;
     const int started = m_logic->StartGame(&failed_chair, values, 1);
     if (started != 1) {
-        event("start-failed " + std::to_string(started) + " " + std::to_string(failed_chair));
+        Event("start-failed " + std::to_string(started) + " " + std::to_string(failed_chair));
         return;
     }
     for (auto& [session, onlooker] : m_onlookers) {
@@ -97,30 +97,30 @@ void GameTable::start_hand()
         onlooker.asked = false;
     }
     const auto& dice = m_logic->Dice();
-    event("hand " + std::to_string(m_hands_played + 1) + " banker " + std::to_string(m_logic->Banker()) +
+    Event("hand " + std::to_string(m_hands_played + 1) + " banker " + std::to_string(m_logic->Banker()) +
           " dice " + std::to_string(dice[0]) + " " + std::to_string(dice[1]) + " " + std::to_string(dice[2]) +
           " " + std::to_string(dice[3]));
     m_first_turn = true;
     m_drawn = -1;
     m_options_sent.fill(0);
     m_answered.fill(true);
-    for (int session : receivers()) {
-        const int seated = chair_of(session);
+    for (int session : Receivers()) {
+        const int seated = ChairOf(session);
         const int chair = seated >= 0 ? seated : m_onlookers[session].chair;
         rules::BriefInfoRecord brief {};
         m_logic->FillBriefInfo(platform::RecordRoom(brief).data(), static_cast<int>(sizeof brief), chair,
                                seated >= 0 ? 0 : 1);
-        brief.summary.banker_can_win = seated >= 0 ? win_word(chair) : 0;
-        send(session, game_notice::kNewRound, platform::RecordBytes(brief, NewRoundNotice::kMinBytes));
+        brief.summary.banker_can_win = seated >= 0 ? WinWord(chair) : 0;
+        Send(session, game_notice::kNewRound, platform::RecordBytes(brief, NewRoundNotice::kMinBytes));
         if (seated >= 0)
-            resync_hand(seated);
+            ResyncHand(seated);
     }
     for (Seat& seat : m_seats)
         seat.ready = false;
-    enter_phase(Phase::Turn, m_logic->Banker());
+    EnterPhase(Phase::Turn, m_logic->Banker());
 }
 
-int GameTable::win_word(int chair)
+int GameTable::WinWord(int chair)
 {
     if (chair != m_logic->GetCurrentChair() || !(m_logic->Status() & rules::kStatusMustDiscard) ||
         (m_logic->Status() & rules::kStatusHandOver))
@@ -136,15 +136,15 @@ int GameTable::win_word(int chair)
 
 // ---- timing ----
 
-void GameTable::enter_phase(Phase phase, int chair)
+void GameTable::EnterPhase(Phase phase, int chair)
 {
     m_phase = phase;
     m_turn = chair;
     m_phase_since = m_clock.now_ms();
-    schedule();
+    Schedule();
 }
 
-void GameTable::schedule()
+void GameTable::Schedule()
 {
     m_bot_due.reset();
     m_deadline.reset();
@@ -161,7 +161,7 @@ void GameTable::schedule()
     case Phase::Idle:
         return;
     case Phase::Turn:
-        if (is_bot_played(m_turn))
+        if (IsBotPlayed(m_turn))
             m_bot_due = now + delay + deal_wait;
         else
             m_deadline = m_phase_since + discard_ms + kGraceMs + deal_wait;
@@ -173,7 +173,7 @@ void GameTable::schedule()
         const int skip = m_phase == Phase::Claims ? m_discarder : m_turn;
         for (int c = 0; c < 4; ++c) {
             if (c != skip && !m_answered[static_cast<std::size_t>(c)])
-                (is_bot_played(c) ? bots : humans) = true;
+                (IsBotPlayed(c) ? bots : humans) = true;
         }
         if (bots)
             m_bot_due = now + delay;
@@ -182,13 +182,13 @@ void GameTable::schedule()
         return;
     }
     case Phase::Draw:
-        if (is_bot_played(m_turn))
+        if (IsBotPlayed(m_turn))
             m_bot_due = now;
         else
             m_deadline = m_phase_since + claim_ms + kGraceMs;
         return;
     case Phase::HeldRetry:
-        if (is_bot_played(m_turn))
+        if (IsBotPlayed(m_turn))
             m_bot_due = now;
         else
             m_deadline = m_phase_since + kRetryMs;
@@ -196,24 +196,24 @@ void GameTable::schedule()
     }
 }
 
-void GameTable::run_bots()
+void GameTable::RunBots()
 {
     switch (m_phase) {
     case Phase::Turn:
-        if (is_bot_played(m_turn))
-            bot_turn(m_turn);
+        if (IsBotPlayed(m_turn))
+            BotTurn(m_turn);
         return;
     case Phase::Claims:
-        return bot_claims();
+        return BotClaims();
     case Phase::RobKong:
-        return bot_rob();
+        return BotRob();
     case Phase::Draw:
-        if (is_bot_played(m_turn))
-            draw_for(m_turn, {}, false);
+        if (IsBotPlayed(m_turn))
+            DrawFor(m_turn, {}, false);
         return;
     case Phase::HeldRetry:
-        if (is_bot_played(m_turn))
-            resolve_held();
+        if (IsBotPlayed(m_turn))
+            ResolveHeld();
         return;
     case Phase::Idle:
         return;
@@ -221,7 +221,7 @@ void GameTable::run_bots()
 }
 
 // The default actions of a client that did not act in time.
-void GameTable::run_deadline()
+void GameTable::RunDeadline()
 {
     switch (m_phase) {
     case Phase::Turn: {
@@ -231,33 +231,33 @@ void GameTable::run_deadline()
         request[3] = chair;
         m_logic->MakeAutoDiscard(request);
         const int tile = m_logic->IsCardInHand(chair, m_drawn) ? m_drawn : request[26];
-        event("timeout " + std::to_string(chair) + " discard");
+        Event("timeout " + std::to_string(chair) + " discard");
         m_kong.reset();
-        discard(chair, tile, true);
+        Discard(chair, tile, true);
         return;
     }
     case Phase::Claims:
     case Phase::RobKong: {
         const int skip = m_phase == Phase::Claims ? m_discarder : m_turn;
         for (int c = 0; c < 4; ++c) {
-            if (c == skip || m_answered[static_cast<std::size_t>(c)] || is_bot_played(c))
+            if (c == skip || m_answered[static_cast<std::size_t>(c)] || IsBotPlayed(c))
                 continue;
             m_logic->OnChairPass(c, 0);
             m_answered[static_cast<std::size_t>(c)] = true;
-            event("timeout " + std::to_string(c) + " pass");
+            Event("timeout " + std::to_string(c) + " pass");
         }
         if (m_phase == Phase::Claims)
-            close_claims_if_over(true);
+            CloseClaimsIfOver(true);
         else
-            resolve_rob_window();
+            ResolveRobWindow();
         return;
     }
     case Phase::Draw:
-        event("timeout " + std::to_string(m_turn) + " draw");
-        return draw_for(m_turn, {}, true);
+        Event("timeout " + std::to_string(m_turn) + " draw");
+        return DrawFor(m_turn, {}, true);
     case Phase::HeldRetry:
-        event("timeout " + std::to_string(m_turn) + " held claim");
-        return resolve_held();
+        Event("timeout " + std::to_string(m_turn) + " held claim");
+        return ResolveHeld();
     case Phase::Idle:
         return;
     }
@@ -265,16 +265,16 @@ void GameTable::run_deadline()
 
 // ---- bots ----
 
-void GameTable::bot_turn(int chair)
+void GameTable::BotTurn(int chair)
 {
     const int tile = m_drawn >= 0 ? m_drawn : m_logic->GetFirstHandCard(chair);
-    if (win_word(chair)) {
+    if (WinWord(chair)) {
         rules::MJRequest request;
         request.v[3] = chair;
         request.v[4] = chair;
         request.v[5] = tile;
         request.v[6] = body_kind::kWinSelfDrawn;
-        if (win(chair, request, {}))
+        if (Win(chair, request, {}))
             return;
     }
     std::int32_t ids[64];
@@ -282,7 +282,7 @@ void GameTable::bot_turn(int chair)
     const int kong_kind = m_bot.ConcealedKongKind(*m_logic, chair);
     if (kong_kind >= 0) {
         MeldBodyValues body;
-        body.head = header_of(chair);
+        body.head = HeaderOf(chair);
         body.chair = chair;
         int k = 0;
         for (int i = 0; i < n; ++i) {
@@ -301,14 +301,14 @@ void GameTable::bot_turn(int chair)
         for (int i = 0; i < 3; ++i)
             request.v[6 + i] = body.hand[static_cast<std::size_t>(i)];
         if (m_logic->CheckAnGangRequest(request))
-            return concealed_kong(chair, request, body, {});
+            return ConcealedKong(chair, request, body, {});
     }
     if (m_drawn >= 0 && m_bot.WantsAddedKong(*m_logic, chair, m_drawn)) {
         for (const rules::MeldRecord& pong : m_logic->Pengs(chair)) {
             if (!rules::MJ_IsSameKind(pong.tiles[0], m_drawn, rules::CQuliGameLogic::kRuleWord))
                 continue;
             MeldBodyValues body;
-            body.head = header_of(chair);
+            body.head = HeaderOf(chair);
             body.chair = chair;
             body.tile = m_drawn;
             rules::MJRequest request;
@@ -317,23 +317,23 @@ void GameTable::bot_turn(int chair)
             request.v[5] = m_drawn;
             for (int i = 0; i < 3; ++i)
                 request.v[6 + i] = body.hand[static_cast<std::size_t>(i)] = pong.tiles[i];
-            if (!announce_added_kong(chair, request, body))
+            if (!AnnounceAddedKong(chair, request, body))
                 break;
             if (m_phase != Phase::RobKong)
-                exec_claim(ClaimKind::AddedKong, chair, request, body, {}, false);
+                ExecClaim(ClaimKind::AddedKong, chair, request, body, {}, false);
             return;
         }
     }
-    discard(chair, m_bot.ChooseDiscard(*m_logic, chair), false);
+    Discard(chair, m_bot.ChooseDiscard(*m_logic, chair), false);
 }
 
-void GameTable::bot_claims()
+void GameTable::BotClaims()
 {
     const int source = m_discarder;
     // Wins first, in turn order after the discarder.
     for (int c = m_logic->GetNextChair(source); c != source; c = m_logic->GetNextChair(c)) {
         const auto i = static_cast<std::size_t>(c);
-        if (m_answered[i] || !is_bot_played(c) || !(m_options_sent[i] & claim_option::kWin))
+        if (m_answered[i] || !IsBotPlayed(c) || !(m_options_sent[i] & claim_option::kWin))
             continue;
         rules::MJRequest request;
         request.v[3] = c;
@@ -341,16 +341,16 @@ void GameTable::bot_claims()
         request.v[5] = m_tile;
         request.v[6] = body_kind::kWinOnDiscard;
         MeldBodyValues body;
-        body.head = header_of(c);
+        body.head = HeaderOf(c);
         body.chair = source;
         body.tile = m_tile;
-        claim(ClaimKind::Win, c, request, body, {}, false);
+        Claim(ClaimKind::Win, c, request, body, {}, false);
         if (m_phase != Phase::Claims)
             return;
     }
     for (int c = m_logic->GetNextChair(source); c != source; c = m_logic->GetNextChair(c)) {
         const auto i = static_cast<std::size_t>(c);
-        if (m_answered[i] || !is_bot_played(c))
+        if (m_answered[i] || !IsBotPlayed(c))
             continue;
         const std::uint32_t options = m_options_sent[i];
         const bool kong = (options & claim_option::kKong) && m_bot.WantsKong(*m_logic, c, m_tile);
@@ -363,7 +363,7 @@ void GameTable::bot_claims()
         std::int32_t ids[64];
         const int n = m_logic->ListHandCards(c, ids, 64);
         MeldBodyValues body;
-        body.head = header_of(c);
+        body.head = HeaderOf(c);
         body.chair = source;
         body.tile = m_tile;
         int k = 0;
@@ -377,20 +377,20 @@ void GameTable::bot_claims()
         request.v[5] = m_tile;
         for (int j = 0; j < k; ++j)
             request.v[6 + j] = body.hand[static_cast<std::size_t>(j)];
-        claim(kong ? ClaimKind::Kong : ClaimKind::Pong, c, request, body, {}, false);
+        Claim(kong ? ClaimKind::Kong : ClaimKind::Pong, c, request, body, {}, false);
         if (m_phase != Phase::Claims)
             return;
     }
-    close_claims_if_over(false);
+    CloseClaimsIfOver(false);
 }
 
-void GameTable::bot_rob()
+void GameTable::BotRob()
 {
     if (!m_kong)
         return;
     for (int c = 0; c < 4; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        if (c == m_turn || m_answered[i] || !is_bot_played(c))
+        if (c == m_turn || m_answered[i] || !IsBotPlayed(c))
             continue;
         rules::MJRequest request;
         request.v[3] = c;
@@ -398,23 +398,23 @@ void GameTable::bot_rob()
         request.v[5] = m_kong->request.tile();
         request.v[6] = body_kind::kWinRobbingKong;
         request.v[7] = KongCalledNotice::kFromPong;
-        if (win(c, request, {}))
+        if (Win(c, request, {}))
             return;
         m_logic->OnChairPass(c, 0);
         m_answered[i] = true;
     }
-    resolve_rob_window();
+    ResolveRobWindow();
 }
 
 // ---- the steps of a hand ----
 
-void GameTable::discard(int chair, int tile, bool by_server)
+void GameTable::Discard(int chair, int tile, bool by_server)
 {
     std::int32_t ids[64];
     std::fill(std::begin(ids), std::end(ids), -1);
     ids[0] = tile;
     if (m_logic->RemoveHandTiles(chair, ids) < 0) {
-        event("discard-failed " + std::to_string(chair) + " " + std::to_string(tile));
+        Event("discard-failed " + std::to_string(chair) + " " + std::to_string(tile));
         return;
     }
     m_logic->OnCardsPlayed();
@@ -422,7 +422,7 @@ void GameTable::discard(int chair, int tile, bool by_server)
     m_drawn = -1;
     m_discarder = chair;
     m_tile = tile;
-    event("discard " + std::to_string(chair) + " " + std::to_string(tile));
+    Event("discard " + std::to_string(chair) + " " + std::to_string(tile));
     for (int k = 0; k < 4; ++k) {
         const auto i = static_cast<std::size_t>(k);
         std::uint32_t word = k == chair
@@ -435,20 +435,20 @@ void GameTable::discard(int chair, int tile, bool by_server)
         m_options_sent[i] = word ? word | claim_option::kPass : 0;
         m_answered[i] = word == 0;
     }
-    for (int session : receivers()) {
+    for (int session : Receivers()) {
         // An onlooker gets no claim offers.
-        const DiscardNotice notice {
-            chair, chair_of(session) >= 0 ? m_options_sent : std::array<std::uint32_t, 4> {}, tile
-        };
-        send(session, game_notice::kDiscard, notice.Encode());
+        const DiscardNotice notice { chair,
+                                     ChairOf(session) >= 0 ? m_options_sent : std::array<std::uint32_t, 4> {},
+                                     tile };
+        Send(session, game_notice::kDiscard, notice.Encode());
     }
-    if (by_server && !is_bot_played(chair))
-        resync_hand(chair);
-    enter_phase(Phase::Claims, chair);
-    close_claims_if_over(false);
+    if (by_server && !IsBotPlayed(chair))
+        ResyncHand(chair);
+    EnterPhase(Phase::Claims, chair);
+    CloseClaimsIfOver(false);
 }
 
-void GameTable::close_claims_if_over(bool timed_out)
+void GameTable::CloseClaimsIfOver(bool timed_out)
 {
     if (m_phase != Phase::Claims)
         return;
@@ -457,56 +457,56 @@ void GameTable::close_claims_if_over(bool timed_out)
             return;
     }
     if (m_held)
-        return resolve_held();
+        return ResolveHeld();
     const int next = m_logic->GetNextChair(m_discarder);
     if (!m_logic->IsClaimWindowOver(next))
-        event("claim-window-open " + std::to_string(next)); // the rules still hold a claim
-    for (int session : receivers()) {
+        Event("claim-window-open " + std::to_string(next)); // the rules still hold a claim
+    for (int session : Receivers()) {
         // A client already waiting for its draw hears of the window through its answer.
         if (!m_waiting_draw || session != m_waiting_draw->ctx.session)
-            send(session, game_notice::kClaimClosed, {});
+            Send(session, game_notice::kClaimClosed, {});
     }
     if (timed_out)
-        event("claims-timed-out " + std::to_string(m_discarder));
-    begin_draw(next);
+        Event("claims-timed-out " + std::to_string(m_discarder));
+    BeginDraw(next);
 }
 
-void GameTable::begin_draw(int chair)
+void GameTable::BeginDraw(int chair)
 {
-    enter_phase(Phase::Draw, chair);
+    EnterPhase(Phase::Draw, chair);
     if (m_waiting_draw && m_waiting_draw->ctx.session == m_seats[static_cast<std::size_t>(chair)].session &&
         m_waiting_draw->ctx.session >= 0) {
         const Context ctx = m_waiting_draw->ctx;
         m_waiting_draw.reset();
-        draw_for(chair, ctx, false);
+        DrawFor(chair, ctx, false);
     }
 }
 
-void GameTable::draw_for(int chair, const Context& ctx, bool by_server)
+void GameTable::DrawFor(int chair, const Context& ctx, bool by_server)
 {
     m_logic->PassTurn();
     m_logic->SetCurrentChair(chair);
     const int position = m_logic->DrawTile(chair);
     if (position < 0) {
-        answer_tile(ctx, chair, {});
-        event("wall-empty");
-        return end_hand(false);
+        AnswerTile(ctx, chair, {});
+        Event("wall-empty");
+        return EndHand(false);
     }
     const int tile = m_logic->GetCardIdAt(position);
     m_logic->SetAwaitDiscard();
     m_drawn = tile;
-    event("draw " + std::to_string(chair) + " " + std::to_string(tile) + (by_server ? " by-server" : ""));
-    answer_tile(ctx, chair, { tile, position });
-    for (int session : receivers()) {
+    Event("draw " + std::to_string(chair) + " " + std::to_string(tile) + (by_server ? " by-server" : ""));
+    AnswerTile(ctx, chair, { tile, position });
+    for (int session : Receivers()) {
         if (session == ctx.session && ctx.session >= 0)
             continue; // it has its tile in the answer
-        const DrawNotice notice { chair, sees(session, chair) ? tile : kWireUnknownTile, position };
-        send(session, game_notice::kDrawTile, notice.Encode());
+        const DrawNotice notice { chair, Sees(session, chair) ? tile : kWireUnknownTile, position };
+        Send(session, game_notice::kDrawTile, notice.Encode());
     }
-    enter_phase(Phase::Turn, chair);
+    EnterPhase(Phase::Turn, chair);
 }
 
-void GameTable::claim(ClaimKind kind, int chair, const rules::MJRequest& request, const MeldBodyValues& body,
+void GameTable::Claim(ClaimKind kind, int chair, const rules::MJRequest& request, const MeldBodyValues& body,
                       const Context& ctx, bool by_server)
 {
     rules::MJRequest checked = request;
@@ -531,49 +531,49 @@ void GameTable::claim(ClaimKind kind, int chair, const rules::MJRequest& request
     }
     if (!valid) {
         if (ctx.session >= 0) {
-            return refuse(
+            return Refuse(
                 ctx, kind == ClaimKind::Win ? m_logic->GetHuReplyCode(chair) : client::reply_code::kFailed,
                 "claim refused");
         }
         m_logic->OnChairPass(chair, 0);
         m_answered[static_cast<std::size_t>(chair)] = true;
-        return close_claims_if_over(false);
+        return CloseClaimsIfOver(false);
     }
     if (held) {
-        hold(kind, chair, checked, body, ctx);
+        Hold(kind, chair, checked, body, ctx);
         m_answered[static_cast<std::size_t>(chair)] = true;
-        answer(ctx, game_reply::kWaitForOthers);
-        return close_claims_if_over(false);
+        Answer(ctx, game_reply::kWaitForOthers);
+        return CloseClaimsIfOver(false);
     }
-    exec_claim(kind, chair, checked, body, ctx, by_server);
+    ExecClaim(kind, chair, checked, body, ctx, by_server);
 }
 
-void GameTable::hold(ClaimKind kind, int chair, const rules::MJRequest& request, const MeldBodyValues& body,
+void GameTable::Hold(ClaimKind kind, int chair, const rules::MJRequest& request, const MeldBodyValues& body,
                      const Context& ctx)
 {
     m_held = Held { chair, request, kind, body };
-    event("held " + std::to_string(chair) + " " + std::to_string(ctx.id));
+    Event("held " + std::to_string(chair) + " " + std::to_string(ctx.id));
 }
 
-void GameTable::exec_claim(ClaimKind kind, int chair, const rules::MJRequest& request,
-                           const MeldBodyValues& body, const Context& ctx, bool by_server)
+void GameTable::ExecClaim(ClaimKind kind, int chair, const rules::MJRequest& request,
+                          const MeldBodyValues& body, const Context& ctx, bool by_server)
 {
     m_held.reset();
     switch (kind) {
     case ClaimKind::Win:
-        if (!win(chair, request, ctx))
-            refuse(ctx, m_logic->GetHuReplyCode(chair), "win refused");
+        if (!Win(chair, request, ctx))
+            Refuse(ctx, m_logic->GetHuReplyCode(chair), "win refused");
         return;
     case ClaimKind::Pong: {
         m_logic->ExecPeng(request);
-        event("pong " + std::to_string(chair) + " " + std::to_string(body.tile) + " " +
+        Event("pong " + std::to_string(chair) + " " + std::to_string(body.tile) + " " +
               std::to_string(body.chair));
-        answer(ctx, game_reply::kDone);
-        send_meld(game_notice::kPong, chair, body, {}, by_server, false);
-        answer_waiting_draw(game_reply::kNoTileGiven);
+        Answer(ctx, game_reply::kDone);
+        SendMeld(game_notice::kPong, chair, body, {}, by_server, false);
+        AnswerWaitingDraw(game_reply::kNoTileGiven);
         m_drawn = -1;
         m_first_turn = false;
-        enter_phase(Phase::Turn, chair);
+        EnterPhase(Phase::Turn, chair);
         break;
     }
     case ClaimKind::Kong:
@@ -584,53 +584,53 @@ void GameTable::exec_claim(ClaimKind kind, int chair, const rules::MJRequest& re
             m_kong.reset();
         } else {
             m_logic->ExecMingGang(request);
-            answer_waiting_draw(game_reply::kNoTileGiven);
+            AnswerWaitingDraw(game_reply::kNoTileGiven);
         }
-        event(std::string(added ? "added-kong " : "kong ") + std::to_string(chair) + " " +
+        Event(std::string(added ? "added-kong " : "kong ") + std::to_string(chair) + " " +
               std::to_string(body.tile));
-        const Replacement replacement = replacement_draw(chair);
-        answer_tile(ctx, chair, replacement);
-        send_meld(added ? game_notice::kUpgradedKong : game_notice::kKongOnDiscard, chair, body, replacement,
-                  by_server, false);
+        const Replacement replacement = ReplacementDraw(chair);
+        AnswerTile(ctx, chair, replacement);
+        SendMeld(added ? game_notice::kUpgradedKong : game_notice::kKongOnDiscard, chair, body, replacement,
+                 by_server, false);
         if (replacement.tile < 0)
-            return end_hand(false);
+            return EndHand(false);
         m_first_turn = false;
-        enter_phase(Phase::Turn, chair);
+        EnterPhase(Phase::Turn, chair);
         break;
     }
     }
     if (by_server)
-        resync_hand(chair);
+        ResyncHand(chair);
 }
 
-bool GameTable::win(int chair, rules::MJRequest request, const Context& ctx)
+bool GameTable::Win(int chair, rules::MJRequest request, const Context& ctx)
 {
     if (!m_logic->CheckHuRequest(request) || m_logic->ExecHu(request) <= 0)
         return false;
-    event("win " + std::to_string(chair) + " " + std::to_string(request.tile()) + " kind " +
+    Event("win " + std::to_string(chair) + " " + std::to_string(request.tile()) + " kind " +
           std::to_string(request.v[6]));
-    answer(ctx, game_reply::kDone);
-    answer_waiting_draw(game_reply::kNoTileGiven);
-    end_hand(true);
+    Answer(ctx, game_reply::kDone);
+    AnswerWaitingDraw(game_reply::kNoTileGiven);
+    EndHand(true);
     return true;
 }
 
-void GameTable::concealed_kong(int chair, const rules::MJRequest& request, const MeldBodyValues& body,
-                               const Context& ctx)
+void GameTable::ConcealedKong(int chair, const rules::MJRequest& request, const MeldBodyValues& body,
+                              const Context& ctx)
 {
     if (!m_logic->CheckAnGangRequest(request))
-        return refuse(ctx, client::reply_code::kFailed, "concealed kong refused");
+        return Refuse(ctx, client::reply_code::kFailed, "concealed kong refused");
     m_logic->ExecAnGang(request);
-    event("concealed-kong " + std::to_string(chair) + " " + std::to_string(body.tile));
-    const Replacement replacement = replacement_draw(chair);
-    answer_tile(ctx, chair, replacement);
-    send_meld(game_notice::kConcealedKong, chair, body, replacement, false, true);
+    Event("concealed-kong " + std::to_string(chair) + " " + std::to_string(body.tile));
+    const Replacement replacement = ReplacementDraw(chair);
+    AnswerTile(ctx, chair, replacement);
+    SendMeld(game_notice::kConcealedKong, chair, body, replacement, false, true);
     if (replacement.tile < 0)
-        return end_hand(false);
-    enter_phase(Phase::Turn, chair);
+        return EndHand(false);
+    EnterPhase(Phase::Turn, chair);
 }
 
-bool GameTable::announce_added_kong(int chair, const rules::MJRequest& request, const MeldBodyValues& body)
+bool GameTable::AnnounceAddedKong(int chair, const rules::MJRequest& request, const MeldBodyValues& body)
 {
     if (!m_logic->CheckBuGangRequest(request))
         return false;
@@ -657,23 +657,23 @@ bool GameTable::announce_added_kong(int chair, const rules::MJRequest& request, 
         m_answered[i] = !may_rob;
         robbers = robbers || may_rob;
     }
-    for (int session : receivers()) {
+    for (int session : Receivers()) {
         if (session == m_seats[static_cast<std::size_t>(chair)].session)
             continue;
         KongCalledNotice notice = called;
-        if (chair_of(session) >= 0)
+        if (ChairOf(session) >= 0)
             notice.options = m_options_sent;
-        send(session, game_notice::kKongCalled, notice.Encode());
+        Send(session, game_notice::kKongCalled, notice.Encode());
     }
     m_kong = PendingKong { chair, request, body };
-    event("kong-called " + std::to_string(chair) + " " + std::to_string(request.tile()) + " 2" +
+    Event("kong-called " + std::to_string(chair) + " " + std::to_string(request.tile()) + " 2" +
           (robbers ? " robbable" : ""));
     if (robbers)
-        enter_phase(Phase::RobKong, chair);
+        EnterPhase(Phase::RobKong, chair);
     return true;
 }
 
-void GameTable::resolve_rob_window()
+void GameTable::ResolveRobWindow()
 {
     if (m_phase != Phase::RobKong || !m_kong)
         return;
@@ -683,20 +683,20 @@ void GameTable::resolve_rob_window()
     }
     const int owner = m_turn;
     if (m_held && m_held->kind == ClaimKind::AddedKong) {
-        if (is_bot_played(owner))
-            return resolve_held();
-        send(m_seats[static_cast<std::size_t>(owner)].session, game_notice::kClaimClosed, {});
-        return enter_phase(Phase::HeldRetry, owner);
+        if (IsBotPlayed(owner))
+            return ResolveHeld();
+        Send(m_seats[static_cast<std::size_t>(owner)].session, game_notice::kClaimClosed, {});
+        return EnterPhase(Phase::HeldRetry, owner);
     }
-    if (is_bot_played(owner))
-        return exec_claim(ClaimKind::AddedKong, owner, m_kong->request, m_kong->body, {}, false);
+    if (IsBotPlayed(owner))
+        return ExecClaim(ClaimKind::AddedKong, owner, m_kong->request, m_kong->body, {}, false);
     // The owner's client has not asked for the kong itself yet: its turn goes on.
-    enter_phase(Phase::Turn, owner);
+    EnterPhase(Phase::Turn, owner);
 }
 
 // Carries out the held claim whose window is over: the bot's at once, a client's when it did not
 // repeat it in time.
-void GameTable::resolve_held()
+void GameTable::ResolveHeld()
 {
     if (!m_held)
         return;
@@ -719,53 +719,53 @@ void GameTable::resolve_held()
         valid = m_logic->CheckHuRequest(request);
         break;
     }
-    const bool by_server = !is_bot_played(held.chair);
+    const bool by_server = !IsBotPlayed(held.chair);
     if (!valid) {
-        event("held-dropped " + std::to_string(held.chair));
+        Event("held-dropped " + std::to_string(held.chair));
         if (from_hand)
-            return enter_phase(Phase::Turn, held.chair);
+            return EnterPhase(Phase::Turn, held.chair);
         m_phase = Phase::Claims;
-        return close_claims_if_over(false);
+        return CloseClaimsIfOver(false);
     }
     if (by_server && (m_phase == Phase::Claims)) {
         // A client repeats its held claim once it hears that the window closed.
         m_held = held;
-        send(m_seats[static_cast<std::size_t>(held.chair)].session, game_notice::kClaimClosed, {});
-        return enter_phase(Phase::HeldRetry, held.chair);
+        Send(m_seats[static_cast<std::size_t>(held.chair)].session, game_notice::kClaimClosed, {});
+        return EnterPhase(Phase::HeldRetry, held.chair);
     }
-    exec_claim(held.kind, held.chair, request, held.body, {}, by_server);
+    ExecClaim(held.kind, held.chair, request, held.body, {}, by_server);
 }
 
-GameTable::Replacement GameTable::replacement_draw(int chair)
+GameTable::Replacement GameTable::ReplacementDraw(int chair)
 {
     const std::int32_t tile = m_logic->DrawFromTail(chair);
     m_drawn = tile;
     if (tile < 0)
         return {};
-    event("replacement " + std::to_string(chair) + " " + std::to_string(tile));
+    Event("replacement " + std::to_string(chair) + " " + std::to_string(tile));
     return { tile, m_logic->FindCardIndex(tile) };
 }
 
 // The reply of a draw, a kong or a flower: the tile, its place, and whether it lets the chair win.
-void GameTable::answer_tile(const Context& ctx, int chair, const Replacement& tile)
+void GameTable::AnswerTile(const Context& ctx, int chair, const Replacement& tile)
 {
     TileReply reply;
     reply.tile = tile.tile;
     reply.wall_position = tile.wall_position;
-    reply.value = tile.tile >= 0 ? win_word(chair) : 0;
+    reply.value = tile.tile >= 0 ? WinWord(chair) : 0;
     const auto bytes = reply.Encode();
-    answer(ctx, tile.tile >= 0 ? game_reply::kDone : game_reply::kNoTileGiven,
+    Answer(ctx, tile.tile >= 0 ? game_reply::kDone : game_reply::kNoTileGiven,
            std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-void GameTable::send_meld(std::int32_t id, int chair, const MeldBodyValues& body,
-                          const Replacement& replacement, bool to_claimant, bool hide_tiles)
+void GameTable::SendMeld(std::int32_t id, int chair, const MeldBodyValues& body,
+                         const Replacement& replacement, bool to_claimant, bool hide_tiles)
 {
     const int own = m_seats[static_cast<std::size_t>(chair)].session;
-    for (int session : receivers()) {
+    for (int session : Receivers()) {
         if (session == own && !to_claimant)
             continue; // its client placed the meld when the claim was answered
-        const bool knows = sees(session, chair);
+        const bool knows = Sees(session, chair);
         auto shown = [&](std::int32_t tile) { return tile >= 0 && !knows ? kWireUnknownTile : tile; };
         MeldNotice notice;
         notice.meld.chair = chair;
@@ -775,34 +775,34 @@ void GameTable::send_meld(std::int32_t id, int chair, const MeldBodyValues& body
             notice.meld.hand[i] = hide_tiles ? shown(body.hand[i]) : body.hand[i];
         notice.meld.replacement = shown(replacement.tile);
         notice.wall_position = replacement.wall_position;
-        send(session, id, notice.Encode(id));
+        Send(session, id, notice.Encode(id));
     }
 }
 
-void GameTable::resync_hand(int chair)
+void GameTable::ResyncHand(int chair)
 {
     HandTilesNotice hand;
     hand.chair = chair;
     hand.count = m_logic->ListHandCards(chair, hand.tiles.data(), kTileListSize);
-    for (int session : receivers()) {
-        if (sees(session, chair))
-            send(session, game_notice::kHandTiles, hand.Encode());
+    for (int session : Receivers()) {
+        if (Sees(session, chair))
+            Send(session, game_notice::kHandTiles, hand.Encode());
     }
 }
 
-void GameTable::answer_waiting_draw(std::int32_t code)
+void GameTable::AnswerWaitingDraw(std::int32_t code)
 {
     if (!m_waiting_draw)
         return;
     const Context ctx = m_waiting_draw->ctx;
     m_waiting_draw.reset();
     const auto bytes = TileReply {}.Encode();
-    answer(ctx, code, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    Answer(ctx, code, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 // ---- the end of a hand ----
 
-void GameTable::end_hand(bool won)
+void GameTable::EndHand(bool won)
 {
     if (won)
         m_logic->GetHuResultFlags();
@@ -810,9 +810,9 @@ void GameTable::end_hand(bool won)
         m_logic->SetResultKindDraw(0);
     m_logic->SetStatus(rules::kStatusHandOver);
     std::vector<std::uint8_t> result(static_cast<std::size_t>(m_logic->GetResultSize()), 0);
-    m_logic->FinishGame(result.data(), 0, 0, 0, level_titles());
+    m_logic->FinishGame(result.data(), 0, 0, 0, LevelTitles());
     ++m_hands_played;
-    send_all(game_notice::kGameResult, result);
+    SendAll(game_notice::kGameResult, result);
 
     rules::QuliResultRecord record {};
     std::memcpy(&record, result.data(), std::min(result.size(), sizeof record));
@@ -820,12 +820,12 @@ void GameTable::end_hand(bool won)
     std::string scores;
     for (int c = 0; c < 4; ++c)
         scores += " " + std::to_string(settled.score_changes[c]);
-    event("result " + std::to_string(m_hands_played) +
+    Event("result " + std::to_string(m_hands_played) +
           (won ? " won " + std::to_string(record.mj.first_winner) : " drawn") + " scores" + scores);
     for (int c = 0; c < 4; ++c) {
         const int n = std::clamp(record.hand_counts[c], 0, 32);
-        event("final " + std::to_string(m_hands_played) + " " + std::to_string(c) + " " +
-              list_text(record.hand_ids[c], n));
+        Event("final " + std::to_string(m_hands_played) + " " + std::to_string(c) + " " +
+              ListText(record.hand_ids[c], n));
     }
 
     // 211030: the count, then one 52-byte entry per player: user @16, score @24, silver @28, level
@@ -848,7 +848,7 @@ void GameTable::end_hand(bool won)
             reinterpret_cast<char*>(entries.data() + 4 + static_cast<std::size_t>(c) * kEntryBytes + 36), 16,
             std::string_view(title, strnlen(title, sizeof settled.titles[c])));
     }
-    send_all(game_notice::kScoreUpdate, entries);
+    SendAll(game_notice::kScoreUpdate, entries);
     m_logic->EndGame(result.data(), 0);
 
     m_phase = Phase::Idle;
@@ -857,26 +857,26 @@ void GameTable::end_hand(bool won)
     m_deadline.reset();
     m_held.reset();
     m_kong.reset();
-    answer_waiting_draw(game_reply::kNoTileGiven);
+    AnswerWaitingDraw(game_reply::kNoTileGiven);
     for (auto& [session, onlooker] : m_onlookers) {
         onlooker.allowed = false;
         onlooker.asked = false;
     }
     for (int c = 0; c < 4; ++c) {
         m_seats[static_cast<std::size_t>(c)].ready = false;
-        if (!has_bot(c))
+        if (!HasBot(c))
             continue;
-        send_all(game_notice::kPlayerStart, PlayerStartNotice { user_of(c), c }.Encode());
+        SendAll(game_notice::kPlayerStart, PlayerStartNotice { UserOf(c), c }.Encode());
     }
     if (m_options.hands > 0 && m_hands_played >= m_options.hands)
-        return finish_table();
-    try_start_hand();
+        return FinishTable();
+    TryStartHand();
 }
 
-void GameTable::finish_table()
+void GameTable::FinishTable()
 {
     m_finished = true;
-    event("finished " + std::to_string(m_hands_played));
+    Event("finished " + std::to_string(m_hands_played));
     m_port.Finished();
 }
 

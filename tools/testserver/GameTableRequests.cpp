@@ -15,7 +15,7 @@ namespace reply_code = client::reply_code;
 namespace {
 
 // The code that refuses a request of this id: the game's own where it has one.
-std::int32_t refusal_code(std::int32_t id)
+std::int32_t RefusalCode(std::int32_t id)
 {
     switch (id) {
     case game_request::kDiscard:
@@ -29,7 +29,7 @@ std::int32_t refusal_code(std::int32_t id)
 }
 
 // The request the rules read from a claim body: chair, source, tile and up to three hand tiles.
-rules::MJRequest rules_request(int chair, const MeldBodyValues& body, int hand_tiles)
+rules::MJRequest RulesRequest(int chair, const MeldBodyValues& body, int hand_tiles)
 {
     rules::MJRequest request;
     request.v[3] = chair;
@@ -78,28 +78,28 @@ std::size_t GameTable::RequestBytes(std::int32_t id)
     }
 }
 
-void GameTable::on_enter(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+void GameTable::OnEnter(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
     using At = client::EnterGameBody::At;
     client::EnterGameBody body;
     if (!body.assign(bytes))
-        return refuse(ctx, reply_code::kEnterFailed, "short enter body");
-    if (chair_of(ctx.session) >= 0 || m_onlookers.count(ctx.session))
-        return refuse(ctx, reply_code::kObjectExists, "entered already");
+        return Refuse(ctx, reply_code::kEnterFailed, "short enter body");
+    if (ChairOf(ctx.session) >= 0 || m_onlookers.count(ctx.session))
+        return Refuse(ctx, reply_code::kObjectExists, "entered already");
     const std::int32_t user = body.user_id();
     const std::int32_t room = body.get_i32<At::room>();
     const std::int32_t table_no = body.get_i32<At::table>();
     const std::int32_t chair = body.get_i32<At::chair>();
     const bool onlooker = body.get_i32<At::look_on>() != 0;
     if (user <= 0)
-        return refuse(ctx, reply_code::kObjectMissing, "no user");
+        return Refuse(ctx, reply_code::kObjectMissing, "no user");
     if (chair < 0 || chair >= 4)
-        return refuse(ctx, reply_code::kEnterFailed, "chair " + std::to_string(chair));
+        return Refuse(ctx, reply_code::kEnterFailed, "chair " + std::to_string(chair));
     if (m_place_known && (room != m_room || table_no != m_table))
-        return refuse(ctx, reply_code::kEnterFailed, "another table");
+        return Refuse(ctx, reply_code::kEnterFailed, "another table");
     for (int c = 0; c < 4; ++c) {
         if (m_seats[static_cast<std::size_t>(c)].user_id == user && (onlooker || c != chair))
-            return refuse(ctx, reply_code::kObjectExists, "user sits at chair " + std::to_string(c));
+            return Refuse(ctx, reply_code::kObjectExists, "user sits at chair " + std::to_string(c));
     }
     m_place_known = true;
     m_room = room;
@@ -108,24 +108,24 @@ void GameTable::on_enter(const Context& ctx, const std::vector<std::uint8_t>& by
 
     if (onlooker) {
         if (m_onlookers.size() >= kMaxOnlookers)
-            return refuse(ctx, reply_code::kNoWatchingPlace, "onlookers full");
+            return Refuse(ctx, reply_code::kNoWatchingPlace, "onlookers full");
         if (m_options.bots >= 0 && !seat.bot_chair && seat.user_id == 0)
-            return refuse(ctx, reply_code::kNotReadyToWatch, "nobody at chair " + std::to_string(chair));
+            return Refuse(ctx, reply_code::kNotReadyToWatch, "nobody at chair " + std::to_string(chair));
         m_onlookers[ctx.session] = Onlooker { chair, user, false, false };
         m_port.Entered(ctx.session);
-        answer(ctx, reply_code::kEnteredGame, game_data_for(chair, true));
-        event("onlooker " + std::to_string(ctx.session) + " " + std::to_string(chair) + " " +
+        Answer(ctx, reply_code::kEnteredGame, GameDataFor(chair, true));
+        Event("onlooker " + std::to_string(ctx.session) + " " + std::to_string(chair) + " " +
               std::to_string(user));
-        send_ready_marks(ctx.session);
+        SendReadyMarks(ctx.session);
         return;
     }
     if (seat.bot_chair)
-        return refuse(ctx, reply_code::kEnterFailed, "chair " + std::to_string(chair) + " is a bot's");
+        return Refuse(ctx, reply_code::kEnterFailed, "chair " + std::to_string(chair) + " is a bot's");
     if (seat.user_id != 0 && seat.user_id != user)
-        return refuse(ctx, reply_code::kObjectExists, "chair " + std::to_string(chair) + " taken");
+        return Refuse(ctx, reply_code::kObjectExists, "chair " + std::to_string(chair) + " taken");
     if (seat.session >= 0) {
         // The same user again on a new connection: the old one no longer speaks for the chair.
-        event("replaced " + std::to_string(chair) + " " + std::to_string(seat.session));
+        Event("replaced " + std::to_string(chair) + " " + std::to_string(seat.session));
     }
     const bool returning = seat.user_id == user && HandRunning();
     seat.user_id = user;
@@ -133,69 +133,69 @@ void GameTable::on_enter(const Context& ctx, const std::vector<std::uint8_t>& by
     seat.ready = false;
     m_logic->ChairPlayer(chair)->user_id = user;
     m_port.Entered(ctx.session);
-    answer(ctx, reply_code::kEnteredGame,
-           HandRunning() ? game_data_for(chair, false) : std::vector<std::uint8_t> {});
-    event(std::string(returning ? "returned " : "entered ") + std::to_string(ctx.session) + " " +
+    Answer(ctx, reply_code::kEnteredGame,
+           HandRunning() ? GameDataFor(chair, false) : std::vector<std::uint8_t> {});
+    Event(std::string(returning ? "returned " : "entered ") + std::to_string(ctx.session) + " " +
           std::to_string(chair) + " " + std::to_string(user));
-    send_ready_marks(ctx.session);
+    SendReadyMarks(ctx.session);
     if (returning) {
         // The client takes its chair back from the bot: its own time starts now.
         m_phase_since = m_clock.now_ms();
-        schedule();
+        Schedule();
     }
 }
 
-void GameTable::on_game_data(const Context& ctx)
+void GameTable::OnGameData(const Context& ctx)
 {
-    const int chair = chair_of(ctx.session);
+    const int chair = ChairOf(ctx.session);
     if (chair >= 0)
-        return answer(ctx, reply_code::kGameData, game_data_for(chair, false));
+        return Answer(ctx, reply_code::kGameData, GameDataFor(chair, false));
     auto onlooker = m_onlookers.find(ctx.session);
     if (onlooker != m_onlookers.end())
-        return answer(ctx, reply_code::kGameData, game_data_for(onlooker->second.chair, true));
-    refuse(ctx, reply_code::kObjectMissing, "not at the table");
+        return Answer(ctx, reply_code::kGameData, GameDataFor(onlooker->second.chair, true));
+    Refuse(ctx, reply_code::kObjectMissing, "not at the table");
 }
 
-void GameTable::on_query_running(const Context& ctx)
+void GameTable::OnQueryRunning(const Context& ctx)
 {
-    answer(ctx, HandRunning() && chair_of(ctx.session) >= 0 ? reply_code::kGameRunning : game_reply::kDone);
+    Answer(ctx, HandRunning() && ChairOf(ctx.session) >= 0 ? reply_code::kGameRunning : game_reply::kDone);
 }
 
-void GameTable::on_ready(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+void GameTable::OnReady(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
-    const int chair = chair_of(ctx.session);
-    if (chair < 0 || bytes.size() < client::HeadBody::size || !own_header(ReadRequestHead(bytes), chair))
-        return refuse(ctx, reply_code::kAuthFailed, "ready from no chair of its own");
+    const int chair = ChairOf(ctx.session);
+    if (chair < 0 || bytes.size() < client::HeadBody::size || !OwnHeader(ReadRequestHead(bytes), chair))
+        return Refuse(ctx, reply_code::kAuthFailed, "ready from no chair of its own");
     if (HandRunning() || m_seats[static_cast<std::size_t>(chair)].ready) {
-        event("ready-again " + std::to_string(chair));
-        return answer(ctx, game_reply::kDone);
+        Event("ready-again " + std::to_string(chair));
+        return Answer(ctx, game_reply::kDone);
     }
     m_seats[static_cast<std::size_t>(chair)].ready = true;
-    event("ready " + std::to_string(chair));
-    answer(ctx, game_reply::kDone);
-    send_all(game_notice::kPlayerStart, PlayerStartNotice { user_of(chair), chair }.Encode(), ctx.session);
-    try_start_hand();
+    Event("ready " + std::to_string(chair));
+    Answer(ctx, game_reply::kDone);
+    SendAll(game_notice::kPlayerStart, PlayerStartNotice { UserOf(chair), chair }.Encode(), ctx.session);
+    TryStartHand();
 }
 
-void GameTable::on_leave(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+void GameTable::OnLeave(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
     using At = client::LeaveGameBody::At;
     if (m_onlookers.erase(ctx.session)) {
-        event("onlooker-left " + std::to_string(ctx.session));
-        return answer(ctx, game_reply::kDone);
+        Event("onlooker-left " + std::to_string(ctx.session));
+        return Answer(ctx, game_reply::kDone);
     }
-    const int chair = chair_of(ctx.session);
+    const int chair = ChairOf(ctx.session);
     client::LeaveGameBody body { client::LeaveGameValues {} };
     if (chair < 0 || !body.assign(bytes))
-        return refuse(ctx, reply_code::kAuthFailed, "leave from no chair");
+        return Refuse(ctx, reply_code::kAuthFailed, "leave from no chair");
     Seat& seat = m_seats[static_cast<std::size_t>(chair)];
     if (body.get_i32<At::target_user>() != seat.user_id || body.get_i32<At::own_user>() != seat.user_id) {
         // The server knows itself who is connected; a report about another player changes nothing.
-        event("leave-report " + std::to_string(chair) + " " +
+        Event("leave-report " + std::to_string(chair) + " " +
               std::to_string(body.get_i32<At::target_user>()));
-        return answer(ctx, game_reply::kDone);
+        return Answer(ctx, game_reply::kDone);
     }
-    answer(ctx, game_reply::kDone);
+    Answer(ctx, game_reply::kDone);
     TableClosedNotice notice;
     notice.chair = chair;
     notice.forced = HandRunning() ? 1 : 0;
@@ -203,8 +203,8 @@ void GameTable::on_leave(const Context& ctx, const std::vector<std::uint8_t>& by
         notice.score_change = m_logic->GetPenaltyScore(m_logic->BaseScore());
         m_logic->ChairPlayer(chair)->score += notice.score_change;
     }
-    event("left " + std::to_string(chair) + " forced " + std::to_string(notice.forced));
-    send_all(game_notice::kTableClosed, notice.Encode(), ctx.session);
+    Event("left " + std::to_string(chair) + " forced " + std::to_string(notice.forced));
+    SendAll(game_notice::kTableClosed, notice.Encode(), ctx.session);
     // The table ends for everybody: the hand is given up and the chair is free again.
     m_logic->Reset(0);
     m_phase = Phase::Idle;
@@ -212,122 +212,122 @@ void GameTable::on_leave(const Context& ctx, const std::vector<std::uint8_t>& by
     m_deadline.reset();
     m_held.reset();
     m_kong.reset();
-    answer_waiting_draw(game_reply::kNoTileGiven);
+    AnswerWaitingDraw(game_reply::kNoTileGiven);
     for (Seat& s : m_seats)
         s.ready = false;
     seat = Seat { seat.bot_chair };
     m_logic->ChairPlayer(chair)->user_id = kBotUserBase + chair;
 }
 
-void GameTable::on_relay(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+void GameTable::OnRelay(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
     // Chat lines and calls reach the other players and onlookers as the sender wrote them, in
     // their fixed size.
     const std::size_t size =
         ctx.id == client::request_id::kChat ? client::ChatBody::size : client::CallBody::size;
-    const int chair = chair_of(ctx.session);
+    const int chair = ChairOf(ctx.session);
     auto onlooker = m_onlookers.find(ctx.session);
     const std::int32_t user = chair >= 0 ? m_seats[static_cast<std::size_t>(chair)].user_id
                                          : (onlooker != m_onlookers.end() ? onlooker->second.user_id : 0);
     if (bytes.size() < size || user == 0 || ReadRequestHead(bytes).user_id != user)
-        return refuse(ctx, reply_code::kAuthFailed, "relay from a stranger");
-    send_all(ctx.id,
-             std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)),
-             ctx.session);
-    answer(ctx, game_reply::kDone);
+        return Refuse(ctx, reply_code::kAuthFailed, "relay from a stranger");
+    SendAll(ctx.id,
+            std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)),
+            ctx.session);
+    Answer(ctx, game_reply::kDone);
 }
 
-void GameTable::on_game_request(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+void GameTable::OnGameRequest(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
     if (bytes.size() < RequestBytes(ctx.id))
-        return refuse(ctx, refusal_code(ctx.id), "short body of " + std::to_string(bytes.size()));
+        return Refuse(ctx, RefusalCode(ctx.id), "short body of " + std::to_string(bytes.size()));
     if (ctx.id == game_request::kLookAtHandAsk)
-        return on_look_ask(ctx, bytes);
-    const int chair = chair_of(ctx.session);
+        return OnLookAsk(ctx, bytes);
+    const int chair = ChairOf(ctx.session);
     if (chair < 0)
-        return refuse(ctx, reply_code::kAuthFailed, "no chair");
+        return Refuse(ctx, reply_code::kAuthFailed, "no chair");
     switch (ctx.id) {
     case game_request::kDiscard:
-        return on_discard(ctx, chair, bytes);
+        return OnDiscard(ctx, chair, bytes);
     case game_request::kDraw:
-        return on_draw(ctx, chair, bytes);
+        return OnDraw(ctx, chair, bytes);
     default:
         break;
     }
-    if (!own_header(ReadRequestHead(bytes), chair))
-        return refuse(ctx, reply_code::kAuthFailed, "header of another chair");
+    if (!OwnHeader(ReadRequestHead(bytes), chair))
+        return Refuse(ctx, reply_code::kAuthFailed, "header of another chair");
     switch (ctx.id) {
     case game_request::kStateRequest:
-        event("state-request " + std::to_string(chair));
-        return answer(ctx, game_reply::kDone);
+        Event("state-request " + std::to_string(chair));
+        return Answer(ctx, game_reply::kDone);
     case game_request::kTableStalled:
-        return on_stall_report(ctx, chair);
+        return OnStallReport(ctx, chair);
     case game_request::kPass: {
         PassBody body;
         body.assign(bytes);
-        return on_pass(ctx, chair, body);
+        return OnPass(ctx, chair, body);
     }
     case game_request::kWin: {
         WinBody body;
         body.assign(bytes);
-        return on_win(ctx, chair, body.values());
+        return OnWin(ctx, chair, body.values());
     }
     case game_request::kFlower: {
         FlowerBody body;
         body.assign(bytes);
-        return on_flower(ctx, chair, body);
+        return OnFlower(ctx, chair, body);
     }
     case game_request::kLookAtHandAnswer: {
         LookAnswerBody body;
         body.assign(bytes);
-        return on_look_answer(ctx, chair, body);
+        return OnLookAnswer(ctx, chair, body);
     }
     case game_request::kPlayerStatus: {
         StatusBody body;
         body.assign(bytes);
-        return on_status(ctx, chair, body);
+        return OnStatus(ctx, chair, body);
     }
     default: {
         MeldBody body;
         body.assign(bytes);
-        return on_claim(ctx, chair, body.values());
+        return OnClaim(ctx, chair, body.values());
     }
     }
 }
 
-void GameTable::on_discard(const Context& ctx, int chair, const std::vector<std::uint8_t>& bytes)
+void GameTable::OnDiscard(const Context& ctx, int chair, const std::vector<std::uint8_t>& bytes)
 {
     std::optional<DiscardBody> body = DiscardBody::Parse(bytes);
     if (!body)
-        return refuse(ctx, game_reply::kDiscardRefused, "bad tile count");
+        return Refuse(ctx, game_reply::kDiscardRefused, "bad tile count");
     const int watched = (chair + 1) % 4;
     const RequestHead head = body->head();
     if (body->report_flag() && head.chair_no == watched) {
         // The next player reports the one before it for not discarding in time.
-        const bool stalled = m_phase == Phase::Turn && m_turn == watched && !is_bot_played(watched) &&
+        const bool stalled = m_phase == Phase::Turn && m_turn == watched && !IsBotPlayed(watched) &&
                              head.user_id == m_seats[static_cast<std::size_t>(watched)].user_id &&
                              m_clock.now_ms() - m_phase_since >=
                                  static_cast<std::uint32_t>(m_options.timing.discard_seconds * 1000);
-        event(std::string(stalled ? "report-discard " : "report-ignored ") + std::to_string(watched));
-        answer(ctx, game_reply::kDone);
+        Event(std::string(stalled ? "report-discard " : "report-ignored ") + std::to_string(watched));
+        Answer(ctx, game_reply::kDone);
         if (stalled) {
             m_deadline.reset();
-            run_deadline();
+            RunDeadline();
         }
         return;
     }
-    if (!own_header(head, chair) || body->tile_count() < 1)
-        return refuse(ctx, game_reply::kDiscardRefused, "not an own discard");
+    if (!OwnHeader(head, chair) || body->tile_count() < 1)
+        return Refuse(ctx, game_reply::kDiscardRefused, "not an own discard");
     if (m_phase != Phase::Turn || m_turn != chair)
-        return refuse(ctx, game_reply::kDiscardRefused, "not its turn");
+        return Refuse(ctx, game_reply::kDiscardRefused, "not its turn");
     if (!m_logic->IsCardInHand(chair, body->tile(0)))
-        return refuse(ctx, game_reply::kDiscardRefused,
+        return Refuse(ctx, game_reply::kDiscardRefused,
                       "tile " + std::to_string(body->tile(0)) + " not held");
-    answer(ctx, game_reply::kDone);
-    discard(chair, body->tile(0), false);
+    Answer(ctx, game_reply::kDone);
+    Discard(chair, body->tile(0), false);
 }
 
-void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::uint8_t>& bytes)
+void GameTable::OnDraw(const Context& ctx, int chair, const std::vector<std::uint8_t>& bytes)
 {
     DrawBody body;
     body.assign(bytes);
@@ -335,25 +335,25 @@ void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::ui
     const Seat& own = m_seats[static_cast<std::size_t>(chair)];
     if (body.get_i32<DrawBody::At::own_chair>() != chair ||
         body.get_i32<DrawBody::At::own_user>() != own.user_id)
-        return refuse(ctx, game_reply::kNoTileGiven, "draw from a stranger");
+        return Refuse(ctx, game_reply::kNoTileGiven, "draw from a stranger");
     const int watched = (chair + 1) % 4;
     if (head.chair_no == watched && head.user_id == m_seats[static_cast<std::size_t>(watched)].user_id &&
         head.room_id == m_room && head.table_no == m_table) {
-        const bool stalled = m_phase == Phase::Draw && m_turn == watched && !is_bot_played(watched) &&
+        const bool stalled = m_phase == Phase::Draw && m_turn == watched && !IsBotPlayed(watched) &&
                              m_clock.now_ms() - m_phase_since >=
                                  static_cast<std::uint32_t>(m_options.timing.claim_seconds * 1000);
-        event(std::string(stalled ? "report-draw " : "report-ignored ") + std::to_string(watched));
-        answer(ctx, game_reply::kDone);
+        Event(std::string(stalled ? "report-draw " : "report-ignored ") + std::to_string(watched));
+        Answer(ctx, game_reply::kDone);
         if (stalled) {
             m_deadline.reset();
-            run_deadline();
+            RunDeadline();
         }
         return;
     }
-    if (!own_header(head, chair))
-        return refuse(ctx, game_reply::kNoTileGiven, "header of another chair");
+    if (!OwnHeader(head, chair))
+        return Refuse(ctx, game_reply::kNoTileGiven, "header of another chair");
     if (m_phase == Phase::Draw && m_turn == chair)
-        return draw_for(chair, ctx, false);
+        return DrawFor(chair, ctx, false);
     if (m_phase == Phase::Claims && m_logic->GetNextChair(m_discarder) == chair && !m_waiting_draw) {
         // Drawing while others may still claim passes the own claims; the answer comes with the
         // end of the window.
@@ -362,33 +362,33 @@ void GameTable::on_draw(const Context& ctx, int chair, const std::vector<std::ui
             m_answered[static_cast<std::size_t>(chair)] = true;
         }
         m_waiting_draw = WaitingDraw { ctx, m_clock.now_ms() };
-        event("draw-waits " + std::to_string(chair));
-        return close_claims_if_over(false);
+        Event("draw-waits " + std::to_string(chair));
+        return CloseClaimsIfOver(false);
     }
-    refuse(ctx, game_reply::kNoTileGiven, "not its draw");
+    Refuse(ctx, game_reply::kNoTileGiven, "not its draw");
 }
 
-void GameTable::on_pass(const Context& ctx, int chair, const PassBody& body)
+void GameTable::OnPass(const Context& ctx, int chair, const PassBody& body)
 {
     const auto c = static_cast<std::size_t>(chair);
     const bool on_discard = m_phase == Phase::Claims && body.chair() == m_discarder && body.tile() == m_tile;
     const bool on_kong = m_phase == Phase::RobKong && m_kong && body.chair() == m_kong->owner &&
                          body.tile() == m_kong->request.tile();
     if ((!on_discard && !on_kong) || m_answered[c]) {
-        event("pass-ignored " + std::to_string(chair));
-        return answer(ctx, game_reply::kDone);
+        Event("pass-ignored " + std::to_string(chair));
+        return Answer(ctx, game_reply::kDone);
     }
     m_logic->OnChairPass(chair, 0);
     m_answered[c] = true;
-    event("pass " + std::to_string(chair));
-    answer(ctx, game_reply::kDone);
+    Event("pass " + std::to_string(chair));
+    Answer(ctx, game_reply::kDone);
     if (on_discard)
-        close_claims_if_over(false);
+        CloseClaimsIfOver(false);
     else
-        resolve_rob_window();
+        ResolveRobWindow();
 }
 
-void GameTable::on_claim(const Context& ctx, int chair, const MeldBodyValues& body)
+void GameTable::OnClaim(const Context& ctx, int chair, const MeldBodyValues& body)
 {
     const auto c = static_cast<std::size_t>(chair);
     const bool on_discard = m_phase == Phase::Claims && body.chair == m_discarder && body.tile == m_tile;
@@ -397,70 +397,70 @@ void GameTable::on_claim(const Context& ctx, int chair, const MeldBodyValues& bo
     switch (ctx.id) {
     case game_request::kChowClaim:
     case game_request::kChow:
-        return refuse(ctx, reply_code::kUnsupported, "no chow at this table");
+        return Refuse(ctx, reply_code::kUnsupported, "no chow at this table");
     case game_request::kPongClaim:
         if (on_discard && (m_options_sent[c] & claim_option::kPong)) {
-            send_all(game_notice::kPongCalled, ClaimCalledNotice { chair }.Encode(), ctx.session);
-            event("pong-called " + std::to_string(chair));
+            SendAll(game_notice::kPongCalled, ClaimCalledNotice { chair }.Encode(), ctx.session);
+            Event("pong-called " + std::to_string(chair));
         }
-        return answer(ctx, game_reply::kDone);
+        return Answer(ctx, game_reply::kDone);
     case game_request::kPong:
         if ((on_discard && !m_answered[c]) || (retry && m_held->kind == ClaimKind::Pong))
-            return claim(ClaimKind::Pong, chair, rules_request(chair, body, 2), body, ctx, false);
-        return refuse(ctx, reply_code::kFailed, "no pong now");
+            return Claim(ClaimKind::Pong, chair, RulesRequest(chair, body, 2), body, ctx, false);
+        return Refuse(ctx, reply_code::kFailed, "no pong now");
     case game_request::kKong:
         if ((on_discard && !m_answered[c]) || (retry && m_held->kind == ClaimKind::Kong))
-            return claim(ClaimKind::Kong, chair, rules_request(chair, body, 3), body, ctx, false);
-        return refuse(ctx, reply_code::kFailed, "no kong now");
+            return Claim(ClaimKind::Kong, chair, RulesRequest(chair, body, 3), body, ctx, false);
+        return Refuse(ctx, reply_code::kFailed, "no kong now");
     case game_request::kConcealedKong:
         if (m_phase == Phase::Turn && m_turn == chair && body.chair == chair)
-            return concealed_kong(chair, rules_request(chair, body, 3), body, ctx);
-        return refuse(ctx, reply_code::kFailed, "no concealed kong now");
+            return ConcealedKong(chair, RulesRequest(chair, body, 3), body, ctx);
+        return Refuse(ctx, reply_code::kFailed, "no concealed kong now");
     case game_request::kKongClaim:
         if (body.kind == body_kind::kKongOnDiscard && on_discard &&
             (m_options_sent[c] & claim_option::kKong) &&
-            m_logic->CheckMingGangRequest(rules_request(chair, body, 3))) {
-            answer(ctx, game_reply::kDone, kong_claim_reply);
+            m_logic->CheckMingGangRequest(RulesRequest(chair, body, 3))) {
+            Answer(ctx, game_reply::kDone, kong_claim_reply);
             KongCalledNotice called;
             called.chair = chair;
             called.rob_chair = m_discarder;
             called.tile = m_tile;
             called.kind = KongCalledNotice::kOnDiscard;
-            send_all(game_notice::kKongCalled, called.Encode(), ctx.session);
-            event("kong-called " + std::to_string(chair) + " " + std::to_string(m_tile) + " 1");
+            SendAll(game_notice::kKongCalled, called.Encode(), ctx.session);
+            Event("kong-called " + std::to_string(chair) + " " + std::to_string(m_tile) + " 1");
             return;
         }
         if (body.kind == body_kind::kKongFromHand && m_phase == Phase::Turn && m_turn == chair &&
-            body.chair == chair && announce_added_kong(chair, rules_request(chair, body, 3), body))
-            return answer(ctx, game_reply::kDone, kong_claim_reply);
-        return refuse(ctx, reply_code::kFailed, "no kong to announce");
+            body.chair == chair && AnnounceAddedKong(chair, RulesRequest(chair, body, 3), body))
+            return Answer(ctx, game_reply::kDone, kong_claim_reply);
+        return Refuse(ctx, reply_code::kFailed, "no kong to announce");
     case game_request::kAddedKong: {
-        const rules::MJRequest request = rules_request(chair, body, 3);
+        const rules::MJRequest request = RulesRequest(chair, body, 3);
         if (retry && m_held->kind == ClaimKind::AddedKong)
-            return exec_claim(ClaimKind::AddedKong, chair, request, body, ctx, false);
+            return ExecClaim(ClaimKind::AddedKong, chair, request, body, ctx, false);
         if (m_phase == Phase::RobKong && m_turn == chair && m_kong && body.tile == m_kong->request.tile()) {
-            hold(ClaimKind::AddedKong, chair, request, body, ctx);
-            return answer(ctx, game_reply::kWaitForOthers);
+            Hold(ClaimKind::AddedKong, chair, request, body, ctx);
+            return Answer(ctx, game_reply::kWaitForOthers);
         }
         if (m_phase != Phase::Turn || m_turn != chair || body.chair != chair)
-            return refuse(ctx, reply_code::kFailed, "no added kong now");
+            return Refuse(ctx, reply_code::kFailed, "no added kong now");
         const bool announced = m_kong && m_kong->owner == chair && m_kong->request.tile() == body.tile;
-        if (!announced && !announce_added_kong(chair, request, body))
-            return refuse(ctx, reply_code::kFailed, "no pong to add to");
+        if (!announced && !AnnounceAddedKong(chair, request, body))
+            return Refuse(ctx, reply_code::kFailed, "no pong to add to");
         if (m_phase == Phase::RobKong) {
-            hold(ClaimKind::AddedKong, chair, request, body, ctx);
-            return answer(ctx, game_reply::kWaitForOthers);
+            Hold(ClaimKind::AddedKong, chair, request, body, ctx);
+            return Answer(ctx, game_reply::kWaitForOthers);
         }
         if (!m_logic->CheckBuGangRequest(request))
-            return refuse(ctx, reply_code::kFailed, "added kong refused");
-        return exec_claim(ClaimKind::AddedKong, chair, request, body, ctx, false);
+            return Refuse(ctx, reply_code::kFailed, "added kong refused");
+        return ExecClaim(ClaimKind::AddedKong, chair, request, body, ctx, false);
     }
     default:
-        return refuse(ctx, reply_code::kUnsupported, "unknown claim");
+        return Refuse(ctx, reply_code::kUnsupported, "unknown claim");
     }
 }
 
-void GameTable::on_win(const Context& ctx, int chair, const WinBodyValues& body)
+void GameTable::OnWin(const Context& ctx, int chair, const WinBodyValues& body)
 {
     rules::MJRequest request;
     request.v[3] = chair;
@@ -471,8 +471,8 @@ void GameTable::on_win(const Context& ctx, int chair, const WinBodyValues& body)
         m_phase == Phase::HeldRetry && m_held && m_held->chair == chair && m_held->kind == ClaimKind::Win;
     if (body.kind == body_kind::kWinSelfDrawn && m_phase == Phase::Turn && m_turn == chair &&
         body.chair == chair) {
-        if (!win(chair, request, ctx))
-            refuse(ctx, m_logic->GetHuReplyCode(chair), "self-drawn win refused");
+        if (!Win(chair, request, ctx))
+            Refuse(ctx, m_logic->GetHuReplyCode(chair), "self-drawn win refused");
         return;
     }
     if (body.kind == body_kind::kWinOnDiscard &&
@@ -482,68 +482,68 @@ void GameTable::on_win(const Context& ctx, int chair, const WinBodyValues& body)
         claimed.head = body.head;
         claimed.chair = body.chair;
         claimed.tile = body.tile;
-        return claim(ClaimKind::Win, chair, request, claimed, ctx, false);
+        return Claim(ClaimKind::Win, chair, request, claimed, ctx, false);
     }
     if (body.kind == body_kind::kWinRobbingKong && m_phase == Phase::RobKong && m_kong &&
         !m_answered[static_cast<std::size_t>(chair)] && body.chair == m_kong->owner &&
         body.tile == m_kong->request.tile()) {
         request.v[7] = body.rob_kong;
-        if (!win(chair, request, ctx))
-            refuse(ctx, m_logic->GetHuReplyCode(chair), "robbing win refused");
+        if (!Win(chair, request, ctx))
+            Refuse(ctx, m_logic->GetHuReplyCode(chair), "robbing win refused");
         return;
     }
-    refuse(ctx, m_logic->GetHuReplyCode(chair), "no win now");
+    Refuse(ctx, m_logic->GetHuReplyCode(chair), "no win now");
 }
 
-void GameTable::on_flower(const Context& ctx, int chair, const FlowerBody& body)
+void GameTable::OnFlower(const Context& ctx, int chair, const FlowerBody& body)
 {
     rules::MJRequest request;
     request.v[3] = chair;
     request.v[4] = body.flower();
     if (m_phase != Phase::Turn || m_turn != chair || !m_logic->CheckFlowerRequest(request))
-        return refuse(ctx, game_reply::kNoTileGiven, "no flower " + std::to_string(body.flower()));
+        return Refuse(ctx, game_reply::kNoTileGiven, "no flower " + std::to_string(body.flower()));
     const std::int32_t tile = m_logic->ReplaceFlower(chair, body.flower());
     const Replacement replacement { tile, tile >= 0 ? m_logic->FindCardIndex(tile) : -1 };
     m_drawn = tile;
-    answer_tile(ctx, chair, replacement);
-    event("flower " + std::to_string(chair) + " " + std::to_string(body.flower()));
-    for (int session : receivers()) {
+    AnswerTile(ctx, chair, replacement);
+    Event("flower " + std::to_string(chair) + " " + std::to_string(body.flower()));
+    for (int session : Receivers()) {
         if (session == ctx.session)
             continue;
         FlowerNotice notice;
         notice.chair = chair;
         notice.flower = body.flower();
-        notice.replacement = tile >= 0 && !sees(session, chair) ? kWireUnknownTile : tile;
+        notice.replacement = tile >= 0 && !Sees(session, chair) ? kWireUnknownTile : tile;
         notice.wall_position = replacement.wall_position;
-        send(session, game_notice::kFlowerReplaced, notice.Encode());
+        Send(session, game_notice::kFlowerReplaced, notice.Encode());
     }
     if (tile < 0)
-        return end_hand(false);
-    enter_phase(Phase::Turn, chair);
+        return EndHand(false);
+    EnterPhase(Phase::Turn, chair);
 }
 
-void GameTable::on_look_ask(const Context& ctx, const std::vector<std::uint8_t>& bytes)
+void GameTable::OnLookAsk(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
     auto found = m_onlookers.find(ctx.session);
     const RequestHead head = ReadRequestHead(bytes);
     if (found == m_onlookers.end() || head.user_id != found->second.user_id ||
         head.chair_no != found->second.chair || head.room_id != m_room || head.table_no != m_table)
-        return refuse(ctx, reply_code::kAuthFailed, "look-at-hand from a stranger");
+        return Refuse(ctx, reply_code::kAuthFailed, "look-at-hand from a stranger");
     Onlooker& onlooker = found->second;
-    event("look-ask " + std::to_string(ctx.session) + " " + std::to_string(onlooker.chair));
-    answer(ctx, game_reply::kDone);
+    Event("look-ask " + std::to_string(ctx.session) + " " + std::to_string(onlooker.chair));
+    Answer(ctx, game_reply::kDone);
     const Seat& seat = m_seats[static_cast<std::size_t>(onlooker.chair)];
     if (seat.session < 0) {
         // A bot keeps its hand to itself.
-        return send(
+        return Send(
             ctx.session, game_notice::kLookAtHandAnswer,
-            LookAnswerNotice { user_of(onlooker.chair), onlooker.chair, onlooker.user_id, 0 }.Encode());
+            LookAnswerNotice { UserOf(onlooker.chair), onlooker.chair, onlooker.user_id, 0 }.Encode());
     }
     onlooker.asked = true;
-    send(seat.session, game_notice::kLookAtHandAsk, LookAskNotice { onlooker.user_id }.Encode());
+    Send(seat.session, game_notice::kLookAtHandAsk, LookAskNotice { onlooker.user_id }.Encode());
 }
 
-void GameTable::on_look_answer(const Context& ctx, int chair, const LookAnswerBody& body)
+void GameTable::OnLookAnswer(const Context& ctx, int chair, const LookAnswerBody& body)
 {
     // The answer to a request, or the player's own grant or withdrawal from the player list: for
     // an onlooker who watches this chair, asked or not.
@@ -551,40 +551,40 @@ void GameTable::on_look_answer(const Context& ctx, int chair, const LookAnswerBo
         return entry.second.chair == chair && entry.second.user_id == body.asker();
     });
     if (found == m_onlookers.end())
-        return refuse(ctx, reply_code::kFailed,
+        return Refuse(ctx, reply_code::kFailed,
                       "no onlooker " + std::to_string(body.asker()) + " at chair " + std::to_string(chair));
     Onlooker& onlooker = found->second;
     const std::int32_t allowed = body.allowed() != 0 ? 1 : 0;
     onlooker.asked = false;
     onlooker.allowed = allowed && HandRunning();
-    answer(ctx, game_reply::kDone);
-    event("look-answer " + std::to_string(chair) + " " + std::to_string(allowed) + " " +
+    Answer(ctx, game_reply::kDone);
+    Event("look-answer " + std::to_string(chair) + " " + std::to_string(allowed) + " " +
           std::to_string(onlooker.user_id));
-    send(found->first, game_notice::kLookAtHandAnswer,
-         LookAnswerNotice { user_of(chair), chair, body.asker(), allowed }.Encode());
+    Send(found->first, game_notice::kLookAtHandAnswer,
+         LookAnswerNotice { UserOf(chair), chair, body.asker(), allowed }.Encode());
     if (onlooker.allowed) {
         HandTilesNotice hand;
         hand.chair = chair;
         hand.count = m_logic->ListHandCards(chair, hand.tiles.data(), kTileListSize);
-        send(found->first, game_notice::kHandTiles, hand.Encode());
+        Send(found->first, game_notice::kHandTiles, hand.Encode());
     }
 }
 
-void GameTable::on_status(const Context& ctx, int chair, const StatusBody& body)
+void GameTable::OnStatus(const Context& ctx, int chair, const StatusBody& body)
 {
-    answer(ctx, game_reply::kDone);
-    event("status " + std::to_string(chair) + " " + std::to_string(body.status()));
+    Answer(ctx, game_reply::kDone);
+    Event("status " + std::to_string(chair) + " " + std::to_string(body.status()));
     if (body.status() != player_status::kReturned)
         return;
-    send_all(game_notice::kPlayerStatus,
-             PlayerStatusNotice { user_of(chair), player_status::kReturned }.Encode(), ctx.session);
+    SendAll(game_notice::kPlayerStatus,
+            PlayerStatusNotice { UserOf(chair), player_status::kReturned }.Encode(), ctx.session);
 }
 
-void GameTable::on_stall_report(const Context& ctx, int chair)
+void GameTable::OnStallReport(const Context& ctx, int chair)
 {
     // The table's own deadlines act on a stall; the report only gets its answer.
-    answer(ctx, game_reply::kDone);
-    event("stall-report " + std::to_string(chair));
+    Answer(ctx, game_reply::kDone);
+    Event("stall-report " + std::to_string(chair));
 }
 
 } // namespace testserver

@@ -7,7 +7,7 @@ namespace testserver {
 
 namespace {
 
-bool parse_int(const std::string& text, long& out)
+bool ParseInt(const std::string& text, long& out)
 {
     if (text.empty())
         return false;
@@ -16,7 +16,7 @@ bool parse_int(const std::string& text, long& out)
     return *end == '\0';
 }
 
-bool parse_hex(const std::string& text, std::vector<std::uint8_t>& out)
+bool ParseHex(const std::string& text, std::vector<std::uint8_t>& out)
 {
     out.clear();
     if (text == "-")
@@ -60,38 +60,38 @@ std::optional<Command> ParseCommand(const std::string& line, std::string& error)
         return std::optional<Command>();
     };
     if (verb == "reply") {
-        if (!need(3) || !parse_int(words[1], a) || !parse_int(words[2], b))
+        if (!need(3) || !ParseInt(words[1], a) || !ParseInt(words[2], b))
             return fail("reply ID CODE [HEX] [DELAY]");
         c.kind = CommandKind::Reply;
         c.id = static_cast<std::int32_t>(a);
         c.rule.code = static_cast<std::int32_t>(b);
-        if (words.size() > 3 && !parse_hex(words[3], c.rule.payload))
+        if (words.size() > 3 && !ParseHex(words[3], c.rule.payload))
             return fail("bad hex payload");
-        if (words.size() > 4 && (!parse_int(words[4], d) || d < 0))
+        if (words.size() > 4 && (!ParseInt(words[4], d) || d < 0))
             return fail("bad delay");
         c.rule.delay_ms = static_cast<int>(d);
     } else if (verb == "noreply" || verb == "default") {
-        if (!need(2) || !parse_int(words[1], a))
+        if (!need(2) || !ParseInt(words[1], a))
             return fail(verb + " ID");
         c.kind = verb == "noreply" ? CommandKind::NoReply : CommandKind::Default;
         c.id = static_cast<std::int32_t>(a);
     } else if (verb == "push") {
-        if (!need(2) || !parse_int(words[1], a))
+        if (!need(2) || !ParseInt(words[1], a))
             return fail("push ID [HEX]");
         c.kind = CommandKind::Push;
         c.id = static_cast<std::int32_t>(a);
-        if (words.size() > 2 && !parse_hex(words[2], c.payload))
+        if (words.size() > 2 && !ParseHex(words[2], c.payload))
             return fail("bad hex payload");
     } else if (verb == "flood") {
-        if (!need(4) || !parse_int(words[1], a) || !parse_int(words[2], b) || !parse_int(words[3], d) ||
-            b < 0 || b > 1 << 20 || d < 0)
+        if (!need(4) || !ParseInt(words[1], a) || !ParseInt(words[2], b) || !ParseInt(words[3], d) || b < 0 ||
+            b > 1 << 20 || d < 0)
             return fail("flood ID SIZE COUNT");
         c.kind = CommandKind::Flood;
         c.id = static_cast<std::int32_t>(a);
         c.size = static_cast<int>(b);
         c.count = static_cast<int>(d);
     } else if (verb == "late") {
-        if (!need(2) || !parse_int(words[1], a) || a < 0)
+        if (!need(2) || !ParseInt(words[1], a) || a < 0)
             return fail("late MS");
         c.kind = CommandKind::Late;
         c.ms = static_cast<int>(a);
@@ -106,7 +106,7 @@ std::optional<Command> ParseCommand(const std::string& line, std::string& error)
     } else if (verb == "close") {
         c.kind = CommandKind::Close;
     } else if (verb == "record") {
-        if (!need(2) || !parse_int(words[1], a))
+        if (!need(2) || !ParseInt(words[1], a))
             return fail("record ID");
         c.kind = CommandKind::Record;
         c.id = static_cast<std::int32_t>(a);

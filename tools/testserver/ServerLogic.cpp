@@ -14,7 +14,7 @@ namespace {
 constexpr int kTiles = 136;
 constexpr std::size_t kMaxWallText = 4095;
 
-rules::MJParams game_mj_params(const LogicTiming& timing)
+rules::MJParams GameMJParams(const LogicTiming& timing)
 {
     rules::MJParams mj;
     mj.turn_seconds = timing.claim_seconds;
@@ -24,14 +24,14 @@ rules::MJParams game_mj_params(const LogicTiming& timing)
     return mj;
 }
 
-rules::CardParams game_card_params(const LogicTiming& timing)
+rules::CardParams GameCardParams(const LogicTiming& timing)
 {
     rules::CardParams cards;
     cards.wait_seconds = timing.discard_seconds;
     return cards;
 }
 
-bool parse_int(const std::string& text, int& out)
+bool ParseInt(const std::string& text, int& out)
 {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
@@ -52,7 +52,7 @@ std::optional<FixedDeal> LoadDealFile(const std::string& path, std::string& erro
         int id = 0;
         if (piece.empty())
             continue;
-        if (!parse_int(piece, id)) {
+        if (!ParseInt(piece, id)) {
             error = "deal file: \"" + piece + "\" is not a tile id";
             return std::nullopt;
         }
@@ -83,7 +83,7 @@ std::optional<FixedDeal> LoadDealFile(const std::string& path, std::string& erro
 }
 
 ServerLogic::ServerLogic(const LogicTiming& timing, std::optional<FixedDeal> deal)
-    : CQuliGameLogic(-1, -1, 1, 4, kRuleWord, 0, 3, game_card_params(timing), game_mj_params(timing),
+    : CQuliGameLogic(-1, -1, 1, 4, kRuleWord, 0, 3, GameCardParams(timing), GameMJParams(timing),
                      GameCallbacks()),
       m_deal(std::move(deal))
 {

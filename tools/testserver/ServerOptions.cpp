@@ -6,7 +6,7 @@ namespace testserver {
 
 namespace {
 
-template <class Number> bool parse_number(const std::string& text, Number min, Number max, Number& out)
+template <class Number> bool ParseNumber(const std::string& text, Number min, Number max, Number& out)
 {
     Number value {};
     const char* end = text.data() + text.size();
@@ -17,7 +17,7 @@ template <class Number> bool parse_number(const std::string& text, Number min, N
     return true;
 }
 
-bool parse_listen(const std::string& value, ServerOptions& options, std::string& error)
+bool ParseListen(const std::string& value, ServerOptions& options, std::string& error)
 {
     std::size_t colon = value.rfind(':');
     if (colon == std::string::npos) {
@@ -25,7 +25,7 @@ bool parse_listen(const std::string& value, ServerOptions& options, std::string&
         return false;
     }
     options.host = value.substr(0, colon);
-    if (!parse_number(value.substr(colon + 1), 0, 65535, options.port)) {
+    if (!ParseNumber(value.substr(colon + 1), 0, 65535, options.port)) {
         error = "bad port in --listen";
         return false;
     }
@@ -51,32 +51,32 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         bool ok = true;
         int seconds = 0;
         if (a == "--listen") {
-            ok = parse_listen(value, options, error);
+            ok = ParseListen(value, options, error);
         } else if (a == "--keys") {
             options.keys_file = value;
         } else if (a == "--deal") {
             options.deal_file = value;
         } else if (a == "--seed") {
             std::uint64_t seed = 0;
-            ok = parse_number<std::uint64_t>(value, 0, UINT64_MAX, seed);
+            ok = ParseNumber<std::uint64_t>(value, 0, UINT64_MAX, seed);
             options.table.seed = seed;
         } else if (a == "--hands") {
-            ok = parse_number(value, 0, 1000000, options.table.hands);
+            ok = ParseNumber(value, 0, 1000000, options.table.hands);
         } else if (a == "--bots") {
-            ok = parse_number(value, 0, 4, options.table.bots);
+            ok = ParseNumber(value, 0, 4, options.table.bots);
         } else if (a == "--bot-delay") {
-            ok = parse_number(value, 0, 60000, options.table.bot_delay_ms);
+            ok = ParseNumber(value, 0, 60000, options.table.bot_delay_ms);
         } else if (a == "--deal-wait") {
-            ok = parse_number(value, 0, 60000, options.table.deal_wait_ms);
+            ok = ParseNumber(value, 0, 60000, options.table.deal_wait_ms);
         } else if (a == "--discard-seconds") {
-            ok = parse_number(value, 1, 99, options.table.timing.discard_seconds);
+            ok = ParseNumber(value, 1, 99, options.table.timing.discard_seconds);
         } else if (a == "--claim-seconds") {
-            ok = parse_number(value, 2, 99, options.table.timing.claim_seconds);
+            ok = ParseNumber(value, 2, 99, options.table.timing.claim_seconds);
         } else if (a == "--idle-seconds") {
-            ok = parse_number(value, 1, 86400, seconds);
+            ok = ParseNumber(value, 1, 86400, seconds);
             options.limits.idle_ms = static_cast<std::uint32_t>(seconds) * 1000;
         } else if (a == "--partial-seconds") {
-            ok = parse_number(value, 1, 3600, seconds);
+            ok = ParseNumber(value, 1, 3600, seconds);
             options.limits.partial_ms = static_cast<std::uint32_t>(seconds) * 1000;
             options.limits.greeting_ms = options.limits.partial_ms;
             options.limits.stalled_write_ms = options.limits.partial_ms;

@@ -24,7 +24,7 @@ constexpr int kSuitKinds = 9;
 constexpr int kFirstHonour = 31;
 constexpr int kLastHonour = 37;
 
-int single_value(int index)
+int SingleValue(int index)
 {
     const int value = index + 1;
     if (value >= 3 && value <= 7)
@@ -34,7 +34,7 @@ int single_value(int index)
 
 using Suit = std::array<int, kSuitKinds>;
 
-std::uint32_t code_of(const Suit& c, bool eye)
+std::uint32_t CodeOf(const Suit& c, bool eye)
 {
     std::uint32_t code = 0;
     for (int n : c)
@@ -43,7 +43,7 @@ std::uint32_t code_of(const Suit& c, bool eye)
 }
 
 // The best value of one suit's counts; `eye` when the suit may still take the eye.
-int best_suit(Suit& c, bool eye)
+int BestSuit(Suit& c, bool eye)
 {
     static std::unordered_map<std::uint32_t, int> memo;
     int i = 0;
@@ -51,7 +51,7 @@ int best_suit(Suit& c, bool eye)
         ++i;
     if (i == kSuitKinds)
         return 0;
-    const std::uint32_t key = code_of(c, eye);
+    const std::uint32_t key = CodeOf(c, eye);
     if (auto found = memo.find(key); found != memo.end())
         return found->second;
     auto at = [&](int k) -> int& { return c[static_cast<std::size_t>(k)]; };
@@ -59,7 +59,7 @@ int best_suit(Suit& c, bool eye)
     auto take = [&](std::initializer_list<int> kinds, int value, bool eye_after) {
         for (int k : kinds)
             --at(k);
-        best = std::max(best, value + best_suit(c, eye_after));
+        best = std::max(best, value + BestSuit(c, eye_after));
         for (int k : kinds)
             ++at(k);
     };
@@ -73,12 +73,12 @@ int best_suit(Suit& c, bool eye)
         take({ i, i + 1 }, (i == 0 || i + 1 == kSuitKinds - 1) ? kEdgePartial : kOpenPartial, eye);
     if (i + 2 < kSuitKinds && at(i + 2))
         take({ i, i + 2 }, kGapPartial, eye);
-    take({ i }, single_value(i), eye);
+    take({ i }, SingleValue(i), eye);
     memo.emplace(key, best);
     return best;
 }
 
-int best_discard_value(MJTileCounts counts)
+int BestDiscardValue(MJTileCounts counts)
 {
     int best = -1;
     for (int k = 1; k <= kLastHonour; ++k) {
@@ -91,7 +91,7 @@ int best_discard_value(MJTileCounts counts)
     return best < 0 ? ShapeValue(counts) : best;
 }
 
-MJTileCounts without(MJTileCounts counts, int kind, int n)
+MJTileCounts Without(MJTileCounts counts, int kind, int n)
 {
     if (rules::MJ_IsCountKind(kind))
         counts[static_cast<std::size_t>(kind)] -= n;
@@ -109,9 +109,9 @@ int ShapeValue(const MJTileCounts& counts)
         for (int v = 0; v < kSuitKinds; ++v)
             c[static_cast<std::size_t>(v)] =
                 std::clamp(counts[static_cast<std::size_t>(s * 10 + v + 1)], 0, 4);
-        const int plain = best_suit(c, false);
+        const int plain = BestSuit(c, false);
         total += plain;
-        eye_gain = std::max(eye_gain, best_suit(c, true) - plain);
+        eye_gain = std::max(eye_gain, BestSuit(c, true) - plain);
     }
     for (int k = kFirstHonour; k <= kLastHonour; ++k) {
         const int n = counts[static_cast<std::size_t>(k)];
@@ -140,7 +140,7 @@ int TableBot::ChooseDiscard(rules::CQuliGameLogic& logic, int chair)
                 return rules::MJ_IsSameKind(id, ids[i], rules::CQuliGameLogic::kRuleWord);
             }))
             continue;
-        const int value = ShapeValue(without(counts, kind, 1));
+        const int value = ShapeValue(Without(counts, kind, 1));
         if (value > best) {
             best = value;
             candidates.clear();
@@ -159,7 +159,7 @@ bool TableBot::WantsPong(rules::CQuliGameLogic& logic, int chair, int tile) cons
     const int kind = rules::MJ_GetTileKind(tile, rules::CQuliGameLogic::kRuleWord);
     if (rules::MJ_CountOf(counts, kind) < 2)
         return false;
-    return kMeld + best_discard_value(without(counts, kind, 2)) >= ShapeValue(counts);
+    return kMeld + BestDiscardValue(Without(counts, kind, 2)) >= ShapeValue(counts);
 }
 
 bool TableBot::WantsKong(rules::CQuliGameLogic& logic, int chair, int tile) const
@@ -168,7 +168,7 @@ bool TableBot::WantsKong(rules::CQuliGameLogic& logic, int chair, int tile) cons
     const int kind = rules::MJ_GetTileKind(tile, rules::CQuliGameLogic::kRuleWord);
     if (rules::MJ_CountOf(counts, kind) < 3)
         return false;
-    return kMeld + ShapeValue(without(counts, kind, 3)) >= ShapeValue(counts);
+    return kMeld + ShapeValue(Without(counts, kind, 3)) >= ShapeValue(counts);
 }
 
 int TableBot::ConcealedKongKind(rules::CQuliGameLogic& logic, int chair) const
@@ -176,7 +176,7 @@ int TableBot::ConcealedKongKind(rules::CQuliGameLogic& logic, int chair) const
     const MJTileCounts counts = logic.HandCounts(chair);
     for (int kind = 1; kind <= kLastHonour; ++kind) {
         if (counts[static_cast<std::size_t>(kind)] == 4 &&
-            kMeld + ShapeValue(without(counts, kind, 4)) >= best_discard_value(counts))
+            kMeld + ShapeValue(Without(counts, kind, 4)) >= BestDiscardValue(counts))
             return kind;
     }
     return -1;
@@ -189,7 +189,7 @@ bool TableBot::WantsAddedKong(rules::CQuliGameLogic& logic, int chair, int tile)
     const MJTileCounts counts = logic.HandCounts(chair);
     const int kind = rules::MJ_GetTileKind(tile, rules::CQuliGameLogic::kRuleWord);
     return rules::MJ_CountOf(counts, kind) >= 1 &&
-           ShapeValue(counts) - ShapeValue(without(counts, kind, 1)) <= kLoneTileMax;
+           ShapeValue(counts) - ShapeValue(Without(counts, kind, 1)) <= kLoneTileMax;
 }
 
 } // namespace testserver
