@@ -363,16 +363,16 @@ int CGameApp::GameMessageBox(const std::string& text, const std::string& ok_capt
                              int extra_width, int hide_cancel, int focus_ok)
 {
     CGameMsgDlg dialog(QApplication::activeWindow());
-    dialog.m_okCaption = gbk::to_qstring(ok_caption);
-    dialog.m_cancelCaption = gbk::to_qstring(cancel_caption);
+    dialog.m_ok_caption = gbk::to_qstring(ok_caption);
+    dialog.m_cancel_caption = gbk::to_qstring(cancel_caption);
     dialog.m_text = gbk::to_qstring(text);
     dialog.m_countdown = seconds ? *seconds : 10;
     dialog.m_type = type;
-    dialog.m_extraHeight = extra_height;
-    dialog.m_extraWidth = extra_width;
-    dialog.m_hideCancel = hide_cancel;
-    dialog.m_focusOk = focus_ok;
-    dialog.m_textColour = Qt::black;
+    dialog.m_extra_height = extra_height;
+    dialog.m_extra_width = extra_width;
+    dialog.m_hide_cancel = hide_cancel;
+    dialog.m_focus_ok = focus_ok;
+    dialog.m_text_colour = Qt::black;
     dialog.set_caption(gbk::to_qstring(GetWindowTitle()));
     int result = dialog.DoModal();
     if (seconds)

@@ -90,20 +90,20 @@ void CGameMsgDlg::OnInitDialog()
     apply_type();
     m_label->setText(m_text);
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, m_textColour);
+    palette.setColor(QPalette::WindowText, m_text_colour);
     m_label->setPalette(palette);
-    if (!m_okCaption.isEmpty())
-        m_ok->setText(m_okCaption);
-    if (!m_cancelCaption.isEmpty())
-        m_cancel->setText(m_cancelCaption);
-    m_timerId = startTimer(m_tick_ms);
+    if (!m_ok_caption.isEmpty())
+        m_ok->setText(m_ok_caption);
+    if (!m_cancel_caption.isEmpty())
+        m_cancel->setText(m_cancel_caption);
+    m_timer_id = startTimer(m_tick_ms);
     m_count->setText(QString::number(m_countdown));
     apply_layout_values();
-    if (m_hideCancel) {
+    if (m_hide_cancel) {
         m_cancel->hide();
         m_ok->move((width() - m_ok->width()) / 2, m_ok->y());
     }
-    if (m_focusOk)
+    if (m_focus_ok)
         m_ok->setFocus();
     PlayResourceSound(kMsgBoxSound);
 }
@@ -143,7 +143,7 @@ void CGameMsgDlg::apply_type()
 
 void CGameMsgDlg::apply_layout_values()
 {
-    const int h = m_extraHeight, w = m_extraWidth;
+    const int h = m_extra_height, w = m_extra_width;
     if (h != 0) {
         setFixedSize(width(), height() + h);
         m_label->resize(m_label->width(), m_label->height() + h);
@@ -174,15 +174,15 @@ void CGameMsgDlg::OnCancel()
 
 void CGameMsgDlg::stop_timer()
 {
-    if (m_timerId != 0) {
-        killTimer(m_timerId);
-        m_timerId = 0;
+    if (m_timer_id != 0) {
+        killTimer(m_timer_id);
+        m_timer_id = 0;
     }
 }
 
 void CGameMsgDlg::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != m_timerId) {
+    if (event->timerId() != m_timer_id) {
         QDialog::timerEvent(event);
         return;
     }

@@ -39,16 +39,16 @@ public:
     explicit CGameMsgDlg(QWidget* parent = nullptr);
     ~CGameMsgDlg() override;
 
-    QString m_okCaption;
-    QString m_cancelCaption;
+    QString m_ok_caption;
+    QString m_cancel_caption;
     QString m_text;
-    int m_focusOk { 0 };
-    int m_hideCancel { 0 };
-    int m_extraHeight { 0 };
-    int m_extraWidth { 0 };
+    int m_focus_ok { 0 };
+    int m_hide_cancel { 0 };
+    int m_extra_height { 0 };
+    int m_extra_width { 0 };
     int m_countdown { 10 };
-    QColor m_textColour { Qt::black };
-    int m_timerId { 0 };
+    QColor m_text_colour { Qt::black };
+    int m_timer_id { 0 };
     int m_type { 0 };
 
     // The window caption (the hand-over window title).

@@ -83,7 +83,7 @@ bool CLookRequestDlg::OnInitDialog()
     m_name->SetColours(kWhite, kWhite, kWhite);
     m_name->SetLinkCursor(std::nullopt);
     CGameApp* app = GetGameApp();
-    m_name->setText(gbk::to_qstring(app ? app->GetPlayerName(m_userId) : std::string()));
+    m_name->setText(gbk::to_qstring(app ? app->GetPlayerName(m_user_id) : std::string()));
     for (CLinkLabel* label : { m_name, m_agree, m_refuse })
         label->PreSubclassWindow();
     return true;
@@ -94,7 +94,7 @@ void CLookRequestDlg::LoadPortrait()
     QPixmap shown = m_default_portrait;
     if (CGameApp* app = GetGameApp()) {
         const std::string path =
-            app->GetPortraitDir() + std::to_string(app->GetPlayerPortrait(m_userId)) + "_0.bmp";
+            app->GetPortraitDir() + std::to_string(app->GetPlayerPortrait(m_user_id)) + "_0.bmp";
         if (net::Nkb_PathExists(path, 0)) {
             QImage picture(QString::fromStdString(path), "BMP");
             if (!picture.isNull())
@@ -121,8 +121,8 @@ void CLookRequestDlg::answer(int agree)
         grabber->releaseMouse();
     PlayResourceSound(kSoundLookAnswer);
     Close();
-    if (!platform::post(m_owner, kLookPermission, static_cast<platform::WParam>(m_userId), agree))
-        net::Nkb_Log("look request: the answer for %d has no owner any more", m_userId);
+    if (!platform::post(m_owner, kLookPermission, static_cast<platform::WParam>(m_user_id), agree))
+        net::Nkb_Log("look request: the answer for %d has no owner any more", m_user_id);
 }
 
 bool ShowLookRequestPopup(platform::Handle owner, int user_id)
@@ -132,7 +132,7 @@ bool ShowLookRequestPopup(platform::Handle owner, int user_id)
         if (auto* look = qobject_cast<CLookRequestDlg*>(popup)) {
             ++open_looks;
             // A notice already sliding away has been answered; the asker may ask again.
-            if (look->m_userId == user_id && look->rising()) {
+            if (look->m_user_id == user_id && look->rising()) {
                 net::Nkb_Log("look request: %d already has a notice open", user_id);
                 return false;
             }
@@ -143,7 +143,7 @@ bool ShowLookRequestPopup(platform::Handle owner, int user_id)
     }
     PlayResourceSound(kSoundLookRequest);
     auto* popup = new CLookRequestDlg(owner);
-    popup->m_userId = user_id;
+    popup->m_user_id = user_id;
     popup->SetEndColour(kLookColour);
     popup->SetStartColour(kLookColour);
     popup->SetSize(kLookWidth, kLookHeight);

@@ -33,7 +33,7 @@ public:
     explicit CLookRequestDlg(platform::Handle owner);
     ~CLookRequestDlg() override;
 
-    int m_userId { 0 };
+    int m_user_id { 0 };
 
     void OnAgree();
     void OnRefuse();

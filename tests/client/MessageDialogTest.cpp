@@ -145,13 +145,13 @@ TEST(MessageDialog, CaptionsLayoutValuesAndHiddenCancel)
     plain.DoModal();
 
     CGameMsgDlg dialog;
-    dialog.m_okCaption = QStringLiteral("Yes");
-    dialog.m_cancelCaption = QStringLiteral("No");
-    dialog.m_extraHeight = 30;
-    dialog.m_extraWidth = 40;
-    dialog.m_hideCancel = 1;
-    dialog.m_focusOk = 1;
-    dialog.m_textColour = QColor(200, 0, 0);
+    dialog.m_ok_caption = QStringLiteral("Yes");
+    dialog.m_cancel_caption = QStringLiteral("No");
+    dialog.m_extra_height = 30;
+    dialog.m_extra_width = 40;
+    dialog.m_hide_cancel = 1;
+    dialog.m_focus_ok = 1;
+    dialog.m_text_colour = QColor(200, 0, 0);
     dialog.set_caption(QStringLiteral("Table 7"));
     QTimer::singleShot(0, &dialog, [&] {
         EXPECT_EQ(dialog.windowTitle(), "Table 7");

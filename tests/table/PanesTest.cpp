@@ -303,7 +303,7 @@ TEST_F(PanesTest, ALookRequestOpensThePopupWhoseAnswerIsSentUnlessRequestsAreRef
     m_app.GetNotify()->Dispatch(table::game_notice::kLookAtHandAsk, ask);
     ASSERT_TRUE(client_test::wait_until([&] { return !popups().empty(); }, 2000));
     client::CLookRequestDlg* popup = popups().front();
-    EXPECT_EQ(popup->m_userId, kOwnChairLooker);
+    EXPECT_EQ(popup->m_user_id, kOwnChairLooker);
     popup->OnAgree(); // 同意
     ASSERT_TRUE(client_test::wait_until([&] { return !m_connect.sent.empty(); }, 2000));
     EXPECT_EQ(m_connect.sent.front(), (RecordingConnect::Sent { kOwnChairLooker, 1 }));
