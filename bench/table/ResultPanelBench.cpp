@@ -3,17 +3,12 @@
 // skins at 1024 × 768, beside one full frame of the same table with the panel up; and the frame
 // time while the dice roll and the hands are dealt with the auto-play banner on.
 
-#include "../../tests/engine/EngineHostFixture.h"
 #include "../../tests/table/core/MessageRecords.h"
-#include "../../tests/table/core/TableFixtures.h"
 #include "fuzz/table/FuzzTable.h"
+#include "tests/harness/SceneHostHarness.h"
 
-#include "engine/base/EngineClock.h"
-#include "engine/game/EngineHost.h"
-#include "engine/resources/ResourceManager.h"
-#include "host/media/FreeTypeGlyphSource.h"
+#include "engine/base/LogSink.h"
 #include "rules/LogicRecords.h"
-#include "table/core/CQuliSeatPainter.h"
 #include "table/scene/CQuliTableScene.h"
 
 #include <benchmark/benchmark.h>
@@ -21,24 +16,6 @@
 #include <cstring>
 
 namespace {
-
-struct BenchSceneHost final : table::ISceneHost
-{
-    table::CMJSeatPainter* painter { nullptr };
-    int IsGameRunning() const override { return 0; }
-    int IsStandalone() const override { return 0; }
-    int HasTableData() const override { return 0; }
-    int HasMainWindow() const override { return 1; }
-    void ShowChatText(const std::string&) override {}
-    std::filesystem::path GetIniPath() const override { return {}; }
-    std::int32_t GetOwnUserId() const override { return 101; }
-    std::string GetUserDisplayName(std::int32_t) const override { return {}; }
-    table::CMJSeatPainter* GetSeatPainter() override { return painter; }
-    table::CMJGameConnect* GetGameConnect() override { return nullptr; }
-    client::CGameApp* GetGameApp() override { return nullptr; }
-    void KillViewTimer(std::uintptr_t) override {}
-    std::uintptr_t GetClockTimerId() const override { return 10000; }
-};
 
 // A result of three winners: chair 0 with a concealed kong, chairs 2 and 3 with a pong each.
 std::vector<std::uint8_t> ThreeWinners()
@@ -84,37 +61,30 @@ std::vector<std::uint8_t> ThreeWinners()
     return bytes;
 }
 
+// The rig's scene host reports no game running and has no settings file.
 class PanelTable
 {
 public:
     PanelTable()
     {
-        engine::SetEngineClock(&m_clock);
-        media::InstallFreeTypeGlyphs();
-        engine::ResourceManager::Instance().GetRichText()->Create();
         engine::SetLogSink(&m_log);
-        m_host.program = std::filesystem::path(QULI_BINARY_DIR) / "share";
-        m_host.config = &m_config;
-        m_host.chair = 1;
-        m_host.screen_width = m_host.view_width = 1024;
-        m_host.screen_height = m_host.view_height = 768;
-        m_services.painter = &m_painter;
-        m_port.size = engine::HostSize { 1024, 768 };
-        m_port.window = engine::Rect { 0, 0, 1024, 768 };
-        m_scene = std::make_unique<table::CQuliTableScene>(m_host, m_services);
-        m_engine.SetInitOnAttach(1);
-        m_engine.AttachGame(m_scene.get());
-        m_engine.OnInitialUpdate();
-        m_engine.OnStartEngine();
+        m_rig.services.running = 0;
+        m_rig.CreateScene();
+        m_rig.StartScene();
+    }
+    ~PanelTable()
+    {
+        m_rig.StopScene();
+        engine::SetLogSink(nullptr);
     }
     void ShowResult()
     {
         const std::vector<std::uint8_t> bytes = ThreeWinners();
-        m_config.SetResult(bytes);
+        m_rig.config.SetResult(bytes);
         table::ResultNotice notice;
         notice.record = bytes;
         notice.winners = 3;
-        m_scene->OnGameResult(notice);
+        m_rig.scene->OnGameResult(notice);
     }
     // A new round dealt by the own chair: the dice roll, then the deal (about 5.5 s of frames).
     void NewRound()
@@ -123,35 +93,17 @@ public:
         record.summary.status = 0x101;
         std::vector<std::uint8_t> bytes(932);
         std::memcpy(bytes.data(), &record, bytes.size());
-        m_config.SetTableInfo(bytes);
-        m_scene->OnNewRound();
+        m_rig.config.SetTableInfo(bytes);
+        m_rig.scene->OnNewRound();
     }
-    ~PanelTable()
-    {
-        m_engine.OnDestroy();
-        m_scene.reset();
-        engine::SetEngineClock(nullptr);
-        engine::SetLogSink(nullptr);
-    }
-    table::CQuliTableScene& Scene() { return *m_scene; }
-    void Frame()
-    {
-        m_ticks.advance(30);
-        m_engine.OnTimer(engine::EngineHost::kRenderTimerId);
-    }
+    table::CQuliTableScene& Scene() { return *m_rig.scene; }
+    void Frame() { m_rig.Frame(30); }
 
 private:
-    platform::FakeClock m_ticks { 100000 };
-    engine::EngineClock m_clock { m_ticks };
     fuzztable::QuietSink m_log;
-    enginetest::FakeMainWindow m_window;
-    enginetest::FakeHostPort m_port;
-    engine::EngineHost m_engine { m_port };
-    tabletest::FakeHost m_host;
-    tabletest::TestConfig m_config { m_host };
-    table::CQuliSeatPainter m_painter { m_host };
-    BenchSceneHost m_services;
-    std::unique_ptr<table::CQuliTableScene> m_scene;
+    harness::BasicTableSceneRig<table::CQuliTableScene, false> m_rig {
+        std::filesystem::path(QULI_BINARY_DIR) / "share"
+    };
 };
 
 void BM_DrawResultPanel(benchmark::State& state)

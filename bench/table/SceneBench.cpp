@@ -1,23 +1,13 @@
-// The game's table scene on a whole engine without a window (a host port that does nothing, a
-// fake clock), with the generated skins of the build's share folder: a full table of 336 bound
+// The game's table scene on the test harness's windowless engine (a host port that records nothing,
+// a fake clock), with the generated skins of the build's share folder: a full table of 336 bound
 // pool sprites (the whole wall, four hands of 14, rivers of 30, six flowers a seat).
 //
 // RefreshItems(100) over the bound table, beside a full rebind of the same table from an empty
 // pool; a frame of the full table at 1024x768 with the whole screen invalidated, beside the same
 // frame of the empty table (the cloth alone).
 
-#include "engine/base/EngineClock.h"
-#include "engine/game/EngineHost.h"
-#include "engine/game/HostPort.h"
-#include "engine/game/MainWindowPort.h"
-#include "engine/resources/ResourceManager.h"
-#include "engine/text/RichTextRenderer.h"
-#include "host/media/FreeTypeGlyphSource.h"
-#include "platform/Clock.h"
-#include "table/core/CQuliSeatPainter.h"
 #include "table/scene/CQuliTableScene.h"
-#include "table/scene/SceneHost.h"
-#include "tests/table/core/TableFixtures.h"
+#include "tests/harness/SceneHostHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,49 +18,7 @@
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
 constexpr std::uint32_t kFrameMs = 17;
-
-struct QuietPort final : engine::HostPort
-{
-    void set_timer(engine::HostTimerId, int) override {}
-    void kill_timer(engine::HostTimerId) override {}
-    void invalidate(const engine::Rect&) override {}
-    engine::HostSize client_size() const override { return { kWidth, kHeight }; }
-    engine::Rect window_screen_rect() const override { return { 0, 0, kWidth, kHeight }; }
-    engine::Point cursor_screen_pos() const override { return { 0, 0 }; }
-    void set_cursor_screen_pos(engine::Point) override {}
-};
-
-struct VisibleWindow final : engine::MainWindowPort
-{
-    VisibleWindow() { engine::SetMainWindowPort(this); }
-    ~VisibleWindow() override { engine::SetMainWindowPort(nullptr); }
-    bool is_main_window_visible() const override { return true; }
-    void show_chat_text(std::string_view) const override {}
-    void post_quit() const override {}
-};
-
-struct QuietSceneHost final : table::ISceneHost
-{
-    std::filesystem::path ini;
-    table::CMJSeatPainter* painter { nullptr };
-
-    int IsGameRunning() const override { return 1; }
-    int IsStandalone() const override { return 0; }
-    int HasTableData() const override { return 0; }
-    int HasMainWindow() const override { return 1; }
-    void ShowChatText(const std::string&) override {}
-    std::filesystem::path GetIniPath() const override { return ini; }
-    std::int32_t GetOwnUserId() const override { return 101; }
-    std::string GetUserDisplayName(std::int32_t) const override { return {}; }
-    table::CMJSeatPainter* GetSeatPainter() override { return painter; }
-    table::CMJGameConnect* GetGameConnect() override { return nullptr; }
-    client::CGameApp* GetGameApp() override { return nullptr; }
-    void KillViewTimer(std::uintptr_t) override {}
-    std::uintptr_t GetClockTimerId() const override { return 10000; }
-};
 
 class BenchScene : public table::CQuliTableScene
 {
@@ -105,53 +53,23 @@ public:
     }
 };
 
-struct SceneBench
+struct SceneBench : harness::BasicTableSceneRig<BenchScene, false>
 {
-    SceneBench()
+    SceneBench() : BasicTableSceneRig(std::filesystem::path(QULI_BINARY_DIR) / "share")
     {
-        engine::SetEngineClock(&clock);
-        media::InstallFreeTypeGlyphs();
-        engine::ResourceManager::Instance().GetRichText()->Create();
         dir = std::filesystem::temp_directory_path() / ("quli-scene-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        table_host.program = std::filesystem::path(QULI_BINARY_DIR) / "share";
-        table_host.config = &config;
-        table_host.chair = 1;
-        table_host.screen_width = kWidth;
-        table_host.screen_height = kHeight;
-        table_host.view_width = kWidth;
-        table_host.view_height = kHeight;
         services.ini = dir / "Quli.ini";
-        services.painter = &painter;
-        scene = std::make_unique<BenchScene>(table_host, services);
-        host.SetInitOnAttach(1);
-        ok = host.AttachGame(scene.get()) == 1;
-        host.OnInitialUpdate();
-        ok = ok && host.OnStartEngine() == 1;
+        CreateScene();
+        ok = StartScene();
     }
     ~SceneBench()
     {
-        host.OnDestroy();
-        scene.reset();
-        engine::SetEngineClock(nullptr);
+        StopScene();
         std::filesystem::remove_all(dir);
     }
-    void Frame()
-    {
-        ticks.advance(kFrameMs);
-        host.OnTimer(engine::EngineHost::kRenderTimerId);
-    }
+    void Frame() { BasicTableSceneRig::Frame(kFrameMs); }
 
-    platform::FakeClock ticks { 100000 };
-    engine::EngineClock clock { ticks };
-    VisibleWindow window;
-    QuietPort port;
-    engine::EngineHost host { port };
-    tabletest::FakeHost table_host;
-    tabletest::TestConfig config { table_host };
-    table::CQuliSeatPainter painter { table_host };
-    QuietSceneHost services;
-    std::unique_ptr<BenchScene> scene;
     std::filesystem::path dir;
     bool ok { false };
 };

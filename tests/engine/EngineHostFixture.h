@@ -1,8 +1,8 @@
 #pragma once
-// A whole engine without a window: a test scene (a GameBase that records its hooks and the game
-// events it receives) attached to an EngineHost over a fake host port, on a fake clock, with box
-// glyphs in the shared text renderer, a visible fake main window and pictures written as PNG
-// files into a temporary resource folder (loaded through the real decoders).
+// A test scene (a GameBase that records its hooks and the game events it receives) on the
+// windowless engine of the shared harness, with box glyphs in the shared text renderer and
+// pictures written as PNG files into a temporary resource folder (loaded through the real
+// decoders).
 //
 // `Run(ms)` plays the host's 1 ms render timer for that many milliseconds of the fake clock;
 // `Hover()` delivers one hover tick.
@@ -11,16 +11,13 @@
 #include "RecordingLog.h"
 #include "SceneFixtures.h"
 
-#include "engine/base/EngineClock.h"
-#include "engine/game/EngineHost.h"
+#include "tests/harness/EngineHostHarness.h"
+
 #include "engine/game/GameBase.h"
-#include "engine/game/HostPort.h"
-#include "engine/game/MainWindowPort.h"
 #include "engine/mouse/MouseControl.h"
 #include "engine/pictures/PpsWriter.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/text/RichTextRenderer.h"
-#include "platform/Clock.h"
 #include "platform/image/ImageDecoder.h"
 
 #include <gtest/gtest.h>
@@ -30,52 +27,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace enginetest {
 
-struct FakeHostPort final : engine::HostPort
-{
-    std::map<engine::HostTimerId, int> timers; // running timers and their periods
-    std::vector<engine::HostTimerId> timers_set;
-    std::vector<engine::Rect> invalidated;
-    engine::HostSize size { 400, 300 };
-    engine::Rect window { 100, 50, 500, 350 }; // screen coordinates of the client area
-    engine::Point cursor { 0, 0 };
-    std::vector<engine::Point> parked;
-
-    void set_timer(engine::HostTimerId id, int period_ms) override
-    {
-        timers[id] = period_ms;
-        timers_set.push_back(id);
-    }
-    void kill_timer(engine::HostTimerId id) override { timers.erase(id); }
-    void invalidate(const engine::Rect& area) override { invalidated.push_back(area); }
-    engine::HostSize client_size() const override { return size; }
-    engine::Rect window_screen_rect() const override { return window; }
-    engine::Point cursor_screen_pos() const override { return cursor; }
-    void set_cursor_screen_pos(engine::Point position) override
-    {
-        parked.push_back(position);
-        cursor = position;
-    }
-};
-
-struct FakeMainWindow final : engine::MainWindowPort
-{
-    FakeMainWindow() { engine::SetMainWindowPort(this); }
-    ~FakeMainWindow() override { engine::SetMainWindowPort(nullptr); }
-    bool is_main_window_visible() const override { return visible; }
-    void show_chat_text(std::string_view text) const override { chat.emplace_back(text); }
-    void post_quit() const override { ++quits; }
-
-    bool visible { true };
-    mutable std::vector<std::string> chat;
-    mutable int quits { 0 };
-};
+using harness::FakeHostPort;
+using harness::FakeMainWindow;
 
 struct SeenGameEvent
 {
@@ -168,12 +127,11 @@ public:
     std::function<void(std::int32_t, const engine::EventData&)> on_event;
 };
 
-class HostFixture : public ::testing::Test
+class HostFixture : public ::testing::Test, protected harness::WindowlessEngine
 {
 protected:
     HostFixture()
     {
-        engine::SetEngineClock(&clock);
         dir = std::filesystem::path(::testing::TempDir()) /
               ("quli-host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
@@ -188,27 +146,13 @@ protected:
         if (scene && !destroyed)
             host.OnDestroy();
         scene.reset();
-        engine::SetEngineClock(nullptr);
         std::filesystem::remove_all(dir);
     }
 
     // Attach, screen at the first update, start.
-    void Start()
-    {
-        host.SetInitOnAttach(1);
-        ASSERT_EQ(host.AttachGame(scene.get()), 1);
-        host.OnInitialUpdate();
-        ASSERT_EQ(host.OnStartEngine(), 1);
-    }
-    // The render timer for `ms` milliseconds, one tick per millisecond.
-    void Run(int ms)
-    {
-        for (int i = 0; i < ms; ++i) {
-            ticks.advance(1);
-            host.OnTimer(engine::EngineHost::kRenderTimerId);
-        }
-    }
-    void Hover() { host.OnTimer(host.HoverTimerId()); }
+    void Start() { ASSERT_TRUE(StartGame(*scene)); }
+    using harness::WindowlessEngine::Hover;
+    using harness::WindowlessEngine::Run; // not the test's own Run
     void Destroy()
     {
         host.OnDestroy();
@@ -248,12 +192,7 @@ protected:
     engine::MouseControl& Mouse() { return *scene->GetMouse(); }
     const engine::PixelSurface& Output() { return scene->CurrentOutput(); }
 
-    platform::FakeClock ticks { 100000 };
-    engine::EngineClock clock { ticks };
     RecordingLog log;
-    FakeMainWindow window;
-    FakeHostPort port;
-    engine::EngineHost host { port };
     std::unique_ptr<TestScene> scene;
     std::filesystem::path dir;
     bool destroyed { false };

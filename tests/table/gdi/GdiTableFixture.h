@@ -7,6 +7,7 @@
 #include "../../client/TestApp.h"
 #include "../core/TableFixtures.h"
 #include "RecordingDc.h"
+#include "tests/harness/SceneHostHarness.h"
 
 #include "host/qt/gdi/ImageDc.h"
 #include "table/scene/CMJTableBase.h"
@@ -24,32 +25,8 @@ using gdi_test::Op;
 using table::MJTile;
 using table::SkinBitmap;
 
-// The table's services: standalone mode settable, timers noted, nothing else.
-struct GdiSceneHost final : table::ISceneHost
-{
-    int standalone { 0 };
-    std::vector<std::pair<std::uintptr_t, int>> started_timers;
-    std::vector<std::uintptr_t> killed;
-
-    int IsGameRunning() const override { return 1; }
-    int IsStandalone() const override { return standalone; }
-    int HasTableData() const override { return 0; }
-    int HasMainWindow() const override { return 1; }
-    void ShowChatText(const std::string&) override {}
-    std::filesystem::path GetIniPath() const override { return {}; }
-    std::int32_t GetOwnUserId() const override { return 101; }
-    std::string GetUserDisplayName(std::int32_t) const override { return {}; }
-    table::CMJSeatPainter* GetSeatPainter() override { return nullptr; }
-    table::CMJGameConnect* GetGameConnect() override { return nullptr; }
-    client::CGameApp* GetGameApp() override { return nullptr; }
-    std::uintptr_t StartViewTimer(std::uintptr_t id, int ms) override
-    {
-        started_timers.emplace_back(id, ms);
-        return id;
-    }
-    void KillViewTimer(std::uintptr_t id) override { killed.push_back(id); }
-    std::uintptr_t GetClockTimerId() const override { return 10000; }
-};
+// The table's services: the shared recording scene host (standalone mode settable, timers noted).
+using GdiSceneHost = harness::FakeSceneHost;
 
 class GdiTable : public table::CMJTableBase
 {

@@ -1,26 +1,22 @@
 #pragma once
-// The game's table scene on a whole engine without a window: the scene attached to an EngineHost
-// over a fake host port on a fake clock, loading the generated skins and sounds beside the program
-// (the share folder of the build), with FreeType glyphs in the shared text renderer. The scene is
+// The game's table scene on the shared harness's windowless engine, loading the generated skins and
+// sounds beside the program (the share folder of the build). The scene is
 // a recording subclass: every operation of the later layers that it reaches is written to `calls`
 // in order ("PW_MoveClockHand 0 6", "PlayVoice 1 peng1", "EnableClaimButton 1 1", ...), and the
 // base operation still runs where the scene chain has one.
 
 #include "../../engine/EngineHostFixture.h"
-#include "../core/TableFixtures.h"
+#include "tests/harness/SceneHostHarness.h"
 
 #include "engine/core/ControlRecord.h"
 #include "engine/entities/Entity.h"
 #include "engine/entities/EntityKinds.h"
 #include "engine/resources/ResourceManager.h"
-#include "host/media/FreeTypeGlyphSource.h"
-#include "table/core/CQuliSeatPainter.h"
 #include "table/scene/CQuliTableScene.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -28,46 +24,7 @@ namespace scenetest {
 
 using table::TileId;
 
-struct FakeSceneHost final : table::ISceneHost
-{
-    int running { 1 };
-    int standalone { 0 };
-    int table_data { 0 };
-    int main_window { 1 };
-    std::filesystem::path ini;
-    std::int32_t own_user { 101 };
-    std::map<std::int32_t, std::string> names;
-    table::CMJSeatPainter* painter { nullptr };
-    table::CMJGameConnect* connect { nullptr };
-    client::CGameApp* app { nullptr };
-    std::uintptr_t clock_timer { 10000 };
-    std::vector<std::pair<std::uintptr_t, int>> started_timers;
-    std::vector<std::string> chat;
-    std::vector<std::uintptr_t> killed;
-
-    int IsGameRunning() const override { return running; }
-    int IsStandalone() const override { return standalone; }
-    int HasTableData() const override { return table_data; }
-    int HasMainWindow() const override { return main_window; }
-    void ShowChatText(const std::string& text) override { chat.push_back(text); }
-    std::filesystem::path GetIniPath() const override { return ini; }
-    std::int32_t GetOwnUserId() const override { return own_user; }
-    std::string GetUserDisplayName(std::int32_t user) const override
-    {
-        const auto it = names.find(user);
-        return it == names.end() ? std::string {} : it->second;
-    }
-    table::CMJSeatPainter* GetSeatPainter() override { return painter; }
-    table::CMJGameConnect* GetGameConnect() override { return connect; }
-    client::CGameApp* GetGameApp() override { return app; }
-    std::uintptr_t StartViewTimer(std::uintptr_t id, int ms) override
-    {
-        started_timers.emplace_back(id, ms);
-        return id;
-    }
-    void KillViewTimer(std::uintptr_t id) override { killed.push_back(id); }
-    std::uintptr_t GetClockTimerId() const override { return clock_timer; }
-};
+using harness::FakeSceneHost;
 
 class RecordingScene : public table::CQuliTableScene
 {
@@ -215,65 +172,53 @@ inline std::int32_t HandlerCode(engine::ControlRecord* control, int slot)
 }
 
 // The fixture over any scene class of the chain that keeps a `calls` record.
-template <typename Scene> class SceneFixtureOf : public ::testing::Test
+template <typename Scene>
+class SceneFixtureOf : public ::testing::Test, protected harness::BasicTableSceneRig<Scene, true>
 {
 protected:
-    SceneFixtureOf()
+    using Rig = harness::BasicTableSceneRig<Scene, true>;
+    using Rig::config;
+    using Rig::host;
+    using Rig::painter;
+    using Rig::port;
+    using Rig::scene;
+    using Rig::services;
+    using Rig::started;
+    using Rig::table_host;
+    using Rig::ticks;
+    using Rig::window;
+
+    SceneFixtureOf() : Rig(QULI_SHARE_DIR)
     {
-        engine::SetEngineClock(&clock);
-        media::InstallFreeTypeGlyphs();
-        engine::ResourceManager::Instance().GetRichText()->Create();
         dir = std::filesystem::path(::testing::TempDir()) /
               ("quli-scene-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        table_host.program = QULI_SHARE_DIR;
-        table_host.config = &config;
-        table_host.chair = 1;
-        table_host.screen_width = 1024;
-        table_host.screen_height = 768;
-        table_host.view_width = 1024;
-        table_host.view_height = 768;
         for (int c = 0; c < 4; ++c) {
             table_host.names[c] = std::string("玩家") + std::to_string(c);
             table_host.players[static_cast<std::size_t>(c)].set_user_name(table_host.names[c]);
         }
         services.ini = dir / "Quli.ini";
-        services.painter = &painter;
-        port.size = engine::HostSize { 1024, 768 };
-        port.window = engine::Rect { 0, 0, 1024, 768 };
         // The clock's seconds: the discard and claim times of the configuration.
         config.Block().summary.wait_seconds = 15;
         config.Block().summary.turn_seconds = 8;
         config.Block().summary.banker = 2;
-        scene = std::make_unique<Scene>(table_host, services);
+        this->CreateScene();
     }
     ~SceneFixtureOf() override
     {
-        if (started)
-            host.OnDestroy();
-        scene.reset();
-        engine::SetEngineClock(nullptr);
+        this->StopScene();
         std::filesystem::remove_all(dir);
     }
 
     // Screen at the first update (the common pictures), then the game start (the objects).
     void Start()
     {
-        host.SetInitOnAttach(1);
-        ASSERT_EQ(host.AttachGame(scene.get()), 1);
-        host.OnInitialUpdate();
-        ASSERT_EQ(host.OnStartEngine(), 1);
-        started = true;
+        ASSERT_TRUE(this->StartScene());
         scene->calls.clear();
     }
-    void Run(int ms)
-    {
-        for (int i = 0; i < ms; ++i) {
-            ticks.advance(1);
-            host.OnTimer(engine::EngineHost::kRenderTimerId);
-        }
-    }
+    using Rig::Hover;
+    using Rig::Run;
     // Writes the latest frame as a PNG into the test's temporary folder (and QULI_SCENE_SHOTS when
     // set); the path.
     std::string Shot(const std::string& name)
@@ -286,23 +231,11 @@ protected:
         return out.string();
     }
     void MoveTo(int x, int y) { host.OnMouseMove(0, x, y); }
-    void Hover() { host.OnTimer(host.HoverTimerId()); }
     engine::Entity* Entity(std::int32_t id) { return scene->GetEntity(id); }
     engine::Entity* Sprite(const table::MJTile& r) { return scene->EntrySprite(r.nObject); }
 
-    platform::FakeClock ticks { 100000 };
-    engine::EngineClock clock { ticks };
     tabletest::RecordingLog log;
-    enginetest::FakeMainWindow window;
-    enginetest::FakeHostPort port;
-    engine::EngineHost host { port };
-    tabletest::FakeHost table_host;
-    tabletest::TestConfig config { table_host };
-    table::CQuliSeatPainter painter { table_host };
-    FakeSceneHost services;
-    std::unique_ptr<Scene> scene;
     std::filesystem::path dir;
-    bool started { false };
 };
 using SceneFixture = SceneFixtureOf<RecordingScene>;
 
