@@ -57,12 +57,14 @@ set(QULI_PCH_QT <QApplication> <QDialog> <QFont> <QFontMetrics> <QImage> <QLabel
 set(QULI_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 
 # quli_precompile(<target> [QT] [GTEST]): the standard headers, and Qt's or GoogleTest's, for a
-# target of at least 12 files (a smaller one spends more on making the header than it saves).
+# target of at least 12 files (a smaller one spends more on making the header than it saves). A
+# target built in batches (below) parses its headers once a batch already, and is left alone.
 function(quli_precompile target)
   cmake_parse_arguments(ARG "QT;GTEST" "" "" ${ARGN})
   get_target_property(sources ${target} SOURCES)
+  get_target_property(batched ${target} UNITY_BUILD)
   list(LENGTH sources count)
-  if(NOT QULI_PCH OR count LESS 12)
+  if(NOT QULI_PCH OR count LESS 12 OR batched)
     return()
   endif()
   set(headers ${QULI_PCH_STD})
@@ -81,10 +83,29 @@ function(quli_precompile target)
   endif()
 endfunction()
 
-# quli_test_code(<target>): a test program's own code is built for compile time (-O1 in the
-# optimised configurations); the libraries it tests keep the configuration's optimisation.
+# quli_test_code(<target>): a test program's own code is built for compile time; the libraries it
+# tests keep the configuration's optimisation.
+# - -O1 in the optimised configurations.
+# - Its files are compiled as one unit (QULI_TEST_BATCH files at a time; 0: all of them): the tests
+#   of a program include much the same headers and instantiate the same GoogleTest and library
+#   templates, and that is most of their compile time. So a file's own helpers need names of
+#   their own within the program, and QULI_TEST_BATCH=1 shows a file that does not include what it
+#   uses. GCC's subobject-linkage warning is off there: it takes a fixture of another file's
+#   anonymous namespace for one shared between units.
+# - It is linked at a fixed address: a test program is started once per test, and a
+#   position-independent one spends most of an empty start relocating itself (two million
+#   relocations in the sanitizer build of the table's tests).
+set(QULI_TEST_BATCH 0 CACHE STRING "Test files compiled as one unit (0: all of a program's, 1: each alone)")
 function(quli_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  if(NOT QULI_TEST_BATCH EQUAL 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QULI_TEST_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
 # quli_library(<name> [QT] [EXCLUDE <dir>...] [DEPS <target>...])

@@ -9,6 +9,7 @@
 #include "platform/DailyLog.h"
 #include "platform/IniFile.h"
 #include "platform/LobbyLink.h"
+#include "tests/client/TableFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -171,23 +172,16 @@ public:
     std::filesystem::path DataFolder() const override { return data; }
 };
 
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
-}
-
 std::vector<std::uint8_t> record_bytes(int user, int chair, int look_on, const char* name,
                                        const char* nick = "")
 {
     std::vector<std::uint8_t> b(320);
-    put32(b, 0, user);
-    put32(b, 144, chair);
-    put32(b, 148, look_on);
-    put32(b, 72, user % 7);
-    put32(b, 160, 1);
-    put32(b, 4, user == 12 ? (1 << 12) : 0);
+    client_test::put_le32(b, 0, user);
+    client_test::put_le32(b, 144, chair);
+    client_test::put_le32(b, 148, look_on);
+    client_test::put_le32(b, 72, user % 7);
+    client_test::put_le32(b, 160, 1);
+    client_test::put_le32(b, 4, user == 12 ? (1 << 12) : 0);
     std::copy(name, name + std::strlen(name), b.begin() + 20);
     std::copy(nick, nick + std::strlen(nick), b.begin() + 52);
     return b;
@@ -197,18 +191,18 @@ std::vector<std::uint8_t> record_bytes(int user, int chair, int look_on, const c
 std::vector<std::uint8_t> snapshot_bytes(int own_chair_of_11 = 1, int chair2_field = 2)
 {
     std::vector<std::uint8_t> b(TableSnapshot::payload_size(4, 1));
-    put32(b, 16, 1 << 14);
+    client_test::put_le32(b, 16, 1 << 14);
     std::strcpy(reinterpret_cast<char*>(&b[84]), "ads.example");
     std::strcpy(reinterpret_cast<char*>(&b[20]), "east");
-    put32(b, 452, 4);
-    put32(b, 456, 1);
+    client_test::put_le32(b, 452, 4);
+    client_test::put_le32(b, 456, 1);
     auto place = [&](int index, const std::vector<std::uint8_t>& r) {
         std::copy(r.begin(), r.end(), b.begin() + 620 + 320 * index);
     };
     place(0, record_bytes(10, 0, 0, "ten"));
     place(1, record_bytes(11, own_chair_of_11, 0, "eleven", "el"));
     auto empty = std::vector<std::uint8_t>(320);
-    put32(empty, 144, chair2_field);
+    client_test::put_le32(empty, 144, chair2_field);
     place(2, empty);
     place(3, record_bytes(12, 3, 0, "twelve"));
     place(4, record_bytes(20, 1, 1, "looker"));

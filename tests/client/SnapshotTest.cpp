@@ -1,47 +1,38 @@
 #include "client/core/LobbyData.h"
 #include "client/core/TableSnapshot.h"
+#include "tests/client/TableFixture.h"
 
 #include <gtest/gtest.h>
 
 using client::ParseTableSnapshot;
 using client::PlayerInfo;
 using client::SnapshotFault;
+using client_test::put_le32;
+using client_test::put_text;
 
 namespace {
-
-void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
-}
-
-void put_text(std::vector<std::uint8_t>& bytes, std::size_t at, std::string_view text)
-{
-    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-}
 
 // A payload with n seats and m onlookers; seat i has user 100 + i at chair i, onlooker j user 200 + j.
 std::vector<std::uint8_t> make_payload(int seats, int lookers)
 {
     std::vector<std::uint8_t> bytes(client::TableSnapshot::payload_size(seats, lookers));
-    put32(bytes, 12, 42);
-    put32(bytes, 16, 1 << 14);
+    put_le32(bytes, 12, 42);
+    put_le32(bytes, 16, 1 << 14);
     put_text(bytes, 20, "东区");
     put_text(bytes, 84, "ads.example");
     put_text(bytes, 148, "notify.example");
-    put32(bytes, 280, 600);
-    put32(bytes, 292, -7);
-    put32(bytes, 316, 8);
-    put32(bytes, 444 + 8, seats);
-    put32(bytes, 444 + 12, lookers);
+    put_le32(bytes, 280, 600);
+    put_le32(bytes, 292, -7);
+    put_le32(bytes, 316, 8);
+    put_le32(bytes, 444 + 8, seats);
+    put_le32(bytes, 444 + 12, lookers);
     for (int i = 0; i < seats + lookers; ++i) {
         std::size_t at = 620 + 320 * static_cast<std::size_t>(i);
         bool looker = i >= seats;
-        put32(bytes, at + 0, looker ? 200 + (i - seats) : 100 + i);
-        put32(bytes, at + 68, 3);
-        put32(bytes, at + 144, looker ? 0 : i);
-        put32(bytes, at + 148, looker ? 1 : 0);
+        put_le32(bytes, at + 0, looker ? 200 + (i - seats) : 100 + i);
+        put_le32(bytes, at + 68, 3);
+        put_le32(bytes, at + 144, looker ? 0 : i);
+        put_le32(bytes, at + 148, looker ? 1 : 0);
         put_text(bytes, at + 20, "user" + std::to_string(i));
     }
     return bytes;
@@ -78,7 +69,7 @@ TEST(TableSnapshot, AnEmptyChairKeepsItsZeroRecord)
 {
     auto bytes = make_payload(3, 1);
     std::fill_n(bytes.begin() + 620 + 320, 320, 0); // chair 1 is free
-    put32(bytes, 620 + 320 + 144, 1);
+    put_le32(bytes, 620 + 320 + 144, 1);
     auto parsed = ParseTableSnapshot(bytes);
     ASSERT_TRUE(parsed.snapshot);
     EXPECT_EQ(parsed.snapshot->seats[1].user_id(), 0);
@@ -95,8 +86,8 @@ TEST(TableSnapshot, MalformedPayloadsAreRefused)
     };
     auto counts = [](int n, int m, std::size_t size) {
         std::vector<std::uint8_t> bytes(size);
-        put32(bytes, 452, n);
-        put32(bytes, 456, m);
+        put_le32(bytes, 452, n);
+        put_le32(bytes, 456, m);
         return bytes;
     };
     auto short_by_one = make_payload(4, 3);
@@ -122,16 +113,16 @@ TEST(TableSnapshot, MalformedPayloadsAreRefused)
 TEST(PlayerInfoRecord, FieldsSitAtTheirOffsetsAndTextsAreBounded)
 {
     std::vector<std::uint8_t> bytes(320, 0);
-    put32(bytes, 0, 77);
-    put32(bytes, 4, 1 << 12);
+    put_le32(bytes, 0, 77);
+    put_le32(bytes, 4, 1 << 12);
     std::fill_n(bytes.begin() + 20, 32, 'n'); // no terminator inside its room
     put_text(bytes, 52, "昵称");
-    put32(bytes, 68, 2);
-    put32(bytes, 72, 15);
-    put32(bytes, 80, 123456);
+    put_le32(bytes, 68, 2);
+    put_le32(bytes, 72, 15);
+    put_le32(bytes, 80, 123456);
     put_text(bytes, 88, "高手");
-    put32(bytes, 160, 1);
-    put32(bytes, 168, 1);
+    put_le32(bytes, 160, 1);
+    put_le32(bytes, 168, 1);
     std::fill_n(bytes.begin() + 192, 128, 'z'); // runs to the record's end
     auto record = client::ParsePlayerRecord(bytes);
     ASSERT_TRUE(record);
@@ -159,10 +150,10 @@ TEST(LobbyData, DecipheringRoundTripsAndNeverWritesPastTheLength)
 {
     const std::array<std::uint8_t, 16> key { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
     std::vector<std::uint8_t> notice(16);
-    put32(notice, 0, 3);
-    put32(notice, 4, 105);
-    put32(notice, 8, 6);
-    put32(notice, 12, 2);
+    put_le32(notice, 0, 3);
+    put_le32(notice, 4, 105);
+    put_le32(notice, 8, 6);
+    put_le32(notice, 12, 2);
     auto wire = client::EncodeLobbyData(key, notice);
     ASSERT_EQ(wire.size(), 16u);
     EXPECT_NE(wire, notice);

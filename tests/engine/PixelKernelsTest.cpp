@@ -36,7 +36,7 @@ private:
     std::uint32_t m_state;
 };
 
-struct Scene
+struct KernelScene
 {
     int width { 48 };
     int height { 40 };
@@ -59,9 +59,9 @@ struct Case
 };
 
 // A picture of `stride` × (h + extra_rows) pixels.
-Scene MakeScene(Random& random, int bpp, int h, int stride, int extra_rows = 3)
+KernelScene MakeKernelScene(Random& random, int bpp, int h, int stride, int extra_rows = 3)
 {
-    Scene scene;
+    KernelScene scene;
     scene.bpp = bpp;
     scene.stride = stride;
     scene.rows = h + extra_rows;
@@ -86,7 +86,7 @@ Scene MakeScene(Random& random, int bpp, int h, int stride, int extra_rows = 3)
 }
 
 // Draws the source rectangle at (2, 1) of the scene's picture, or with `whole` the whole picture.
-std::vector<std::uint32_t> Draw(const Scene& scene, const Case& c, int w, int h, const Rect& clip,
+std::vector<std::uint32_t> Draw(const KernelScene& scene, const Case& c, int w, int h, const Rect& clip,
                                 double angle, double alpha, ColourRef back, int bits, bool whole = false)
 {
     std::vector<std::uint32_t> target = scene.target;
@@ -142,7 +142,7 @@ TEST(PixelKernels, EveryVectorWidthDrawsWhatThePerPixelLoopsDraw)
     Random random(4242);
     for (const Case& c : cases) {
         for (auto [w, h, stride] : sizes) {
-            const Scene scene = MakeScene(random, c.bpp, h, stride);
+            const KernelScene scene = MakeKernelScene(random, c.bpp, h, stride);
             for (const Rect& clip : clips)
                 for (double alpha : alphas)
                     for (ColourRef back : backs)
@@ -176,7 +176,7 @@ TEST(PixelKernels, SmoothRowsOfAWholePictureDrawWhatThePerPixelLoopDraws)
     const Rect everything { 0, 0, 48, 40 };
     Random random(77);
     for (auto [w, h] : sizes) {
-        const Scene scene = MakeScene(random, 4, h, w, 0);
+        const KernelScene scene = MakeKernelScene(random, 4, h, w, 0);
         for (double angle : { 0.1, 30.0, 90.0, 137.2, 180.0, 270.0, 333.3 })
             for (double alpha : { 1.0, 0.6 }) {
                 const auto expected =

@@ -20,6 +20,11 @@ public:
     {
         return std::find(lines.begin(), lines.end(), text) != lines.end();
     }
+    bool Contains(std::string_view part) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [part](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
     std::vector<std::string> lines;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/base/MessageSink.h"
 #include "engine/base/NameHash.h"
 #include "engine/pictures/PpsWriter.h"
+#include "tests/engine/RecordingLog.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace engine;
+using enginetest::RecordingLog;
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,19 +21,6 @@ namespace {
 struct FatalExit
 {
     int code;
-};
-
-struct RecordingLog final : LogSink
-{
-    std::vector<std::string> lines;
-    void write(std::string_view text) override { lines.emplace_back(text); }
-    bool Contains(std::string_view part) const
-    {
-        for (const std::string& line : lines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
 };
 
 struct RecordingBoxes final : MessageSink

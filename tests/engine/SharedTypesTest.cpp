@@ -12,6 +12,7 @@
 #include "engine/text/GlyphSource.h"
 #include "engine/text/TextStyle.h"
 #include "platform/DailyLog.h"
+#include "tests/engine/RecordingLog.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace engine;
+using enginetest::RecordingLog;
 
 TEST(SharedTypes, TransformBlockKeepsItsByteLayout)
 {
@@ -105,17 +107,6 @@ TEST(SharedTypes, FrameListCountsItsKeys)
     FrameListState state;
     EXPECT_EQ(state.speed, 1.0);
 }
-
-namespace {
-
-class RecordingLog final : public LogSink
-{
-public:
-    void write(std::string_view text) override { lines.emplace_back(text); }
-    std::vector<std::string> lines;
-};
-
-} // namespace
 
 TEST(EngineLog, DailyLineAndFileNameHaveTheFixedFormat)
 {

@@ -1,6 +1,7 @@
 // The test server's table in this process on a fake clock: whole hands with bots and scripted
 // players, the enter flow, refusals, time-outs, a vanished client and onlookers.
 #include "tests/tools/InProcessTable.h"
+#include "tests/tools/PlayerChecks.h"
 
 #include "table/core/CQuliTableConfig.h"
 #include "table/core/TableHost.h"
@@ -32,23 +33,6 @@ void expect_zero_sum(const RecordingPort& port)
         ASSERT_EQ(scores.size(), 4u) << line;
         EXPECT_EQ(std::accumulate(scores.begin(), scores.end(), 0), 0) << line;
     }
-}
-
-void expect_clean(const ScriptedPlayer& player)
-{
-    for (const std::string& fault : player.faults)
-        ADD_FAILURE() << fault;
-    EXPECT_TRUE(player.refusals.empty()) << player.refusals.size() << " own requests refused, first "
-                                         << (player.refusals.empty() ? 0 : player.refusals.front());
-    EXPECT_EQ(player.kept_hands, player.final_hands);
-}
-
-ScriptedPlayer::Identity seat(std::int32_t user, int chair)
-{
-    ScriptedPlayer::Identity id;
-    id.user = user;
-    id.chair = chair;
-    return id;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // whole hands against bots, two clients at one table, a client that drops and returns, and
 // refusals, with the server's own event lines as the record to compare against.
 #include "tests/net/TestServerProcess.h"
+#include "tests/tools/PlayerChecks.h"
 #include "tests/tools/SocketLink.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +13,6 @@
 using namespace servertest;
 
 namespace {
-
-ScriptedPlayer::Identity seat(std::int32_t user, int chair)
-{
-    ScriptedPlayer::Identity id;
-    id.user = user;
-    id.chair = chair;
-    return id;
-}
-
-void expect_clean(const ScriptedPlayer& player)
-{
-    for (const std::string& fault : player.faults)
-        ADD_FAILURE() << fault;
-    EXPECT_TRUE(player.refusals.empty())
-        << "first refusal " << (player.refusals.empty() ? 0 : player.refusals[0]);
-    EXPECT_EQ(player.kept_hands, player.final_hands);
-}
 
 // The server's "final HAND CHAIR ids..." line, sorted.
 std::vector<std::int32_t> server_final(nettest::TestServerProcess& server, int hand, int chair)

@@ -21,7 +21,7 @@ using panes_test::fragments;
 
 namespace {
 
-constexpr int kTemplate = 147;
+constexpr int kChatTemplate = 147;
 
 void write_face(const std::filesystem::path& folder, const std::string& name, QColor colour)
 {
@@ -80,7 +80,7 @@ protected:
         std::ofstream(m_faces / "face.ini") << "[Remark]\r\n7="
                                             << "微笑"
                                             << "\r\n";
-        m_view = std::make_unique<CGameChatView>(kTemplate);
+        m_view = std::make_unique<CGameChatView>(kChatTemplate);
         m_view->SetClock(m_clock);
         m_view->resize(300, 200);
         m_view->OnInitialUpdate();

@@ -27,7 +27,7 @@ namespace mf = client::mf;
 
 namespace {
 
-constexpr int kTemplate = 144;
+constexpr int kPlayerListTemplate = 144;
 
 // A frame that only hands out the chat pane.
 class PanesFrame : public client::IGameFrame
@@ -46,7 +46,7 @@ public:
 class RecordingPlayerView : public CGamePlayerView
 {
 public:
-    RecordingPlayerView() : CGamePlayerView(kTemplate) {}
+    RecordingPlayerView() : CGamePlayerView(kPlayerListTemplate) {}
     std::vector<int> prepared_rows;
     std::vector<int> double_clicked;
     using CGamePlayerView::LookPermissions;

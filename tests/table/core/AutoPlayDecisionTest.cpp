@@ -14,16 +14,6 @@ using namespace tabletest;
 
 namespace {
 
-// Tile ids: suit s (0-2), value v (1-9), copy c (0-3); honours: value 1-7.
-constexpr TileId T(int suit, int value, int copy = 0)
-{
-    return suit * 36 + copy * 9 + value - 1;
-}
-constexpr TileId H(int value, int copy = 0)
-{
-    return 108 + copy * 7 + value - 1;
-}
-
 TileList ListOf(std::initializer_list<TileId> ids)
 {
     TileList list = EmptyTileList();

@@ -9,11 +9,6 @@ using namespace tabletest;
 
 namespace {
 
-constexpr TileId T(int suit, int value, int copy = 0)
-{
-    return suit * 36 + copy * 9 + value - 1;
-}
-
 class KongOption : public ::testing::Test
 {
 protected:

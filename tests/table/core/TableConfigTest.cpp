@@ -11,11 +11,11 @@ using tabletest::FakeHost;
 namespace {
 
 // Little-endian ints written at byte offsets, as the server lays them out.
-struct Bytes
+struct RecordBytes
 {
     std::vector<std::uint8_t> data;
-    explicit Bytes(std::size_t size) : data(size, 0) {}
-    Bytes& put(std::size_t offset, std::int32_t value)
+    explicit RecordBytes(std::size_t size) : data(size, 0) {}
+    RecordBytes& put(std::size_t offset, std::int32_t value)
     {
         for (int i = 0; i < 4; ++i) {
             data.at(offset + i) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
@@ -31,9 +31,9 @@ std::int32_t get(std::span<const std::uint8_t> bytes, std::size_t offset)
     return v;
 }
 
-Bytes new_round_record()
+RecordBytes new_round_record()
 {
-    Bytes b(CMJTableConfig::kNewRoundBytes);
+    RecordBytes b(CMJTableConfig::kNewRoundBytes);
     b.put(32, 7).put(36, 500).put(40, 20).put(44, 1).put(48, 3).put(52, 2).put(56, 0x101).put(60, 0x55);
     b.put(72, 20).put(76, 76).put(84, 1).put(88, 88);
     b.put(92, 3).put(96, 4).put(100, 5).put(104, 6);
@@ -56,9 +56,9 @@ Bytes new_round_record()
     return b;
 }
 
-Bytes result_record(int entries_announced, int entries_sent)
+RecordBytes result_record(int entries_announced, int entries_sent)
 {
-    Bytes b(CMJTableConfig::kResultBytes + entries_sent * CMJTableConfig::kResultEntryBytes);
+    RecordBytes b(CMJTableConfig::kResultBytes + entries_sent * CMJTableConfig::kResultEntryBytes);
     b.put(724, entries_announced).put(680, 1);
     for (int e = 0; e < entries_sent; ++e) {
         b.put(CMJTableConfig::kResultBytes + e * 172, 100 + e);
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(TableConfig, NewRoundRecordIsScatteredIntoTheBlock)
 {
-    const Bytes record = new_round_record();
+    const RecordBytes record = new_round_record();
     ASSERT_TRUE(config.SetTableInfo(record.data));
     const auto block = config.GameDataBytes();
     EXPECT_EQ(std::memcmp(block.data(), record.data.data(), 196), 0);
@@ -139,22 +139,22 @@ TEST_F(TableConfig, NewRoundRecordIsScatteredIntoTheBlock)
 TEST_F(TableConfig, ShortRecordsAreRefusedAndChangeNothing)
 {
     ASSERT_TRUE(config.SetTableInfo(new_round_record().data));
-    const Bytes shorter(CMJTableConfig::kNewRoundBytes - 1);
+    const RecordBytes shorter(CMJTableConfig::kNewRoundBytes - 1);
     EXPECT_FALSE(config.SetTableInfo(shorter.data));
     EXPECT_EQ(config.GetRoundNumber(), 7);
-    const Bytes short_result(CMJTableConfig::kResultBytes - 1);
+    const RecordBytes short_result(CMJTableConfig::kResultBytes - 1);
     EXPECT_FALSE(config.SetResult(short_result.data));
     EXPECT_EQ(config.GetWinnerChair(), 0) << "the cleared record stays";
 }
 
 TEST_F(TableConfig, GameDataCopyStopsAtTheBlock)
 {
-    Bytes reply(CMJTableConfig::kGameDataBytes + 100);
+    RecordBytes reply(CMJTableConfig::kGameDataBytes + 100);
     reply.put(32, 9).put(CMJTableConfig::kGameDataBytes - 4, 77);
     EXPECT_EQ(config.StoreGameData(reply.data), CMJTableConfig::kGameDataBytes);
     EXPECT_EQ(config.GetRoundNumber(), 9);
     EXPECT_EQ(get(config.GameDataBytes(), CMJTableConfig::kGameDataBytes - 4), 77);
-    const Bytes small(40);
+    const RecordBytes small(40);
     EXPECT_EQ(config.StoreGameData(small.data), 40u);
     EXPECT_EQ(config.GetRoundNumber(), 0);
     EXPECT_EQ(get(config.GameDataBytes(), CMJTableConfig::kGameDataBytes - 4), 77) << "the rest is kept";
@@ -189,7 +189,7 @@ TEST_F(TableConfig, ResultEntriesFollowTheCountWithinTheBytes)
 
 TEST_F(TableConfig, FlagsOfTheResult)
 {
-    Bytes record = result_record(0, 0);
+    RecordBytes record = result_record(0, 0);
     record.put(0, 0x2 | 0x2000000);
     ASSERT_TRUE(config.SetResult(record.data));
     EXPECT_TRUE(config.IsDrawnHand());
@@ -204,7 +204,7 @@ TEST_F(TableConfig, FlagsOfTheResult)
 
 TEST_F(TableConfig, OwnTilesWithoutEndMarkCountThirtyTwo)
 {
-    Bytes record = new_round_record();
+    RecordBytes record = new_round_record();
     for (int i = 0; i < 32; ++i) {
         record.put(212 + 4 * i, i);
     }
@@ -216,7 +216,7 @@ TEST_F(TableConfig, OwnTilesWithoutEndMarkCountThirtyTwo)
 TEST_F(TableConfig, RecordLineNamesTheWinners)
 {
     host.names = { { 0, "东家" }, { 1, "a<c=255>b" }, { 2, "西" }, { 3, "北家" } };
-    Bytes record = result_record(0, 0);
+    RecordBytes record = result_record(0, 0);
     ASSERT_TRUE(config.SetTableInfo(new_round_record().data));
     ASSERT_TRUE(config.SetResult(record.data));
     EXPECT_EQ(config.GetRecordLine(), "【第7局】胡：<c=255> <>\r\n") << "no winner: an empty name list";
@@ -234,7 +234,7 @@ TEST_F(TableConfig, RoundBannerAndWords)
     host.names = { { 1, "庄家名" } };
     ASSERT_TRUE(config.SetTableInfo(new_round_record().data));
     EXPECT_EQ(config.GetRoundBanner(), "【第7局】庄：<c=255>庄家名 <>\r\n         番：<c=255>500<> 两\r\n");
-    Bytes score_game = new_round_record();
+    RecordBytes score_game = new_round_record();
     score_game.put(84, 0);
     ASSERT_TRUE(config.SetTableInfo(score_game.data));
     EXPECT_EQ(config.GetRoundBanner(), "【第7局】庄：<c=255>庄家名 <>\r\n         番：<c=255>20<> 分\r\n");

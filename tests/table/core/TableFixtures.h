@@ -20,6 +20,16 @@ namespace tabletest {
 using table::TileId;
 using table::TileList;
 
+// Tile ids: suit s (0-2), value v (1-9), copy c (0-3); honours: value 1-7.
+constexpr TileId T(int suit, int value, int copy = 0)
+{
+    return suit * 36 + copy * 9 + value - 1;
+}
+constexpr TileId H(int value, int copy = 0)
+{
+    return 108 + copy * 7 + value - 1;
+}
+
 // Keeps every engine log line while it lives (and puts the previous sink back), so tests see
 // the refusals and write no log file.
 class RecordingLog final : public engine::LogSink
