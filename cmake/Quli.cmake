@@ -44,9 +44,9 @@ if(NOT QULI_FUZZ)
   find_package(OpenSSL REQUIRED)
 endif()
 
-# Precompiled headers. The windowing libraries and the tests include much the same Qt and GoogleTest
-# headers in every file, and parsing those is most of their compile time: each such target parses
-# them once. QULI_PCH=OFF builds without them (which shows a file that does not include what it
+# Precompiled headers. The windowing libraries (and the tests, when their files are compiled one by
+# one) include much the same Qt and GoogleTest headers in every file, and parsing those is most of
+# their compile time: each such target parses them once. QULI_PCH=OFF builds without them (which shows a file that does not include what it
 # uses). ccache caches these compiles only with CCACHE_SLOPPINESS=pch_defines,time_macros
 # (scripts/test sets it).
 option(QULI_PCH "Precompile the common Qt, GoogleTest and standard headers" ON)
