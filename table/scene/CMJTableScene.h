@@ -129,6 +129,11 @@ public:
     static constexpr int kTileDisplayLayer = 2;
     static constexpr int kButtonDisplayLayer = 4;
     static constexpr int kDragLayer = 2900;
+    // Claim-button picture widths in sheet cells: 杠 one and 吃 two while offered, either five while
+    // the player chooses among several kongs or chows.
+    static constexpr int kKongCells = 1;
+    static constexpr int kChowCells = 2;
+    static constexpr int kChoiceCells = 5;
     static constexpr engine::ColourRef kNoColour = 0xFF00FF;
 
     CMJTableScene(ITableHost& host, ISceneHost& services);
@@ -335,6 +340,8 @@ public:
     engine::ControlRecord* StartButton() const { return m_start_button; }
     engine::ControlRecord* LookButton() const { return m_look_button; }
     engine::ControlRecord* ClaimButton(int button) const;
+    int ClaimButtonCells(ClaimKind kind);
+    void SetClaimButtonCells(ClaimKind kind, int cells);
     engine::ControlRecord* ToolButtonControl(int index) const;
     std::int32_t MovingTile() const { return m_moving_tile; }
     std::int32_t ClockFace() const { return m_clock_face; }

@@ -292,6 +292,11 @@ void CMJTableScene::EnableClaimButton(int button, int on)
     ClaimChoice(static_cast<ClaimKind>(button)).offered = on ? 1 : 0;
     engine::ControlRecord* control = m_claim_buttons[static_cast<std::size_t>(button)];
     SetClaimButtonEnabled(control, on);
+    // Either way the button leaves a choice mode: its picture is the offered width again.
+    if (button == static_cast<int>(ClaimKind::Kong))
+        SetClaimButtonCells(ClaimKind::Kong, kKongCells);
+    else if (button == static_cast<int>(ClaimKind::Chow))
+        SetClaimButtonCells(ClaimKind::Chow, kChowCells);
     static constexpr std::array<std::string_view, 6> kNames { "", "pong", "kong", "chow", "hu", "pass" };
     if (on && control)
         DumpPlace(kNames[static_cast<std::size_t>(button)], GetEntity(control->GetEntityId()));
@@ -302,6 +307,24 @@ engine::ControlRecord* CMJTableScene::ClaimButton(int button) const
     return button > 0 && button < static_cast<int>(m_claim_buttons.size())
                ? m_claim_buttons[static_cast<std::size_t>(button)]
                : nullptr;
+}
+
+int CMJTableScene::ClaimButtonCells(ClaimKind kind)
+{
+    const engine::ControlRecord* button = ClaimButton(static_cast<int>(kind));
+    const engine::Entity* sprite = button ? GetEntity(button->GetEntityId()) : nullptr;
+    const int cell = GetTileMetrics().claim_cell;
+    return sprite && cell > 0 ? sprite->GetWidth() / cell : 0;
+}
+
+void CMJTableScene::SetClaimButtonCells(ClaimKind kind, int cells)
+{
+    const engine::ControlRecord* button = ClaimButton(static_cast<int>(kind));
+    engine::Entity* sprite = button ? GetEntity(button->GetEntityId()) : nullptr;
+    if (!sprite)
+        return;
+    sprite->SetSize(cells * GetTileMetrics().claim_cell, sprite->GetHeight());
+    sprite->Update();
 }
 
 engine::ControlRecord* CMJTableScene::ToolButtonControl(int index) const

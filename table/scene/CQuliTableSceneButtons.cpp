@@ -37,9 +37,6 @@ namespace table {
 namespace {
 
 constexpr std::uint32_t kFlagsStart = 5;
-constexpr int kClaimCell = 40;
-constexpr int kChowCells = 2;
-constexpr int kChoiceCells = 5;
 constexpr std::uintptr_t kLookTimerMs = 15000;
 constexpr int kLookColour = 2906200;
 constexpr int kSystemColour = 255;
@@ -59,24 +56,6 @@ constexpr unsigned kMouseClickSlot = engine::mouse_event::kClick;
 constexpr unsigned kMouseRightSlot = engine::mouse_event::kRightPress;
 
 } // namespace
-
-// ---- The claim buttons' picture widths ----
-
-static int cells_of(const engine::Entity* sprite)
-{
-    return sprite ? sprite->GetWidth() / kClaimCell : 0;
-}
-
-static void set_cells(CQuliTableScene& scene, engine::ControlRecord* button, int cells)
-{
-    if (!button)
-        return;
-    engine::Entity* sprite = scene.GetEntity(button->GetEntityId());
-    if (!sprite)
-        return;
-    sprite->SetSize(cells * kClaimCell, sprite->GetHeight());
-    sprite->Update();
-}
 
 // ---- Start ----
 
@@ -134,22 +113,20 @@ void CQuliTableScene::OnKongButton()
 {
     if (Host().IsLookOn())
         return;
-    engine::ControlRecord* button = ClaimButton(static_cast<int>(ClaimKind::Kong));
     if (PW_GetPointTo() == kOwnDirection && HasDrawnTile(kOwnSeat)) {
-        const engine::Entity* sprite = button ? GetEntity(button->GetEntityId()) : nullptr;
-        if (cells_of(sprite) <= 1) {
+        if (ClaimButtonCells(ClaimKind::Kong) <= kKongCells) {
             PlayClaimVoice(kOwnSeat, claim_voice::kKongOwnHand);
             MarkKongCandidatesForTurn();
             ShowHandTiles(kOwnSeat);
             SetWaitKind(wait_kind::kKong);
-            set_cells(*this, button, kChoiceCells);
+            SetClaimButtonCells(ClaimKind::Kong, kChoiceCells);
         } else {
             if (!(m_pending_claim && GetWaitKind() == wait_kind::kKong)) {
                 ClearHandMarks();
                 ShowHandTiles(kOwnSeat);
                 SetWaitKind(wait_kind::kNone);
             }
-            set_cells(*this, button, 1);
+            SetClaimButtonCells(ClaimKind::Kong, kKongCells);
         }
         return;
     }
@@ -165,18 +142,16 @@ void CQuliTableScene::OnChowButton()
 {
     if (Host().IsLookOn() || PW_GetPointTo() != kOwnDirection)
         return;
-    engine::ControlRecord* button = ClaimButton(static_cast<int>(ClaimKind::Chow));
-    const engine::Entity* sprite = button ? GetEntity(button->GetEntityId()) : nullptr;
-    if (cells_of(sprite) <= kChowCells) {
+    if (ClaimButtonCells(ClaimKind::Chow) <= kChowCells) {
         BeginChowChoice(ClaimKind::Kong);
-        set_cells(*this, button, kChoiceCells);
+        SetClaimButtonCells(ClaimKind::Chow, kChoiceCells);
         return;
     }
     EnableClaimButton(static_cast<int>(ClaimKind::Pass), 1);
     ClearHandMarks();
     ShowHandTiles(kOwnSeat);
     SetWaitKind(wait_kind::kNone);
-    set_cells(*this, button, kChowCells);
+    SetClaimButtonCells(ClaimKind::Chow, kChowCells);
 }
 
 void CQuliTableScene::OnHuButton()

@@ -1102,6 +1102,38 @@ TEST_F(GameSceneTest, AutoPlayWithKongLitAndNoKongTileStillDiscards)
               1);
 }
 
+// 杠 and 吃 are five cells wide while the player chooses a kong or a chow. The next turn turns
+// every claim button off, and that gives each its offered width back (杠 one cell, 吃 two). So a
+// kong chosen in one hand leaves no wide picture over the bar for the rest of the game.
+TEST_F(GameSceneTest, TheNextTurnEndsTheKongAndChowChoiceWidths)
+{
+    Start();
+    const int cell = scene->GetTileMetrics().claim_cell;
+    auto width = [&](ClaimKind kind) {
+        return Entity(scene->ClaimButton(static_cast<int>(kind))->GetEntityId())->GetWidth();
+    };
+    scene->SetHand({ 0, 9, 18, 70, 80 }, 27);
+    scene->SetPointTo(6);
+    scene->OnKongButton();
+    ASSERT_EQ(width(ClaimKind::Kong), 5 * cell);
+    scene->BeginTurn();
+    EXPECT_EQ(width(ClaimKind::Kong), cell);
+
+    scene->SetPointTo(6);
+    scene->OnKongButton();
+    scene->OnChowButton(); // turns 杠 off, which ends its choice too
+    EXPECT_EQ(width(ClaimKind::Kong), cell);
+    ASSERT_EQ(width(ClaimKind::Chow), 5 * cell);
+    scene->BeginTurn();
+    EXPECT_EQ(width(ClaimKind::Chow), 2 * cell);
+
+    // Pressed on the own turn again, 杠 opens a choice rather than closing a stale one.
+    scene->SetPointTo(6);
+    scene->OnKongButton();
+    EXPECT_EQ(width(ClaimKind::Kong), 5 * cell);
+    EXPECT_EQ(scene->GetWaitKind(), table::wait_kind::kKong);
+}
+
 // ---- The result ----
 
 class ResultStepsTest : public GameSceneTest
