@@ -340,6 +340,7 @@ public:
     engine::ControlRecord* StartButton() const { return m_start_button; }
     engine::ControlRecord* LookButton() const { return m_look_button; }
     engine::ControlRecord* ClaimButton(int button) const;
+    // A claim button's picture width in sheet cells (0 without the button).
     int ClaimButtonCells(ClaimKind kind);
     void SetClaimButtonCells(ClaimKind kind, int cells);
     engine::ControlRecord* ToolButtonControl(int index) const;
@@ -361,6 +362,7 @@ public:
     int StepBannerColour(int red, int green, int blue);
 
 protected:
+    engine::Entity* ClaimButtonSprite(ClaimKind kind);
     // What arrived that no frame has shown yet (empty when nothing), and when it arrived.
     std::string m_frame_note;
     std::chrono::steady_clock::time_point m_frame_note_since {};

@@ -309,18 +309,21 @@ engine::ControlRecord* CMJTableScene::ClaimButton(int button) const
                : nullptr;
 }
 
-int CMJTableScene::ClaimButtonCells(ClaimKind kind)
+engine::Entity* CMJTableScene::ClaimButtonSprite(ClaimKind kind)
 {
     const engine::ControlRecord* button = ClaimButton(static_cast<int>(kind));
-    const engine::Entity* sprite = button ? GetEntity(button->GetEntityId()) : nullptr;
-    const int cell = GetTileMetrics().claim_cell;
-    return sprite && cell > 0 ? sprite->GetWidth() / cell : 0;
+    return button ? GetEntity(button->GetEntityId()) : nullptr;
+}
+
+int CMJTableScene::ClaimButtonCells(ClaimKind kind)
+{
+    const engine::Entity* sprite = ClaimButtonSprite(kind);
+    return sprite ? sprite->GetWidth() / GetTileMetrics().claim_cell : 0;
 }
 
 void CMJTableScene::SetClaimButtonCells(ClaimKind kind, int cells)
 {
-    const engine::ControlRecord* button = ClaimButton(static_cast<int>(kind));
-    engine::Entity* sprite = button ? GetEntity(button->GetEntityId()) : nullptr;
+    engine::Entity* sprite = ClaimButtonSprite(kind);
     if (!sprite)
         return;
     sprite->SetSize(cells * GetTileMetrics().claim_cell, sprite->GetHeight());
