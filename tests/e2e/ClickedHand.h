@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -79,21 +80,22 @@ inline const std::map<int, std::string> kHands {
 // Chair 3's E, then one honour each for chairs 3, 2, 1, then chair 0's winning s9.
 inline const char* const kDraws = "E S W N s9";
 
-struct FixedDeal
+// A wall that deals each chair the tiles named for it and then gives the draws in play order from
+// the first draw card, with further tiles placed at cards of their own (the tail's replacements):
+// the named tiles take the first free id of their kind, every other id fills the cards left.
+struct PlacedWall
 {
     std::array<int, kTiles> wall {};
-    int first_discard { -1 }; // chair 0's opening discard
-    int pong_tile { -1 };     // chair 3's first discard
-    int discard_tile { -1 };  // the tile chair 0 throws after its pong
-    int win_tile { -1 };      // chair 0's self-drawn winning tile
+    std::map<int, std::vector<int>> hands; // by chair, in the order named
+    std::vector<int> draws;
+    std::vector<int> placed; // the tiles at the further cards, in the order given
 };
 
-// The wall: the named tiles at their cards (the first free id of each kind), every other id after
-// them in the cards left.
-inline FixedDeal build_deal()
+inline PlacedWall place_wall(const std::map<int, std::string>& hands, const std::string& draws,
+                             const std::vector<std::pair<int, std::string>>& at_cards = {})
 {
-    FixedDeal deal;
-    deal.wall.fill(-1);
+    PlacedWall out;
+    out.wall.fill(-1);
     std::set<int> used;
     auto take = [&](const std::string& name) {
         for (int id = 0; id < kTiles; ++id)
@@ -112,35 +114,57 @@ inline FixedDeal build_deal()
             ids.push_back(take(name));
         EXPECT_EQ(ids.size(), cards.size()) << names;
         for (std::size_t i = 0; i < std::min(ids.size(), cards.size()); ++i)
-            deal.wall[static_cast<std::size_t>(cards[i])] = ids[i];
+            out.wall[static_cast<std::size_t>(cards[i])] = ids[i];
         return ids;
     };
-    const std::vector<int> own = place(dealt_cards(0), kHands.at(0));
-    deal.first_discard = own.back();
-    deal.discard_tile = own[own.size() - 2];
-    for (int chair : { 3, 2, 1 })
-        place(dealt_cards(chair), kHands.at(chair));
-    std::vector<int> draw_cards(5);
+    for (const auto& [chair, names] : hands)
+        out.hands[chair] = place(dealt_cards(chair), names);
+    std::istringstream draw_words(draws);
+    std::vector<int> draw_cards(static_cast<std::size_t>(
+        std::distance(std::istream_iterator<std::string>(draw_words), std::istream_iterator<std::string>())));
     std::iota(draw_cards.begin(), draw_cards.end(), kFirstDrawCard);
-    const std::vector<int> draws = place(draw_cards, kDraws);
-    deal.pong_tile = draws.front();
-    deal.win_tile = draws.back();
+    out.draws = place(draw_cards, draws);
+    for (const auto& [card, name] : at_cards)
+        out.placed.push_back(place({ card }, name).front());
     int next = 0;
-    for (int& card : deal.wall) {
+    for (int& card : out.wall) {
         while (card < 0 && used.count(next))
             ++next;
         if (card < 0)
             used.insert(card = next);
     }
+    return out;
+}
+
+struct FixedDeal
+{
+    std::array<int, kTiles> wall {};
+    int first_discard { -1 }; // chair 0's opening discard
+    int pong_tile { -1 };     // chair 3's first discard
+    int discard_tile { -1 };  // the tile chair 0 throws after its pong
+    int win_tile { -1 };      // chair 0's self-drawn winning tile
+};
+
+// The pong-and-win hand's wall.
+inline FixedDeal build_deal()
+{
+    const PlacedWall placed = place_wall(kHands, kDraws);
+    const std::vector<int>& own = placed.hands.at(0);
+    FixedDeal deal;
+    deal.wall = placed.wall;
+    deal.first_discard = own.back();
+    deal.discard_tile = own[own.size() - 2];
+    deal.pong_tile = placed.draws.front();
+    deal.win_tile = placed.draws.back();
     return deal;
 }
 
-inline void write_deal_file(const std::filesystem::path& file, const FixedDeal& deal)
+inline void write_deal_file(const std::filesystem::path& file, const std::array<int, kTiles>& wall)
 {
     std::ofstream out(file);
     out << "[Card]\r\nTotal=";
-    for (std::size_t i = 0; i < deal.wall.size(); ++i)
-        out << (i ? "|" : "") << deal.wall[i];
+    for (std::size_t i = 0; i < wall.size(); ++i)
+        out << (i ? "|" : "") << wall[i];
     out << "\r\n";
     for (std::size_t i = 0; i < kDice.size(); ++i)
         out << "Dice" << i + 1 << "=" << kDice[i] << "\r\n";
@@ -161,13 +185,19 @@ protected:
     {
         deal = clicked_hand::build_deal();
         ASSERT_FALSE(::testing::Test::HasFailure());
+        start_dealt_hands(deal.wall, 1, dump);
+    }
+
+    // `hands` hands of this wall (the server deals it every hand), played as above.
+    void start_dealt_hands(const std::array<int, clicked_hand::kTiles>& wall, int hands, SceneDump& dump)
+    {
         const auto deal_file = m_folders.root() / "deal.ini";
-        clicked_hand::write_deal_file(deal_file, deal);
+        clicked_hand::write_deal_file(deal_file, wall);
         std::ofstream(m_folders.root() / "program" / "Quli.ini") << "[AI]\r\nbn_Robot=0\r\n";
         ::setenv("QULI_TEST_HAND_DUMP", dump.file().c_str(), 1);
-        start_server_with({ "--seed", "7", "--bots", "3", "--hands", "1", "--deal", deal_file.string(),
-                            "--bot-delay", "100", "--deal-wait", "6000", "--discard-seconds", "30",
-                            "--claim-seconds", "20" });
+        start_server_with({ "--seed", "7", "--bots", "3", "--hands", std::to_string(hands), "--deal",
+                            deal_file.string(), "--bot-delay", "100", "--deal-wait", "6000",
+                            "--discard-seconds", "30", "--claim-seconds", "20" });
         start_client();
         ::unsetenv("QULI_TEST_HAND_DUMP");
     }
