@@ -221,7 +221,8 @@ struct SplitterFixture
         }
         splitter.resize(120, 90);
         splitter.show();
-        client_test::wait_until([&] { return splitter.handle(1)->width() > 0; }, 500);
+        EXPECT_TRUE(
+            client_test::wait_until([&] { return splitter.handle(1)->width() > 0; }, client_test::kSettleMs));
     }
     QRect handle_rect() const { return splitter.handle(1)->geometry(); }
 

@@ -10,6 +10,11 @@
 
 namespace client_test {
 
+// How long to wait for what only the window system and the event loop have to deliver (a layout,
+// a posted message, a close): long enough for a loaded machine running many tests at once, and
+// free when the condition holds, since the wait ends as soon as it does.
+constexpr int kSettleMs = 10000;
+
 template <typename Condition> bool wait_until(Condition condition, int timeout_ms = 3000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -251,7 +251,7 @@ TEST_F(ReconnectTest, ThreeFailuresTellThePlayerDisconnectAndCloseTheFrame)
     EXPECT_EQ(m_app.boxes[0].type, 0x41);
     EXPECT_TRUE(m_scene.calls.empty());
     // The close arrives as a posted message.
-    EXPECT_TRUE(client_test::wait_until([&] { return closed; }, 2000));
+    EXPECT_TRUE(client_test::wait_until([&] { return closed; }, client_test::kSettleMs));
 }
 
 // A connection whose game-data request fails by asking the application to resynchronise again,

@@ -110,7 +110,8 @@ protected:
         m_app.SetMainFrame(frame.get());
         frame->setGeometry(QRect(QPoint(0, 0), m_app.screen));
         frame->show();
-        client_test::wait_until([&] { return frame->InnerSplitter()->sizes().value(3) > 1; }, 1000);
+        EXPECT_TRUE(client_test::wait_until([&] { return frame->InnerSplitter()->sizes().value(3) > 1; },
+                                            client_test::kSettleMs));
         return frame;
     }
     void save(QWidget& window, const std::string& name)
@@ -187,7 +188,8 @@ TEST_F(FrameTest, TheChatRowKeepsWhatTheWindowGainsAndTheOtherRowsTheirSizes)
 {
     auto frame = show_frame();
     frame->resize(1024, 868);
-    client_test::wait_until([&] { return frame->InnerSplitter()->sizes().value(3) > 357; }, 1000);
+    EXPECT_TRUE(client_test::wait_until([&] { return frame->InnerSplitter()->sizes().value(3) > 357; },
+                                        client_test::kSettleMs));
     EXPECT_EQ(frame->InnerSplitter()->sizes(), QList<int>({ 36, 168, 200, 868 - 4 - 15 - 404 }));
     EXPECT_EQ(frame->OuterSplitter()->sizes().value(0), 796);
 }
@@ -276,7 +278,7 @@ TEST_F(FrameTest, GameEnteredReachesChatPlayersTableInOrderThenTheAdvertWithItsA
     frame.send_to_self(client::kPaneGameEntered);
     // The first three are sent, the advert's address is posted.
     EXPECT_EQ(log.entries, std::vector<std::string>({ "chat", "players", "table" }));
-    ASSERT_TRUE(client_test::wait_until([&] { return log.entries.size() == 4; }, 1000));
+    ASSERT_TRUE(client_test::wait_until([&] { return log.entries.size() == 4; }, client_test::kSettleMs));
     EXPECT_EQ(log.entries[3], "advert " + m_app.GetAdvertURL());
     EXPECT_FALSE(m_app.GetAdvertURL().empty());
 }
@@ -292,7 +294,7 @@ TEST_F(FrameTest, AChatPaneThatCannotBeMadeLeavesAStandInAndNoChatPane)
     EXPECT_EQ(m_app.NoChatPane(), 1);
     ASSERT_EQ(frame.InnerSplitter()->count(), 4);
     frame.send_to_self(client::kPaneGameEntered);
-    client_test::wait_until([&] { return log.entries.size() == 3; }, 1000);
+    EXPECT_TRUE(client_test::wait_until([&] { return log.entries.size() == 3; }, client_test::kSettleMs));
     EXPECT_EQ(log.entries,
               std::vector<std::string>({ "players", "table", "advert " + m_app.GetAdvertURL() }));
     EXPECT_FALSE(frame.show_chat_text("line")); // chat texts have nowhere to go

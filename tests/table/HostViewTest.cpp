@@ -100,7 +100,7 @@ protected:
         m_app.SetMainFrame(m_frame.get());
         m_frame->setGeometry(0, 0, 1024, 768);
         m_frame->show();
-        ASSERT_TRUE(client_test::wait_until([&] { return view().width() > 700; }, 1000));
+        ASSERT_TRUE(client_test::wait_until([&] { return view().width() > 700; }, client_test::kSettleMs));
         m_frame->InitialUpdateFrame();
     }
     void TearDown() override

@@ -116,7 +116,8 @@ protected:
         m_app.SetMainFrame(m_frame.get());
         m_frame->setGeometry(QRect(QPoint(0, 0), m_app.screen));
         m_frame->show();
-        client_test::wait_until([&] { return m_frame->InnerSplitter()->sizes().value(3) > 1; }, 1000);
+        ASSERT_TRUE(client_test::wait_until([&] { return m_frame->InnerSplitter()->sizes().value(3) > 1; },
+                                            client_test::kSettleMs));
         // The right-hand column's first update (the table view's would set up the engine).
         for (int row = 0; row < m_frame->InnerSplitter()->count(); ++row)
             if (auto* pane = qobject_cast<client::CGameFormView*>(m_frame->InnerSplitter()->widget(row)))
@@ -130,7 +131,8 @@ protected:
         platform::send(players()->handle(), client::kPaneGameEntered);
         platform::post(advert()->handle(), client::kPaneGameEntered, 0, 0,
                        std::make_unique<client::PaneText>(m_app.GetAdvertURL()));
-        client_test::wait_until([&] { return advert()->ScoreList().columnCount() == 4; }, 1000);
+        ASSERT_TRUE(client_test::wait_until([&] { return advert()->ScoreList().columnCount() == 4; },
+                                            client_test::kSettleMs));
     }
     table::CMJGamePlayerView* players()
     {
@@ -301,11 +303,11 @@ TEST_F(PanesTest, ALookRequestOpensThePopupWhoseAnswerIsSentUnlessRequestsAreRef
     platform::write_profile_string(m_app.GetIniPath(), "GAMESET", "RejectKanPaiAsk", "0");
     m_app.ReadSettings();
     m_app.GetNotify()->Dispatch(table::game_notice::kLookAtHandAsk, ask);
-    ASSERT_TRUE(client_test::wait_until([&] { return !popups().empty(); }, 2000));
+    ASSERT_TRUE(client_test::wait_until([&] { return !popups().empty(); }, client_test::kSettleMs));
     client::CLookRequestDlg* popup = popups().front();
     EXPECT_EQ(popup->m_user_id, kOwnChairLooker);
     popup->OnAgree(); // 同意
-    ASSERT_TRUE(client_test::wait_until([&] { return !m_connect.sent.empty(); }, 2000));
+    ASSERT_TRUE(client_test::wait_until([&] { return !m_connect.sent.empty(); }, client_test::kSettleMs));
     EXPECT_EQ(m_connect.sent.front(), (RecordingConnect::Sent { kOwnChairLooker, 1 }));
     EXPECT_EQ(players()->IsInIdSet(kOwnChairLooker), 1);
     EXPECT_NE(chat_text().find("自己允许看＜我看牌"), std::string::npos);
@@ -385,8 +387,7 @@ TEST_F(PanesTest, TheOperateButtonsStandEvenlyInTheirRowAndAct)
     bool closed = false;
     m_frame->installEventFilter(new CloseWatcher(m_frame.get(), closed));
     pane.Button(1004)->click();
-    client_test::wait_until([&] { return closed; }, 2000);
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(client_test::wait_until([&] { return closed; }, client_test::kSettleMs));
     m_app.GetSkinManager()->UnloadSkin();
 }
 
