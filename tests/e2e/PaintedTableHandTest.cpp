@@ -48,7 +48,8 @@ TEST_F(PaintedTableHand, DealtDiscardedByClicksAPongByItsButtonAndTheResult)
     ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));
     ASSERT_NO_FATAL_FAILURE(expect_line("ready 0", "ready 0"));
     ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
-    std::this_thread::sleep_for(2500ms); // dice and deal
+    // Dice and deal: photographed once the dealt hand can be played.
+    EXPECT_TRUE(dump.wait_for("own-tiles 1 ")) << "the dealt hand never became playable";
     const auto dealt = m_folders.screens() / "dealt.png";
     EXPECT_TRUE(TableWindow::screenshot(dealt));
     keep_screen(dealt, "dealt");
