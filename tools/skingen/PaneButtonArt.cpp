@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <cmath>
 #include <string_view>
@@ -138,20 +139,22 @@ QPainterPath gear()
     return wheel;
 }
 
+// A line through the points, added to the path as a subpath of its own.
+void add_polyline(QPainterPath& path, std::initializer_list<QPointF> points)
+{
+    path.moveTo(*points.begin());
+    for (const QPointF& point : points)
+        path.lineTo(point);
+}
+
 QPainterPath door_and_arrow()
 {
     QPainterPath strokes;
-    strokes.moveTo(0.52, 0.3);
-    strokes.lineTo(0.52, 0.08);
-    strokes.lineTo(0.08, 0.08);
-    strokes.lineTo(0.08, 0.92);
-    strokes.lineTo(0.52, 0.92);
-    strokes.lineTo(0.52, 0.7);
-    strokes.moveTo(0.3, 0.5);
-    strokes.lineTo(0.9, 0.5);
-    strokes.moveTo(0.7, 0.3);
-    strokes.lineTo(0.92, 0.5);
-    strokes.lineTo(0.7, 0.7);
+    add_polyline(
+        strokes,
+        { { 0.52, 0.3 }, { 0.52, 0.08 }, { 0.08, 0.08 }, { 0.08, 0.92 }, { 0.52, 0.92 }, { 0.52, 0.7 } });
+    add_polyline(strokes, { { 0.3, 0.5 }, { 0.9, 0.5 } });
+    add_polyline(strokes, { { 0.7, 0.3 }, { 0.92, 0.5 }, { 0.7, 0.7 } });
     return widened(strokes, 0.15);
 }
 
@@ -163,11 +166,7 @@ QPainterPath framed_picture()
     inside.addRect(QRectF(0.14, 0.24, 0.72, 0.52));
     picture = picture.subtracted(inside);
     QPainterPath hills;
-    hills.moveTo(0.14, 0.76);
-    hills.lineTo(0.38, 0.44);
-    hills.lineTo(0.54, 0.62);
-    hills.lineTo(0.66, 0.5);
-    hills.lineTo(0.86, 0.76);
+    add_polyline(hills, { { 0.14, 0.76 }, { 0.38, 0.44 }, { 0.54, 0.62 }, { 0.66, 0.5 }, { 0.86, 0.76 } });
     hills.closeSubpath();
     hills.addEllipse(QPointF(0.7, 0.36), 0.07, 0.07);
     return picture.united(hills);
