@@ -83,6 +83,15 @@ inline QWidget* open_popup()
     return popup && popup->isVisible() ? popup : nullptr;
 }
 
+// A step for ActWhenShown: closes the open popup; whether there was one.
+inline bool close_open_popup()
+{
+    QWidget* popup = open_popup();
+    if (popup)
+        popup->close();
+    return popup != nullptr;
+}
+
 // The active modal window if it is a visible `Window`, or null.
 template <typename Window> Window* open_modal()
 {

@@ -363,14 +363,7 @@ TEST_F(IconMenu, TrackingReturnsTheChosenCommandOrGivesItToTheOwner)
     EXPECT_EQ(commands, std::vector<std::uint32_t> { 1902 });
     EXPECT_TRUE(choice->acted());
 
-    const client_test::ActWhenShown close(
-        [] {
-            QWidget* popup = client_test::open_popup();
-            if (popup)
-                popup->close();
-            return popup != nullptr;
-        },
-        "the menu");
+    const client_test::ActWhenShown close(client_test::close_open_popup, "the menu");
     EXPECT_EQ(items->TrackPopupMenu(tpm::kReturnCmd, 100, 100, nullptr), 0);
     EXPECT_TRUE(close.acted());
 }

@@ -273,14 +273,7 @@ TEST_F(SkinManager, TheMenuListsSkinsInOrderWithTheCurrentOneChecked)
         EXPECT_TRUE(choose.acted());
     }
     EXPECT_EQ(m_skins.skin_menu().menu(), nullptr);
-    const client_test::ActWhenShown close(
-        [] {
-            QWidget* popup = client_test::open_popup();
-            if (popup)
-                popup->close();
-            return popup != nullptr;
-        },
-        "the skin menu");
+    const client_test::ActWhenShown close(client_test::close_open_popup, "the skin menu");
     EXPECT_EQ(m_skins.ShowSkinMenu(600, 40, nullptr), 0);
     EXPECT_TRUE(close.acted());
 }

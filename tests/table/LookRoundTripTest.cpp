@@ -80,14 +80,7 @@ protected:
         ASSERT_GE(row, 0);
         list.clearSelection();
         list.topLevelItem(row)->setSelected(true);
-        const client_test::ActWhenShown close_menu(
-            [] {
-                QWidget* popup = client_test::open_popup();
-                if (popup)
-                    popup->close();
-                return popup != nullptr;
-            },
-            "the player menu");
+        const client_test::ActWhenShown close_menu(client_test::close_open_popup, "the player menu");
         players->OnContextMenuRequest(QPoint(-1, -1));
         ASSERT_NE(players->FillPlayerMenu(), nullptr);
         ASSERT_TRUE(players->OnMenuCommand(client::kCmdAllowLook));

@@ -173,14 +173,7 @@ protected:
     // runs its own loop while it is open, so none was when the request returns without it).
     bool request_menu(QPoint point)
     {
-        const client_test::ActWhenShown close(
-            [] {
-                QWidget* popup = client_test::open_popup();
-                if (popup)
-                    popup->close();
-                return popup != nullptr;
-            },
-            "the player menu");
+        const client_test::ActWhenShown close(client_test::close_open_popup, "the player menu");
         m_view->OnContextMenuRequest(point);
         return close.acted();
     }
