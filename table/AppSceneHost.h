@@ -4,7 +4,7 @@
 // yet: its timers are then neither started nor killed). Owned by the application, which it
 // borrows; GUI thread only.
 
-#include "table/scene/SceneHost.h"
+#include "table/base/SceneHost.h"
 
 namespace table {
 

@@ -12,7 +12,7 @@
 #include "table/CMJGameFrameWnd.h"
 #include "table/CMJGameTableView.h"
 #include "table/CMJGameTableView2.h"
-#include "table/TableScene.h"
+#include "table/base/TableScene.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/panes/CMJGameChatView.h"

@@ -1,19 +1,19 @@
 #include "table/CMJGameTableView.h"
 
 #include "client/controls/CFlatButton.h"
+#include "host/qt/gdi/Colour.h"
 #include "platform/IniFile.h"
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
-#include "host/qt/gdi/Colour.h"
 #include "table/CMJGameApp.h"
-#include "table/TableScene.h"
 #include "table/TableSkin.h"
+#include "table/base/CMJTableBase.h"
+#include "table/base/TableScene.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/ChatMarkup.h"
 #include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 #include "table/net/CMJGameConnect.h"
-#include "table/scene/CMJTableBase.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

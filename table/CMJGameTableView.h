@@ -17,8 +17,8 @@
 #include "host/qt/gdi/PaintSurface.h"
 #include "host/qt/gdi/WindowInput.h"
 #include "table/SkinnedPane.h"
+#include "table/base/GdiTableView.h"
 #include "table/core/CMJSeatPainter.h"
-#include "table/scene/GdiTableView.h"
 
 #include <QFont>
 #include <map>

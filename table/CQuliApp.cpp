@@ -3,7 +3,7 @@
 #include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"
 #include "table/CMainFrame.h"
-#include "table/TableScene.h"
+#include "table/base/TableScene.h"
 #include "table/dialogs/CGameSetDlg.h"
 #include "table/dialogs/CPlayerInfoDlg.h"
 #include "table/net/CQuliGameConnect.h"

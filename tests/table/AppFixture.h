@@ -9,7 +9,7 @@
 #include "client/CGameMsgDlg.h"
 #include "platform/qt/GuiQueue.h"
 #include "table/CQuliApp.h"
-#include "table/TableScene.h"
+#include "table/base/TableScene.h"
 #include "table/core/CMJSeatMap.h"
 
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include "scene/SceneFixture.h"
 
 #include "table/CMJGameTableView.h"
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>

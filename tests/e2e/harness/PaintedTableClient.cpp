@@ -3,7 +3,7 @@
 // word), which the frame shows in the painted table view.
 #include "table/CQuliApp.h"
 #include "table/QuliProgram.h"
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 #include "table/scene/CQuliTableScene.h"
 
 namespace {

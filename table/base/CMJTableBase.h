@@ -14,15 +14,15 @@
 // (ITableHost) and the scene services (ISceneHost). GUI thread only.
 
 #include "engine/game/GameBase.h"
-#include "table/TableScene.h"
+#include "table/base/SceneHost.h"
+#include "table/base/TableBitmaps.h"
+#include "table/base/TableScene.h"
+#include "table/base/TimerSteps.h"
 #include "table/core/GameMessageBodies.h"
 #include "table/core/GameMessageNotices.h"
 #include "table/core/MJTableCore.h"
 #include "table/core/MJTableHandlers.h"
 #include "table/core/TableHost.h"
-#include "table/gdi/TableBitmaps.h"
-#include "table/scene/SceneHost.h"
-#include "table/scene/TimerSteps.h"
 
 #include <array>
 #include <cstdint>
@@ -354,7 +354,8 @@ public:
     int LastCursorMode() const { return m_cursor_mode; }
 
     // ---- The table of view kind 1: its pictures, the view it draws into and its drawing
-    // (table/gdi). While no view is attached every repaint does nothing.
+    // (CMJTableBasePaint, Redraw and Geometry). While no view is attached every repaint does
+    // nothing.
     TableBitmaps& Bitmaps() { return m_bitmaps; }
     const TableBitmaps& Bitmaps() const { return m_bitmaps; }
     // The view of kind 1 attaches its back buffer surface and pointer input (null detaches);

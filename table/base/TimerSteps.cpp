@@ -1,6 +1,6 @@
-#include "table/scene/TimerSteps.h"
+#include "table/base/TimerSteps.h"
 
-#include "table/scene/SceneHost.h"
+#include "table/base/SceneHost.h"
 
 #include <utility>
 

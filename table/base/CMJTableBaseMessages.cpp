@@ -5,15 +5,15 @@
 // record against the table's ranges; a chair without a screen seat here is still refused before
 // it indexes.
 
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include "engine/base/EngineLog.h"
 #include "platform/qt/SkinLibrary.h"
+#include "table/base/GdiTableView.h"
 #include "table/core/ChatMarkup.h"
 #include "table/core/ClaimChoicesOfDiscard.h"
 #include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
-#include "table/scene/GdiTableView.h"
 
 #include <algorithm>
 

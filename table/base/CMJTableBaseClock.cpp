@@ -2,12 +2,12 @@
 // turn clock (face, hand cell and two digits), the banker line and the dice, each repainted
 // through the view's back buffer; and the mouse capture of a drag.
 
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include "client/CGameApp.h"
-#include "platform/qt/SkinLibrary.h"
 #include "host/qt/gdi/PaintSurface.h"
 #include "host/qt/gdi/WindowInput.h"
+#include "platform/qt/SkinLibrary.h"
 #include "table/core/TextFormat.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The areas of the table of view kind 1 that differ from the scene's: the hand rows keep fixed
 // margins from the view's edges, and the own tiles are 42 x 60 at every screen size.
 
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include <algorithm>
 

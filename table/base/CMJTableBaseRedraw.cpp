@@ -3,7 +3,7 @@
 // areas may cover it, clipped to the area) and then shown. Nothing happens without a view.
 
 #include "host/qt/gdi/PaintSurface.h"
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include <algorithm>
 

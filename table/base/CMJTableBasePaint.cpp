@@ -3,7 +3,7 @@
 // top. Every picture is drawn with pure blue transparent.
 
 #include "host/qt/gdi/Dc.h"
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // sprites and without a queued claim, the time-out, the dialog claim buttons of the view, the dice
 // and the claim voices, which play the seat's files directly.
 
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include "client/CGameApp.h"
 #include "client/CGameFrameWnd.h"
@@ -12,6 +12,7 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/FilePaths.h"
 #include "platform/qt/SkinLibrary.h"
+#include "table/base/GdiTableView.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/ClaimVoices.h"
 #include "table/core/ClockHandSteps.h"
@@ -19,7 +20,6 @@
 #include "table/net/CMJGameConnect.h"
 #include "table/net/CMJGameNotify.h"
 #include "table/net/MJSceneRequests.h"
-#include "table/scene/GdiTableView.h"
 
 #include <algorithm>
 #include <optional>

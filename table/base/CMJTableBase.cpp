@@ -1,14 +1,14 @@
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include "client/CGameApp.h"
 #include "client/CGameFrameWnd.h"
 #include "engine/base/EngineLog.h"
 #include "platform/qt/SkinLibrary.h"
+#include "table/base/GdiTableView.h"
 #include "table/core/ClaimVoices.h"
 #include "table/net/CMJGameConnect.h"
 #include "table/net/CMJGameNotify.h"
 #include "table/net/MJSceneRequests.h"
-#include "table/scene/GdiTableView.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // thread), the own hand sorted when it is dealt, the kong candidates, the raised tile, the hit
 // tests, and the right-button drag of an own tile to another place in the row.
 
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include "client/CGameApp.h"
 
