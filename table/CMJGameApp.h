@@ -6,7 +6,7 @@
 // program's sounds unless the player silenced them, and resynchronises the table after a game
 // request failed (Reconnect). It answers the table core's questions (ITableHost) from the
 // framework's records and the frame, and carries the mahjong connection's and dispatcher's calls
-// (IMJGameHost) to the scene and the frame's panes.
+// (IMJGameHost) to the scene and the frame's panes. The panes reach it as IMJPaneHost.
 //
 // The game's application class owns the game objects and hands them out through the virtual
 // accessors, which answer null here. The main frame belongs to the application from
@@ -17,6 +17,7 @@
 #include "client/CGameApp.h"
 #include "table/core/TableHost.h"
 #include "table/net/MJGameHost.h"
+#include "table/panes/MJPaneHost.h"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +33,7 @@ class CMJSeatMap;
 class CMJSeatPainter;
 class TableScene;
 
-class CMJGameApp : public client::CGameApp, public ITableHost, public IMJGameHost
+class CMJGameApp : public client::CGameApp, public ITableHost, public IMJGameHost, public IMJPaneHost
 {
 public:
     static constexpr int kReconnectTries = 3;
@@ -63,7 +64,7 @@ public:
     void DestroyMainFrame();
     virtual void ShowPlayerDetails(client::PlayerInfo& /*record*/) {}
     int IsRejectKanPaiAsk() override { return 0; }
-    virtual void DoSettingsDialog() {}
+    void DoSettingsDialog() override {}
     // Each stores the value in the seat painter, the table scene and the table configuration.
     virtual void SetChairCount(int count);
     virtual void SetSeatParam2(int wall_sides);

@@ -12,14 +12,14 @@
 #include "table/CMJGameApp.h"
 #include "table/CMJGameTableView.h"
 #include "table/CMJGameTableView2.h"
-#include "table/SkinnedPane.h"
-#include "table/TableSkin.h"
 #include "table/base/TableScene.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/panes/CMJChatView2.h"
 #include "table/panes/CMJGameChatView.h"
 #include "table/panes/CMJGamePlayerView.h"
 #include "table/panes/CMJOperateView.h"
+#include "table/panes/SkinnedPane.h"
+#include "table/panes/TableSkin.h"
 
 #include <QPushButton>
 #include <span>

@@ -6,7 +6,6 @@
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
 #include "table/CMJGameApp.h"
-#include "table/TableSkin.h"
 #include "table/base/CMJTableBase.h"
 #include "table/base/TableScene.h"
 #include "table/core/CMJSeatPainter.h"
@@ -14,6 +13,7 @@
 #include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 #include "table/net/CMJGameConnect.h"
+#include "table/panes/TableSkin.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -16,9 +16,9 @@
 #include "host/qt/gdi/ImageDc.h"
 #include "host/qt/gdi/PaintSurface.h"
 #include "host/qt/gdi/WindowInput.h"
-#include "table/SkinnedPane.h"
 #include "table/base/GdiTableView.h"
 #include "table/core/CMJSeatPainter.h"
+#include "table/panes/SkinnedPane.h"
 
 #include <QFont>
 #include <map>

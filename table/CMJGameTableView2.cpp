@@ -3,8 +3,8 @@
 #include "client/controls/CFlatButton.h"
 #include "host/media/FaceMap.h"
 #include "table/CMJGameApp.h"
-#include "table/TableSkin.h"
 #include "table/base/TableScene.h"
+#include "table/panes/TableSkin.h"
 
 #include <QFontMetrics>
 #include <algorithm>

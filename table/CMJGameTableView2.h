@@ -9,7 +9,7 @@
 // GUI thread only.
 
 #include "table/CQDGameTableView.h"
-#include "table/SkinnedPane.h"
+#include "table/panes/SkinnedPane.h"
 
 #include <QFont>
 #include <QPixmap>

@@ -1,8 +1,8 @@
 #include "table/CMainFrame.h"
 
 #include "client/panes/CGameFormView.h"
-#include "table/SkinnedPane.h"
 #include "table/panes/CGameAdvertView.h"
+#include "table/panes/SkinnedPane.h"
 
 namespace table {
 

@@ -1,4 +1,4 @@
-#include "table/TableSkin.h"
+#include "table/panes/TableSkin.h"
 
 #include "platform/qt/SkinLibrary.h"
 
