@@ -10,12 +10,12 @@
 // Everything runs on the GUI thread.
 
 #include "client/CSkinManager.h"
-#include "table/AppDialogs.h"
 #include "table/AppSceneHost.h"
 #include "table/CMJGameApp.h"
 #include "table/core/CQuliSeatPainter.h"
 #include "table/core/CQuliTableConfig.h"
 #include "table/core/GameSettings.h"
+#include "table/dialogs/AppDialogs.h"
 
 #include <memory>
 
