@@ -1,10 +1,10 @@
 #include "table/AppSceneHost.h"
 
-#include "table/CMJGameFrameWnd.h"
-#include "table/CMJGameTableView.h"
-#include "table/CMJGameTableView2.h"
 #include "table/CQuliApp.h"
 #include "table/core/HandDump.h"
+#include "table/frame/CMJGameFrameWnd.h"
+#include "table/frame/CMJGameTableView.h"
+#include "table/frame/CMJGameTableView2.h"
 #include "table/net/CMJGameConnect.h"
 
 #include <chrono>

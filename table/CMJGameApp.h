@@ -6,7 +6,8 @@
 // program's sounds unless the player silenced them, and resynchronises the table after a game
 // request failed (Reconnect). It answers the table core's questions (ITableHost) from the
 // framework's records and the frame, and carries the mahjong connection's and dispatcher's calls
-// (IMJGameHost) to the scene and the frame's panes. The panes reach it as IMJPaneHost.
+// (IMJGameHost) to the scene and the frame's panes. The frame and its table views reach it as
+// IMJFrameHost, the panes as IMJPaneHost.
 //
 // The game's application class owns the game objects and hands them out through the virtual
 // accessors, which answer null here. The main frame belongs to the application from
@@ -16,8 +17,8 @@
 
 #include "client/CGameApp.h"
 #include "table/core/TableHost.h"
+#include "table/frame/MJFrameHost.h"
 #include "table/net/MJGameHost.h"
-#include "table/panes/MJPaneHost.h"
 
 #include <array>
 #include <cstdint>
@@ -33,7 +34,7 @@ class CMJSeatMap;
 class CMJSeatPainter;
 class TableScene;
 
-class CMJGameApp : public client::CGameApp, public ITableHost, public IMJGameHost, public IMJPaneHost
+class CMJGameApp : public client::CGameApp, public ITableHost, public IMJGameHost, public IMJFrameHost
 {
 public:
     static constexpr int kReconnectTries = 3;
@@ -50,7 +51,8 @@ public:
     // The framework's sound call: PlayGameSound.
     void PlaySound(int sound_id, std::uint32_t flags) override;
 
-    virtual TableScene* GetTableScene() { return nullptr; }
+    client::CGameApp& GetFrameworkApp() override { return *this; }
+    TableScene* GetTableScene() override { return nullptr; }
     CMJSeatPainter* GetSeatPainter() override { return nullptr; }
     CMJTableConfig* GetTableConfig() override { return nullptr; }
     // Fetches the table's game data again (three tries, 3 s apart) and rebuilds the table from
@@ -62,7 +64,7 @@ public:
     virtual bool CreateMainFrame();
     // Destroys the main frame (its panes and views with it).
     void DestroyMainFrame();
-    virtual void ShowPlayerDetails(client::PlayerInfo& /*record*/) {}
+    void ShowPlayerDetails(client::PlayerInfo& /*record*/) override {}
     int IsRejectKanPaiAsk() override { return 0; }
     void DoSettingsDialog() override {}
     // Each stores the value in the seat painter, the table scene and the table configuration.
@@ -75,8 +77,8 @@ public:
     int GetViewKind() const { return m_view_kind; }
 
     // Set once the chat pane could not be made; the frame then answers no chat pane.
-    void SetNoChatPane(int flag) { m_no_chat_pane = flag; }
-    int NoChatPane() const { return m_no_chat_pane; }
+    void SetNoChatPane(int flag) override { m_no_chat_pane = flag; }
+    int NoChatPane() const override { return m_no_chat_pane; }
 
     // The main frame as the mahjong frame, null while there is none (or it is of another class).
     CMJGameFrameWnd* GetMainFrameWnd() const;

@@ -2,10 +2,10 @@
 
 #include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"
-#include "table/CMainFrame.h"
 #include "table/base/TableScene.h"
 #include "table/dialogs/CGameSetDlg.h"
 #include "table/dialogs/CPlayerInfoDlg.h"
+#include "table/frame/CMainFrame.h"
 #include "table/net/CQuliGameConnect.h"
 #include "table/net/CQuliGameNotify.h"
 #include "table/scene/CQuliTableScene.h"

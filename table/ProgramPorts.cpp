@@ -2,7 +2,7 @@
 
 #include "platform/qt/GbkQt.h"
 #include "table/CMJGameApp.h"
-#include "table/CMJGameFrameWnd.h"
+#include "table/frame/CMJGameFrameWnd.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,9 +1,9 @@
-#include "table/CMJGameTableView2.h"
+#include "table/frame/CMJGameTableView2.h"
 
 #include "client/controls/CFlatButton.h"
 #include "host/media/FaceMap.h"
-#include "table/CMJGameApp.h"
 #include "table/base/TableScene.h"
+#include "table/frame/MJFrameHost.h"
 #include "table/panes/TableSkin.h"
 
 #include <QFontMetrics>
@@ -23,7 +23,7 @@ constexpr int kDigitFontWidth = 24;
 
 } // namespace
 
-CMJGameTableView2::CMJGameTableView2(CMJGameApp& app, QWidget* parent)
+CMJGameTableView2::CMJGameTableView2(IMJFrameHost& app, QWidget* parent)
     : CQDGameTableView(parent, kRunningViewInput), m_app(app)
 {
     SetInitOnAttach(1);

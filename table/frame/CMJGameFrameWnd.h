@@ -30,8 +30,8 @@ class CGameTableView;
 
 namespace table {
 
-class CMJGameApp;
 class CMJTableConfig;
+class IMJFrameHost;
 
 class CMJGameFrameWnd : public client::CGameFrameWnd
 {
@@ -51,7 +51,7 @@ public:
     static constexpr int kBarBitmapStyle = 2;
     static constexpr platform::MessageId kPlayerDetailsMessage = client::kFrameLobbyData;
 
-    explicit CMJGameFrameWnd(CMJGameApp& app, QWidget* parent = nullptr);
+    explicit CMJGameFrameWnd(IMJFrameHost& app, QWidget* parent = nullptr);
     ~CMJGameFrameWnd() override;
 
     // The framework's creation, then the panes, the dialog bar and the topmost band.
@@ -83,7 +83,7 @@ public:
     client::CFlatSplitterWnd* InnerSplitter() const { return m_inner; }
 
 protected:
-    CMJGameApp& mahjong_app() const { return m_mahjong_app; }
+    IMJFrameHost& mahjong_app() const { return m_mahjong_app; }
 
     // The panes, made as children of the splitter given; null when one cannot be made.
     virtual client::CGameTableView* CreateTableView(int view_kind, QWidget* parent);
@@ -103,7 +103,7 @@ private:
     static bool PlacePane(client::CFlatSplitterWnd& splitter, client::CGameFormView* pane);
     QWidget* InnerPane(int row) const;
 
-    CMJGameApp& m_mahjong_app;
+    IMJFrameHost& m_mahjong_app;
     QPointer<QWidget> m_dialog_bar;
     QPointer<client::CFlatSplitterWnd> m_outer;
     QPointer<client::CFlatSplitterWnd> m_inner;

@@ -25,11 +25,15 @@
 
 class QAbstractButton;
 
+namespace client {
+class CGameApp;
+}
+
 namespace table {
 
-class CMJGameApp;
 class CMJSeatPainter;
 class CMJTableBase;
+class IMJFrameHost;
 
 class CMJGameTableView : public client::CGameTableView,
                          public SkinnedPane,
@@ -43,7 +47,7 @@ public:
     static constexpr platform::TimerId kClockTimerId = 10000;
     static constexpr std::uint32_t kDefaultTableColour = 0x4000;
 
-    explicit CMJGameTableView(CMJGameApp& app, QWidget* parent = nullptr);
+    explicit CMJGameTableView(IMJFrameHost& app, QWidget* parent = nullptr);
     ~CMJGameTableView() override;
 
     // The turn clock: timer 10000 every second, replacing a running one.
@@ -103,7 +107,8 @@ private:
     void note_places();
     void rebuild_buffer_if_stale();
 
-    CMJGameApp& m_app;
+    client::CGameApp& m_app;
+    IMJFrameHost& m_host;
     std::map<int, QAbstractButton*> m_controls;
     gdi::BackBuffer m_buffer;
     gdi::WidgetInput m_input { *this };

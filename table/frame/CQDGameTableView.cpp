@@ -1,4 +1,4 @@
-#include "table/CQDGameTableView.h"
+#include "table/frame/CQDGameTableView.h"
 
 #include "client/FrameworkSeams.h"
 #include "engine/game/GameBase.h"

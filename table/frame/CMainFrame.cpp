@@ -1,4 +1,4 @@
-#include "table/CMainFrame.h"
+#include "table/frame/CMainFrame.h"
 
 #include "client/panes/CGameFormView.h"
 #include "table/panes/CGameAdvertView.h"

@@ -1,17 +1,18 @@
-#include "table/CMJGameTableView.h"
+#include "table/frame/CMJGameTableView.h"
 
+#include "client/CGameApp.h"
 #include "client/controls/CFlatButton.h"
 #include "host/qt/gdi/Colour.h"
 #include "platform/IniFile.h"
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
-#include "table/CMJGameApp.h"
 #include "table/base/CMJTableBase.h"
 #include "table/base/TableScene.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/ChatMarkup.h"
 #include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
+#include "table/frame/MJFrameHost.h"
 #include "table/net/CMJGameConnect.h"
 #include "table/panes/TableSkin.h"
 
@@ -104,8 +105,8 @@ private:
 
 } // namespace
 
-CMJGameTableView::CMJGameTableView(CMJGameApp& app, QWidget* parent)
-    : CGameTableView(kTemplateId, parent), m_app(app)
+CMJGameTableView::CMJGameTableView(IMJFrameHost& app, QWidget* parent)
+    : CGameTableView(kTemplateId, parent), m_app(app.GetFrameworkApp()), m_host(app)
 {
     setMouseTracking(true);
     make_buttons();
@@ -154,12 +155,12 @@ void CMJGameTableView::make_buttons()
 
 CMJTableBase* CMJGameTableView::GetTable() const
 {
-    return dynamic_cast<CMJTableBase*>(m_app.GetTableScene());
+    return dynamic_cast<CMJTableBase*>(m_host.GetTableScene());
 }
 
 CMJSeatPainter* CMJGameTableView::GetSeatPainter() const
 {
-    return m_app.GetSeatPainter();
+    return m_host.GetSeatPainter();
 }
 
 QAbstractButton* CMJGameTableView::Control(int id) const
@@ -202,7 +203,7 @@ void CMJGameTableView::on_game_entered()
 {
     CMJSeatPainter* painter = GetSeatPainter();
     CMJTableBase* table = GetTable();
-    CMJTableConfig* config = m_app.GetTableConfig();
+    CMJTableConfig* config = m_host.GetTableConfig();
     if (painter)
         painter->ReadSeatPlayers();
     const bool look_on = m_app.IsLookOn() != 0;
@@ -222,7 +223,7 @@ void CMJGameTableView::ResetAfterHand()
 {
     if (!m_app.GetMainFrame() || GameTimer() != 0)
         return;
-    if (CMJTableConfig* config = m_app.GetTableConfig())
+    if (CMJTableConfig* config = m_host.GetTableConfig())
         config->SetStateWord(0);
     m_stale = true;
     CMJTableBase* table = GetTable();
@@ -242,7 +243,7 @@ void CMJGameTableView::ResetAfterHand()
 void CMJGameTableView::request_look_at_hand()
 {
     CMJTableBase* table = GetTable();
-    CMJTableConfig* config = m_app.GetTableConfig();
+    CMJTableConfig* config = m_host.GetTableConfig();
     if (!m_app.IsLookOn() || !table || table->IsHandKnown(kOwnSeat) || !config || !config->IsHandRunning())
         return;
     m_app.PlaySound(kLookSound, kLookSoundFlags);
@@ -295,7 +296,7 @@ void CMJGameTableView::OnCommand(int id)
 
 void CMJGameTableView::LayoutControls(int width, int height)
 {
-    const CMJTableConfig* config = m_app.GetTableConfig();
+    const CMJTableConfig* config = m_host.GetTableConfig();
     const int thickness = config ? config->GetNameBoxThickness() : 24;
     MoveControl(gdi_control::kLookAtHand, { 0, height - thickness, kLookButtonWidth, height });
     const int sx = width / 2 - kStartButtonWidth / 2;

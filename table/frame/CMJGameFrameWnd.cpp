@@ -1,6 +1,7 @@
-#include "table/CMJGameFrameWnd.h"
+#include "table/frame/CMJGameFrameWnd.h"
 
 #include "client/CFlatSplitterWnd.h"
+#include "client/CGameApp.h"
 #include "client/core/PlayerInfo.h"
 #include "client/panes/CAdvertView.h"
 #include "client/panes/CGameChatView.h"
@@ -9,11 +10,11 @@
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
 #include "platform/Messages.h"
-#include "table/CMJGameApp.h"
-#include "table/CMJGameTableView.h"
-#include "table/CMJGameTableView2.h"
 #include "table/base/TableScene.h"
 #include "table/core/CMJTableConfig.h"
+#include "table/frame/CMJGameTableView.h"
+#include "table/frame/CMJGameTableView2.h"
+#include "table/frame/MJFrameHost.h"
 #include "table/panes/CMJChatView2.h"
 #include "table/panes/CMJGameChatView.h"
 #include "table/panes/CMJGamePlayerView.h"
@@ -46,8 +47,8 @@ client::CGameFormView* as_pane(QWidget* widget)
 
 } // namespace
 
-CMJGameFrameWnd::CMJGameFrameWnd(CMJGameApp& app, QWidget* parent)
-    : client::CGameFrameWnd(app, parent), m_mahjong_app(app)
+CMJGameFrameWnd::CMJGameFrameWnd(IMJFrameHost& app, QWidget* parent)
+    : client::CGameFrameWnd(app.GetFrameworkApp(), parent), m_mahjong_app(app)
 {
 }
 
@@ -140,8 +141,8 @@ bool CMJGameFrameWnd::OnCreateClient()
             splitter->setCollapsible(i, false);
             splitter->setStretchFactor(i, i == splitter->count() - 1 ? 1 : 0);
         }
-    view->setMinimumSize(m_mahjong_app.IsLowResolution() ? kMinTableViewLow : kMinTableView);
-    inner->setMinimumWidth(m_mahjong_app.IsLowResolution() ? kMinPaneColumnLow : kMinPaneColumn);
+    view->setMinimumSize(app().IsLowResolution() ? kMinTableViewLow : kMinTableView);
+    inner->setMinimumWidth(app().IsLowResolution() ? kMinPaneColumnLow : kMinPaneColumn);
     outer->setSizes({ config->GetTableViewWidth(), 1 });
     inner->setSizes({ config->GetOperateHeight(), AdvertRowHeight(), config->GetPlayerListHeight(), 1 });
     setCentralWidget(outer);
@@ -294,7 +295,7 @@ int CMJGameFrameWnd::OnGameEntered()
         platform::send(view->handle(), client::kPaneGameEntered, 0, 0);
     if (client::CGameFormView* advert = GetAdvertView())
         platform::post(advert->handle(), client::kPaneGameEntered, 0, 0,
-                       std::make_unique<client::PaneText>(m_mahjong_app.GetAdvertURL()));
+                       std::make_unique<client::PaneText>(app().GetAdvertURL()));
     return 0;
 }
 

@@ -2,7 +2,7 @@
 // CMainFrame: the main window this game makes. It lays out the panes as the mahjong frame does,
 // with its own advert pane in a row 40 pixels taller, and gives that pane the skin as well.
 
-#include "table/CMJGameFrameWnd.h"
+#include "table/frame/CMJGameFrameWnd.h"
 
 namespace table {
 

@@ -8,7 +8,7 @@
 //
 // GUI thread only.
 
-#include "table/CQDGameTableView.h"
+#include "table/frame/CQDGameTableView.h"
 #include "table/panes/SkinnedPane.h"
 
 #include <QFont>
@@ -20,8 +20,8 @@ class CFlatButton;
 
 namespace table {
 
-class CMJGameApp;
 class CMJSeatPainter;
+class IMJFrameHost;
 class TableScene;
 
 class CMJGameTableView2 : public CQDGameTableView, public SkinnedPane
@@ -32,7 +32,7 @@ public:
     // The lit colour of an enabled flat button, COLORREF of RGB(214, 0, 0).
     static constexpr std::uint32_t kLitColour = 0x0000D6;
 
-    explicit CMJGameTableView2(CMJGameApp& app, QWidget* parent = nullptr);
+    explicit CMJGameTableView2(IMJFrameHost& app, QWidget* parent = nullptr);
     ~CMJGameTableView2() override;
 
     // The turn clock: timer 10000 every second, replacing a running one.
@@ -59,7 +59,7 @@ public:
     const QFont& DigitFont() const { return m_digit_font; }
 
 private:
-    CMJGameApp& m_app;
+    IMJFrameHost& m_app;
     QPixmap m_dealer_mark;
     QFont m_title_font;
     QFont m_digit_font;
