@@ -108,15 +108,15 @@ function(quli_test_code target)
   target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
-# quli_library(<name> [QT] [EXCLUDE <dir>...] [DEPS <target>...])
+# quli_library(<name> [QT] [EXCLUDE <dir or file>...] [DEPS <target>...])
 # A static library quli_<name> from every .cpp in the current folder (recursively, minus EXCLUDE
-# folders). Headers are included as "<folder>/<file>.h" from the source root. QT: a library on Qt's
-# widgets, whose common Qt headers are precompiled.
+# folders and files). Headers are included as "<folder>/<file>.h" from the source root. QT: a
+# library on Qt's widgets, whose common Qt headers are precompiled.
 function(quli_library name)
   cmake_parse_arguments(ARG "QT" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(ex IN LISTS ARG_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}(/|$)")
   endforeach()
   if(srcs)
     add_library(quli_${name} STATIC ${srcs})

@@ -11,7 +11,7 @@
 #include "net/NkbLog.h"
 #include "platform/DailyLog.h"
 #include "platform/qt/GbkQt.h"
-#include "table/ProgramPorts.h"
+#include "table/app/ProgramPorts.h"
 #include "table/frame/CMJGameTableView2.h"
 #include "table/frame/CMainFrame.h"
 

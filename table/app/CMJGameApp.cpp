@@ -1,4 +1,4 @@
-#include "table/CMJGameApp.h"
+#include "table/app/CMJGameApp.h"
 
 #include "client/CGameConnect.h"
 #include "client/CLookRequestDlg.h"

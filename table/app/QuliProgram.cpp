@@ -1,4 +1,4 @@
-#include "table/QuliProgram.h"
+#include "table/app/QuliProgram.h"
 
 #include "client/ResourceSound.h"
 #include "engine/audio/AudioBackend.h"
@@ -6,8 +6,8 @@
 #include "host/media/FreeTypeGlyphSource.h"
 #include "host/media/SdlAudioBackend.h"
 #include "platform/qt/GuiQueue.h"
-#include "table/CQuliApp.h"
-#include "table/ProgramPorts.h"
+#include "table/app/CQuliApp.h"
+#include "table/app/ProgramPorts.h"
 
 #include <QApplication>
 

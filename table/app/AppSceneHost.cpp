@@ -1,6 +1,6 @@
-#include "table/AppSceneHost.h"
+#include "table/app/AppSceneHost.h"
 
-#include "table/CQuliApp.h"
+#include "table/app/CQuliApp.h"
 #include "table/core/HandDump.h"
 #include "table/frame/CMJGameFrameWnd.h"
 #include "table/frame/CMJGameTableView.h"

@@ -1,4 +1,4 @@
-#include "table/CQuliApp.h"
+#include "table/app/CQuliApp.h"
 
 #include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"

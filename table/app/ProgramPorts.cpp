@@ -1,7 +1,7 @@
-#include "table/ProgramPorts.h"
+#include "table/app/ProgramPorts.h"
 
 #include "platform/qt/GbkQt.h"
-#include "table/CMJGameApp.h"
+#include "table/app/CMJGameApp.h"
 #include "table/frame/CMJGameFrameWnd.h"
 
 #include <QCoreApplication>

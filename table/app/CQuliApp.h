@@ -10,8 +10,8 @@
 // Everything runs on the GUI thread.
 
 #include "client/CSkinManager.h"
-#include "table/AppSceneHost.h"
-#include "table/CMJGameApp.h"
+#include "table/app/AppSceneHost.h"
+#include "table/app/CMJGameApp.h"
 #include "table/core/CQuliSeatPainter.h"
 #include "table/core/CQuliTableConfig.h"
 #include "table/core/GameSettings.h"
