@@ -173,6 +173,16 @@ function(quli_tests name)
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT QULI_TEST=1 ${gui_env} TIMEOUT 300)
 endfunction()
 
+# quli_room_check(<name> <check script> <fixture tree> <label> <refusals>): the two tests of a room
+# check (cmake/Check*Rooms.cmake). <name> runs it on the source tree; <name>Refusals runs it on a
+# small tree of wrong includes, where it must fail with the lines that <refusals> matches.
+function(quli_room_check name script fixture label refusals)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${script})
+  add_test(NAME ${name}Refusals COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -P ${script})
+  set_tests_properties(${name} ${name}Refusals PROPERTIES LABELS ${label})
+  set_tests_properties(${name}Refusals PROPERTIES PASS_REGULAR_EXPRESSION "${refusals}")
+endfunction()
+
 # quli_bench(<folder> [DIR <dir>] DEPS <target>...): one Google Benchmark program bench_<folder>.
 function(quli_bench folder)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
