@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -79,7 +80,8 @@ protected:
     void SetUp() override
     {
         dir = fs::path(::testing::TempDir()) /
-              ("quli-res-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quli-res-" + std::to_string(::getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         SetLogSink(&log);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 using namespace scripttest;
 
@@ -181,7 +182,8 @@ TEST(ScriptManager, RunawayScriptsAreCapped)
 
 TEST(ScriptManager, ResourceFeedCompilesOnceAndNeverEndsTheProgram)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quli-script-feed";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quli-script-feed-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "good.script", std::ios::binary) << Block("好", "", "记录(1);");
     std::ofstream(dir / "bad.script", std::ios::binary) << Block("坏", "", std::string(300, 'x') + " = 1;");
