@@ -5,7 +5,8 @@
 # Fails with one line per offending include.
 #
 # The rooms, lowest first, with the rooms each may include (siblings stay apart):
-#   base       logging, clock, file paths, names, small containers, the script value
+#   base       logging, clock, file paths, names, small containers, the script value, the ports of
+#              the program around the engine (message boxes, main window)
 #   pixels     base                    pixel buffers, row kernels, blitters, resampling
 #   pictures   base pixels             picture decoding, the packed picture format, palettes
 #   text       base pixels             glyph sources and cache, rich text, text canvases

@@ -5,9 +5,9 @@
 
 #include "engine/base/EngineClock.h"
 #include "engine/base/EngineLog.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/entities/DisplayList.h"
 #include "engine/game/EngineHost.h"
-#include "engine/game/MainWindowPort.h"
 #include "engine/mouse/MouseControl.h"
 #include "engine/pixels/StretchBox.h"
 #include "engine/resources/ResourceManager.h"

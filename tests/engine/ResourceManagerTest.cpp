@@ -1,5 +1,6 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/base/LogSink.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/base/MessageSink.h"
 #include "engine/base/NameHash.h"
 #include "engine/pictures/PpsWriter.h"
@@ -415,6 +416,26 @@ TEST_F(ResourceManagerTest, TrackedMemoryIsCountedAndFreed)
     res.FreeAllMem();
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(res.GetMemTotal(), 0);
+}
+
+TEST_F(ResourceManagerTest, ExhaustedMemoryShowsTheBoxAndEndsTheMainLoop)
+{
+    struct MainLoop final : MainWindowPort
+    {
+        mutable int quits { 0 };
+        bool is_main_window_visible() const override { return true; }
+        void post_quit() const override { ++quits; }
+    } loop;
+    SetMainWindowPort(&loop);
+    void* kept = res.NewMemRes(16, nullptr);
+    // More than a tracked size can count: memory the program cannot have, without asking for it.
+    EXPECT_EQ(res.NewMemRes(ResourceManager::kMaxMemResBytes + 1, nullptr), nullptr);
+    SetMainWindowPort(nullptr);
+    EXPECT_EQ(loop.quits, 1);
+    EXPECT_EQ(boxes.texts, (std::vector<std::string> { "系统内存不足!请重新启动您的电脑。" }));
+    EXPECT_TRUE(log.Contains("ResourceManager::NewMemRes,内存申请失败"));
+    EXPECT_EQ(res.GetMemTotal(), 16);
+    res.FreeMemRes(kept);
 }
 
 TEST(ResourceManagerInstance, IsOneProcessWideObject)
