@@ -296,9 +296,11 @@ std::int32_t DisplayList::GetItem(int layer, int handle) const
 
 void DisplayList::InvalidateRect(int left, int top, int right, int bottom)
 {
+    // Centred so that the item rectangle (centre − (size + 1) / 2) starts at left and top for
+    // odd sizes too; halving the size down would shift it one pixel up and left.
     EntityTransform t;
-    t.view_x = left + (right - left) / 2;
-    t.view_y = top + (bottom - top) / 2;
+    t.view_x = left + (right - left + 1) / 2;
+    t.view_y = top + (bottom - top + 1) / 2;
     t.width = right - left;
     t.height = bottom - top;
     t.radius = EntityRadius(t.width, t.height);

@@ -228,6 +228,22 @@ TEST(DisplayList, FillShapeCoversTheItemRectangleOrTheRotatedSquare)
         }
 }
 
+TEST(DisplayList, AnInvalidatedRectangleOfOddSizeIsPresentedWhole)
+{
+    ImageTable images;
+    Scene odd(images, 5, 3);
+    odd.Render(); // the first frame presents the whole screen, last column and row included
+    EXPECT_EQ(odd.target.at(4, 2), 0xFF000000u);
+    EXPECT_EQ(odd.target.at(0, 0), 0xFF000000u);
+    PixelSurface fresh(5, 3);
+    odd.target = fresh;
+    odd.list.InvalidateRect(1, 0, 4, 1); // exactly columns 1 to 3 of row 0
+    odd.Render();
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(odd.target.at(x, 0), x >= 1 && x <= 3 ? 0xFF000000u : 0u) << x;
+    EXPECT_EQ(odd.target.at(2, 1), 0u);
+}
+
 TEST(DisplayList, WindowCopyModeStartsFromTheHostsPicture)
 {
     ImageTable images;
