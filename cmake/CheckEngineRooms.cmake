@@ -2,6 +2,9 @@
 # Usage: cmake -DROOT=<tree root> -P CheckEngineRooms.cmake
 # Every source and header under ROOT/engine must lie in a known room, and every
 # `#include "engine/<room>/..."` in it must name its own room or one the table below lets it use.
+# Outside its rooms the engine includes only the platform's Qt-free part: the interpreter
+# (script/), the host, the table and the other libraries lie beside or above it and reach the
+# engine, never the other way (the engine calls up only through seams they implement).
 # Fails with one line per offending include.
 #
 # The rooms, lowest first, with the rooms each may include (siblings stay apart):
@@ -61,6 +64,17 @@ foreach(file IN LISTS files)
       continue()
     endif()
     message("engine/${file}: room ${room} includes engine/${path} of room ${used}, which it may not use")
+    math(EXPR faults "${faults} + 1")
+  endforeach()
+  file(STRINGS ${ROOT}/engine/${file} others REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+  foreach(line IN LISTS others)
+    string(REGEX MATCH "\"([^\"/]+)/([^\"]*)\"" target "${line}")
+    set(folder "${CMAKE_MATCH_1}")
+    set(rest "${CMAKE_MATCH_2}")
+    if(folder STREQUAL "engine" OR (folder STREQUAL "platform" AND NOT rest MATCHES "^qt/"))
+      continue()
+    endif()
+    message("engine/${file}: includes ${folder}/${rest}, outside the engine and the platform's Qt-free part")
     math(EXPR faults "${faults} + 1")
   endforeach()
 endforeach()

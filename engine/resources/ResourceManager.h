@@ -12,6 +12,7 @@
 #include "engine/base/ScriptValue.h"
 #include "engine/pictures/Palette.h"
 #include "engine/pixels/ImageRes.h"
+#include "engine/resources/ScriptTextTarget.h"
 #include "engine/text/RichTextRenderer.h"
 
 #include <cstdint>
@@ -38,15 +39,6 @@ inline constexpr int kOldInterface = 2;
 namespace res_flag {
 inline constexpr std::int32_t kLoadNow = 0x10; // load at registration; loaded
 }
-
-// Where ".script" resources go (the script engine).
-class ScriptTextTarget
-{
-public:
-    virtual ~ScriptTextTarget() = default;
-    // −1 refuses the text.
-    virtual int LoadScripts(const ScriptValue& text) = 0;
-};
 
 struct ResEntry
 {
@@ -84,6 +76,7 @@ public:
     void AddRef() { ++m_references; }
     void Release();
     int References() const { return m_references; }
+    // Where ".script" texts go; nullptr: nowhere (their look-up fails). The engine object sets it.
     void SetTextObject(ScriptTextTarget* target) { m_scripts = target; }
     ScriptTextTarget* GetTextObject() const { return m_scripts; }
     void SetBasePath(std::string_view dir);
