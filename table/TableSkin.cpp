@@ -11,6 +11,11 @@ QPixmap TableSkin::skinppGetBitmapRes(std::string_view name) const
     return m_library.skinppGetBitmapRes(name);
 }
 
+void TableSkin::SkinButton(QAbstractButton* button, std::string_view picture_name) const
+{
+    m_library.skin_button(button, picture_name);
+}
+
 void TableSkin::skinppSetNoDrawText(QWidget* button, int flag) const
 {
     m_library.skinppSetNoDrawText(button, flag);

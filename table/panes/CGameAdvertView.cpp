@@ -30,6 +30,9 @@ constexpr int kChairs = 4;
 constexpr int kRowBase = 48;
 constexpr int kShortPane = 240;
 constexpr std::uint32_t kGridLinesAndFullRow = 0x21;
+// The skin's state pictures of the strip's buttons.
+constexpr const char* kAdvertPicture = "AdvertPage";
+constexpr const char* kScoresPicture = "AdvertScores";
 
 std::string amount_text(std::int64_t silver, std::int64_t points)
 {
@@ -87,6 +90,9 @@ int CGameAdvertView::OnCreate()
     m_show_scores->setGeometry(kButtonWidth, 0, kButtonWidth, kStripHeight);
     connect(m_show_advert, &QPushButton::clicked, this, &CGameAdvertView::OnShowAdvert);
     connect(m_show_scores, &QPushButton::clicked, this, &CGameAdvertView::OnShowScores);
+    const TableSkin skin;
+    skin.SkinButton(m_show_advert, kAdvertPicture);
+    skin.SkinButton(m_show_scores, kScoresPicture);
     m_show_advert->show();
     m_show_scores->show();
     if (CAdvertView::OnCreate() == -1)
