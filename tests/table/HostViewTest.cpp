@@ -11,9 +11,9 @@
 #include "net/NkbLog.h"
 #include "platform/DailyLog.h"
 #include "platform/qt/GbkQt.h"
-#include "table/CMJGameTableView2.h"
-#include "table/CMainFrame.h"
-#include "table/ProgramPorts.h"
+#include "table/app/ProgramPorts.h"
+#include "table/frame/CMJGameTableView2.h"
+#include "table/frame/CMainFrame.h"
 
 #include <QCursor>
 #include <QImage>
