@@ -363,13 +363,27 @@ TEST_F(ChatView, PickerStopsAt256Faces)
 TEST_F(ChatView, QuickPhrasesAndAddressingAPlayer)
 {
     const auto phrases = m_folders.root() / "phrases.txt";
-    std::ofstream(phrases) << "  快点吧  \r\n\r\nhello\n" << std::string(1100, 'p') << "\n";
+    // Lines longer than 1023 bytes go on as further phrases, cut between two characters.
+    std::string long_chinese = "ab";
+    for (int i = 0; i < 600; ++i)
+        long_chinese += "中";
+    std::ofstream(phrases) << "  快点吧  \r\n\r\nhello\n"
+                           << std::string(1100, 'p') << "\n"
+                           << long_chinese << "\r\n"
+                           << std::string(1023, 'q') << "\nlast";
     m_view->LoadQuickPhrases(phrases.string());
     m_view->LoadQuickPhrases((m_folders.root() / "missing.txt").string());
-    ASSERT_EQ(m_view->InputBox()->count(), 4);
-    EXPECT_EQ(m_view->InputBox()->itemText(0), QStringLiteral("快点吧"));
-    EXPECT_EQ(m_view->InputBox()->itemText(1), QString());
-    EXPECT_EQ(m_view->InputBox()->itemText(3).size(), 1023);
+    QComboBox& box = *m_view->InputBox();
+    ASSERT_EQ(box.count(), 9);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("快点吧"));
+    EXPECT_EQ(box.itemText(1), QString());
+    EXPECT_EQ(box.itemText(2), QStringLiteral("hello"));
+    EXPECT_EQ(box.itemText(3), QString(1023, u'p'));
+    EXPECT_EQ(box.itemText(4), QString(77, u'p'));
+    EXPECT_EQ(box.itemText(5), QStringLiteral("ab") + QString(510, u'中')); // 1022 bytes
+    EXPECT_EQ(box.itemText(6), QString(90, u'中'));
+    EXPECT_EQ(box.itemText(7), QString(1023, u'q')); // exactly a phrase: no empty one behind it
+    EXPECT_EQ(box.itemText(8), QStringLiteral("last"));
 
     client::SendPaneText(m_view->handle(), client::kChatInputText, "东家,");
     EXPECT_EQ(input_text(), "东家,");
