@@ -333,6 +333,23 @@ TEST_F(ChatView, PickerShowsTheFacesAboveTheButtonAndSendsTheChosenOne)
     EXPECT_EQ(picker->ButtonAt(seven)->Color(client::CFlatButton::kBackIn), 0u); // black under the pointer
     EXPECT_EQ(picker->ButtonAt(seven)->Color(client::CFlatButton::kBackOut), 0xFFFFFFu);
 
+    // A one-pixel black frame within the picker's size; the faces of the last column and of the
+    // last row stay whole inside it (face 12 × 12 squares at 6..17 of their cells).
+    const QImage shown = picker->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(240, 72));
+    if (const char* dir = std::getenv("QULI_SCREENSHOT_DIR"))
+        shown.scaled(480, 144).save(QString::fromLocal8Bit(dir) + "/face-picker.png");
+    for (const QPoint corner : { QPoint(0, 0), QPoint(239, 0), QPoint(0, 71), QPoint(239, 71), QPoint(120, 0),
+                                 QPoint(120, 71), QPoint(0, 36), QPoint(239, 36) })
+        EXPECT_EQ(shown.pixelColor(corner), QColor(Qt::black)) << corner.x() << "," << corner.y();
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(238, 70), QColor(Qt::white));
+    const QColor last_column(10 * picker->FaceAt(9), 0, 0);
+    EXPECT_EQ(shown.pixelColor(1 + 9 * 24 + 6, 1 + 6), last_column);
+    EXPECT_EQ(shown.pixelColor(1 + 9 * 24 + 17, 1 + 17), last_column);
+    const QColor last_row(10 * picker->FaceAt(22), 0, 0);
+    EXPECT_EQ(shown.pixelColor(1 + 2 * 24 + 17, 1 + 2 * 24 + 17), last_row);
+
     QTest::mouseClick(picker->ButtonAt(seven), Qt::LeftButton, {}, { 12, 12 });
     EXPECT_FALSE(picker->isVisible());
     ASSERT_EQ(m_connect.sent.size(), 1u);
