@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 
@@ -536,7 +537,12 @@ int CIconMenu::TrackPopupMenu(std::uint32_t flags, int x, int y, QWidget* /*owne
         top = y - size.height();
     else if (flags & tpm::kVCenterAlign)
         top = y - size.height() / 2;
+    // The menu's own event loop runs whatever arrives meanwhile; a handler there may destroy this
+    // level (its owner going, the tree loaded again). Then nothing of it is touched any more.
+    const QPointer<QMenu> alive(m_menu.get());
     QAction* chosen = m_menu->exec(QPoint(left, top));
+    if (!alive)
+        return 0;
     std::uint32_t command = 0;
     if (chosen && !chosen->isSeparator() && !chosen->menu())
         command = static_cast<std::uint32_t>(chosen->property(kIconMenuCommandProperty).toULongLong());

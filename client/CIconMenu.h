@@ -84,7 +84,8 @@ public:
 
     // Shows the level as a popup at the screen point, aligned by the tpm flags, until the user
     // chooses or dismisses. With tpm::kReturnCmd the chosen command (0 if none) is returned;
-    // otherwise the command goes to on_command and the result is 1.
+    // otherwise the command goes to on_command and the result is 1. The popup runs a nested event
+    // loop; when the level is destroyed during it, the popup closes and the result is 0.
     int TrackPopupMenu(std::uint32_t flags, int x, int y, QWidget* owner);
     std::function<void(std::uint32_t)> on_command;
 
