@@ -8,6 +8,8 @@
 #include "platform/qt/GbkQt.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
@@ -468,6 +470,36 @@ bool CIconMenu::SetItemText(std::uint32_t item, std::string_view text, std::uint
         return false;
     place.level->m_items[static_cast<std::size_t>(place.position)]->text = wide(text);
     return true;
+}
+
+bool CIconMenu::SetItemTrailingImages(std::uint32_t item, const TrailingImageRow& row, std::uint32_t flags)
+{
+    const Place place = find_item(item, flags);
+    if (!place.level || static_cast<std::size_t>(place.position) >= place.level->m_items.size())
+        return false;
+    place.level->m_items[static_cast<std::size_t>(place.position)]->trailing = row;
+    // The item's width changes: the menu lays its items out again.
+    if (QAction* action = place.level->action_at(place.position)) {
+        QActionEvent changed(QEvent::ActionChanged, action);
+        QCoreApplication::sendEvent(place.level->m_menu.get(), &changed);
+    }
+    return true;
+}
+
+QSize CIconMenu::MeasureItem(const IconMenuItem& record) const
+{
+    return measure_menu_item(record, m_icon_width, m_icon_height);
+}
+
+void CIconMenu::DrawItem(QPainter& painter, MenuPaintRequest request) const
+{
+    request.icon_width = m_icon_width;
+    request.icon_height = m_icon_height;
+    request.is_default =
+        request.record && m_default_command != 0 && request.record->command_id == m_default_command;
+    request.disabled_text = m_disabled_text_colour;
+    // Qt paints on true-colour surfaces only: no target has a palette.
+    draw_menu_item(painter, request, false);
 }
 
 CIconMenu* CIconMenu::GetSubMenu(int position) const
