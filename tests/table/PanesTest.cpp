@@ -391,6 +391,24 @@ TEST_F(PanesTest, TheOperateButtonsStandEvenlyInTheirRowAndAct)
     m_app.GetSkinManager()->UnloadSkin();
 }
 
+// The rules page lies on the game's site: without a site (the default) or with one that is no web
+// address, a press of 1001 says in the chat why no page opens, instead of doing nothing.
+TEST_F(PanesTest, TheRulesButtonSaysWhyNoPageOpens)
+{
+    show_frame();
+    enter_game();
+    table::CMJOperateView& pane = *operate();
+    pane.Button(1001)->click();
+    EXPECT_NE(chat_text().find("无法打开网页“rules/Quli.html”：没有设置游戏网站的地址。"), std::string::npos)
+        << chat_text();
+    platform::write_profile_string(m_app.GetIniPath(), "WEB", "Site", "ftp://quli.example/<b>");
+    pane.Button(1001)->click();
+    EXPECT_NE(chat_text().find(
+                  "无法打开网页“ftp://quli.example/b/rules/Quli.html”：只能打开 http 或 https 的网址。"),
+              std::string::npos)
+        << chat_text();
+}
+
 TEST_F(PanesTest, TheScoreListRowHeights)
 {
     EXPECT_EQ(table::CGameAdvertView::RowHeightFor(200), 39);
