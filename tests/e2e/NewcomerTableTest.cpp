@@ -351,6 +351,28 @@ TEST_F(NewcomerTable, FacesThePlayerDetailsAndTheTablesWebPagesByRealInput)
     EXPECT_TRUE(e2e::TableWindow::press_key(popups.front(), "Escape"));
     EXPECT_TRUE(dump.wait_for("state details-popup 0 ", {}, 10s)) << "Esc left the popup open";
 
+    // 详细信息 in a player's menu (a right click; the keys down to its second item) does the same.
+    const auto other = latest("state row players 90003 ");
+    ASSERT_TRUE(other) << "no row of 90003";
+    const Box other_box = parse_row(*other).box;
+    dump.mark();
+    ASSERT_TRUE(m_window.move_to(std::min(other_box.centre_x(), other_box.left + 120), other_box.centre_y()));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(e2e::run_program({ "xdotool", "click", "3" }));
+    std::this_thread::sleep_for(500ms); // the menu opens
+    ASSERT_TRUE(e2e::run_program({ "xdotool", "key", "--delay", "150", "Down", "Down", "Return" }));
+    EXPECT_NE(m_lobby->wait_for("post 0x9108 ", 10s).find("value=90003"), std::string::npos)
+        << m_lobby->log();
+    const auto from_menu = dump.wait_for("state details-popup 1 ", {}, 10s);
+    ASSERT_TRUE(from_menu) << "详细信息 opened no details popup";
+    EXPECT_NE(from_menu->find("1040=玩家90003"), std::string::npos) << *from_menu;
+    shot("player-details-from-menu", true);
+    const std::vector<std::string> shown = m_window.other_windows(m_client_pid);
+    ASSERT_FALSE(shown.empty());
+    dump.mark();
+    EXPECT_TRUE(e2e::TableWindow::press_key(shown.front(), "Escape"));
+    EXPECT_TRUE(dump.wait_for("state details-popup 0 ", {}, 10s)) << "Esc left the popup open";
+
     // The rules button hands the site's rules page to the desktop's opener.
     ASSERT_NO_FATAL_FAILURE(click_place("rules"));
     const std::string rules = m_site + "rules/Quli.html";
