@@ -9,7 +9,7 @@
 //   over two hands the result panel, the player list and the score list show the silver the
 //            server settled, each player's silver adding up from what the lobby gave.
 // The client's places and what its panes show come from the test hook (SceneHook.h,
-// table/PaneTestHook.h).
+// table/app/PaneTestHook.h).
 #include "GameFixture.h"
 #include "WindowManager.h"
 
