@@ -6,10 +6,10 @@
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
 #include "rules/LogicRecords.h"
-#include "table/CMJGameApp.h"
-#include "table/TableSkin.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/core/TextFormat.h"
+#include "table/panes/MJPaneHost.h"
+#include "table/panes/TableSkin.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -215,8 +215,8 @@ void CGameAdvertView::OnScoreTimer()
 
 void CGameAdvertView::TakeGameDataScores()
 {
-    auto* app = dynamic_cast<CMJGameApp*>(GetGameApp());
-    CMJTableConfig* config = app ? app->GetTableConfig() : nullptr;
+    auto* host = dynamic_cast<IMJPaneHost*>(GetGameApp());
+    CMJTableConfig* config = host ? host->GetTableConfig() : nullptr;
     const rules::SeatInfoRecord* data = config ? config->GetTableInfo() : nullptr;
     if (!data)
         return;

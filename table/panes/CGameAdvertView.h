@@ -9,8 +9,8 @@
 // by user id; a player without a row gets one. GUI thread only.
 
 #include "client/panes/CAdvertView.h"
-#include "table/SkinnedPane.h"
 #include "table/panes/ScorePane.h"
+#include "table/panes/SkinnedPane.h"
 
 #include <QPixmap>
 #include <QTimer>

@@ -6,9 +6,9 @@
 #include "client/SystemColors.h"
 #include "client/WaitCursor.h"
 #include "client/panes/CGameTableView.h"
-#include "table/CMJGameApp.h"
-#include "table/TableSkin.h"
 #include "table/core/CMJTableConfig.h"
+#include "table/panes/MJPaneHost.h"
+#include "table/panes/TableSkin.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -94,9 +94,10 @@ void CMJOperateView::ApplySkin()
 
 bool CMJOperateView::column_form()
 {
-    auto* app = dynamic_cast<CMJGameApp*>(GetGameApp());
-    CMJTableConfig* config = app ? app->GetTableConfig() : nullptr;
-    return app && config && app->IsLowResolution() && config->GetSeatParam3() == kColumnForm;
+    client::CGameApp* app = GetGameApp();
+    auto* host = dynamic_cast<IMJPaneHost*>(app);
+    CMJTableConfig* config = host ? host->GetTableConfig() : nullptr;
+    return config && app->IsLowResolution() && config->GetSeatParam3() == kColumnForm;
 }
 
 void CMJOperateView::LayoutButtons(int width, int height)
@@ -147,8 +148,8 @@ void CMJOperateView::OnCommand(int id)
         OnRules();
         break;
     case kSettingsButton:
-        if (auto* mahjong = dynamic_cast<CMJGameApp*>(app))
-            mahjong->DoSettingsDialog();
+        if (auto* host = dynamic_cast<IMJPaneHost*>(app))
+            host->DoSettingsDialog();
         break;
     case kLeaveButton:
         if (client::IGameFrame* frame = app ? app->GetMainFrame() : nullptr)

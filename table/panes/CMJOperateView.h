@@ -8,7 +8,7 @@
 // a low-resolution screen whose seat map asks for the column form). GUI thread only.
 
 #include "client/panes/CGameFormView.h"
-#include "table/SkinnedPane.h"
+#include "table/panes/SkinnedPane.h"
 
 #include <QPixmap>
 #include <QRect>
