@@ -41,6 +41,16 @@ protected:
     // prints `seated` ("entered " for a new player, "returned " for one back in a running hand).
     void start_client(const std::string& seated = "entered ")
     {
+        ASSERT_NO_FATAL_FAILURE(launch_client());
+        ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
+        if (have_display()) {
+            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
+        }
+    }
+
+    // The lobby started and the client spawned; nothing waited for beyond that.
+    void launch_client()
+    {
         m_folders.export_environment(m_keys.path());
         m_lobby = std::make_unique<LobbyProcess>(std::vector<std::string> {
             "--client", m_folders.program(), "--port", std::to_string(m_server->port()), "--user", "101",
@@ -49,10 +59,6 @@ protected:
         const std::string spawned = m_lobby->wait_for("spawned ");
         ASSERT_FALSE(spawned.empty()) << m_lobby->log();
         m_client_pid = std::atoi(spawned.c_str() + 8);
-        ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
-        if (have_display()) {
-            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
-        }
     }
 
     // The button `name` pressed once the scene has shown it since the dump's mark.
