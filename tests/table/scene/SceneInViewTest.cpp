@@ -3,7 +3,8 @@
 // large view and a wide, low one. The table holds hands, plates with the dealer's mark, the wind
 // marks, the info panel, the clock, the tool row, the lit claim bar, the auto-play banner, a win
 // picture at every seat and the result panel with 确定. A stake too long for the info panel ends
-// in "…" instead of running off its edge.
+// in "…" instead of running off its edge; the auto-play banner follows the centre panel when the
+// view changes its size.
 
 #include "SceneFixture.h"
 
@@ -156,6 +157,27 @@ TEST_F(InfoPanel, ATooLongStakeEndsInAnEllipsisInsideIt)
     EXPECT_GT(yellow_in(46, 68, 45, canvas->width), 30) << "no stake drawn";
     EXPECT_GT(yellow_in(70, 90, 13, canvas->width), 30) << "no 剩余 line drawn";
     EXPECT_EQ(yellow_in(66, 90, 0, 12), 0) << "the stake ran over its line";
+}
+
+TEST_F(InfoPanel, TheAutoPlayBannerStaysOnTheCentrePanelWhenTheViewIsResized)
+{
+    Start(); // at 1024 x 768
+    scene->ToggleAutoPlay();
+    const engine::Entity* banner = scene->GetEntity(scene->AutoPlayBanner());
+    ASSERT_TRUE(banner && banner->GetShown());
+    auto centre_panel_middle = [&] {
+        const engine::Rect centre = scene->GetCentreRect();
+        return engine::Point { centre.left + centre.width() / 2, centre.top + centre.height() / 2 };
+    };
+    const engine::Point before = centre_panel_middle();
+    EXPECT_EQ(banner->GetX(), before.x);
+    EXPECT_EQ(banner->GetY(), before.y);
+    SetView(796, 640);
+    host.OnSize(796, 640);
+    const engine::Point after = centre_panel_middle();
+    ASSERT_NE(after.x, before.x);
+    EXPECT_EQ(banner->GetX(), after.x);
+    EXPECT_EQ(banner->GetY(), after.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllowedSizes, SceneInView,
