@@ -83,18 +83,31 @@ QColor mean_colour(const QImage& image, const QRect& area)
     return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
 }
 
-class HostViewTest : public AppTest
+// The application seated at a table of four, its scene the cloth scene, the generated styles
+// beside the program.
+class ClothAppTest : public AppTest
 {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
         engine::SetGlyphSourceFactory([] { return std::make_unique<media::FreeTypeGlyphSource>(); });
-        // The generated styles stand beside the program.
         std::filesystem::create_directory_symlink(std::filesystem::path(QULI_BINARY_DIR) / "share/skins",
                                                   m_app.program / "skins");
         ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
         m_app.scene = &m_scene;
+    }
+    void TearDown() override { engine::SetGlyphSourceFactory(nullptr); }
+
+    RecordingCloth m_scene { m_app };
+};
+
+class HostViewTest : public ClothAppTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ClothAppTest::SetUp());
         m_frame = std::make_unique<table::CMainFrame>(m_app);
         ASSERT_TRUE(m_frame->OnCreate());
         m_app.SetMainFrame(m_frame.get());
@@ -107,7 +120,7 @@ protected:
     {
         m_app.SetMainFrame(nullptr);
         m_frame.reset();
-        engine::SetGlyphSourceFactory(nullptr);
+        ClothAppTest::TearDown();
     }
 
     table::CMJGameTableView2& view()
@@ -117,7 +130,6 @@ protected:
     void enter_game() { m_frame->send_to_self(client::kPaneGameEntered); }
     void send(QEvent& event) { QCoreApplication::sendEvent(&view(), &event); }
 
-    RecordingCloth m_scene { m_app };
     std::unique_ptr<table::CMainFrame> m_frame;
 };
 
@@ -300,25 +312,14 @@ TEST_F(HostViewTest, TheTurnClockIsTheViewsGameTimerAndReachesTheScene)
 }
 
 // The program's start: the main frame made by the application, as the program makes it.
-class StartupFrameTest : public AppTest
+class StartupFrameTest : public ClothAppTest
 {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        engine::SetGlyphSourceFactory([] { return std::make_unique<media::FreeTypeGlyphSource>(); });
-        std::filesystem::create_directory_symlink(std::filesystem::path(QULI_BINARY_DIR) / "share/skins",
-                                                  m_app.program / "skins");
-        ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
-        m_app.scene = &m_scene;
-    }
     void TearDown() override
     {
         m_app.DestroyMainFrame();
-        engine::SetGlyphSourceFactory(nullptr);
+        ClothAppTest::TearDown();
     }
-
-    RecordingCloth m_scene { m_app };
 };
 
 // Notes, when the frame is first shown, whether its table could already paint the cloth.
