@@ -5,6 +5,7 @@
 #include "client/CGameMsgDlg.h"
 #include "client/CGameNotify.h"
 #include "client/FrameLobbyEndpoint.h"
+#include "client/FramePlacement.h"
 #include "client/HttpFetch.h"
 #include "client/WaitCursor.h"
 #include "client/panes/CGameChatView.h"
@@ -19,6 +20,7 @@
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/GuiQueue.h"
 #include "platform/qt/SkinLibrary.h"
+#include "platform/qt/WindowManager.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -136,9 +138,19 @@ void CGameFrameWnd::ActivateFrame()
 {
     if (QMenuBar* bar = menuWidget() ? qobject_cast<QMenuBar*>(menuWidget()) : nullptr)
         bar->hide();
-    // Without a window manager nobody maximises: the frame takes the screen's work area itself.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect work_area = screen->availableGeometry();
+        if (platform::desktop_manages_windows()) {
+            // The window manager maximises the frame and, on a restore, returns it to the place
+            // it had when shown: a place that fits the work area with the manager's decorations.
+            const QRect restored = RestoredFramePlace(work_area, minimumSize().expandedTo(minimumSizeHint()));
+            resize(restored.size());
+            move(restored.topLeft());
+        } else {
+            // Without a window manager nobody maximises: the frame takes the work area itself.
+            setGeometry(work_area);
+        }
+    }
     showMaximized();
     raise();
     activateWindow();

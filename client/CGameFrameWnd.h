@@ -100,7 +100,7 @@ public:
     // The creation steps: message target, lobby endpoint, the empty view, the skin library's
     // hold on the frame, the watchdog, the title from the command line. False when it fails.
     virtual bool OnCreate();
-    // Shows the frame maximised, without a menu.
+    // Shows the frame maximised, without a menu; restored, it lies on the work area.
     virtual void ActivateFrame();
 
     // The panes, null in the framework.

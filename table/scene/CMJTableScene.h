@@ -392,6 +392,10 @@ protected:
 
     int system_bar_height() const override;
     void move_tile_sprite(int object, int x, int y) override;
+    // The auto-play banner's centre: the centre panel's.
+    engine::Point BannerPlace() const;
+    // A seat plate's centre moved in until the whole plate lies in the view.
+    engine::Point KeepPlateInView(int seat, engine::Point centre);
 
     static int clamp_entry(int entry) { return entry >= 0 && entry < kSpritePoolEntries ? entry : 0; }
     MJTile* EntryRecord(int entry);
