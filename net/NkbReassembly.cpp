@@ -6,6 +6,7 @@
 #include "net/NkbMsgRecord.h"
 #include "platform/ByteReader.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace net {
@@ -34,6 +35,15 @@ void reset_message(NkbConnection& c)
     c.message_buffer.Clear();
 }
 
+void append_fragment(CNkbBuffer& buffer, const std::uint8_t* frame, const NkbFrameHeader& h,
+                     const NkbJoinHooks& hooks)
+{
+    if (hooks.append_fragment)
+        hooks.append_fragment(buffer, frame, h);
+    else
+        Nkb_AppendFragment(buffer, frame, h, hooks.socket, hooks.connection_id);
+}
+
 int join_message(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnection& c,
                  const NkbJoinHooks& hooks)
 {
@@ -53,7 +63,7 @@ int join_message(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnecti
         return 0;
     }
     c.last_fragment = h.fragment;
-    Nkb_AppendFragment(c.message_buffer, frame, h, hooks.socket, hooks.connection_id);
+    append_fragment(c.message_buffer, frame, h, hooks);
     if (!h.last)
         return 1;
     CNkbBuffer joined;
@@ -62,37 +72,45 @@ int join_message(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnecti
     return hooks.on_message ? hooks.on_message(joined.GetData(), joined.GetSize()) : 1;
 }
 
+void disarm(NkbConnection& c)
+{
+    c.armed_serial = 0;
+    c.reply_fragments = 0;
+    c.reply_buffer.Clear();
+}
+
 int join_reply(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnection& c,
                const NkbJoinHooks& hooks)
 {
+    std::int32_t armed = 0, received = 0;
+    if (hooks.get_armed_reply)
+        hooks.get_armed_reply(armed, received);
+    else
+        Nkb_GetArmedReply(c, armed, received);
+    if (armed == 0)
+        return 0;
+    // A late reply to an earlier request, or a repeat of a fragment already joined.
+    if (h.serial < armed || (h.serial == armed && h.fragment <= received))
+        return 1;
     CNkbBuffer complete;
     {
         std::lock_guard guard(c.reply_lock);
-        if (c.armed_serial == 0)
-            return 0;
-        if (h.serial < c.armed_serial)
+        // A request armed since the look: this fragment belongs to one that is no longer awaited.
+        if (c.armed_serial != armed || c.reply_fragments != received)
             return 1;
-        if (h.serial > c.armed_serial) {
-            c.armed_serial = 0;
-            return 0;
-        }
-        if (h.fragment <= c.reply_fragments)
-            return 1;
-        if (h.fragment > c.reply_fragments + 1) {
-            c.armed_serial = 0;
+        if (h.serial > armed || h.fragment > received + 1) {
+            disarm(c);
             return 0;
         }
         std::uint32_t n = platform::LoadLe32(frame + kFrameChunkLengthAt);
         if (!within_bounds(c.reply_buffer, h.fragment, hooks.max, n)) {
             Nkb_Log("reply %d over %d fragments or %zu bytes dropped", static_cast<int>(h.serial),
                     static_cast<int>(Nkb_MaxFragments(hooks.max)), kMaxJoinedBytes);
-            c.armed_serial = 0;
-            c.reply_fragments = 0;
-            c.reply_buffer.Clear();
+            disarm(c);
             return 0;
         }
         ++c.reply_fragments;
-        Nkb_AppendFragment(c.reply_buffer, frame, h, hooks.socket, hooks.connection_id);
+        append_fragment(c.reply_buffer, frame, h, hooks);
         if (!h.last)
             return 1;
         complete.Swap(c.reply_buffer);
@@ -103,21 +121,36 @@ int join_reply(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnection
 
 } // namespace
 
-int Nkb_CutFrames(CNkbBuffer& receive_buffer, std::int32_t max, const FrameHandler& handle_frame)
+int Nkb_CutFrames(NkbConnection& connection, std::int32_t max, const FrameHandler& handle_frame)
 {
-    while (receive_buffer.GetSize() > 4) {
-        std::int32_t L = platform::LoadLe32s(receive_buffer.GetData());
-        if (L <= 0 || !Nkb_FrameLengthInRange(L, max))
+    CNkbBuffer& buffer = connection.receive_buffer;
+    for (;;) {
+        if (connection.discard_bytes) {
+            std::size_t dropped = buffer.Consume(std::min(connection.discard_bytes, buffer.GetSize()));
+            connection.discard_bytes -= dropped;
+            if (connection.discard_bytes)
+                return 1;
+        }
+        if (buffer.GetSize() <= 4)
+            return 1;
+        std::int32_t L = platform::LoadLe32s(buffer.GetData());
+        if (L <= 0)
             return 0;
         std::size_t whole = static_cast<std::size_t>(L) + 4;
-        if (receive_buffer.GetSize() < whole)
+        if (!Nkb_FrameLengthInRange(L, max)) {
+            Nkb_Log("frame length %d outside 57..%d: %zu bytes dropped", static_cast<int>(L),
+                    static_cast<int>(max + 56), whole);
+            connection.discard_bytes = whole;
+            connection.discard_bytes -= buffer.Consume(std::min(whole, buffer.GetSize()));
+            return 0;
+        }
+        if (buffer.GetSize() < whole)
             return 1;
-        int ok = handle_frame(receive_buffer.GetData(), L);
-        receive_buffer.Consume(whole);
+        int ok = handle_frame(buffer.GetData(), L);
+        buffer.Consume(whole);
         if (!ok)
             return 0;
     }
-    return 1;
 }
 
 int Nkb_ReassembleFrame(const std::uint8_t* frame, std::int32_t, NkbConnection& connection,
