@@ -51,6 +51,8 @@ struct NkbConnection
     CNkbBuffer reply_buffer;
     std::int32_t armed_serial { 0 };
     std::int32_t reply_fragments { 0 };
+    // A complete reply on its way to the record; the socket thread's alone.
+    CNkbBuffer reply_joined;
 
     std::atomic<std::int32_t> message_serial_counter { 0 };
     std::atomic<std::int32_t> packet_counter { 0 };

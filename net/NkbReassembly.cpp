@@ -28,11 +28,21 @@ bool within_bounds(const CNkbBuffer& buffer, std::int32_t fragment, std::int32_t
     return joined + n <= kMaxJoinedBytes;
 }
 
+// A joining buffer keeps its room for the next message, unless a large one left it large.
+constexpr std::size_t kKeptJoinCapacity = 64 * 1024;
+
+void empty_join_buffer(CNkbBuffer& buffer)
+{
+    if (buffer.GetCapacity() > kKeptJoinCapacity)
+        CNkbBuffer().Swap(buffer);
+    buffer.Clear();
+}
+
 void reset_message(NkbConnection& c)
 {
     c.message_serial = 0;
     c.last_fragment = 0;
-    c.message_buffer.Clear();
+    empty_join_buffer(c.message_buffer);
 }
 
 void append_fragment(CNkbBuffer& buffer, const std::uint8_t* frame, const NkbFrameHeader& h,
@@ -66,10 +76,11 @@ int join_message(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnecti
     append_fragment(c.message_buffer, frame, h, hooks);
     if (!h.last)
         return 1;
-    CNkbBuffer joined;
-    joined.Swap(c.message_buffer);
+    // The joined message is read where it lies (the joining state is the socket thread's alone).
+    const int ok =
+        hooks.on_message ? hooks.on_message(c.message_buffer.GetData(), c.message_buffer.GetSize()) : 1;
     reset_message(c);
-    return hooks.on_message ? hooks.on_message(joined.GetData(), joined.GetSize()) : 1;
+    return ok;
 }
 
 void disarm(NkbConnection& c)
@@ -92,7 +103,9 @@ int join_reply(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnection
     // A late reply to an earlier request, or a repeat of a fragment already joined.
     if (h.serial < armed || (h.serial == armed && h.fragment <= received))
         return 1;
-    CNkbBuffer complete;
+    // The complete reply leaves the lock in the joined-reply buffer, whose emptied room the
+    // joining buffer takes in exchange.
+    CNkbBuffer& complete = c.reply_joined;
     {
         std::lock_guard guard(c.reply_lock);
         // A request armed since the look: this fragment belongs to one that is no longer awaited.
@@ -116,7 +129,9 @@ int join_reply(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnection
         complete.Swap(c.reply_buffer);
     }
     // Outside the lock: completing a reply disarms, which takes the lock again.
-    return hooks.on_reply ? hooks.on_reply(complete.GetData(), complete.GetSize()) : 1;
+    const int ok = hooks.on_reply ? hooks.on_reply(complete.GetData(), complete.GetSize()) : 1;
+    empty_join_buffer(complete);
+    return ok;
 }
 
 } // namespace
