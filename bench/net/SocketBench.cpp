@@ -1,6 +1,8 @@
-// The message socket on loopback: request/reply round trips against a raw TCP ping-pong of the
-// same sizes, and notification throughput from the test game server to a client.
+// The message socket on loopback: request/reply round trips, against the test game server and
+// against a peer that only answers, beside a raw TCP ping-pong of the same sizes, and notification
+// throughput from the test game server to a client.
 
+#include "bench/net/AnsweringPeer.h"
 #include "bench/net/RawPingPong.h"
 #include "net/CNkbSocket.h"
 #include "tests/net/NoticeOwner.h"
@@ -60,6 +62,41 @@ void BM_RequestRoundTrip(benchmark::State& state)
     c.socket.Stop();
 }
 
+// The same requests against a peer that only answers, with the transport's own receiver and
+// writer: what the transport adds on both ends, without the test server's loop and event lines.
+void BM_RequestRoundTripAnsweringPeer(benchmark::State& state)
+{
+    auto n = static_cast<std::size_t>(state.range(0));
+    std::array<std::uint8_t, 16> key {};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(0x5A ^ (i * 7));
+    benchnet::AnsweringPeer peer(key);
+    nettest::NoticeOwner owner;
+    CNkbSocket socket { nullptr, 0, 0, 0, 1, 4000 };
+    socket.SetFilterParams(key.data(), 128, 0x100, 0);
+    if (peer.port() <= 0 || socket.Create("127.0.0.1", peer.port(), 5, 0, owner.handle(), 0, kGreeting,
+                                          sizeof kGreeting, 10000, 0) != 1) {
+        state.SkipWithError("answering peer not reachable");
+        return;
+    }
+    NkbConnBlock options;
+    options.reply_wanted = 1;
+    NkbMsgRecord message;
+    message.SetMessageId(201130);
+    std::vector<std::uint8_t> payload(n, 0x55);
+    message.SetPayload(payload.data(), payload.size());
+    for (auto _ : state) {
+        NkbMsgRecord reply;
+        int timed_out = 0;
+        if (!socket.Request(options, message, &reply, &timed_out, 5000, 0, 0, 1, nullptr, 0) ||
+            reply.length != n) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    socket.Stop();
+}
+
 // The same sizes as a plain TCP ping-pong against an echo server.
 void BM_RawTcpPingPong(benchmark::State& state)
 {
@@ -91,5 +128,6 @@ void BM_NotificationThroughput(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RequestRoundTripAnsweringPeer)->Arg(0)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawTcpPingPong)->Arg(0)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NotificationThroughput)->Arg(100)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
