@@ -1,9 +1,10 @@
 #include "table/panes/CMJGameChatView.h"
 
+#include "client/CGameApp.h"
 #include "client/panes/PaneMessages.h"
-#include "table/CMJGameApp.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/core/ChatLines.h"
+#include "table/panes/MJPaneHost.h"
 
 namespace table {
 
@@ -20,8 +21,8 @@ void CMJGameChatView::OnInitialUpdate()
 
 CMJTableConfig* CMJGameChatView::table_config()
 {
-    auto* app = dynamic_cast<CMJGameApp*>(GetGameApp());
-    return app ? app->GetTableConfig() : nullptr;
+    auto* host = dynamic_cast<IMJPaneHost*>(GetGameApp());
+    return host ? host->GetTableConfig() : nullptr;
 }
 
 void CMJGameChatView::append_line(const std::string& text)

@@ -16,9 +16,9 @@
 
 #include "engine/entities/FrameList.h"
 #include "engine/game/ButtonFrame.h"
-#include "table/TableScene.h"
+#include "table/base/CMJTableBase.h"
+#include "table/base/TableScene.h"
 #include "table/core/MJTableHandlers.h"
-#include "table/scene/CMJTableBase.h"
 
 #include <array>
 #include <chrono>

@@ -8,8 +8,8 @@
 #include "../client/TestApp.h"
 #include "client/CGameMsgDlg.h"
 #include "platform/qt/GuiQueue.h"
-#include "table/CQuliApp.h"
-#include "table/TableScene.h"
+#include "table/app/CQuliApp.h"
+#include "table/base/TableScene.h"
 #include "table/core/CMJSeatMap.h"
 
 #include <QEvent>

@@ -13,8 +13,8 @@
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
 #include "rules/LogicRecords.h"
-#include "table/CMainFrame.h"
-#include "table/CQDGameTableView.h"
+#include "table/frame/CMainFrame.h"
+#include "table/frame/CQDGameTableView.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -5,15 +5,15 @@
 #include "ClothScene.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/PaneMessages.h"
-#include "engine/game/MainWindowPort.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/text/GlyphSource.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "net/NkbLog.h"
 #include "platform/DailyLog.h"
 #include "platform/qt/GbkQt.h"
-#include "table/CMJGameTableView2.h"
-#include "table/CMainFrame.h"
-#include "table/ProgramPorts.h"
+#include "table/app/ProgramPorts.h"
+#include "table/frame/CMJGameTableView2.h"
+#include "table/frame/CMainFrame.h"
 
 #include <QCursor>
 #include <QImage>

@@ -4,8 +4,8 @@
 #include "AppFixture.h"
 #include "scene/SceneFixture.h"
 
-#include "table/CMJGameTableView.h"
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
+#include "table/frame/CMJGameTableView.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>

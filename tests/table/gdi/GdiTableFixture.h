@@ -10,7 +10,7 @@
 #include "tests/harness/SceneHostHarness.h"
 
 #include "host/qt/gdi/ImageDc.h"
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include <QImage>
 #include <QPainter>

@@ -8,7 +8,7 @@
 #pragma GCC diagnostic pop
 #include "SceneFixture.h"
 
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include <gtest/gtest.h>
 
