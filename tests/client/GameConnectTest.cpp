@@ -411,19 +411,14 @@ protected:
     }
 };
 
-class ServerWithoutSocketThread : public AppAtTableTest<NoSocketThreadConnect>
+class ServerWithoutSocketThread : public ServerTableTestOf<NoSocketThreadConnect>
 {
 protected:
     void SetUp() override
     {
-        AppAtTableTest::SetUp();
-        m_server = std::make_unique<nettest::TestServerProcess>(m_folders.keys().string());
-        ASSERT_GT(m_server->port(), 0);
-        ASSERT_TRUE(seat_app(m_app, four_seats(), "127.0.0.1", m_server->port()));
-        ASSERT_EQ(m_connect.InitCipher(), 1);
+        ServerTableTestOf::SetUp();
         m_connect.ReadProxySettings((m_folders.root() / "none.ini").string());
     }
-    std::unique_ptr<nettest::TestServerProcess> m_server;
 };
 
 } // namespace

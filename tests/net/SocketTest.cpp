@@ -47,10 +47,7 @@ protected:
     int request(std::int32_t id, NkbMsgRecord& reply, int* timed_out, int timeout_ms = 3000,
                 Bytes payload = {})
     {
-        NkbConnBlock options;
-        options.reply_wanted = 1;
-        NkbMsgRecord message = nettest::make_record(id, payload);
-        return socket.Request(options, message, &reply, timed_out, timeout_ms, 0, 0, 1, nullptr, 0);
+        return nettest::request_with_reply(socket, id, reply, timed_out, timeout_ms, payload);
     }
 
     nettest::KeyFileFixture keys;
@@ -533,11 +530,8 @@ TEST(CNkbSocket, WaitingRequestsSleepThroughAnOlderLateReply)
     ASSERT_EQ(nettest::read_exactly(client, 25).size(), 25u);
     auto request = [&](int timeout_ms, int& result, int& timed_out, int& waits) {
         platform::set_wait_hook_for_this_thread(counting_wait);
-        NkbConnBlock options;
-        options.reply_wanted = 1;
-        NkbMsgRecord message = nettest::make_record(201130, {});
         NkbMsgRecord reply;
-        result = socket.Request(options, message, &reply, &timed_out, timeout_ms, 0, 0, 1, nullptr, 0);
+        result = nettest::request_with_reply(socket, 201130, reply, &timed_out, timeout_ms);
         waits = t_waits;
         platform::set_wait_hook_for_this_thread(nullptr);
     };
@@ -621,12 +615,9 @@ TEST(CNkbSocket, TheFrameOperationsOfASubclassAreTheOnesUsed)
         nettest::read_exactly(client, 128);
         nettest::write_all(client, reply_frames(1, 10));
     });
-    NkbConnBlock options;
-    options.reply_wanted = 1;
-    NkbMsgRecord message = nettest::make_record(201001, {});
     NkbMsgRecord reply;
     int timed_out = 0;
-    EXPECT_EQ(socket.Request(options, message, &reply, &timed_out, 5000, 0, 0, 1, nullptr, 0), 1);
+    EXPECT_EQ(nettest::request_with_reply(socket, 201001, reply, &timed_out, 5000), 1);
     answer.join();
     EXPECT_EQ(reply.MessageId(), 10);
     EXPECT_EQ(socket.armed_reads.load(), 1);
