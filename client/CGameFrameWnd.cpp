@@ -322,11 +322,22 @@ void CGameFrameWnd::lobby_data(std::span<const std::uint8_t> buffer)
                  static_cast<platform::LParam>(buffer.size()));
 }
 
+std::chrono::milliseconds CGameFrameWnd::NoticePeriod(std::int32_t seconds)
+{
+    if (seconds <= 0)
+        seconds = kDefaultNoticePeriodSeconds;
+    if (seconds > kMaxNoticePeriodSeconds) {
+        net::Nkb_Log("notice period of %d s refused: %d s used", static_cast<int>(seconds),
+                     kMaxNoticePeriodSeconds);
+        seconds = kMaxNoticePeriodSeconds;
+    }
+    return std::chrono::milliseconds(std::int64_t { seconds } * 1000);
+}
+
 void CGameFrameWnd::OnSnapshotStored()
 {
-    const int period = std::max(m_app.Snapshot().info.notify_period(), kMinNoticePeriodSeconds);
     if (m_target) {
-        m_target->set_timer(kNoticeTimer, std::chrono::milliseconds(period * 1000));
+        m_target->set_timer(kNoticeTimer, NoticePeriod(m_app.Snapshot().info.notify_period()));
         m_notice_timer = kNoticeTimer;
     }
     m_app.LoadPortrait();
