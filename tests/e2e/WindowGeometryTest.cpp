@@ -5,6 +5,7 @@
 // and the chat showing its last line throughout. Screenshots of each step go to the test's folder and to
 // build/<config>/e2e-screens.
 #include "GameFixture.h"
+#include "ServerCommands.h"
 #include "WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -53,19 +54,10 @@ std::string box_text(const Box& b)
 // A chat notification's body: the sender at 0, the text at 48, 128 bytes in all, as hex.
 std::string chat_body_hex(int sender, const std::string& text)
 {
-    std::vector<unsigned char> body(128, 0);
-    for (int i = 0; i < 4; ++i)
-        body[static_cast<std::size_t>(i)] =
-            static_cast<unsigned char>(static_cast<unsigned>(sender) >> (8 * i));
-    for (std::size_t i = 0; i < text.size() && i < 61; ++i)
-        body[48 + i] = static_cast<unsigned char>(text[i]);
-    std::string hex;
-    char pair[3];
-    for (unsigned char byte : body) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
+    constexpr std::size_t kTextAt = 48, kTextBytes = 61, kBodyBytes = 128;
+    const std::string shown = text.substr(0, kTextBytes);
+    return e2e::hex_ints({ sender }, kTextAt) + e2e::hex_bytes(shown) +
+           std::string(2 * (kBodyBytes - kTextAt - shown.size()), '0');
 }
 
 class WindowGeometry : public e2e::GameFixture
