@@ -373,4 +373,10 @@ void CMJTableScene::move_tile_sprite(int object, int x, int y)
     }
 }
 
+ViewPoint CMJTableScene::cursor_in_table_view() const
+{
+    const engine::Point p = GetLogicalSize();
+    return ViewPoint { p.x, p.y };
+}
+
 } // namespace table
