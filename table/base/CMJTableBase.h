@@ -456,7 +456,7 @@ protected:
     // The point of the last pointer input the view of kind 1 forwarded.
     ViewPoint cursor_in_table_view() const override { return m_pointer; }
     // The upgrade of a pong at seat 1 or 2 (UpgradeKongSeat1, UpgradeKongSeat2).
-    void UpgradeKongOnTopRecord(int seat, const MJMeldRecord& meld);
+    void upgrade_kong_on_top_record(int seat, const MJMeldRecord& meld);
     void refresh_operation_bar() override;
 
     // One second of the turn clock.

@@ -11,18 +11,18 @@ namespace table {
 
 void CMJTableBase::UpgradeKongSeat1(const MJMeldRecord& meld)
 {
-    UpgradeKongOnTopRecord(1, meld);
+    upgrade_kong_on_top_record(1, meld);
 }
 
 void CMJTableBase::UpgradeKongSeat2(const MJMeldRecord& meld)
 {
-    UpgradeKongOnTopRecord(2, meld);
+    upgrade_kong_on_top_record(2, meld);
 }
 
-void CMJTableBase::UpgradeKongOnTopRecord(int seat, const MJMeldRecord& meld)
+void CMJTableBase::upgrade_kong_on_top_record(int seat, const MJMeldRecord& meld)
 {
     PrepareUpgradedKong(seat, meld);
-    const int n = UpgradeBlock(seat, meld.claimed);
+    const int n = upgrade_block(seat, meld.claimed);
     if (n < 0) {
         return;
     }

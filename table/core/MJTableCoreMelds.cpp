@@ -300,7 +300,7 @@ void MJTableCore::PrepareUpgradedKong(int seat, const MJMeldRecord& meld)
     hand(seat)[0].bInHand = 1;
 }
 
-int MJTableCore::UpgradeBlock(int seat, TileId tile) const
+int MJTableCore::upgrade_block(int seat, TileId tile) const
 {
     if (!IsSeat(seat)) {
         return -1;
@@ -319,7 +319,7 @@ int MJTableCore::UpgradeBlock(int seat, TileId tile) const
 void MJTableCore::UpgradeKong(int seat, const MJMeldRecord& meld)
 {
     PrepareUpgradedKong(seat, meld);
-    const int n = UpgradeBlock(seat, meld.claimed);
+    const int n = upgrade_block(seat, meld.claimed);
     if (n < 0) {
         return;
     }
