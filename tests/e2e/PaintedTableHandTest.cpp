@@ -37,20 +37,24 @@ protected:
         if (error)
             std::filesystem::copy_file(built, program);
     }
+    // The painted table's client at the fixed hand, started by its button: the hand is dealt.
+    void start_painted_hand(e2e::clicked_hand::FixedDeal& deal, SceneDump& dump)
+    {
+        use_painted_client();
+        ASSERT_NO_FATAL_FAILURE(start_fixed_hand(deal, dump));
+        ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("ready 0", "ready 0"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
+    }
 };
 
 TEST_F(PaintedTableHand, DealtDiscardedByClicksAPongByItsButtonAndTheResult)
 {
     if (!e2e::have_display())
         GTEST_SKIP() << "real input needs an X server";
-    use_painted_client();
     e2e::clicked_hand::FixedDeal deal;
     SceneDump dump(m_folders.root() / "scene.txt");
-    ASSERT_NO_FATAL_FAILURE(start_fixed_hand(deal, dump));
-
-    ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));
-    ASSERT_NO_FATAL_FAILURE(expect_line("ready 0", "ready 0"));
-    ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
+    ASSERT_NO_FATAL_FAILURE(start_painted_hand(deal, dump));
     std::this_thread::sleep_for(2500ms); // dice and deal
     const auto dealt = m_folders.screens() / "dealt.png";
     EXPECT_TRUE(TableWindow::screenshot(dealt));
@@ -92,12 +96,9 @@ TEST_F(PaintedTableHand, ALeftClickDuringARightDragDropsTheTileWhereThePointerIs
 {
     if (!e2e::have_display())
         GTEST_SKIP() << "real input needs an X server";
-    use_painted_client();
     e2e::clicked_hand::FixedDeal deal;
     SceneDump dump(m_folders.root() / "scene.txt");
-    ASSERT_NO_FATAL_FAILURE(start_fixed_hand(deal, dump));
-    ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));
-    ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
+    ASSERT_NO_FATAL_FAILURE(start_painted_hand(deal, dump));
 
     const auto row =
         dump.wait_for("own-tiles 1 ", [](const std::string& l) { return e2e::own_tiles(l).size() == 14; });

@@ -67,6 +67,15 @@ protected:
             << name << " differs from " << golden << "; this run's picture: " << out;
     }
 
+    // The own seat without its drawn tile, the last two of its 13 tiles the two of a pong to come.
+    void HoldOwnPair(table::TileId first, table::TileId second)
+    {
+        table.Hand(3)[0].bUsed = 0;
+        table.Hand(3)[0].bInHand = 0;
+        table.Hand(3)[12].nTile = first;
+        table.Hand(3)[13].nTile = second;
+    }
+
     // Every seat holds 13 tiles; the banker (seat 3) also its drawn tile.
     void Deal()
     {
@@ -102,10 +111,7 @@ TEST_F(GdiGoldenTest, MidHandWithMeldsRiversAndAPendingTile)
 {
     Deal();
     // The own 13 tiles hold the two of its pong: 10 concealed tiles and the drawn one stay.
-    table.Hand(3)[0].bUsed = 0;
-    table.Hand(3)[0].bInHand = 0;
-    table.Hand(3)[12].nTile = 41;
-    table.Hand(3)[13].nTile = 42;
+    HoldOwnPair(41, 42);
     for (int i = 53; i < 90; ++i) {
         table.m_wall[static_cast<std::size_t>(table.GetWallStart(0) + i) % 152].bUsed = 0;
     }
@@ -147,10 +153,7 @@ TEST_F(GdiGoldenTest, ResultWithEveryHandFaceUpAndTheWinningTile)
 TEST_F(GdiGoldenTest, UpgradedKongsLieOverTheirRowsAtEverySeat)
 {
     Deal();
-    table.Hand(3)[0].bUsed = 0;
-    table.Hand(3)[0].bInHand = 0;
-    table.Hand(3)[12].nTile = 49;
-    table.Hand(3)[13].nTile = 58;
+    HoldOwnPair(49, 58);
     const std::array<table::TileId, 3> none { table::kNoTile, table::kNoTile, table::kNoTile };
     auto upgrade = [&](int seat, table::TileId fourth) {
         table::MJMeldRecord m = Meld(seat, seat, fourth, none);
