@@ -399,6 +399,10 @@ protected:
     void move_tile_sprite(int object, int x, int y) override;
     // The engine mouse's point in the logical view.
     ViewPoint cursor_in_table_view() const override;
+    // The auto-play banner's centre: the centre panel's.
+    engine::Point BannerPlace() const;
+    // A seat plate's centre moved in until the whole plate lies in the view.
+    engine::Point KeepPlateInView(int seat, engine::Point centre);
 
     static int clamp_entry(int entry) { return entry >= 0 && entry < kSpritePoolEntries ? entry : 0; }
     MJTile* EntryRecord(int entry);
