@@ -400,4 +400,10 @@ void CMJTableScene::move_tile_sprite(int object, int x, int y)
     }
 }
 
+ViewPoint CMJTableScene::cursor_in_table_view() const
+{
+    const engine::Point p = GetLogicalSize();
+    return ViewPoint { p.x, p.y };
+}
+
 } // namespace table
