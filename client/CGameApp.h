@@ -17,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -133,8 +132,9 @@ public:
     // Opens an http or https address in the desktop's browser; anything else is refused (false).
     bool OpenURL(const std::string& url);
     virtual int GameMessageBox(const std::string& text, const std::string& ok_caption,
-                       const std::string& cancel_caption, int* seconds, int type, int extra_height = 0,
-                       int extra_width = 0, int hide_cancel = 0, int focus_ok = 0);
+                               const std::string& cancel_caption, int* seconds, int type,
+                               int extra_height = 0, int extra_width = 0, int hide_cancel = 0,
+                               int focus_ok = 0);
     void Disconnect();
 
     // The status thread: one per process, null while none runs.
@@ -193,9 +193,9 @@ public:
     // The status thread with its dialog (CGameCommThread); null when it cannot start.
     virtual std::unique_ptr<IStatusThread> CreateCommThread();
     virtual std::string OwnExecutablePath() const;
-    // The program folder and the folder of writable files (platform/Paths.h).
-    virtual std::filesystem::path ProgramFolder() const;
-    virtual std::filesystem::path DataFolder() const;
+    // The program folder and the folder of writable files (platform/Paths.h), GBK paths.
+    virtual std::string ProgramFolder() const;
+    virtual std::string DataFolder() const;
     virtual bool LaunchProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 protected:
