@@ -356,7 +356,8 @@ int CGameApp::GameMessageBox(const std::string& text, const std::string& ok_capt
                              const std::string& cancel_caption, int* seconds, int type, int extra_height,
                              int extra_width, int hide_cancel, int focus_ok)
 {
-    CGameMsgDlg dialog(QApplication::activeWindow());
+    // Over the table window whichever window is active, also while the user is in another program.
+    CGameMsgDlg dialog(m_frame ? m_frame->main_window() : nullptr);
     dialog.m_ok_caption = gbk::to_qstring(ok_caption);
     dialog.m_cancel_caption = gbk::to_qstring(cancel_caption);
     dialog.m_text = gbk::to_qstring(text);

@@ -145,6 +145,7 @@ public:
     // IGameFrame.
     std::int32_t window_handle() const override;
     std::uint32_t message_handle() const override;
+    QWidget* main_window() override { return this; }
     bool show_chat_text(const std::string& text) override;
     int game_timer_id() const override;
     void end_game() override;

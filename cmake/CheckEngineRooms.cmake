@@ -2,10 +2,14 @@
 # Usage: cmake -DROOT=<tree root> -P CheckEngineRooms.cmake
 # Every source and header under ROOT/engine must lie in a known room, and every
 # `#include "engine/<room>/..."` in it must name its own room or one the table below lets it use.
+# Outside its rooms the engine includes only the platform's Qt-free part: the interpreter
+# (script/), the host, the table and the other libraries lie beside or above it and reach the
+# engine, never the other way (the engine calls up only through seams they implement).
 # Fails with one line per offending include.
 #
 # The rooms, lowest first, with the rooms each may include (siblings stay apart):
-#   base       logging, clock, file paths, names, small containers, the script value
+#   base       logging, clock, file paths, names, small containers, the script value, the ports of
+#              the program around the engine (message boxes, main window)
 #   pixels     base                    pixel buffers, row kernels, blitters, resampling
 #   pictures   base pixels             picture decoding, the packed picture format, palettes
 #   text       base pixels             glyph sources and cache, rich text, text canvases
@@ -33,5 +37,8 @@ set(rooms base pixels pictures text audio resources entities core effects mouse 
 if(NOT ROOT)
   message(FATAL_ERROR "CheckEngineRooms: ROOT is not set")
 endif()
+# Outside its own folder the engine uses only the platform, without its Qt part.
+set(outside_uses platform)
+set(outside_refuses platform/qt/)
 include(${CMAKE_CURRENT_LIST_DIR}/RoomOrder.cmake)
 check_room_order(engine ${ROOT} CheckEngineRooms)

@@ -1,6 +1,8 @@
 # The room check that the engine's and the table's checks share: the includes of one folder of the
 # tree run one way between its rooms (its subfolders). The caller sets `rooms` to the rooms' names
-# and `lower_<room>` to the rooms each may include besides its own.
+# and `lower_<room>` to the rooms each may include besides its own. A caller that also sets
+# `outside_uses` (folders of the tree) limits the folder's includes of other folders to those,
+# less the path prefixes in `outside_refuses`.
 # check_room_order(<folder> <root> <check>): every source and header under <root>/<folder> must
 # lie in a room, and every `#include "<folder>/<room>/..."` in it must name its own room or one
 # of its lower ones. Fails with one line per offending include, the check's name before the count.
@@ -34,10 +36,45 @@ function(check_room_order area root check)
       message("${area}/${file}: room ${room} includes ${area}/${path} of room ${used}, which it may not use")
       math(EXPR faults "${faults} + 1")
     endforeach()
+    if(DEFINED outside_uses)
+      outside_faults(${area} ${root} ${file} found)
+      math(EXPR faults "${faults} + ${found}")
+    endif()
   endforeach()
   if(faults GREATER 0)
     message(FATAL_ERROR "${check}: ${faults} fault(s) against the ${area}'s room order")
   endif()
   list(LENGTH files count)
   message(STATUS "${check}: ${count} files, every include runs one way")
+endfunction()
+
+# outside_faults(<folder> <root> <file> <count var>): the file's includes of other folders that
+# `outside_uses` and `outside_refuses` do not let it use, one line each; their count.
+function(outside_faults area root file count_var)
+  set(count 0)
+  file(STRINGS ${root}/${area}/${file} others REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+  foreach(line IN LISTS others)
+    string(REGEX MATCH "\"(([^\"/]+)/[^\"]*)\"" target "${line}")
+    set(path "${CMAKE_MATCH_1}")
+    set(folder "${CMAKE_MATCH_2}")
+    if(folder STREQUAL area)
+      continue()
+    endif()
+    if(folder IN_LIST outside_uses)
+      set(refused OFF)
+      foreach(prefix IN LISTS outside_refuses)
+        string(FIND "${path}" "${prefix}" at)
+        if(at EQUAL 0)
+          set(refused ON)
+        endif()
+      endforeach()
+    else()
+      set(refused ON)
+    endif()
+    if(refused)
+      message("${area}/${file}: includes ${path}, outside the ${area} and what it may use")
+      math(EXPR count "${count} + 1")
+    endif()
+  endforeach()
+  set(${count_var} ${count} PARENT_SCOPE)
 endfunction()

@@ -1,6 +1,7 @@
 #include "client/panes/CFacePopupWnd.h"
 
 #include "client/FrameworkSeams.h"
+#include "client/SystemColors.h"
 #include "client/controls/CFlatButton.h"
 #include "client/core/TextHelpers.h"
 #include "net/NkbLog.h"
@@ -70,7 +71,7 @@ QPixmap masked_face(const QImage& picture)
 
 } // namespace
 
-CFacePopupWnd::CFacePopupWnd(QWidget* parent) : QWidget(parent, Qt::Popup)
+CFacePopupWnd::CFacePopupWnd(QWidget* parent) : QWidget(parent, Qt::Popup), m_client(new QWidget(this))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -110,7 +111,7 @@ void CFacePopupWnd::AddFace(int index, int n, const QPixmap& picture)
 {
     const std::string tip = platform::profile_string(platform::join_path(m_face_folder, "face.ini"), "Remark",
                                                      std::to_string(n), "", kTipRoom);
-    auto* button = new CFlatButton(this);
+    auto* button = new CFlatButton(m_client);
     button->setGeometry(index % kFacesPerRow * kCell, index / kFacesPerRow * kCell, kCell, kCell);
     button->SetIcons(picture, QPixmap());
     button->SetTip(tip.c_str(), true);
@@ -152,10 +153,20 @@ void CFacePopupWnd::OnFaceCommand(int id)
         platform::send(m_notify, kChatFace, static_cast<platform::WParam>(id));
 }
 
+void CFacePopupWnd::resizeEvent(QResizeEvent* /*event*/)
+{
+    // The buttons lie in the client area, which clips them, so the frame stays whole.
+    m_client->setGeometry(rect().adjusted(kBorder, kBorder, -kBorder, -kBorder));
+}
+
 void CFacePopupWnd::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    if (width() > 0 && height() > 0) {
+        painter.setPen(to_qcolor(sys_color(SysColor::WindowFrame)));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 } // namespace client

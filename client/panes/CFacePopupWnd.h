@@ -1,7 +1,9 @@
 #pragma once
 // CFacePopupWnd: the face picker, a pop-up grid of ten face buttons a row (24 × 24 pixels each,
-// the 20 × 20 picture on white, on black while hovered). The faces are the numbered ".bmp"
-// pictures of the face folder in name order, with tooltips from section "Remark" of its
+// the 20 × 20 picture on white, on black while hovered) inside a one-pixel frame in the window
+// frame colour. The frame takes a pixel of the window's size on every side, so the last column
+// and row of cells lose the outer pixels of their white margin; every face stays whole. The faces are the
+// numbered ".bmp" pictures of the face folder in name order, with tooltips from section "Remark" of its
 // "face.ini". Read-only files, names that are not a positive number and pictures that do not
 // load are left out; at most kMaxFaces fit. Choosing face n hides the picker and sends the notify
 // target kChatFace with n (faces above kMaxFaces are shown but do nothing). A click outside
@@ -27,6 +29,7 @@ public:
     static constexpr int kFacesPerRow = 10;
     static constexpr int kCell = 24;
     static constexpr int kFaceSize = 20;
+    static constexpr int kBorder = 1;
     static constexpr std::size_t kTipRoom = 254; // tooltips keep at most 253 bytes
 
     explicit CFacePopupWnd(QWidget* parent = nullptr);
@@ -50,6 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void AddFace(int index, int n, const QPixmap& picture);
@@ -57,7 +61,8 @@ private:
     platform::Handle m_notify { 0 };
     std::string m_face_folder;
     int m_face_count { 0 };
-    std::vector<CFlatButton*> m_buttons; // children of this window
+    QWidget* m_client;                   // the area inside the frame, parent of the buttons
+    std::vector<CFlatButton*> m_buttons; // children of the client area
     std::vector<int> m_numbers;
 };
 

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -146,8 +147,13 @@ void CGameChatView::LoadQuickPhrases(const std::string& path)
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        line = gbk::cut(line, kPhraseRoom - 1);
-        m_input->addItem(gbk::to_qstring(TrimBlanks(line)));
+        // A line longer than a phrase goes on as further phrases, each cut on a character.
+        std::string_view rest = line;
+        do {
+            const std::size_t length = std::max<std::size_t>(1, gbk::cut_length(rest, kPhraseRoom - 1));
+            m_input->addItem(gbk::to_qstring(TrimBlanks(rest.substr(0, length))));
+            rest.remove_prefix(std::min(length, rest.size()));
+        } while (!rest.empty());
     }
 }
 

@@ -14,9 +14,18 @@ namespace pi = platform::image;
 
 constexpr int kDefaultFrameMs = 100;
 
+// GIF and PNG name their own transparent index or colour (the decoders turn a transparent colour
+// into alpha); the other formats are keyed on the key colour.
 bool KeepsOwnTransparency(pi::Format format)
 {
     return format == pi::Format::Gif || format == pi::Format::Png;
+}
+
+// Formats whose files are a sequence of frames (GIF images, TIFF pages) and so count them, one
+// frame included; the others hold one picture and count none.
+bool CountsFrames(pi::Format format)
+{
+    return format == pi::Format::Gif || format == pi::Format::Tiff;
 }
 
 // The palette entry exactly equal to the key colour, if any.
@@ -70,8 +79,9 @@ bool FillIndexed(const pi::DecodedImage& picture, pi::Format format, ImageRes& i
     return any_transparent;
 }
 
-// Fills the 32-bit pixels; returns whether any pixel is transparent by its colour.
-bool FillTrueColour(const pi::DecodedImage& picture, ImageRes& image)
+// Fills the 32-bit pixels; returns whether any pixel is transparent by its colour. Pictures
+// without an alpha channel are keyed on the key colour when `keyed`, else every pixel is opaque.
+bool FillTrueColour(const pi::DecodedImage& picture, bool keyed, ImageRes& image)
 {
     const bool alpha = picture.has_alpha;
     const std::size_t count = picture.pixel_count();
@@ -85,7 +95,7 @@ bool FillTrueColour(const pi::DecodedImage& picture, ImageRes& image)
         if (alpha)
             continue;
         for (std::size_t i = 0; i + 3 < n; i += 4) {
-            const bool key = MakeColourRef(out[i + 2], out[i + 1], out[i]) == kKeyColour;
+            const bool key = keyed && MakeColourRef(out[i + 2], out[i + 1], out[i]) == kKeyColour;
             out[i + 3] = key ? 0 : 255;
             any_transparent = any_transparent || key;
         }
@@ -115,7 +125,7 @@ int DecodeImage(std::string_view bytes, std::string_view ext, ImageRes& image)
     image.flags = image_flag::kTransparent;
     if (picture.has_alpha)
         image.flags |= image_flag::kAlpha;
-    if (frames > 1)
+    if (CountsFrames(*format))
         image.flags |= image_flag::kFrames;
     const bool indexed =
         picture.kind == pi::PixelKind::Indexed8 && !picture.palette.empty() && picture.palette.size() <= 256;
@@ -126,11 +136,12 @@ int DecodeImage(std::string_view bytes, std::string_view ext, ImageRes& image)
         image.transparent = kKeyColour;
         if (picture.kind == pi::PixelKind::Indexed8)
             return 0; // a palette the engine cannot hold
-        any_transparent = FillTrueColour(picture, image);
+        any_transparent = FillTrueColour(picture, !KeepsOwnTransparency(*format), image);
     }
     if (frames > 1) {
+        // The first frame keeps the default time; the later ones take the file's delays.
         image.durations.assign(frames, kDefaultFrameMs);
-        for (std::size_t f = 0; f < frames; ++f)
+        for (std::size_t f = 1; f < frames; ++f)
             if (picture.frames[f].delay_ms)
                 image.durations[f] = static_cast<std::int32_t>(std::min<std::uint32_t>(
                     *picture.frames[f].delay_ms, std::numeric_limits<std::int32_t>::max()));

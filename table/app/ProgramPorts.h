@@ -6,8 +6,8 @@
 // resource that is missing before the program ends). The program installs both for its whole
 // run; GUI thread only.
 
+#include "engine/base/MainWindowPort.h"
 #include "engine/base/MessageSink.h"
-#include "engine/game/MainWindowPort.h"
 
 namespace table {
 

@@ -6,6 +6,7 @@
 #include "host/media/FreeTypeGlyphSource.h"
 #include "host/media/SdlAudioBackend.h"
 #include "platform/qt/GuiQueue.h"
+#include "script/ScriptEngine.h"
 #include "table/app/CQuliApp.h"
 #include "table/app/ProgramPorts.h"
 
@@ -23,6 +24,9 @@ int RunQuliProgram(int argc, char** argv, const AppFactory& make_app)
     client::SetResourceSoundDevice(&audio);
     BoxMessageSink messages;
     engine::SetMessageSink(&messages);
+    // The engine builds its one script manager at start, which the resource manager feeds with
+    // ".script" resources.
+    script::InstallScriptManager();
 
     int result = 1;
     {
@@ -40,6 +44,7 @@ int RunQuliProgram(int argc, char** argv, const AppFactory& make_app)
             result = exit_code;
         engine::SetMainWindowPort(nullptr);
     }
+    engine::SetScriptManagerFactory(nullptr);
     engine::SetMessageSink(nullptr);
     client::SetResourceSoundDevice(nullptr);
     engine::SetAudioBackend(nullptr);

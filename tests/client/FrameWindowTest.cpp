@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 using namespace client;
 using namespace client_test;
@@ -88,6 +89,29 @@ TEST_F(FrameWindow, ALostConnectionShowsItsBoxAndCloses)
     m_connect.SetConnId(43);
     notify(43, net::kNotifyError);
     EXPECT_EQ(m_app.boxes.size(), 1u);
+}
+
+// The message box belongs to the main window, not to whichever window happens to be active.
+TEST_F(FrameWindow, TheMessageBoxStandsOverTheMainWindow)
+{
+    m_frame->show();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == &other; }, kSettleMs));
+    QWidget* parent = &other;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<CGameMsgDlg*>(QApplication::activeModalWidget())) {
+            parent = box->parentWidget();
+            box->done(IDOK);
+        }
+    });
+    watch.start(5);
+    int seconds = 30;
+    EXPECT_EQ(m_app.CGameApp::GameMessageBox("msg", "", "", &seconds, msgbox_type::kInformation), IDOK);
+    EXPECT_EQ(parent, m_frame.get());
 }
 
 // While the lost connection's box is up its event loop dispatches what arrives: a second loss, a

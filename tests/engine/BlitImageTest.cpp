@@ -112,6 +112,11 @@ TEST(BlitGeometry, RadiusBoundsAndClip)
     t.flags = display_flag::kClipRect;
     t.clip = Rect { -5, 2, 6, 20 };
     EXPECT_EQ(ClipRectForItem(s.buffer(), t), (Rect { 0, 2, 6, 8 }));
+    // A scrolled view: the item is at world (30, 40), screen (10, 10); the clip moves by (20, 30).
+    t.x = 30;
+    t.y = 40;
+    t.clip = Rect { -20, -28, -15, -25 };
+    EXPECT_EQ(ClipRectForItem(s.buffer(), t), (Rect { 0, 2, 5, 5 }));
     t.flags = 0;
     EXPECT_EQ(ClipRectForItem(s.buffer(), t), (Rect { 0, 0, 8, 8 }));
 }
@@ -488,22 +493,27 @@ TEST(Resample, EverySizeFollowsTheFormula)
     {
         int sx, sy, sw, sh, nw, nh;
     } cases[] = {
-        { 0, 0, 37, 23, 74, 46 },  { 0, 0, 37, 23, 111, 30 }, { 5, 3, 9, 7, 64, 17 }, { 29, 15, 8, 8, 16, 16 },
-        { 30, 20, 7, 3, 57, 9 },   { 0, 0, 37, 23, 17, 11 },  { 0, 0, 37, 23, 33, 23 }, { 1, 1, 36, 22, 40, 5 },
-        { 36, 22, 1, 1, 13, 13 },  { 0, 0, 37, 23, 1, 1 },
+        { 0, 0, 37, 23, 74, 46 }, { 0, 0, 37, 23, 111, 30 }, { 5, 3, 9, 7, 64, 17 },
+        { 29, 15, 8, 8, 16, 16 }, { 30, 20, 7, 3, 57, 9 },   { 0, 0, 37, 23, 17, 11 },
+        { 0, 0, 37, 23, 33, 23 }, { 1, 1, 36, 22, 40, 5 },   { 36, 22, 1, 1, 13, 13 },
+        { 0, 0, 37, 23, 1, 1 },
     };
     for (const Case& c : cases) {
-        std::vector<std::uint32_t> out = ResampleImage(src.data(), stride, height, c.sx, c.sy, c.sw, c.sh, c.nw, c.nh);
+        std::vector<std::uint32_t> out =
+            ResampleImage(src.data(), stride, height, c.sx, c.sy, c.sw, c.sh, c.nw, c.nh);
         ASSERT_EQ(out.size(), static_cast<std::size_t>(c.nw) * c.nh);
-        const std::int64_t xs = (std::int64_t { c.sw } << 10) / c.nw, ys = (std::int64_t { c.sh } << 10) / c.nh;
+        const std::int64_t xs = (std::int64_t { c.sw } << 10) / c.nw,
+                           ys = (std::int64_t { c.sh } << 10) / c.nh;
         int wrong = 0;
         for (int j = 0; j < c.nh; ++j)
             for (int i = 0; i < c.nw; ++i) {
                 const std::int64_t x = c.sx + std::min<std::int64_t>((i * xs) >> 10, c.sw - 1);
                 const std::int64_t y = c.sy + std::min<std::int64_t>((j * ys) >> 10, c.sh - 1);
-                wrong += out[static_cast<std::size_t>(j) * c.nw + i] != src[static_cast<std::size_t>(y * stride + x)];
+                wrong += out[static_cast<std::size_t>(j) * c.nw + i] !=
+                         src[static_cast<std::size_t>(y * stride + x)];
             }
-        EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " at " << c.sx << "," << c.sy << " to " << c.nw << "x" << c.nh;
+        EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " at " << c.sx << "," << c.sy << " to " << c.nw << "x"
+                            << c.nh;
     }
 }
 

@@ -5,7 +5,7 @@
 #include "ClothScene.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/PaneMessages.h"
-#include "engine/game/MainWindowPort.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/text/GlyphSource.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "net/NkbLog.h"

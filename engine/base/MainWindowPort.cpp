@@ -1,4 +1,4 @@
-#include "engine/game/MainWindowPort.h"
+#include "engine/base/MainWindowPort.h"
 
 namespace engine {
 
