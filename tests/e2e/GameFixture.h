@@ -76,7 +76,7 @@ protected:
     std::vector<std::string> client_log(const std::string& part) const
     {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folders.root() / "program")) {
+        for (const auto& entry : std::filesystem::directory_iterator(m_folders.program_dir())) {
             if (entry.path().extension() != ".log")
                 continue;
             std::ifstream file(entry.path());
