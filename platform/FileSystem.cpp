@@ -86,10 +86,8 @@ std::size_t name_start(std::string_view path)
 
 } // namespace
 
-std::optional<std::string> native_name(std::string_view gbk_path)
+std::string forward_slashes(std::string_view gbk_path)
 {
-    if (!is_valid_gbk(gbk_path))
-        return std::nullopt;
     std::string slashed(gbk_path);
     for (std::size_t i = 0; i < slashed.size(); ++i) {
         if (gbk::is_lead_byte(static_cast<unsigned char>(slashed[i])))
@@ -97,7 +95,14 @@ std::optional<std::string> native_name(std::string_view gbk_path)
         else if (slashed[i] == '\\')
             slashed[i] = '/';
     }
-    std::string native = gbk::to_utf8(slashed);
+    return slashed;
+}
+
+std::optional<std::string> native_name(std::string_view gbk_path)
+{
+    if (!is_valid_gbk(gbk_path))
+        return std::nullopt;
+    std::string native = gbk::to_utf8(forward_slashes(gbk_path));
     // iconv knows a few pairs less than the scan above allows; those name nothing.
     if (native.find("\xEF\xBF\xBD") != std::string::npos)
         return std::nullopt;

@@ -23,6 +23,8 @@
 
 namespace platform {
 
+// The path with every '\' that is not a trail byte turned into '/'.
+std::string forward_slashes(std::string_view gbk_path);
 // The file-system name of a GBK path; nullopt when the path names nothing.
 std::optional<std::string> native_name(std::string_view gbk_path);
 // The GBK path of a file-system name (from the environment, /proc, a folder walk); nullopt when

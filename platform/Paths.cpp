@@ -108,15 +108,7 @@ std::optional<RelativeName> RelativeName::from_outside(std::string_view gbk_name
         return std::nullopt;
     if (gbk_name.size() >= 2 && is_ascii_letter(gbk_name[0]) && gbk_name[1] == ':')
         return std::nullopt; // a drive: "C:\..." or "C:name"
-    std::string slashed(gbk_name);
-    for (std::size_t i = 0; i < slashed.size(); ++i) {
-        if (gbk::is_lead_byte(static_cast<unsigned char>(slashed[i]))) {
-            ++i;
-            continue;
-        }
-        if (slashed[i] == '\\')
-            slashed[i] = '/';
-    }
+    const std::string slashed = forward_slashes(gbk_name);
     if (slashed.empty() || slashed.front() == '/')
         return std::nullopt;
     std::string text;
@@ -160,13 +152,7 @@ std::optional<std::string> find_ignoring_case(std::string_view gbk_path)
         return std::nullopt;
     if (name_taken(gbk_path))
         return std::string(gbk_path);
-    std::string slashed(gbk_path);
-    for (std::size_t i = 0; i < slashed.size(); ++i) {
-        if (gbk::is_lead_byte(static_cast<unsigned char>(slashed[i])))
-            ++i;
-        else if (slashed[i] == '\\')
-            slashed[i] = '/';
-    }
+    const std::string slashed = forward_slashes(gbk_path);
     std::string current = slashed.front() == '/' ? "/" : "";
     for (const std::string& component : gbk::split(slashed, '/')) {
         if (component.empty())

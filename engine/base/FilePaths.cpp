@@ -12,15 +12,7 @@ namespace {
 // Position just after the last directory separator, 0 when there is none.
 std::size_t NameStart(std::string_view path)
 {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (gbk::is_lead_byte(c))
-            ++i;
-        else if (c == '\\' || c == '/')
-            start = i + 1;
-    }
-    return start;
+    return platform::parent_folder(path).size();
 }
 
 // Position of the extension's dot within the file name, npos when there is none.

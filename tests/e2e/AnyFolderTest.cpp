@@ -132,13 +132,19 @@ TEST_P(AnyFolder, VoicesFacesPortraitAndTheScreenshotLine)
     ASSERT_NO_FATAL_FAILURE(start_table());
     ASSERT_FALSE(m_server->wait_for("hand 1 ", 30000).empty()) << server_log();
 
-    // Chair 1's player sends face 1 as players do ("<><z=1>"), then asks to see the hand.
+    // Chair 1's player sends face 1 as players do ("<><z=1>"), then asks to see the hand. The
+    // player list already shows the same portrait (from the same folder) in its row: the notice's
+    // must come on top of what is on the screen before it.
     ASSERT_TRUE(m_server->command("push 201210 " + chat_from(102, "<><z=1>")));
     EXPECT_GE(wait_for_colour(kFaceColour, kFaceSize * kFaceSize, "face"), kFaceSize * kFaceSize)
         << "the face in the chat pane";
+    const auto before = m_folders.screens() / "before-look.png";
+    ASSERT_TRUE(TableWindow::screenshot(before));
+    const int listed = count_colour(before, kPortraitColour);
+    EXPECT_GT(listed, 0) << "the player list's portrait of the asker";
     ASSERT_TRUE(m_server->command("push 221050 " + e2e::hex_ints({ 102 }, 4)));
-    EXPECT_GE(wait_for_colour(kPortraitColour, kPortraitSize * kPortraitSize, "portrait"),
-              kPortraitSize * kPortraitSize)
+    const int shown = kPortraitSize * kPortraitSize;
+    EXPECT_GE(wait_for_colour(kPortraitColour, listed + shown, "portrait"), listed + shown)
         << "the asker's portrait on the look request";
 
     // 截图: the chat line names the picture in the program folder, each '<' of the name ending
@@ -149,17 +155,19 @@ TEST_P(AnyFolder, VoicesFacesPortraitAndTheScreenshotLine)
     const std::string saved = "游戏截图已保存到";
     const auto line =
         m_scene.wait_for("chat ", [&](const std::string& l) { return l.find(saved) != std::string::npos; });
-    ASSERT_TRUE(line) << "no screenshot chat line";
+    EXPECT_TRUE(line) << "no screenshot chat line";
     std::string folder = e2e::gbk_bytes(m_folders.program_dir().string() + "/temp/");
     ASSERT_FALSE(folder.empty());
     for (std::size_t at = 0; (at = folder.find('<', at)) != std::string::npos;
          at += 1 + kShotColourTag.size())
         folder.insert(at + 1, kShotColourTag);
-    const std::size_t at = line->find(saved + folder);
-    ASSERT_NE(at, std::string::npos) << *line;
-    const std::string rest = line->substr(at + saved.size() + folder.size());
-    const std::string file = rest.substr(0, rest.find(' '));
-    EXPECT_TRUE(std::filesystem::is_regular_file(m_folders.program_dir() / "temp" / file)) << *line;
+    const std::size_t at = line ? line->find(saved + folder) : std::string::npos;
+    EXPECT_NE(at, std::string::npos) << line.value_or("");
+    if (at != std::string::npos) {
+        const std::string rest = line->substr(at + saved.size() + folder.size());
+        const std::string file = rest.substr(0, rest.find(' '));
+        EXPECT_TRUE(std::filesystem::is_regular_file(m_folders.program_dir() / "temp" / file)) << *line;
+    }
 
     // The hand plays to its end; every discard asked for a voice, and none was missing.
     EXPECT_FALSE(m_server->wait_for("result 1 ", 180000).empty()) << server_log();
