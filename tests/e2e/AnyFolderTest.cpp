@@ -44,6 +44,7 @@ constexpr const char* kFaceColour = "rgb(20,250,200)";
 constexpr const char* kPortraitColour = "rgb(250,20,200)";
 constexpr int kFaceSize = 20;
 constexpr int kPortraitSize = 32;
+constexpr int kAsker = 90002;
 // The colour tag of the screenshot line (0xFF0000), which follows each '<' of its path.
 const std::string kShotColourTag = "<c=16711680>";
 
@@ -125,24 +126,25 @@ TEST_P(AnyFolder, VoicesFacesPortraitAndTheScreenshotLine)
         GTEST_SKIP() << "the face, the portrait and the screenshot button need an X server";
     const FolderNames& names = GetParam();
     m_folders.name_folders(names.program, names.lobby);
-    // The lobby's face 1 and the portrait of user 102 (portrait 2: the test lobby gives user % 10).
+    // The lobby's face 1 and the portrait of chair 1's bot, user 90002 (the test lobby gives the
+    // bots the server's ids, 90001 + chair, and every user the portrait user % 10).
     ASSERT_TRUE(write_bmp(m_folders.lobby_dir() / "Share/Image/face/1.bmp", kFaceSize, kFaceColour));
     ASSERT_TRUE(
         write_bmp(m_folders.lobby_dir() / "Share/Image/portrait/2_0.bmp", kPortraitSize, kPortraitColour));
     ASSERT_NO_FATAL_FAILURE(start_table());
     ASSERT_FALSE(m_server->wait_for("hand 1 ", 30000).empty()) << server_log();
 
-    // Chair 1's player sends face 1 as players do ("<><z=1>"), then asks to see the hand. The
+    // Chair 1's player (90002) sends face 1 as players do ("<><z=1>"), then asks to see the hand. The
     // player list already shows the same portrait (from the same folder) in its row: the notice's
     // must come on top of what is on the screen before it.
-    ASSERT_TRUE(m_server->command("push 201210 " + chat_from(102, "<><z=1>")));
+    ASSERT_TRUE(m_server->command("push 201210 " + chat_from(kAsker, "<><z=1>")));
     EXPECT_GE(wait_for_colour(kFaceColour, kFaceSize * kFaceSize, "face"), kFaceSize * kFaceSize)
         << "the face in the chat pane";
     const auto before = m_folders.screens() / "before-look.png";
     ASSERT_TRUE(TableWindow::screenshot(before));
     const int listed = count_colour(before, kPortraitColour);
     EXPECT_GT(listed, 0) << "the player list's portrait of the asker";
-    ASSERT_TRUE(m_server->command("push 221050 " + e2e::hex_ints({ 102 }, 4)));
+    ASSERT_TRUE(m_server->command("push 221050 " + e2e::hex_ints({ kAsker }, 4)));
     const int shown = kPortraitSize * kPortraitSize;
     EXPECT_GE(wait_for_colour(kPortraitColour, listed + shown, "portrait"), listed + shown)
         << "the asker's portrait on the look request";
