@@ -174,7 +174,7 @@ public:
     {
         const auto built = std::filesystem::path(QULI_BINARY_DIR) / "share" / "lobby";
         for (const char* part : { "Share", "temp" })
-            std::filesystem::create_directory_symlink(built / part, m_root / "lobby" / part);
+            std::filesystem::create_directory_symlink(built / part, m_lobby_dir / part);
     }
 
     // [PROXY] of the lobby's ini: kind 3 SOCKS5, 4 HTTP CONNECT.
