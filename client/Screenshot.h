@@ -2,15 +2,15 @@
 // Screenshots: the screen (the main window when there is one) written as a JPEG.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace client {
 
 // 1 when written. A file that cannot be opened is reported in a message box.
-int WriteRgbToJpegFile(const std::filesystem::path& file, const std::uint8_t* pixels, int width, int height,
+int WriteRgbToJpegFile(const std::string& file, const std::uint8_t* pixels, int width, int height,
                        int quality);
 
 // Screen bits (rows bottom first, `stride` bytes each) to width × height × 3 RGB bytes, rows
@@ -20,6 +20,6 @@ std::optional<std::vector<std::uint8_t>>
 ConvertScreenBits(int bits_per_pixel, std::span<const std::uint8_t> bits, int width, int height, int stride);
 
 // Captures the main window (or the whole screen without one) and writes it; 1 when written.
-int SaveDesktopToJpeg(const std::filesystem::path& file, int quality);
+int SaveDesktopToJpeg(const std::string& file, int quality);
 
 } // namespace client

@@ -36,7 +36,7 @@ public:
     std::string GetSeatName(int chair_no) const override { return chair_no == 1 ? "a<b" : "名"; }
     const client::PlayerInfo* GetSeatPlayer(int) const override { return nullptr; }
     void ListSoundFolders(std::vector<std::string>&, std::vector<std::string>&) const override {}
-    std::filesystem::path GetProgramFolder() const override { return "/nonexistent"; }
+    std::string GetProgramFolder() const override { return "/nonexistent/"; }
     table::CMJTableConfig* GetTableConfig() override { return config; }
 };
 

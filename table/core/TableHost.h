@@ -7,7 +7,6 @@
 #include "client/core/PlayerInfo.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,8 @@ public:
     // '0' and those beginning with '1', in listing order.
     virtual void ListSoundFolders(std::vector<std::string>& first,
                                   std::vector<std::string>& second) const = 0;
-    virtual std::filesystem::path GetProgramFolder() const = 0;
+    // The program folder, a GBK path ending in '/'.
+    virtual std::string GetProgramFolder() const = 0;
     // The application's table configuration; null before it exists.
     virtual CMJTableConfig* GetTableConfig() = 0;
 };

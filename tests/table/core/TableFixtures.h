@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -90,7 +91,7 @@ public:
         a = folders_a;
         b = folders_b;
     }
-    std::filesystem::path GetProgramFolder() const override { return program; }
+    std::string GetProgramFolder() const override { return (program / "").string(); }
     table::CMJTableConfig* GetTableConfig() override { return config; }
 };
 
