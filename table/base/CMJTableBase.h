@@ -339,6 +339,9 @@ public:
     // first ones; the pointer operations are this view's only).
     void DealOwnHand() override;
     void DealAnimation() override;
+    // While the dice roll and the tiles are dealt, the own hand takes no pointer input: the deal's
+    // steps still mark its records, so a tile played meanwhile would leave them wrong.
+    bool IsDealing() const { return m_dice_steps.Running(); }
     // A drawn wildcard that joins the row keeps its face (only the wildcard flash shows the joker
     // picture); any other tile is merged into its place.
     void InsertDrawnTile(int seat) override;
