@@ -6,8 +6,12 @@
 // numbered ".bmp" pictures of the face folder in name order, with tooltips from section "Remark" of its
 // "face.ini". Read-only files, names that are not a positive number and pictures that do not
 // load are left out; at most kMaxFaces fit. Choosing face n hides the picker and sends the notify
-// target kChatFace with n (faces above kMaxFaces are shown but do nothing). A click outside
-// closes it. GUI thread only.
+// target kChatFace with n (faces above kMaxFaces are shown but do nothing).
+//
+// The picker is a window of its own above the others that takes neither the focus nor the mouse:
+// a press anywhere else in the program (or the program losing the focus, or its window moving)
+// hides it, and that press goes on to where it was made. A picker without faces is never shown.
+// GUI thread only.
 
 #include "platform/Message.h"
 
@@ -44,6 +48,9 @@ public:
     int LoadFaces();
     // 240 wide and 24 high for every started row of ten.
     QSize GetPopupSize() const;
+    // Shows the picker with its lower right corner at `corner` (global coordinates, the pixel
+    // outside the picker's right and bottom edges); false, and nothing shown, without faces.
+    bool PopUpAbove(const QPoint& corner);
     int FaceCount() const { return m_face_count; }
     // The face number of button `index` in load order, 0 when there is none.
     int FaceAt(int index) const;
@@ -54,9 +61,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AddFace(int index, int n, const QPixmap& picture);
+    bool is_own(const QObject* object) const;
 
     platform::Handle m_notify { 0 };
     std::string m_face_folder;

@@ -338,12 +338,9 @@ void CGameChatView::OnFaceButton()
         m_face_picker->SetFaceFolder(m_chat_text->FaceFolder());
         m_face_picker->OnCreate();
     }
-    const QRect button(m_face_button->mapToGlobal(QPoint(0, 0)), m_face_button->size());
-    const QSize size = m_face_picker->GetPopupSize();
     // The picker's lower right corner touches the button's upper right corner.
-    m_face_picker->setGeometry(button.left() + button.width() - size.width(), button.top() - size.height(),
-                               size.width(), size.height());
-    m_face_picker->show();
+    const QPoint button = m_face_button->mapToGlobal(QPoint(0, 0));
+    m_face_picker->PopUpAbove(QPoint(button.x() + m_face_button->width(), button.y()));
 }
 
 platform::LResult CGameChatView::on_message(platform::Message& message)

@@ -8,6 +8,7 @@
 #include "platform/qt/GuiQueue.h"
 #include "script/ScriptEngine.h"
 #include "table/app/CQuliApp.h"
+#include "table/app/PaneTestHook.h"
 #include "table/app/ProgramPorts.h"
 
 #include <QApplication>
@@ -34,9 +35,11 @@ int RunQuliProgram(int argc, char** argv, const AppFactory& make_app)
         AppMainWindowPort main_window(*app);
         engine::SetMainWindowPort(&main_window);
         app->SetCommandLine(argc > 1 ? argv[1] : "");
+        std::unique_ptr<PaneTestHook> pane_places = PaneTestHook::CreateIfOn();
         const bool started = app->InitInstance();
         if (started)
             qt.exec();
+        pane_places.reset();
         // The views go before the settings are written and the framework cleans up.
         app->DestroyMainFrame();
         const int exit_code = app->ExitInstance();

@@ -25,6 +25,7 @@
 // After a hand's result has been taken:
 //   "result-state AUTOPLAY BANNER LINE" the auto-play state, 1 when its banner is still shown, and
 //                                       the chat line auto-play's end wrote (GBK; "-" for none).
+// The panes note their places and what they show the same way (table/app/PaneTestHook.h).
 // Without the variable nothing is written.
 
 #include "table/core/TableRecords.h"

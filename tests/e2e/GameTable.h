@@ -138,6 +138,15 @@ public:
         std::ofstream(m_root / "program" / "Quli.ini") << ini;
     }
 
+    // The lobby's folder as an installed lobby has it: the build's faces, portraits and the user's
+    // data file (share/lobby).
+    void install_lobby_tree() const
+    {
+        const auto built = std::filesystem::path(QULI_BINARY_DIR) / "share" / "lobby";
+        for (const char* part : { "Share", "temp" })
+            std::filesystem::create_directory_symlink(built / part, m_root / "lobby" / part);
+    }
+
     // [PROXY] of the lobby's ini: kind 3 SOCKS5, 4 HTTP CONNECT.
     void set_proxy(int kind, int port, const std::string& user = "", const std::string& password = "")
     {

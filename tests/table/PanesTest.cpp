@@ -393,6 +393,24 @@ TEST_F(PanesTest, TheOperateButtonsStandEvenlyInTheirRowAndAct)
     m_app.GetSkinManager()->UnloadSkin();
 }
 
+// The rules page lies on the game's site: without a site (the default) or with one that is no web
+// address, a press of 1001 says in the chat why no page opens, instead of doing nothing.
+TEST_F(PanesTest, TheRulesButtonSaysWhyNoPageOpens)
+{
+    show_frame();
+    enter_game();
+    table::CMJOperateView& pane = *operate();
+    pane.Button(1001)->click();
+    EXPECT_NE(chat_text().find("无法打开网页“rules/Quli.html”：没有设置游戏网站的地址。"), std::string::npos)
+        << chat_text();
+    platform::write_profile_string(m_app.GetIniPath(), "WEB", "Site", "ftp://quli.example/<b>");
+    pane.Button(1001)->click();
+    EXPECT_NE(chat_text().find(
+                  "无法打开网页“ftp://quli.example/b/rules/Quli.html”：只能打开 http 或 https 的网址。"),
+              std::string::npos)
+        << chat_text();
+}
+
 // The pixels of a skinned button that differ from its picture's cell: every fully drawn pixel of
 // the cell must show unchanged where the button stands in its pane.
 int differing_pixels(QWidget& pane, QPushButton& button, const QImage& picture, int state)

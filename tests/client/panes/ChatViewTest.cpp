@@ -7,10 +7,12 @@
 #include "client/panes/CGameChatView.h"
 #include "client/panes/PaneMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <fstream>
 
@@ -359,6 +361,46 @@ TEST_F(ChatView, PickerShowsTheFacesAboveTheButtonAndSendsTheChosenOne)
     QTest::mouseClick(m_view->FaceButton(), Qt::LeftButton, {}, { 5, 5 });
     EXPECT_EQ(m_view->FacePicker(), picker);
     EXPECT_TRUE(picker->isVisible());
+}
+
+// The picker never holds the mouse: a press elsewhere hides it and still reaches what was pressed
+// (here another window's button, as the table's start button is); a picker without faces is never
+// shown at all.
+TEST_F(ChatView, APressElsewhereHidesThePickerAndGoesOnAndAnEmptyPickerNeverShows)
+{
+    QPushButton elsewhere("开始");
+    elsewhere.setGeometry(400, 400, 80, 30);
+    elsewhere.show();
+    int clicks = 0;
+    QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++clicks; });
+
+    QTest::mouseClick(m_view->FaceButton(), Qt::LeftButton, {}, { 5, 5 });
+    CFacePopupWnd* picker = m_view->FacePicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    QTest::mouseClick(&elsewhere, Qt::LeftButton, {}, { 10, 10 });
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(&elsewhere, Qt::LeftButton, {}, { 10, 10 });
+    EXPECT_EQ(clicks, 2);
+
+    // No faces in the lobby's folder: the face button opens nothing and takes nothing.
+    std::filesystem::remove_all(m_faces);
+    std::filesystem::create_directories(m_faces);
+    CGameChatView empty(kChatTemplate);
+    empty.resize(300, 200);
+    empty.OnInitialUpdate();
+    empty.show();
+    QTest::mouseClick(empty.FaceButton(), Qt::LeftButton, {}, { 5, 5 });
+    ASSERT_NE(empty.FacePicker(), nullptr);
+    EXPECT_FALSE(empty.FacePicker()->isVisible());
+    EXPECT_EQ(empty.FacePicker()->FaceCount(), 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    QTest::mouseClick(&elsewhere, Qt::LeftButton, {}, { 10, 10 });
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(ChatView, PickerStopsAt256Faces)
