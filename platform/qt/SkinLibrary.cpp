@@ -155,7 +155,7 @@ void SkinLibrary::skinppSetDialogEraseBkgnd(QWidget* dialog, int flag)
         dialog->setAutoFillBackground(flag != 0);
 }
 
-void SkinLibrary::skinppSetBackgroundDC(QWidget* /*window*/, const QPixmap* /*background*/) {}
+void SkinLibrary::skinppSetBackgroundDC(QWidget* /*window*/, const QImage* /*background*/) {}
 
 void SkinLibrary::apply_palette()
 {

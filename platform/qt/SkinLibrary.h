@@ -25,6 +25,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QImage;
 class QWidget;
 
 namespace platform {
@@ -75,7 +76,7 @@ public:
     // The dialog's background is erased (filled with the palette's window colour) before painting.
     void skinppSetDialogEraseBkgnd(QWidget* dialog, int flag);
     // A painted view's background belongs to the view itself; nothing is taken over.
-    void skinppSetBackgroundDC(QWidget* window, const QPixmap* background);
+    void skinppSetBackgroundDC(QWidget* window, const QImage* background);
 
 private:
     void apply_palette();

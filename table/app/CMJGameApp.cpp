@@ -123,10 +123,12 @@ bool CMJGameApp::CreateMainFrame()
     m_main_frame = std::move(frame);
     SetMainFrame(m_main_frame.get());
     RegisterMainWnd(m_main_frame->window_handle());
-    // Out of the topmost band that the frame's creation put it in, then shown maximised in front.
+    // The panes' first update (the engine's screen and pictures) while the frame is still
+    // hidden, so that the frame paints at once when it appears; then out of the topmost band
+    // that its creation put it in, and shown maximised in front.
+    m_main_frame->InitialUpdateFrame();
     m_main_frame->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     m_main_frame->ActivateFrame();
-    m_main_frame->InitialUpdateFrame();
     m_main_frame->update();
     m_main_frame->setWindowTitle(gbk::to_qstring(GetWindowTitle()));
     return true;

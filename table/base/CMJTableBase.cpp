@@ -85,7 +85,8 @@ void CMJTableBase::OnTimer(std::uintptr_t id)
         if (position >= 0 && position < tile_total())
             if (MJTile* r = GetTileRecord(static_cast<int>(PoolKind::Wall), 0, position))
                 r->bMarked = 0;
-        RedrawIndicator();
+        // The enlarged tile goes away: what lies under it is painted anew.
+        RedrawTableRect(GetIndicatorTileRect());
         return;
     }
     case table_timer::kWildFlash:
@@ -100,7 +101,7 @@ void CMJTableBase::OnTimer(std::uintptr_t id)
     default:
         break;
     }
-    for (TimerSteps* steps : { &m_dice_steps, &m_deal_steps, &m_hand_steps, &m_replacement_steps })
+    for (TimerSteps* steps : { &m_dice_steps, &m_hand_steps, &m_replacement_steps })
         if (steps->OnTimer(m_services, id))
             return;
     if (id >= table_timer::kFirstHook && id <= table_timer::kLastHook) {
@@ -184,7 +185,7 @@ void CMJTableBase::ResetTurnState()
 
 void CMJTableBase::ClearTable()
 {
-    for (TimerSteps* steps : { &m_dice_steps, &m_deal_steps, &m_hand_steps, &m_replacement_steps })
+    for (TimerSteps* steps : { &m_dice_steps, &m_hand_steps, &m_replacement_steps })
         steps->Cancel(m_services);
     MJTableCore::ClearTable();
 }
@@ -419,12 +420,6 @@ int CMJTableBase::view_height() const
 void CMJTableBase::schedule_event(int code, int data, int delay_ms)
 {
     ApplyDelay(delay_ms, code, engine::EventData::Owned(std::make_unique<std::int32_t>(data)), 0, 0);
-}
-
-ViewPoint CMJTableBase::cursor_in_table_view() const
-{
-    const engine::Point p = GetLogicalSize();
-    return ViewPoint { p.x, p.y };
 }
 
 void CMJTableBase::refresh_operation_bar()

@@ -125,7 +125,6 @@ constexpr std::uintptr_t kDelayedDiscard = 11;
 constexpr std::uintptr_t kSceneSpare = 100;
 // The steps of view kind 1's animations: dice, deal and the clock hand.
 constexpr std::uintptr_t kDiceSteps = 30;
-constexpr std::uintptr_t kDealSteps = 31;
 constexpr std::uintptr_t kClockHandSteps = 32;
 constexpr std::uintptr_t kReplacementSteps = 33;
 constexpr std::uintptr_t kFirstHook = 1984;
@@ -312,7 +311,9 @@ public:
     virtual bool DoFlower(int entry);
     virtual bool DoDiscard(int entry);
     virtual void AddFlower(int seat, TileId tile);
-    virtual void LayoutFlowerRow(int /*seat*/) {}
+    // The seat's flowers shown where they lie: the part of its flower strip they cover is painted
+    // anew.
+    virtual void LayoutFlowerRow(int seat);
     // The joker marks of the own concealed records and of the drag record cleared.
     virtual void ClearJokerMarks();
     // The seat's face-up hand from a tile list, keeping its drawn tile apart.
@@ -340,6 +341,14 @@ public:
     // first ones; the pointer operations are this view's only).
     void DealOwnHand() override;
     void DealAnimation() override;
+    // A drawn wildcard that joins the row keeps its face (only the wildcard flash shows the joker
+    // picture); any other tile is merged into its place.
+    void InsertDrawnTile(int seat) override;
+    // At seats 1 and 2, whose painters draw the records upwards, an upgraded pong moves down one
+    // record and its block's top record takes the fourth tile over the middle one, so that it is
+    // drawn last, over the row (seats 0 and 3 keep the fourth tile in record n - 3).
+    void UpgradeKongSeat1(const MJMeldRecord& meld) override;
+    void UpgradeKongSeat2(const MJMeldRecord& meld) override;
     void MarkKongCandidates() override;
     void DropDraggedTile(int target) override;
     virtual void RollDice(int first, int second);
@@ -446,7 +455,10 @@ protected:
     void release_mouse_capture() override;
     // The view of kind 1 keeps the mouse while a tile is dragged.
     void capture_mouse();
-    ViewPoint cursor_in_table_view() const override;
+    // The point of the last pointer input the view of kind 1 forwarded.
+    ViewPoint cursor_in_table_view() const override { return m_pointer; }
+    // The upgrade of a pong at seat 1 or 2 (UpgradeKongSeat1, UpgradeKongSeat2).
+    void upgrade_kong_on_top_record(int seat, const MJMeldRecord& meld);
     void refresh_operation_bar() override;
 
     // One second of the turn clock.
@@ -500,15 +512,9 @@ protected:
     std::array<TableFont, kFontCount> m_fonts {};
     std::string m_kong_caption { "杠" };
     int m_cursor_mode { 0 };
-    // The dice frame the dice rectangle shows (view kind 1); frame -1 shows none.
-    struct DiceFrame
-    {
-        int first { 0 };
-        int second { 0 };
-        int frame { -1 };
-    } m_dice_frame;
+    ViewPoint m_pointer {};
+    // The dice, then the deal, on one list of steps.
     TimerSteps m_dice_steps { table_timer::kDiceSteps };
-    TimerSteps m_deal_steps { table_timer::kDealSteps };
     TimerSteps m_hand_steps { table_timer::kClockHandSteps };
     TimerSteps m_replacement_steps { table_timer::kReplacementSteps };
 

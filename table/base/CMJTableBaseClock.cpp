@@ -113,7 +113,6 @@ void CMJTableBase::DrawDice(int first, int second, int frame)
 {
     if (first < 1 || first > 6 || second < 1 || second > 6 || frame < 0 || frame >= kDiceFrames)
         return;
-    m_dice_frame = DiceFrame { first, second, frame };
     const engine::Rect r = GetDiceRect();
     RepaintArea(r, [&](gdi::Dc& dc) {
         const int half = (r.right - r.left) / 2;

@@ -164,6 +164,7 @@ int CMJTableBase::HitTestOwnHand(int x, int y) const
 
 void CMJTableBase::OnMouseMove(int flags, int x, int y)
 {
+    m_pointer = { x, y };
     m_cursor_mode = 0;
     if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone)
         return;
@@ -241,6 +242,7 @@ void CMJTableBase::OnMouseMove(int flags, int x, int y)
 
 void CMJTableBase::OnLButtonDown(int /*flags*/, int x, int y)
 {
+    m_pointer = { x, y };
     const CMJTableConfig& config = GetTableConfig();
     if (config.HasIndicatorTile() && GetIndicatorRect().contains(x, y)) {
         const int position = config.GetIndicatorPosition();
@@ -252,6 +254,7 @@ void CMJTableBase::OnLButtonDown(int /*flags*/, int x, int y)
     }
     if (Host().IsLookOn())
         return;
+    // A left click during a right-button drag drops the tile where the click is.
     if (m_drag.dragging) {
         FinishDragAtCursor();
         return;
@@ -313,6 +316,7 @@ void CMJTableBase::OnLButtonDown(int /*flags*/, int x, int y)
 
 int CMJTableBase::BeginTileDrag(int /*flags*/, int x, int y)
 {
+    m_pointer = { x, y };
     m_cursor_mode = 0;
     if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone)
         return 0;

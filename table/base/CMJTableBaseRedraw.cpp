@@ -147,6 +147,13 @@ void CMJTableBase::RedrawTableRect(const engine::Rect& area)
     RepaintArea(area, [&](gdi::Dc& dc) { PaintTable(dc); });
 }
 
+void CMJTableBase::LayoutFlowerRow(int seat)
+{
+    if (IsSeat(seat)) {
+        RedrawTableRect(GetFlowerRect(seat));
+    }
+}
+
 void CMJTableBase::RedrawIndicator()
 {
     const engine::Rect area = GetIndicatorTileRect();

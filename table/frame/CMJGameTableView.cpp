@@ -320,7 +320,8 @@ int CMJGameTableView::OnSize(int type, int cx, int cy)
 void CMJGameTableView::CreateFonts()
 {
     m_button_font = gdi::ImageDc::ToQFont(gdi::Font { .face = "楷体_GB2312", .height = -16, .weight = 700 });
-    m_large_font = gdi::ImageDc::ToQFont(gdi::Font { .face = "System", .height = 40, .weight = 700 });
+    m_large_font =
+        gdi::ImageDc::ToQFont(gdi::Font { .face = "System", .height = 40, .weight = 700, .width = 24 });
 }
 
 void CMJGameTableView::OnInitialUpdate()
@@ -506,9 +507,12 @@ bool CMJGameTableView::event(QEvent* event)
     switch (event->type()) {
     case QEvent::Paint: {
         rebuild_buffer_if_stale();
-        QPainter painter(this);
-        const QRect area = static_cast<QPaintEvent*>(event)->rect();
-        painter.drawImage(area, m_buffer.Image(), area);
+        {
+            QPainter painter(this);
+            const QRect area = static_cast<QPaintEvent*>(event)->rect();
+            painter.drawImage(area, m_buffer.Image(), area);
+        }
+        TableSkin().skinppSetBackgroundDC(this, &m_buffer.Image());
         return true;
     }
     case QEvent::MouseMove: {

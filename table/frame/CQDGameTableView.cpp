@@ -84,8 +84,10 @@ bool CQDGameTableView::event(QEvent* event)
         m_bridge.host().OnSize(width(), height());
         return handled;
     }
-    if (event->type() == QEvent::Paint)
+    if (event->type() == QEvent::Paint) {
+        m_bridge.host().DrawStill();
         paint_uncovered();
+    }
     if (m_bridge.handle_event(event))
         return true;
     return CGameTableView::event(event);

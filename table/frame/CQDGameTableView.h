@@ -10,8 +10,10 @@
 //
 // 0x8164 (game entered) starts the engine once; a second one while it runs is ignored, so the
 // scene's objects are never built twice and no second hover timer starts. Without an engine the
-// view starts nothing and forwards nothing; whatever the engine's frame does not cover (all of it
-// before the first frame) is painted black.
+// view starts nothing and forwards nothing. Painted before the game is entered, the view has the
+// engine draw its still table first (its cloth, once the first update loaded the pictures), so
+// the table shows from the moment the window appears; whatever the engine's frame does not cover
+// (all of it before the screen is set up) is painted black.
 //
 // The program's log gets the engine's first frame and, when the view goes, how many frames it
 // made over how long and the engine's last frame-time average (FCT).

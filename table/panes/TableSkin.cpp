@@ -26,7 +26,7 @@ void TableSkin::skinppSetDialogEraseBkgnd(QWidget* dialog, int flag) const
     m_library.skinppSetDialogEraseBkgnd(dialog, flag);
 }
 
-void TableSkin::skinppSetBackgroundDC(QWidget* window, const QPixmap* background) const
+void TableSkin::skinppSetBackgroundDC(QWidget* window, const QImage* background) const
 {
     m_library.skinppSetBackgroundDC(window, background);
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 class QAbstractButton;
+class QImage;
 class QWidget;
 
 namespace platform {
@@ -33,7 +34,7 @@ public:
     void SkinButton(QAbstractButton* button, std::string_view picture_name) const;
     void skinppSetNoDrawText(QWidget* button, int flag) const;
     void skinppSetDialogEraseBkgnd(QWidget* dialog, int flag) const;
-    void skinppSetBackgroundDC(QWidget* window, const QPixmap* background) const;
+    void skinppSetBackgroundDC(QWidget* window, const QImage* background) const;
     // Entry 39: the window is about to be hidden.
     void BeforeHide(QWidget* window) const;
     // Entry 37 (with 0): a button of the painted table view was made.

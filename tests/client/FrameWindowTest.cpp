@@ -12,6 +12,7 @@
 #include "tests/net/LoopbackPeers.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -285,6 +286,29 @@ TEST_F(FrameWindow, EnteringTheTableTellsThePanesOrClosesAfterTwoSeconds)
     platform::post(m_frame->message_handle(), kFrameSnapshotStored);
     ASSERT_TRUE(wait_until([&] { return m_frame->count(kPaneGameEntered) == 1; }));
     EXPECT_EQ(m_frame->count(kFrameEnterTable), 1);
+}
+
+// The snapshot's notice period in seconds is the timer's; only a missing one gets the minute, and
+// one too long for a timer's milliseconds is cut to the longest, never wrapped to a short one.
+TEST(FrameNoticePeriod, ThePeriodTheTableNamesWithinWhatATimerHolds)
+{
+    using std::chrono::milliseconds;
+    const struct
+    {
+        std::int32_t seconds;
+        milliseconds period;
+    } cases[] = {
+        { 0, milliseconds(60000) },
+        { -30, milliseconds(60000) },
+        { 1, milliseconds(1000) },
+        { 30, milliseconds(30000) },
+        { 600, milliseconds(600000) },
+        { 2147483, milliseconds(2147483000) },
+        { 2147484, milliseconds(2147483000) },
+        { std::numeric_limits<std::int32_t>::max(), milliseconds(2147483000) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CGameFrameWnd::NoticePeriod(c.seconds), c.period) << c.seconds;
 }
 
 TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)

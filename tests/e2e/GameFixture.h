@@ -42,6 +42,16 @@ protected:
     void start_client(const std::string& seated = "entered ",
                       const std::vector<std::string>& lobby_options = {})
     {
+        ASSERT_NO_FATAL_FAILURE(launch_client(lobby_options));
+        ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
+        if (have_display()) {
+            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
+        }
+    }
+
+    // The lobby started and the client spawned; nothing waited for beyond that.
+    void launch_client(const std::vector<std::string>& lobby_options = {})
+    {
         m_folders.export_environment(m_keys.path());
         std::vector<std::string> arguments { "--client",    m_folders.program(),
                                              "--port",      std::to_string(m_server->port()),
@@ -57,10 +67,6 @@ protected:
         const std::string spawned = m_lobby->wait_for("spawned ");
         ASSERT_FALSE(spawned.empty()) << m_lobby->log();
         m_client_pid = std::atoi(spawned.c_str() + 8);
-        ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
-        if (have_display()) {
-            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
-        }
     }
 
     // The button `name` pressed once the scene has shown it since the dump's mark.

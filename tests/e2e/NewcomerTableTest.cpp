@@ -11,6 +11,7 @@
 // The client's places and what its panes show come from the test hook (SceneHook.h,
 // table/app/PaneTestHook.h).
 #include "GameFixture.h"
+#include "ServerCommands.h"
 #include "WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -90,16 +91,6 @@ std::optional<HandSilver> parse_silver(const std::string& line)
     return silver;
 }
 
-std::string hex_of(const std::string& text)
-{
-    std::string hex;
-    char digits[3];
-    for (unsigned char c : text) {
-        std::snprintf(digits, sizeof digits, "%02x", c);
-        hex += digits;
-    }
-    return hex;
-}
 
 std::string utf8(const char8_t* text)
 {
@@ -312,7 +303,7 @@ TEST_F(NewcomerTable, FacesThePlayerDetailsAndTheTablesWebPagesByRealInput)
     EXPECT_TRUE(dump.wait_for("state face-picker 0", {}, 10s)) << "the picker stayed open";
     const std::string body = m_server->wait_for("body ", 10000);
     EXPECT_NE(body.find(" 201210 "), std::string::npos) << body;
-    EXPECT_NE(body.find(hex_of("<><z=7>")), std::string::npos) << body;
+    EXPECT_NE(body.find(e2e::hex_bytes("<><z=7>")), std::string::npos) << body;
     shot("face-sent");
 
     // The very next click, on 开始, is taken.

@@ -85,6 +85,7 @@ public:
     table::TableScene* scene { nullptr };
 
     using CGameApp::SetStandalone;
+    using CQuliApp::SceneHost;
     int GetScreenWidth() const override { return screen.width(); }
     int GetScreenHeight() const override { return screen.height(); }
     int IsLowResolution() const override { return LowResolutionFor(screen.width()); }

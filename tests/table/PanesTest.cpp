@@ -662,6 +662,7 @@ TEST_F(PanesTest, TheDetailsPopupShowsARecordAndIsRefilledByTheNext)
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->windowTitle(), gbk::to_qstring("详细信息"));
+    EXPECT_TRUE(popup->autoFillBackground()) << "the skin library erases its background";
     auto field = [&](int id) { return gbk::from_qstring(popup->FieldText(id)); };
     EXPECT_EQ(field(1040), "西家");
     EXPECT_EQ(field(1042), "小西");

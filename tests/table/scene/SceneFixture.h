@@ -39,6 +39,8 @@ public:
 
     std::vector<std::string> calls;
     int record_clock { 1 };
+    std::uint32_t rule_flags { kRuleFlags };
+    std::uint32_t GetRuleFlags() const override { return rule_flags; }
 
     void Note(const std::string& call) { calls.push_back(call); }
     // A recorded action is never carried out.
