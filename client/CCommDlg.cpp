@@ -8,12 +8,14 @@
 #include "client/core/TextHelpers.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/MessageTarget.h"
 #include "platform/Paths.h"
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/GuiQueue.h"
+#include "platform/qt/ImageFile.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -148,13 +150,13 @@ void CCommDlg::LoadSkin()
     std::uint32_t peak = kDefaultBarPeak;
     std::uint32_t end = kDefaultBarEnd;
     if (!m_skin_path.empty()) {
-        const std::filesystem::path ini(gbk::to_utf8(m_skin_path));
+        const std::string& ini = m_skin_path;
         const std::string picture =
             platform::profile_string(ini, "BitmapResource", "CommDlgBK", "", kValueRoom);
         if (!picture.empty()) {
-            auto file = platform::find_below(ini.parent_path(), picture);
+            auto file = platform::find_below(platform::parent_folder(ini), picture);
             if (file)
-                m_background.load(QString::fromStdString(file->string()));
+                m_background = platform::read_pixmap_file(*file);
             if (m_background.isNull())
                 net::Nkb_Log("status picture %s of %s not loaded", picture.c_str(), m_skin_path.c_str());
         }

@@ -9,15 +9,16 @@
 #include "net/NkbLog.h"
 #include "net/NkbUtil.h"
 #include "platform/DailyLog.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/qt/BlockingWait.h"
 #include "platform/qt/GbkQt.h"
+#include "platform/qt/ImageFile.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -40,12 +41,9 @@ constexpr std::size_t kIniValueRoom = 260; // values of up to 259 characters
 constexpr std::size_t kShownUrlRoom = 80;  // an address in a chat line: its first 80 bytes
 constexpr std::size_t kRunSelfRoom = 1024; // at most 1023 characters of arguments
 
-std::string folder_text(const std::filesystem::path& folder)
+std::string folder_text(const std::string& folder)
 {
-    std::string text = folder.string();
-    if (text.empty() || text.back() != '/')
-        text += '/';
-    return text;
+    return folder.empty() ? std::string("/") : platform::with_trailing_slash(folder);
 }
 
 bool is_web_address(const std::string& url)
@@ -90,13 +88,12 @@ CGameApp::~CGameApp()
 // read-only copy) it goes to the data folder instead, and its first entry of the run says so.
 void CGameApp::OpenDailyLog()
 {
-    const std::filesystem::path program = ProgramFolder();
-    const std::filesystem::path folder = DataFolder();
+    const std::string program = folder_text(ProgramFolder());
+    const std::string folder = folder_text(DataFolder());
     platform::DailyLog::instance().set_folder(folder);
     net::Nkb_LogInit("Game", kLogFlags);
     if (folder != program)
-        net::Nkb_Log("程序目录 %s 不能写入，日志写在 %s", gbk::from_utf8(program.string()).c_str(),
-                     gbk::from_utf8(folder.string()).c_str());
+        net::Nkb_Log("程序目录 %s 不能写入，日志写在 %s", program.c_str(), folder.c_str());
 }
 
 bool CGameApp::InitInstance()
@@ -234,17 +231,15 @@ bool CGameApp::LaunchProgram(const std::string& program, const std::vector<std::
 
 std::string CGameApp::OwnExecutablePath() const
 {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
+    return platform::own_executable();
 }
 
-std::filesystem::path CGameApp::ProgramFolder() const
+std::string CGameApp::ProgramFolder() const
 {
     return platform::program_folder();
 }
 
-std::filesystem::path CGameApp::DataFolder() const
+std::string CGameApp::DataFolder() const
 {
     return platform::data_folder();
 }
@@ -256,10 +251,9 @@ std::string CGameApp::GetExeDir() const
 
 std::string CGameApp::GetTempDir() const
 {
-    auto folder = DataFolder() / "temp";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return folder_text(folder);
+    const std::string folder = folder_text(DataFolder()) + "temp/";
+    platform::create_folders(folder);
+    return folder;
 }
 
 std::string CGameApp::GetIniPath() const
@@ -420,8 +414,8 @@ void CGameApp::StopCommThread()
 
 void CGameApp::LoadPortrait()
 {
-    QPixmap fallback = QIcon(QString::fromStdString(GetExeDir() + "res/icon/" +
-                                                    std::to_string(kDefaultPortraitIcon) + ".png"))
+    QPixmap fallback = QIcon(platform::read_pixmap_file(GetExeDir() + "res/icon/" +
+                                                        std::to_string(kDefaultPortraitIcon) + ".png"))
                            .pixmap(32, 32);
     if (fallback.isNull())
         fallback = QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(32, 32);
@@ -432,7 +426,7 @@ void CGameApp::LoadPortrait()
     for (int chair = 0; chair < seats; ++chair) {
         const std::string file =
             GetPortraitDir() + std::to_string(m_snapshot.seats[chair].portrait()) + "_0.bmp";
-        QImage picture(QString::fromStdString(file), "BMP");
+        QImage picture = platform::read_image_file(file, "BMP");
         QPixmap large;
         if (!picture.isNull()) {
             picture = picture.convertToFormat(QImage::Format_ARGB32).scaled(32, 32);
@@ -453,12 +447,13 @@ void CGameApp::ListSoundFolders(QStringList& first, QStringList& second) const
     const auto sound = platform::find_below(ProgramFolder(), "Sound");
     if (!sound)
         return;
-    QDir folder(QString::fromStdString(sound->string()));
-    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (name.startsWith('0'))
-            first.append(name);
-        else if (name.startsWith('1'))
-            second.append(name);
+    for (const platform::FolderEntry& entry : platform::list_folder(*sound)) {
+        if (entry.kind != platform::EntryKind::folder)
+            continue;
+        if (entry.name.starts_with('0'))
+            first.append(gbk::to_qstring(entry.name));
+        else if (entry.name.starts_with('1'))
+            second.append(gbk::to_qstring(entry.name));
     }
 }
 

@@ -17,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -195,9 +194,9 @@ public:
     // The status thread with its dialog (CGameCommThread); null when it cannot start.
     virtual std::unique_ptr<IStatusThread> CreateCommThread();
     virtual std::string OwnExecutablePath() const;
-    // The program folder and the folder of writable files (platform/Paths.h).
-    virtual std::filesystem::path ProgramFolder() const;
-    virtual std::filesystem::path DataFolder() const;
+    // The program folder and the folder of writable files (platform/Paths.h), GBK paths.
+    virtual std::string ProgramFolder() const;
+    virtual std::string DataFolder() const;
     virtual bool LaunchProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 protected:

@@ -14,6 +14,7 @@
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
 #include "net/NkbSocketNotice.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 #include "platform/MessageTarget.h"
 #include "platform/Messages.h"
@@ -29,8 +30,6 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace client {
 
@@ -61,11 +60,7 @@ bool starts_with_notice_tag(const std::string& body)
 
 std::string read_whole(const std::string& file, std::size_t limit)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::string text(limit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(limit));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
+    return platform::read_file(file, limit).bytes;
 }
 
 } // namespace
@@ -521,10 +516,7 @@ void CGameFrameWnd::run_notice_job(NotifyJob& job)
         net::Nkb_Log("notice from %s refused: it does not begin with the notice tag", job.host.c_str());
         return;
     }
-    std::ofstream out(job.local_file, std::ios::binary | std::ios::trunc);
-    out.write(page.body.data(), static_cast<std::streamsize>(page.body.size()));
-    out.close();
-    if (out)
+    if (platform::replace_file(job.local_file, page.body))
         job.success = 1;
 }
 
@@ -541,8 +533,7 @@ void CGameFrameWnd::OnNotifyFileReady(int job_id)
     if (job->success != 1)
         return;
     const std::string text = read_whole(job->local_file, kMaxNoticeBytes);
-    std::error_code ignored;
-    std::filesystem::remove(job->local_file, ignored);
+    platform::remove_entry(job->local_file);
     if (CGameChatView* chat = GetChatView())
         chat->AddSystemText(text);
 }
@@ -590,8 +581,7 @@ void CGameFrameWnd::OnSkinCommand(int command)
     if (!skins)
         return;
     const std::string path = skins->skin_path_at(command - kFirstSkinCommand);
-    std::error_code error;
-    if (path.empty() || !std::filesystem::exists(gbk::to_utf8(path), error) || skins->IsCurrentSkin(path))
+    if (path.empty() || !platform::name_taken(path) || skins->IsCurrentSkin(path))
         return;
     showMinimized();
     skins->set_pending_skin_path(path);

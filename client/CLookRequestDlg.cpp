@@ -11,6 +11,7 @@
 #include "net/NkbUtil.h"
 #include "platform/Messages.h"
 #include "platform/qt/GbkQt.h"
+#include "platform/qt/ImageFile.h"
 
 #include <QApplication>
 #include <QImage>
@@ -96,7 +97,7 @@ void CLookRequestDlg::LoadPortrait()
         const std::string path =
             app->GetPortraitDir() + std::to_string(app->GetPlayerPortrait(m_user_id)) + "_0.bmp";
         if (net::Nkb_PathExists(path, 0)) {
-            QImage picture(QString::fromStdString(path), "BMP");
+            QImage picture = platform::read_image_file(path, "BMP");
             if (!picture.isNull())
                 shown = QPixmap::fromImage(picture);
         }

@@ -5,16 +5,16 @@
 #include "client/core/TextHelpers.h"
 #include "net/NkbLog.h"
 #include "net/NkbUtil.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/qt/ImageFile.h"
 #include "platform/qt/SkinLibrary.h"
 
 #include <QIcon>
-#include <QImageReader>
 #include <QPixmap>
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 namespace client {
@@ -97,11 +97,10 @@ void CSkinManager::SetSkinPath(const std::string& path)
 
 void CSkinManager::EnumSkins()
 {
-    const std::filesystem::path folder = exe_dir() + "skins/";
-    std::error_code error;
+    const std::string folder = exe_dir() + "skins/";
     std::vector<std::string> names;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
+    for (const platform::FolderEntry& entry : platform::list_folder(folder))
+        names.push_back(entry.name);
     // The folder's order is the names', without regard to case, as the desktop lists them.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const std::string la = gbk::to_lower(a);
@@ -110,10 +109,10 @@ void CSkinManager::EnumSkins()
     });
     int index = 0;
     for (const std::string& name : names) {
-        std::optional<std::filesystem::path> ini = platform::find_below(folder / name, "skin.ini");
-        if (!ini || !std::filesystem::is_regular_file(*ini, error))
+        std::optional<std::string> ini = platform::find_below(folder + name, "skin.ini");
+        if (!ini || !platform::is_file(*ini))
             continue;
-        m_skins[index++] = ini->string();
+        m_skins[index++] = *ini;
     }
 }
 
@@ -187,9 +186,9 @@ std::string CSkinManager::resource_path(const char* section, const std::string& 
         net::Nkb_Log("skin: file name of %s/%s refused", section, key.c_str());
         return folder;
     }
-    if (std::optional<std::filesystem::path> found = platform::find_below(folder, *name))
-        return found->string();
-    return folder + name->path().string();
+    if (std::optional<std::string> found = platform::find_below(folder, *name))
+        return *found;
+    return folder + name->text();
 }
 
 std::string CSkinManager::GetJpgResourcePath(const std::string& key) const
@@ -209,11 +208,10 @@ std::string CSkinManager::GetSkinName(const std::string& skin_ini) const
 
 QIcon CSkinManager::GetSkinIconPath(const std::string& skin_ini) const
 {
-    std::optional<std::filesystem::path> file = platform::find_below(folder_of(skin_ini), "skin.ico");
+    std::optional<std::string> file = platform::find_below(folder_of(skin_ini), "skin.ico");
     if (!file)
         return {};
-    QImageReader reader(QString::fromStdString(file->string()));
-    QImage image = reader.read();
+    QImage image = platform::read_image_file(*file);
     if (image.isNull())
         return {};
     return QIcon(QPixmap::fromImage(std::move(image)));

@@ -1,41 +1,39 @@
 #include "client/ResourceBitmap.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
-
-#include <QImageReader>
-#include <QString>
+#include "platform/qt/ImageFile.h"
 
 namespace client {
 
 namespace {
 
-std::filesystem::path& folder_setting()
+std::string& folder_setting()
 {
-    static std::filesystem::path folder;
+    static std::string folder;
     return folder;
 }
 
 } // namespace
 
-void SetResourceBitmapFolder(const std::filesystem::path& folder)
+void SetResourceBitmapFolder(const std::string& folder)
 {
-    folder_setting() = folder;
+    folder_setting() = platform::with_trailing_slash(folder);
 }
 
-std::filesystem::path ResourceBitmapFile(int resource_id)
+std::string ResourceBitmapFile(int resource_id)
 {
-    std::filesystem::path folder = folder_setting();
+    std::string folder = folder_setting();
     if (folder.empty())
-        folder = platform::program_folder() / "res" / "bitmap";
-    return folder / (std::to_string(resource_id) + ".bmp");
+        folder = platform::program_folder() + "res/bitmap/";
+    return folder + std::to_string(resource_id) + ".bmp";
 }
 
 QImage LoadResourceBitmap(int resource_id)
 {
     if (resource_id < 0)
         return {};
-    QImageReader reader(QString::fromStdString(ResourceBitmapFile(resource_id).string()), "BMP");
-    return reader.read();
+    return platform::read_image_file(ResourceBitmapFile(resource_id), "BMP");
 }
 
 } // namespace client

@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/ProgramSounds.h"
+#include "platform/FileSystem.h"
 
 #include <mutex>
 #include <vector>
@@ -31,15 +32,15 @@ void SetResourceSoundDevice(engine::AudioBackend* device)
     settings().device = device;
 }
 
-void SetResourceSoundFolder(const std::filesystem::path& folder)
+void SetResourceSoundFolder(const std::string& folder)
 {
     // The engine's folder setting ends in a separator; empty goes back to the program folder.
-    engine::SetProgramSoundFolder(folder.empty() ? std::string {} : (folder / "").string());
+    engine::SetProgramSoundFolder(platform::with_trailing_slash(folder));
 }
 
-std::filesystem::path ResourceSoundFile(int resource_id)
+std::string ResourceSoundFile(int resource_id)
 {
-    return std::filesystem::path(engine::ProgramSoundFile(resource_id));
+    return engine::ProgramSoundFile(resource_id);
 }
 
 void PlayResourceSound(int resource_id)

@@ -5,7 +5,7 @@
 // the file, nothing plays.
 
 #include <cstdint>
-#include <filesystem>
+#include <string>
 
 namespace engine {
 class AudioBackend;
@@ -26,8 +26,8 @@ constexpr std::uint32_t kNoStop = 0x10;
 void SetResourceSoundDevice(engine::AudioBackend* device);
 // The folder holding the sound files (shared with the engine's program sounds); the program
 // folder's res/sound unless set (tests).
-void SetResourceSoundFolder(const std::filesystem::path& folder);
-std::filesystem::path ResourceSoundFile(int resource_id);
+void SetResourceSoundFolder(const std::string& folder);
+std::string ResourceSoundFile(int resource_id);
 
 // Asynchronous, no default sound, from memory, no stop: a sound still playing is not
 // interrupted and the new one is then not played.

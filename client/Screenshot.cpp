@@ -32,7 +32,7 @@ QWidget* main_window()
 
 } // namespace
 
-int WriteRgbToJpegFile(const std::filesystem::path& file, const std::uint8_t* pixels, int width, int height,
+int WriteRgbToJpegFile(const std::string& file, const std::uint8_t* pixels, int width, int height,
                        int quality)
 {
     if (!pixels || width <= 0 || height <= 0)
@@ -76,7 +76,7 @@ ConvertScreenBits(int bits_per_pixel, std::span<const std::uint8_t> bits, int wi
     return rgb;
 }
 
-int SaveDesktopToJpeg(const std::filesystem::path& file, int quality)
+int SaveDesktopToJpeg(const std::string& file, int quality)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)

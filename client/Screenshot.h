@@ -3,15 +3,15 @@
 // JPEG.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace client {
 
 // 1 when written. A file that cannot be opened is reported in a message box.
-int WriteRgbToJpegFile(const std::filesystem::path& file, const std::uint8_t* pixels, int width, int height,
+int WriteRgbToJpegFile(const std::string& file, const std::uint8_t* pixels, int width, int height,
                        int quality);
 
 // Screen bits (rows bottom first, `stride` bytes each) to width × height × 3 RGB bytes, rows
@@ -22,6 +22,6 @@ ConvertScreenBits(int bits_per_pixel, std::span<const std::uint8_t> bits, int wi
 
 // Captures the application's main window, whatever window is active, or the whole screen without
 // one, and writes it; 1 when written.
-int SaveDesktopToJpeg(const std::filesystem::path& file, int quality);
+int SaveDesktopToJpeg(const std::string& file, int quality);
 
 } // namespace client

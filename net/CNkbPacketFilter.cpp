@@ -3,6 +3,7 @@
 #include "net/CNkbBuffer.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
+#include "platform/FileSystem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,12 +30,6 @@ bool take_header(CNkbBuffer& buffer, NkbStepHeader& header)
     buffer.Consume(kStepHeaderSize);
     return true;
 }
-
-struct FileCloser
-{
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
@@ -180,10 +175,10 @@ int CNkbPacketFilter::TransformFile(const std::string& source, const std::string
 {
     if (block_size == 0)
         return 0;
-    File in(std::fopen(source.c_str(), "rb"));
+    platform::FileHandle in = platform::open_file(source, "rb");
     if (!in)
         return 0;
-    File out(std::fopen(destination.c_str(), "wb"));
+    platform::FileHandle out = platform::open_file(destination, "wb");
     if (!out)
         return 0;
     bool decode = mode == static_cast<int>(FilterMode::Decode);

@@ -1,5 +1,7 @@
 #include "net/NkbUtil.h"
 
+#include "platform/FileSystem.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -8,7 +10,6 @@
 #include <netdb.h>
 #include <sys/random.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace net {
@@ -125,22 +126,20 @@ std::string Nkb_SplitPath(std::string_view path, int flags)
 
 int Nkb_GetExeDir(std::string& out)
 {
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
+    const std::string program = platform::own_executable();
+    if (program.empty())
         return 0;
-    out = Nkb_SplitPath(std::string_view(buffer, static_cast<std::size_t>(n)), kPathDrive | kPathDir);
+    out = Nkb_SplitPath(program, kPathDrive | kPathDir);
     return 1;
 }
 
 int Nkb_PathExists(const std::string& path, int want_directory)
 {
-    struct stat info
-    {
-    };
-    if (path.empty() || stat(path.c_str(), &info) != 0)
+    const std::optional<platform::EntryStatus> status =
+        path.empty() ? std::nullopt : platform::entry_status(path);
+    if (!status)
         return 0;
-    bool is_dir = S_ISDIR(info.st_mode);
+    const bool is_dir = status->kind == platform::EntryKind::folder;
     return (want_directory ? is_dir : !is_dir) ? 1 : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/DailyLog.h"
 
+#include "platform/FileSystem.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -10,13 +12,13 @@ DailyLog& DailyLog::instance()
     return log;
 }
 
-void DailyLog::set_folder(const std::filesystem::path& folder)
+void DailyLog::set_folder(const std::string& folder)
 {
     std::lock_guard guard(m_lock);
-    m_folder = folder;
+    m_folder = with_trailing_slash(folder);
 }
 
-std::filesystem::path DailyLog::folder() const
+std::string DailyLog::folder() const
 {
     std::lock_guard guard(m_lock);
     return m_folder;
@@ -29,11 +31,11 @@ bool DailyLog::append(std::string_view file_name, std::string_view text)
         m_capture(file_name, text);
         return true;
     }
-    std::FILE* file = std::fopen((m_folder / std::string(file_name)).c_str(), "ab");
+    FileHandle file = open_file(m_folder + std::string(file_name), "ab");
     if (!file)
         return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    return std::fclose(file.release()) == 0 && ok;
 }
 
 void DailyLog::set_capture(Capture capture)

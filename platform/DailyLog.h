@@ -4,7 +4,6 @@
 // several threads never interleave within a line. The file is opened and closed per entry, so a
 // new day starts a new file at its first entry.
 
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -12,14 +11,15 @@
 
 namespace platform {
 
-class DailyLog {
+class DailyLog
+{
 public:
     // The process-wide instance.
     static DailyLog& instance();
 
-    // Folder the files go to; until set, the current directory.
-    void set_folder(const std::filesystem::path& folder);
-    std::filesystem::path folder() const;
+    // Folder the files go to (a GBK path); until set, the current directory.
+    void set_folder(const std::string& folder);
+    std::string folder() const;
 
     // Appends `text` as it stands (bytes, no formatting) to `file_name` in the folder. A file that
     // cannot be opened loses the entry; returns whether it was written.
@@ -32,7 +32,7 @@ public:
 private:
     DailyLog() = default;
     mutable std::mutex m_lock;
-    std::filesystem::path m_folder { "." };
+    std::string m_folder { "./" };
     Capture m_capture;
 };
 

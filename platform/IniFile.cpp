@@ -1,14 +1,10 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -90,48 +86,6 @@ bool ends_inside_a_character(std::string_view s)
     return i > s.size();
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& file, bool& missing)
-{
-    missing = false;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
-        return std::nullopt;
-    }
-    std::string bytes;
-    char chunk[8192];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > IniFile::max_file_bytes) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!ok)
-        return std::nullopt;
-    return bytes;
-}
-
-bool write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::mutex& profile_write_lock()
 {
     static std::mutex lock;
@@ -171,13 +125,12 @@ IniFile IniFile::parse(std::string_view bytes)
     return ini;
 }
 
-std::optional<IniFile> IniFile::load(const std::filesystem::path& file)
+std::optional<IniFile> IniFile::load(const std::string& file)
 {
-    bool missing = false;
-    std::optional<std::string> bytes = read_whole_file(file, missing);
-    if (bytes)
-        return parse(*bytes);
-    if (missing)
+    FileBytes read = read_file(file, max_file_bytes);
+    if (read.ok())
+        return parse(read.bytes);
+    if (read.outcome == FileBytes::Outcome::missing)
         return IniFile {};
     return std::nullopt;
 }
@@ -288,37 +241,9 @@ std::string IniFile::text() const
     return out;
 }
 
-bool IniFile::save(const std::filesystem::path& file) const
+bool IniFile::save(const std::string& file) const
 {
-    static std::atomic<unsigned> serial { 0 };
-    mode_t mode = 0644;
-    struct stat st
-    {
-    };
-    bool existed = ::stat(file.c_str(), &st) == 0;
-    if (existed)
-        mode = st.st_mode & 07777;
-
-    std::filesystem::path temp = file;
-    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = write_all(fd, text());
-    if (ok && existed)
-        ok = ::fchmod(fd, mode) == 0;
-    else if (ok) {
-        // A new file gets the usual mode under the process's umask.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok = ::fchmod(fd, mode & ~mask) == 0;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return replace_file(file, text());
 }
 
 int profile_value_to_int(std::string_view value, int fallback)
@@ -341,7 +266,7 @@ int profile_value_to_int(std::string_view value, int fallback)
     return static_cast<int>(result);
 }
 
-std::string profile_string(const std::filesystem::path& file, std::string_view section, std::string_view key,
+std::string profile_string(const std::string& file, std::string_view section, std::string_view key,
                            std::string_view fallback, std::size_t buffer_size)
 {
     if (buffer_size == 0)
@@ -356,21 +281,20 @@ std::string profile_string(const std::filesystem::path& file, std::string_view s
     return gbk::cut(*value, buffer_size - 1);
 }
 
-std::size_t profile_string(const std::filesystem::path& file, std::string_view section, std::string_view key,
+std::size_t profile_string(const std::string& file, std::string_view section, std::string_view key,
                            std::string_view fallback, char* buffer, std::size_t buffer_size)
 {
     std::string value = profile_string(file, section, key, fallback, buffer_size);
     return gbk::copy_to(buffer, buffer_size, value);
 }
 
-int profile_int(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                int fallback)
+int profile_int(const std::string& file, std::string_view section, std::string_view key, int fallback)
 {
     std::optional<IniFile> ini = IniFile::load(file);
     return ini ? ini->get_int(section, key, fallback) : fallback;
 }
 
-bool write_profile_string(const std::filesystem::path& file, std::string_view section, std::string_view key,
+bool write_profile_string(const std::string& file, std::string_view section, std::string_view key,
                           std::string_view value)
 {
     std::lock_guard guard(profile_write_lock());

@@ -9,9 +9,9 @@
 // Two ways in: the profile_* functions read or write one value of a file in one call, like the
 // profile calls; IniFile loads a file once, answers many reads and writes it back. An IniFile is a
 // plain value: one thread at a time. The profile_* writes are serialised within the process.
+// Files are named by GBK paths (FileSystem.h).
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +28,7 @@ public:
     IniFile() = default;
     static IniFile parse(std::string_view bytes);
     // A missing file gives an empty IniFile; an unreadable or oversized one gives nullopt.
-    static std::optional<IniFile> load(const std::filesystem::path& file);
+    static std::optional<IniFile> load(const std::string& file);
 
     // The value as the profile call returns it (trimmed, outer quotes removed), or nullopt when
     // the section or key does not exist. The first matching section and key win.
@@ -46,7 +46,7 @@ public:
     std::string text() const;
     // Writes the bytes to `file` through a temporary file in the same folder, keeping the mode
     // of an existing file.
-    bool save(const std::filesystem::path& file) const;
+    bool save(const std::string& file) const;
 
 private:
     struct Line
@@ -70,16 +70,15 @@ int profile_value_to_int(std::string_view value, int fallback);
 // One-shot reads and writes, each on the file as it is on disk now.
 // The value (or `fallback`, trailing blanks removed) cut to buffer_size - 1 bytes on a character
 // boundary, as a caller's buffer of buffer_size bytes would hold it.
-std::string profile_string(const std::filesystem::path& file, std::string_view section, std::string_view key,
+std::string profile_string(const std::string& file, std::string_view section, std::string_view key,
                            std::string_view fallback, std::size_t buffer_size);
 // The same into `buffer`, zero-terminated; returns the number of bytes before the zero.
-std::size_t profile_string(const std::filesystem::path& file, std::string_view section, std::string_view key,
+std::size_t profile_string(const std::string& file, std::string_view section, std::string_view key,
                            std::string_view fallback, char* buffer, std::size_t buffer_size);
-int profile_int(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                int fallback);
+int profile_int(const std::string& file, std::string_view section, std::string_view key, int fallback);
 // Creates the file and the section when missing. False when the file cannot be read or written or
 // the names or value are refused (IniFile::set).
-bool write_profile_string(const std::filesystem::path& file, std::string_view section, std::string_view key,
+bool write_profile_string(const std::string& file, std::string_view section, std::string_view key,
                           std::string_view value);
 
 } // namespace platform

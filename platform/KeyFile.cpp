@@ -1,5 +1,6 @@
 #include "platform/KeyFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -13,9 +14,9 @@
 namespace platform {
 namespace {
 
-KeyFileResult failure(const std::filesystem::path& file, const std::string& what)
+KeyFileResult failure(const std::string& file, const std::string& what)
 {
-    return { std::nullopt, "key file " + file.string() + ": " + what };
+    return { std::nullopt, "key file " + file + ": " + what };
 }
 
 int hex_digit(char c)
@@ -30,9 +31,9 @@ int hex_digit(char c)
 }
 
 // Opens first and checks the open file, so the file checked is the file read.
-std::optional<std::string> read_private_file(const std::filesystem::path& file, std::string& error)
+std::optional<std::string> read_private_file(const std::string& file, std::string& error)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = open_descriptor(file, O_RDONLY | O_NOCTTY);
     if (fd < 0) {
         error = errno == ENOENT ? "missing" : std::string("cannot be read (") + std::strerror(errno) + ")";
         return std::nullopt;
@@ -69,12 +70,12 @@ std::optional<std::string> read_private_file(const std::filesystem::path& file, 
 
 } // namespace
 
-std::filesystem::path KeyFile::location(const std::filesystem::path& program_folder)
+std::string KeyFile::location(const std::string& program_folder)
 {
     const char* named = std::getenv("QULI_KEYS");
     if (named && *named)
-        return named;
-    return program_folder / "keys.ini";
+        return gbk_name(named).value_or(std::string());
+    return join_path(program_folder, "keys.ini");
 }
 
 std::optional<CipherKey> KeyFile::parse_hex_key(std::string_view digits)
@@ -92,7 +93,7 @@ std::optional<CipherKey> KeyFile::parse_hex_key(std::string_view digits)
     return key;
 }
 
-KeyFileResult KeyFile::load(const std::filesystem::path& file)
+KeyFileResult KeyFile::load(const std::string& file)
 {
     std::string error;
     std::optional<std::string> bytes = read_private_file(file, error);

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -36,9 +35,9 @@ class KeyFile
 public:
     static constexpr std::size_t max_file_bytes = 64 * 1024;
 
-    // $QULI_KEYS when set, else keys.ini in `program_folder`.
-    static std::filesystem::path location(const std::filesystem::path& program_folder);
-    static KeyFileResult load(const std::filesystem::path& file);
+    // $QULI_KEYS when set, else keys.ini in `program_folder`; GBK paths.
+    static std::string location(const std::string& program_folder);
+    static KeyFileResult load(const std::string& file);
     // load(location(program_folder())).
     static KeyFileResult load_default();
     // 32 hexadecimal digits (either case) to 16 bytes; nullopt for anything else.

@@ -1,43 +1,38 @@
 #include "platform/Paths.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <system_error>
-#include <unistd.h>
-#include <vector>
 
 namespace platform {
 namespace {
 
+// An environment value as a GBK path; empty when unset or when no GBK path can name it.
 std::string env_value(const char* name)
 {
     const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
+    return v ? gbk_name(v).value_or(std::string()) : std::string();
 }
 
 // XDG folders count only when absolute.
-std::optional<std::filesystem::path> absolute_or_none(const std::string& value)
+std::optional<std::string> absolute_or_none(const std::string& value)
 {
     if (value.empty() || value.front() != '/')
         return std::nullopt;
-    return std::filesystem::path(value);
+    return with_trailing_slash(value);
 }
 
-std::filesystem::path home_or_tmp(const FolderEnvironment& env)
+std::string home_or_tmp(const FolderEnvironment& env)
 {
     if (auto home = absolute_or_none(env.home))
         return *home;
-    return std::filesystem::temp_directory_path();
+    return "/tmp/";
 }
 
-std::string ascii_lower(std::string s)
+std::string ascii_lower(std::string_view s)
 {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
+    return gbk::to_lower(s);
 }
 
 bool is_ascii_letter(char c)
@@ -47,23 +42,16 @@ bool is_ascii_letter(char c)
 
 // The entry of `folder` named `component`: exact first, else the first match without ASCII case
 // in name order, so the answer does not depend on the directory's order.
-std::optional<std::filesystem::path> find_entry(const std::filesystem::path& folder,
-                                                const std::string& component)
+std::optional<std::string> find_entry(const std::string& folder, const std::string& component)
 {
-    std::error_code ec;
-    std::filesystem::path exact = folder / component;
-    if (std::filesystem::symlink_status(exact, ec).type() != std::filesystem::file_type::not_found && !ec)
+    const std::string exact = join_path(folder, component);
+    if (name_taken(exact))
         return exact;
-    std::string wanted = ascii_lower(component);
-    std::vector<std::string> matches;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (ascii_lower(name) == wanted)
-            matches.push_back(std::move(name));
-    }
-    if (matches.empty())
-        return std::nullopt;
-    return folder / *std::min_element(matches.begin(), matches.end());
+    const std::string wanted = ascii_lower(component);
+    for (const FolderEntry& entry : list_folder(folder.empty() ? std::string(".") : folder))
+        if (ascii_lower(entry.name) == wanted)
+            return join_path(folder, entry.name);
+    return std::nullopt;
 }
 
 } // namespace
@@ -74,47 +62,42 @@ FolderEnvironment FolderEnvironment::from_process()
              env_value("QULI_SYSTEM_DIR") };
 }
 
-std::filesystem::path program_folder()
+std::string program_folder()
 {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty())
-        return std::filesystem::current_path(ec);
-    return exe.parent_path();
+    const std::string exe = own_executable();
+    const std::string folder = parent_folder(exe);
+    return folder.empty() ? std::string("./") : folder;
 }
 
-std::filesystem::path data_folder_for(const std::filesystem::path& program, bool program_writable,
-                                      const FolderEnvironment& env)
+std::string data_folder_for(const std::string& program, bool program_writable, const FolderEnvironment& env)
 {
     if (program_writable)
-        return program;
+        return with_trailing_slash(program);
     if (auto xdg = absolute_or_none(env.xdg_data_home))
-        return *xdg / "quli";
-    return home_or_tmp(env) / ".local" / "share" / "quli";
+        return *xdg + "quli/";
+    return home_or_tmp(env) + ".local/share/quli/";
 }
 
-std::filesystem::path system_folder_for(const FolderEnvironment& env)
+std::string system_folder_for(const FolderEnvironment& env)
 {
     if (!env.quli_system_dir.empty())
-        return env.quli_system_dir;
+        return with_trailing_slash(env.quli_system_dir);
     if (auto xdg = absolute_or_none(env.xdg_config_home))
-        return *xdg / "quli-system";
-    return home_or_tmp(env) / ".config" / "quli-system";
+        return *xdg + "quli-system/";
+    return home_or_tmp(env) + ".config/quli-system/";
 }
 
-std::filesystem::path data_folder()
+std::string data_folder()
 {
-    std::filesystem::path program = program_folder();
-    bool writable = ::access(program.c_str(), W_OK) == 0;
-    std::filesystem::path folder = data_folder_for(program, writable, FolderEnvironment::from_process());
-    if (!writable) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-    }
+    const std::string program = program_folder();
+    const bool writable = may_write(program);
+    const std::string folder = data_folder_for(program, writable, FolderEnvironment::from_process());
+    if (!writable)
+        create_folders(folder);
     return folder;
 }
 
-std::filesystem::path system_folder()
+std::string system_folder()
 {
     return system_folder_for(FolderEnvironment::from_process());
 }
@@ -125,15 +108,7 @@ std::optional<RelativeName> RelativeName::from_outside(std::string_view gbk_name
         return std::nullopt;
     if (gbk_name.size() >= 2 && is_ascii_letter(gbk_name[0]) && gbk_name[1] == ':')
         return std::nullopt; // a drive: "C:\..." or "C:name"
-    std::string slashed(gbk_name);
-    for (std::size_t i = 0; i < slashed.size(); ++i) {
-        if (gbk::is_lead_byte(static_cast<unsigned char>(slashed[i]))) {
-            ++i;
-            continue;
-        }
-        if (slashed[i] == '\\')
-            slashed[i] = '/';
-    }
+    const std::string slashed = forward_slashes(gbk_name);
     if (slashed.empty() || slashed.front() == '/')
         return std::nullopt;
     std::string text;
@@ -151,29 +126,47 @@ std::optional<RelativeName> RelativeName::from_outside(std::string_view gbk_name
     return RelativeName(std::move(text));
 }
 
-std::filesystem::path RelativeName::path() const
+std::optional<std::string> find_below(std::string_view base, const RelativeName& name)
 {
-    return std::filesystem::path(gbk::to_utf8(m_text));
-}
-
-std::optional<std::filesystem::path> find_below(const std::filesystem::path& base, const RelativeName& name)
-{
-    std::filesystem::path current = base;
-    for (const auto& component : name.path()) {
-        std::optional<std::filesystem::path> next = find_entry(current, component.string());
+    std::string current(base);
+    for (const std::string& component : gbk::split(name.text(), '/')) {
+        std::optional<std::string> next = find_entry(current, component);
         if (!next)
             return std::nullopt;
-        current = *next;
+        current = std::move(*next);
     }
     return current;
 }
 
-std::optional<std::filesystem::path> find_below(const std::filesystem::path& base, std::string_view gbk_name)
+std::optional<std::string> find_below(std::string_view base, std::string_view gbk_name)
 {
     std::optional<RelativeName> name = RelativeName::from_outside(gbk_name);
     if (!name)
         return std::nullopt;
     return find_below(base, *name);
+}
+
+std::optional<std::string> find_ignoring_case(std::string_view gbk_path)
+{
+    if (gbk_path.empty())
+        return std::nullopt;
+    if (name_taken(gbk_path))
+        return std::string(gbk_path);
+    const std::string slashed = forward_slashes(gbk_path);
+    std::string current = slashed.front() == '/' ? "/" : "";
+    for (const std::string& component : gbk::split(slashed, '/')) {
+        if (component.empty())
+            continue;
+        if (component == "." || component == "..") {
+            current = join_path(current, component);
+            continue;
+        }
+        std::optional<std::string> next = find_entry(current, component);
+        if (!next)
+            return std::nullopt;
+        current = std::move(*next);
+    }
+    return current;
 }
 
 } // namespace platform

@@ -6,20 +6,22 @@
 // ~/.local/share/quli); the system folder holds the lobby's shared Kelf.ini ($QULI_SYSTEM_DIR,
 // else $XDG_CONFIG_HOME/quli-system, else ~/.config/quli-system).
 //
+// Every folder here is a GBK path ending in '/' (FileSystem.h turns it into the file system's
+// bytes). The environment's values are file-system bytes; one that no GBK path can name counts
+// as unset.
+//
 // Names from files, the server, the lobby or scripts are GBK text in Windows form. RelativeName
 // checks one: '\' (never a trail byte) becomes '/', and a name that is empty, absolute (also
 // "C:..."), holds a NUL or a ".." component is refused. find_below then looks the checked name up
-// under a base folder without regard to ASCII case, as the Windows file system would. Names on
-// disk are UTF-8.
+// under a base folder without regard to ASCII case, as the Windows file system would.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// The environment values the folder rules read; empty means unset.
+// The environment values the folder rules read, GBK; empty means unset.
 struct FolderEnvironment
 {
     std::string home;
@@ -30,15 +32,14 @@ struct FolderEnvironment
     static FolderEnvironment from_process();
 };
 
-// The folder of the running executable (from /proc/self/exe); the current folder if unknown.
-std::filesystem::path program_folder();
+// The folder of the running executable (from /proc/self/exe); "./" if unknown.
+std::string program_folder();
 // The rules above, on given inputs.
-std::filesystem::path data_folder_for(const std::filesystem::path& program, bool program_writable,
-                                      const FolderEnvironment& env);
-std::filesystem::path system_folder_for(const FolderEnvironment& env);
+std::string data_folder_for(const std::string& program, bool program_writable, const FolderEnvironment& env);
+std::string system_folder_for(const FolderEnvironment& env);
 // The same for this process; data_folder creates the folder when it is not the program folder.
-std::filesystem::path data_folder();
-std::filesystem::path system_folder();
+std::string data_folder();
+std::string system_folder();
 
 // A relative name from outside that passed the checks; only from_outside makes one.
 class RelativeName
@@ -48,8 +49,6 @@ public:
 
     // The name with '/' separators, GBK, without empty or "." components.
     const std::string& text() const { return m_text; }
-    // The name as a relative path on disk (UTF-8).
-    std::filesystem::path path() const;
 
 private:
     explicit RelativeName(std::string text) : m_text(std::move(text)) {}
@@ -58,8 +57,11 @@ private:
 
 // `base` / `name`, using for each component an existing entry that matches without ASCII case
 // (an exact match first). nullopt when some component does not exist.
-std::optional<std::filesystem::path> find_below(const std::filesystem::path& base, const RelativeName& name);
+std::optional<std::string> find_below(std::string_view base, const RelativeName& name);
 // The checks and the lookup in one step.
-std::optional<std::filesystem::path> find_below(const std::filesystem::path& base, std::string_view gbk_name);
+std::optional<std::string> find_below(std::string_view base, std::string_view gbk_name);
+// A whole path (absolute or relative to the current folder) looked up the same way, component by
+// component; the path itself when it exists, nullopt when some component matches nothing.
+std::optional<std::string> find_ignoring_case(std::string_view gbk_path);
 
 } // namespace platform

@@ -1,10 +1,10 @@
 #include "platform/SkinCatalog.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
 #include <array>
 #include <charconv>
-#include <system_error>
 
 namespace platform {
 
@@ -15,11 +15,10 @@ constexpr std::string_view kPaletteSection = "Palette";
 
 } // namespace
 
-bool SkinCatalog::load(const std::filesystem::path& skin_ini)
+bool SkinCatalog::load(const std::string& skin_ini)
 {
     clear();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(skin_ini, error))
+    if (!is_file(skin_ini))
         return false;
     std::optional<IniFile> ini = IniFile::load(skin_ini);
     if (!ini)
@@ -27,6 +26,11 @@ bool SkinCatalog::load(const std::filesystem::path& skin_ini)
     m_skin_ini = skin_ini;
     m_ini = std::move(ini);
     return true;
+}
+
+std::string SkinCatalog::folder() const
+{
+    return parent_folder(m_skin_ini);
 }
 
 void SkinCatalog::clear()
@@ -40,9 +44,8 @@ SkinCatalog::BitmapFile SkinCatalog::find_file(std::string_view gbk_name) const
     std::optional<RelativeName> name = RelativeName::from_outside(gbk_name);
     if (!name)
         return { Lookup::Refused, {} };
-    std::optional<std::filesystem::path> file = find_below(folder(), *name);
-    std::error_code error;
-    if (!file || !std::filesystem::is_regular_file(*file, error))
+    std::optional<std::string> file = find_below(folder(), *name);
+    if (!file || !is_file(*file))
         return { Lookup::Missing, {} };
     return { Lookup::Found, *file };
 }

@@ -9,7 +9,6 @@
 #include "platform/IniFile.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,15 +29,16 @@ public:
     struct BitmapFile
     {
         Lookup lookup { Lookup::NoSkin };
-        std::filesystem::path file; // set when found
+        std::string file; // set when found, GBK
     };
 
     // Reads the skin.ini; false (and nothing loaded) when it is missing or unreadable.
-    bool load(const std::filesystem::path& skin_ini);
+    bool load(const std::string& skin_ini);
     void clear();
     bool loaded() const { return m_ini.has_value(); }
-    const std::filesystem::path& skin_ini() const { return m_skin_ini; }
-    std::filesystem::path folder() const { return m_skin_ini.parent_path(); }
+    const std::string& skin_ini() const { return m_skin_ini; }
+    // The folder of skin.ini, ending in '/'.
+    std::string folder() const;
 
     BitmapFile bitmap_file(std::string_view name) const;
     // The [Palette] colour of that key as a COLORREF; nullopt when missing or not three numbers
@@ -48,7 +48,7 @@ public:
 private:
     BitmapFile find_file(std::string_view gbk_name) const;
 
-    std::filesystem::path m_skin_ini;
+    std::string m_skin_ini;
     std::optional<IniFile> m_ini;
 };
 

@@ -1,8 +1,7 @@
 #include "rules/DealFile.h"
 
 #include "platform/IniFile.h"
-
-#include <unistd.h>
+#include "platform/Paths.h"
 
 #include <cstdlib>
 
@@ -16,12 +15,7 @@ bool DealFile::Enabled()
 
 std::string DealFile::DefaultPath()
 {
-    char buffer[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    const std::string exe =
-        n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string("./program");
-    const auto slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1)) + "test.ini";
+    return platform::program_folder() + "test.ini";
 }
 
 int DealFile::ReadInt(const std::string& section, const std::string& key, int fallback) const

@@ -13,6 +13,7 @@
 #include "engine/entities/TextEntity.h"
 #include "engine/pixels/Colour.h"
 #include "engine/resources/ResourceManager.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 #include "script/MessageText.h"
 #include "script/ResultCodes.h"
@@ -20,7 +21,6 @@
 #include "script/TextReaders.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace script {
 
@@ -55,11 +55,7 @@ bool IsSafeScriptFileName(std::string_view name)
 
 bool IsRegularFile(const std::string& gbk_path)
 {
-    struct stat st
-    {
-    };
-    const std::string path = engine::ToFileSystemPath(engine::ResolveAssetPath(gbk_path));
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return platform::is_file(engine::ResolveAssetPath(gbk_path));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
 #include "platform/qt/GbkQt.h"
+#include "platform/qt/ImageFile.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -69,7 +70,7 @@ void draw_embossed(QPainter& dc, QPoint at, const QPixmap& picture)
 std::string icon_resource_path(int id)
 {
     const CGameApp* app = GetGameApp();
-    const std::string folder = app ? app->GetExeDir() : platform::program_folder().string() + "/";
+    const std::string folder = app ? app->GetExeDir() : platform::program_folder();
     return folder + "res/icon/" + std::to_string(id) + ".png";
 }
 
@@ -110,12 +111,12 @@ void CFlatButton::repaint_if(bool repaint)
 
 int CFlatButton::SetIcons(int icon_in, int icon_out)
 {
-    const QPixmap in(QString::fromStdString(gbk::to_utf8(icon_resource_path(icon_in))));
+    const QPixmap in = platform::read_pixmap_file(icon_resource_path(icon_in));
     if (icon_out == kGreyIcon)
         return SetIcons(in, QPixmap(), true);
     QPixmap out;
     if (icon_out != kNoIcon) {
-        out = QPixmap(QString::fromStdString(gbk::to_utf8(icon_resource_path(icon_out))));
+        out = platform::read_pixmap_file(icon_resource_path(icon_out));
         if (out.isNull()) {
             free_images();
             return 1;

@@ -1,5 +1,7 @@
 #include "client/core/JpegWriter.h"
 
+#include "platform/FileSystem.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -53,15 +55,15 @@ bool compress(std::FILE* out, const JSAMPROW* rows, int width, int height, int q
 
 } // namespace
 
-JpegResult WriteRgbJpeg(const std::filesystem::path& file, std::span<const std::uint8_t> pixels, int width,
-                        int height, int quality)
+JpegResult WriteRgbJpeg(const std::string& file, std::span<const std::uint8_t> pixels, int width, int height,
+                        int quality)
 {
     if (pixels.data() == nullptr || width <= 0 || height <= 0 || width > 65500 || height > 65500)
         return JpegResult::NoPixels;
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
     if (pixels.size() < row_bytes * static_cast<std::size_t>(height))
         return JpegResult::NoPixels;
-    std::FILE* out = std::fopen(file.c_str(), "wb");
+    std::FILE* out = platform::open_file(file, "wb").release();
     if (!out)
         return JpegResult::CannotOpen;
     // Output row j is the buffer's row height - 1 - j.
@@ -72,16 +74,15 @@ JpegResult WriteRgbJpeg(const std::filesystem::path& file, std::span<const std::
     bool written = compress(out, rows.data(), width, height, quality);
     written = std::fclose(out) == 0 && written;
     if (!written) {
-        std::error_code error;
-        std::filesystem::remove(file, error);
+        platform::remove_entry(file);
         return JpegResult::Failed;
     }
     return JpegResult::Written;
 }
 
-std::string JpegOpenFailureText(const std::filesystem::path& file)
+std::string JpegOpenFailureText(const std::string& file)
 {
-    return "JpegFile :\nCan't open " + file.string() + "\n";
+    return "JpegFile :\nCan't open " + file + "\n";
 }
 
 } // namespace client

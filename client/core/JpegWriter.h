@@ -3,7 +3,6 @@
 // bytes (red, green, blue) without padding, the bottom row first; the file gets the top row first.
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 
@@ -17,10 +16,10 @@ enum class JpegResult
     Failed,     // the library reported an error; the partial file is removed
 };
 
-JpegResult WriteRgbJpeg(const std::filesystem::path& file, std::span<const std::uint8_t> pixels, int width,
-                        int height, int quality);
+JpegResult WriteRgbJpeg(const std::string& file, std::span<const std::uint8_t> pixels, int width, int height,
+                        int quality);
 
 // "JpegFile :\nCan't open %s\n" with the file name.
-std::string JpegOpenFailureText(const std::filesystem::path& file);
+std::string JpegOpenFailureText(const std::string& file);
 
 } // namespace client

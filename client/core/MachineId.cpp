@@ -2,12 +2,12 @@
 
 #include "client/core/TextHelpers.h"
 #include "net/NkbUtil.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace client {
 
@@ -16,12 +16,10 @@ namespace {
 // Linux reports Ethernet (and Wi-Fi, which the other system also lists as Ethernet) as type 1.
 constexpr int kLinuxEther = 1;
 
-std::string read_line(const std::filesystem::path& file)
+std::string read_line(const std::string& file)
 {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    const platform::FileBytes read = platform::read_file(file, 4096);
+    return read.bytes.substr(0, read.bytes.find('\n'));
 }
 
 std::vector<std::uint8_t> parse_mac(const std::string& text)
@@ -46,21 +44,21 @@ std::vector<std::uint8_t> parse_mac(const std::string& text)
 
 } // namespace
 
-AdapterList ListNetworkAdapters(const std::filesystem::path& sys_class_net)
+AdapterList ListNetworkAdapters(const std::string& sys_class_net)
 {
     AdapterList list;
-    std::error_code error;
+    if (!platform::is_folder(sys_class_net))
+        return list;
     std::vector<std::pair<int, NetworkAdapter>> found;
-    for (const auto& entry : std::filesystem::directory_iterator(sys_class_net, error)) {
-        int index = ParseLeadingInt(read_line(entry.path() / "ifindex"));
-        int type = ParseLeadingInt(read_line(entry.path() / "type"));
+    for (const platform::FolderEntry& entry : platform::list_folder(sys_class_net)) {
+        const std::string folder = platform::join_path(sys_class_net, entry.name) + "/";
+        int index = ParseLeadingInt(read_line(folder + "ifindex"));
+        int type = ParseLeadingInt(read_line(folder + "type"));
         NetworkAdapter adapter;
         adapter.type = type == kLinuxEther ? NetworkAdapter::kEthernet : type;
-        adapter.address = parse_mac(read_line(entry.path() / "address"));
+        adapter.address = parse_mac(read_line(folder + "address"));
         found.emplace_back(index, std::move(adapter));
     }
-    if (error)
-        return list;
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     list.ok = true;
     for (auto& [index, adapter] : found)
@@ -91,12 +89,12 @@ int ReadEthernetMacs(std::span<std::uint8_t, kMacBufferBytes> buffer)
     return ReadEthernetMacs(buffer, ListNetworkAdapters());
 }
 
-std::filesystem::path KelfIniPath()
+std::string KelfIniPath()
 {
-    return platform::system_folder() / "Kelf.ini";
+    return platform::system_folder() + "Kelf.ini";
 }
 
-std::string GetMachineId(const AdapterList& list, const std::filesystem::path& kelf_ini)
+std::string GetMachineId(const AdapterList& list, const std::string& kelf_ini)
 {
     std::array<std::uint8_t, kMacBufferBytes> macs {};
     std::string id;
@@ -109,8 +107,7 @@ std::string GetMachineId(const AdapterList& list, const std::filesystem::path& k
     id = TrimBlanks(id);
     if (id.empty()) {
         net::Nkb_MakeRandomId(id);
-        std::error_code error;
-        std::filesystem::create_directories(kelf_ini.parent_path(), error);
+        platform::create_folders(platform::parent_folder(kelf_ini));
         platform::write_profile_string(kelf_ini, "SYSTEM", "UniqueID", id);
     }
     return id;
@@ -121,7 +118,7 @@ std::string GetMachineId()
     return GetMachineId(ListNetworkAdapters(), KelfIniPath());
 }
 
-std::string GetLobbyExePath(const std::filesystem::path& kelf_ini)
+std::string GetLobbyExePath(const std::string& kelf_ini)
 {
     return platform::profile_string(kelf_ini, "SYSTEM", "ExePath", "", 260);
 }

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ struct AdapterList
     bool ok { false };
     std::vector<NetworkAdapter> adapters;
 };
-AdapterList ListNetworkAdapters(const std::filesystem::path& sys_class_net = "/sys/class/net");
+AdapterList ListNetworkAdapters(const std::string& sys_class_net = "/sys/class/net");
 
 // Writes the 6-byte addresses of the Ethernet adapters one after another from the start of
 // `buffer`, stopping before one that would not fit; returns how many were written, or -1 when the
@@ -37,17 +36,17 @@ AdapterList ListNetworkAdapters(const std::filesystem::path& sys_class_net = "/s
 int ReadEthernetMacs(std::span<std::uint8_t, kMacBufferBytes> buffer, const AdapterList& list);
 int ReadEthernetMacs(std::span<std::uint8_t, kMacBufferBytes> buffer);
 
-// Kelf.ini in the system folder.
-std::filesystem::path KelfIniPath();
+// Kelf.ini in the system folder (a GBK path, like the others here).
+std::string KelfIniPath();
 
 // From the adapters: the first 31 hexadecimal digits of the whole buffer. Without one: UniqueID
 // of Kelf.ini (at most 31 characters, blanks trimmed); when that is empty too, 30 random digits
 // that are stored there.
-std::string GetMachineId(const AdapterList& list, const std::filesystem::path& kelf_ini);
+std::string GetMachineId(const AdapterList& list, const std::string& kelf_ini);
 std::string GetMachineId();
 
 // ExePath of Kelf.ini (at most 259 characters): the lobby program's full path.
-std::string GetLobbyExePath(const std::filesystem::path& kelf_ini);
+std::string GetLobbyExePath(const std::string& kelf_ini);
 std::string GetLobbyExePath();
 
 } // namespace client

@@ -1,10 +1,11 @@
 #include "client/core/ProcessLauncher.h"
 
+#include "platform/FileSystem.h"
+
 #include <cerrno>
 #include <cstring>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -14,20 +15,17 @@ namespace client {
 SpawnResult SpawnProgram(const std::string& program, const std::vector<std::string>& arguments)
 {
     SpawnResult result;
-    if (program.empty() || program.front() != '/' || program.find('\0') != std::string::npos) {
+    const std::optional<std::string> native = platform::native_name(program);
+    if (program.empty() || program.front() != '/' || !native) {
         result.error = "not an absolute path";
         return result;
     }
-    struct stat info
-    {
-    };
-    if (::stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::access(program.c_str(), X_OK) != 0) {
+    if (!platform::is_file(program) || !platform::may_run(program)) {
         result.error = "not an executable file";
         return result;
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(native->c_str()));
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -43,7 +41,7 @@ SpawnResult SpawnProgram(const std::string& program, const std::vector<std::stri
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    int error = ::posix_spawn(&pid, native->c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         result.error = std::strerror(error);

@@ -1,7 +1,7 @@
 #pragma once
 // Starts another program without a shell: posix_spawn with an argument vector. The program must
-// be named by an absolute path to a regular, executable file; nothing from the arguments is
-// interpreted.
+// be named by an absolute GBK path to a regular, executable file; the arguments are passed as
+// their bytes and nothing in them is interpreted.
 
 #include <string>
 #include <vector>

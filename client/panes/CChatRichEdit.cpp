@@ -5,6 +5,7 @@
 #include "net/NkbUtil.h"
 #include "platform/Gbk.h"
 #include "platform/qt/GbkQt.h"
+#include "platform/qt/ImageFile.h"
 
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -197,7 +198,7 @@ const QImage* CChatRichEdit::face_picture(int n)
     }
     if (!net::Nkb_PathExists(path, 0))
         return nullptr;
-    QImage picture(QString::fromStdString(gbk::to_utf8(path)), "BMP");
+    QImage picture = platform::read_image_file(path, "BMP");
     if (picture.isNull())
         return nullptr;
     return &m_faces.insert(n, picture).value();

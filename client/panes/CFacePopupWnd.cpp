@@ -5,16 +5,17 @@
 #include "client/controls/CFlatButton.h"
 #include "client/core/TextHelpers.h"
 #include "net/NkbLog.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/qt/ImageFile.h"
 
 #include <QApplication>
 #include <QBitmap>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <filesystem>
 #include <sys/stat.h>
 
 namespace client {
@@ -32,33 +33,27 @@ std::string upper_ascii(std::string text)
     return text;
 }
 
-bool has_bmp_extension(const std::filesystem::path& file)
+bool has_bmp_extension(const std::string& name)
 {
-    return upper_ascii(file.extension().string()) == ".BMP";
+    return name.size() > 4 && upper_ascii(name.substr(name.size() - 4)) == ".BMP";
 }
 
-bool read_only(const std::filesystem::path& file)
+bool read_only(const std::string& file)
 {
-    struct stat info
-    {
-    };
-    if (::stat(file.c_str(), &info) != 0)
-        return true;
-    return (info.st_mode & S_IWUSR) == 0;
+    const std::optional<platform::EntryStatus> status = platform::entry_status(file);
+    return !status || (status->mode & S_IWUSR) == 0;
 }
 
-// The folder's pictures in the order a directory listing sorted by name gives them.
-std::vector<std::filesystem::path> face_files(const std::filesystem::path& folder)
+// The names of the folder's pictures in the order a directory listing sorted by name gives them.
+std::vector<std::string> face_files(const std::string& folder)
 {
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.is_regular_file(error) && has_bmp_extension(entry.path()))
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return upper_ascii(a.filename().string()) < upper_ascii(b.filename().string());
-    });
-    return files;
+    std::vector<std::string> names;
+    for (const platform::FolderEntry& entry : platform::list_folder(folder))
+        if (entry.kind == platform::EntryKind::file && has_bmp_extension(entry.name))
+            names.push_back(entry.name);
+    std::sort(names.begin(), names.end(),
+              [](const auto& a, const auto& b) { return upper_ascii(a) < upper_ascii(b); });
+    return names;
 }
 
 // The cell's picture with white made transparent, as a masked image list keeps it.
@@ -95,19 +90,19 @@ int CFacePopupWnd::OnCreate()
 
 int CFacePopupWnd::LoadFaces()
 {
-    const std::filesystem::path folder(gbk::to_utf8(m_face_folder));
     int added = 0;
-    for (const std::filesystem::path& file : face_files(folder)) {
+    for (const std::string& name : face_files(m_face_folder)) {
+        const std::string file = platform::join_path(m_face_folder, name);
         if (read_only(file))
             continue;
-        const QImage picture(QString::fromStdString(file.string()), "BMP");
+        const QImage picture = platform::read_image_file(file, "BMP");
         if (picture.isNull())
             continue;
-        const int n = ParseLeadingInt(file.filename().string());
+        const int n = ParseLeadingInt(name);
         if (n <= 0)
             continue;
         if (added == kMaxFaces) {
-            net::Nkb_Log("face picker full: %s and later faces left out", file.filename().c_str());
+            net::Nkb_Log("face picker full: %s and later faces left out", name.c_str());
             break;
         }
         AddFace(added, n, masked_face(picture));
@@ -118,9 +113,8 @@ int CFacePopupWnd::LoadFaces()
 
 void CFacePopupWnd::AddFace(int index, int n, const QPixmap& picture)
 {
-    const std::string tip =
-        platform::profile_string(std::filesystem::path(gbk::to_utf8(m_face_folder + "face.ini")), "Remark",
-                                 std::to_string(n), "", kTipRoom);
+    const std::string tip = platform::profile_string(platform::join_path(m_face_folder, "face.ini"), "Remark",
+                                                     std::to_string(n), "", kTipRoom);
     auto* button = new CFlatButton(m_client);
     button->setGeometry(index % kFacesPerRow * kCell, index / kFacesPerRow * kCell, kCell, kCell);
     button->SetIcons(picture, QPixmap());

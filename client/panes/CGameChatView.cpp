@@ -10,6 +10,7 @@
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
 #include "platform/ByteReader.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 #include "platform/qt/GbkQt.h"
 
@@ -19,12 +20,13 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 namespace client {
 
 namespace {
 
+constexpr std::uint64_t kMaxPhraseFileBytes = 1024 * 1024; // a phrase file is a few lines
 constexpr int kGuiFontPixels = 12;
 constexpr int kComboDropHeight = 200;
 
@@ -138,10 +140,11 @@ void CGameChatView::SetFaceFolder(const std::string& path)
 
 void CGameChatView::LoadQuickPhrases(const std::string& path)
 {
-    std::ifstream file(gbk::to_utf8(path), std::ios::binary);
-    if (!file || !m_input)
+    const platform::FileBytes file = platform::read_file(path, kMaxPhraseFileBytes);
+    if (!file.ok() || !m_input)
         return;
-    for (std::string line; std::getline(file, line);) {
+    std::istringstream lines(file.bytes);
+    for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         // A line longer than a phrase goes on as further phrases, each cut on a character.

@@ -105,7 +105,7 @@ void CGamePlayerView::OnInitialUpdate()
     CGameApp* app = GetGameApp();
     if (!app)
         return;
-    const std::filesystem::path user_data(gbk::to_utf8(app->GetUserDataPath()));
+    const std::string user_data = app->GetUserDataPath();
     auto colour = [&](const char* key, std::uint32_t fallback) {
         return static_cast<std::uint32_t>(
             platform::profile_int(user_data, "PLAYER", key, static_cast<int>(fallback)));

@@ -26,7 +26,8 @@ class AudioBackend
 public:
     virtual ~AudioBackend() = default;
 
-    // Music. Paths are UTF-8 file names on disk.
+    // Music. Paths are GBK paths of ours; the device reads the files through the file-system layer
+    // (platform/FileSystem.h).
     // Opens the music file; its length in ms, or -1 when it cannot be opened.
     virtual std::int64_t open_music(const std::string& path) = 0;
     virtual void play_music() = 0;

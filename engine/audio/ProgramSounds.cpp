@@ -1,17 +1,14 @@
 #include "engine/audio/ProgramSounds.h"
 
 #include "engine/base/FilePaths.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace engine {
 
 namespace {
 
-constexpr std::uintmax_t kMaxSoundBytes = 16u * 1024u * 1024u;
+constexpr std::uint64_t kMaxSoundBytes = 16u * 1024u * 1024u;
 
 std::string& Folder()
 {
@@ -34,14 +31,10 @@ std::string ProgramSoundFile(std::int32_t resource_id)
 
 std::vector<std::uint8_t> ReadProgramSound(std::int32_t resource_id)
 {
-    const std::filesystem::path file(ProgramSoundFile(resource_id));
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size == 0 || size > kMaxSoundBytes)
+    const platform::FileBytes file = platform::read_file(ProgramSoundFile(resource_id), kMaxSoundBytes);
+    if (!file.ok() || file.bytes.empty())
         return {};
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes.size() == size ? bytes : std::vector<std::uint8_t> {};
+    return std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
 }
 
 bool IsSoundResourceType(std::string_view type)

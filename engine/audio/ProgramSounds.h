@@ -9,14 +9,14 @@
 
 namespace engine {
 
-// The UTF-8 file of a program sound.
+// The file of a program sound (a GBK path).
 std::string ProgramSoundFile(std::int32_t resource_id);
 // The bytes of a program sound; empty when the file is missing, empty or larger than any wave
 // sound of ours (16 MiB).
 std::vector<std::uint8_t> ReadProgramSound(std::int32_t resource_id);
 // Whether a resource type names the program's sounds ("sound", in any case).
 bool IsSoundResourceType(std::string_view type);
-// The folder of the program sounds (UTF-8, ending in '/'); empty goes back to the program
+// The folder of the program sounds (GBK, ending in '/'); empty goes back to the program
 // folder's res/sound/. Tests point it elsewhere.
 void SetProgramSoundFolder(std::string folder);
 

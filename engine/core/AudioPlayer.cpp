@@ -5,21 +5,21 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/FilePaths.h"
 #include "engine/resources/ResourceManager.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 
 namespace engine {
 
 namespace {
 
-// A GBK path from the game as a file name on disk, found without regard to case.
+// A GBK path from the game, found without regard to case.
 std::string DiskName(std::string_view gbk_path)
 {
-    return ToFileSystemPath(ResolveAssetPath(gbk_path));
+    return ResolveAssetPath(gbk_path);
 }
 
 std::string Joined(std::string_view dir, std::string_view name)
@@ -136,8 +136,7 @@ void AudioPlayer::PlaySystemFile(const std::string& gbk_path) const
     if (!device)
         return;
     const std::string file = DiskName(gbk_path);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    if (!platform::is_file(file)) {
         WriteDailyLog("音效%s不存在", gbk_path.c_str());
         return;
     }
@@ -176,8 +175,7 @@ void AudioPlayer::PlaySoundRes(std::int32_t id, std::string_view type)
     if (!device)
         return;
     const std::string file = ProgramSoundFile(id);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    if (!platform::is_file(file)) {
         WriteDailyLog("系统音效%d不存在", id);
         return;
     }

@@ -10,6 +10,7 @@
 #include "engine/base/TextFunctions.h"
 #include "engine/pictures/DecodeImage.h"
 #include "engine/pictures/PpsReader.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 
 #include <cstdio>
@@ -396,7 +397,7 @@ int ResourceManager::LoadScript(ResEntry& entry)
 std::optional<std::string> ResourceManager::ReadData(std::string_view path, std::int32_t, std::int32_t offset,
                                                      std::int32_t& size)
 {
-    std::FILE* file = std::fopen(ToFileSystemPath(ResolveAssetPath(path)).c_str(), "rb");
+    std::FILE* file = platform::open_file(ResolveAssetPath(path), "rb").release();
     if (!file) {
         WriteDailyLog("文件%s 打开失败!", std::string(path).c_str());
         return std::nullopt;
@@ -502,7 +503,7 @@ SampleHandle ResourceManager::LoadSample(std::string_view name)
     const std::string ext = GetFileExt(name);
     const bool sound_file = ext == ".wav" || ext == ".mp3" || ext == ".ogg";
     if (sound_file || ext == ".sound") {
-        const std::string file = ToFileSystemPath(ResolveAssetPath(name));
+        const std::string file = ResolveAssetPath(name);
         if (SampleHandle sample = device->load_sample_file(file, kSampleVoices))
             return CacheSample(name, sample);
         if (sound_file) {

@@ -37,7 +37,7 @@ public:
     const client::PlayerInfo* GetSeatPlayer(int) const override { return nullptr; }
     void ListSoundFolders(std::vector<std::string>&, std::vector<std::string>&) const override {}
     table::SkinBitmapHandle skinppGetBitmapRes(std::string_view) const override { return nullptr; }
-    std::filesystem::path GetProgramFolder() const override { return "/nonexistent"; }
+    std::string GetProgramFolder() const override { return "/nonexistent/"; }
     table::CMJTableConfig* GetTableConfig() override { return config; }
 };
 

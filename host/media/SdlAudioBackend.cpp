@@ -1,6 +1,7 @@
 #include "host/media/SdlAudioBackend.h"
 
 #include "engine/base/EngineLog.h"
+#include "platform/FileSystem.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -17,6 +18,21 @@ namespace {
 std::atomic<bool> g_taken { false };
 
 constexpr int kChunkFrames = 1024;
+// Largest sound and music files read.
+constexpr std::uint64_t kMaxSoundBytes = 32ull * 1024 * 1024;
+constexpr std::uint64_t kMaxMusicBytes = 128ull * 1024 * 1024;
+
+// A wave file named by a GBK path, decoded whole; nullptr when it cannot be read or decoded
+// (Mix_GetError says why for the latter).
+Mix_Chunk* LoadChunkFile(const std::string& path)
+{
+    const platform::FileBytes file = platform::read_file(path, kMaxSoundBytes);
+    if (!file.ok() || file.bytes.empty()) {
+        Mix_SetError("cannot read the file");
+        return nullptr;
+    }
+    return Mix_LoadWAV_RW(SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size())), 1);
+}
 
 } // namespace
 
@@ -106,8 +122,14 @@ std::int64_t SdlAudioBackend::open_music(const std::string& path)
     close_music();
     if (!EnsureMixer())
         return -1;
-    m_music = Mix_LoadMUS(path.c_str());
+    platform::FileBytes file = platform::read_file(path, kMaxMusicBytes);
+    if (file.ok() && !file.bytes.empty()) {
+        m_music_bytes = std::move(file.bytes);
+        m_music = Mix_LoadMUS_RW(
+            SDL_RWFromConstMem(m_music_bytes.data(), static_cast<int>(m_music_bytes.size())), 1);
+    }
     if (!m_music) {
+        m_music_bytes.clear();
         engine::WriteDailyLog("音乐文件%s无法播放:%s", path.c_str(), Mix_GetError());
         return -1;
     }
@@ -134,6 +156,7 @@ void SdlAudioBackend::close_music()
     Mix_HaltMusic();
     Mix_FreeMusic(m_music);
     m_music = nullptr;
+    m_music_bytes.clear();
 }
 
 engine::MusicMode SdlAudioBackend::music_mode() const
@@ -166,7 +189,7 @@ bool SdlAudioBackend::play_system_sound_file(const std::string& path, bool no_st
 {
     if (!EnsureMixer() || (no_stop && SystemSoundPlaying()))
         return false;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    Mix_Chunk* chunk = LoadChunkFile(path);
     if (!chunk) {
         engine::WriteDailyLog("音效文件%s无法播放:%s", path.c_str(), Mix_GetError());
         return false;
@@ -238,7 +261,7 @@ engine::SampleHandle SdlAudioBackend::load_sample_file(const std::string& path, 
 {
     if (!m_bank_open)
         return 0;
-    return AddSample(Mix_LoadWAV(path.c_str()), voices);
+    return AddSample(LoadChunkFile(path), voices);
 }
 
 engine::SampleHandle SdlAudioBackend::load_sample_memory(std::span<const std::uint8_t> bytes, int voices)

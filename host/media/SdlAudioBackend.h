@@ -93,6 +93,7 @@ private:
     bool m_mixer_open { false };
     bool m_bank_open { false };
     _Mix_Music* m_music { nullptr };
+    std::string m_music_bytes; // the open music file: SDL_mixer streams from it while it plays
     Mix_Chunk* m_system_chunk { nullptr };
     std::vector<std::unique_ptr<Sample>> m_samples;
     int m_channels { 1 };

@@ -1,10 +1,10 @@
 #include "platform/qt/SkinLibrary.h"
 
 #include "platform/qt/ButtonSkin.h"
+#include "platform/qt/ImageFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QImageReader>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -104,10 +104,9 @@ QPixmap SkinLibrary::skinppGetBitmapRes(std::string_view name)
     QPixmap pixmap;
     switch (found.lookup) {
     case SkinCatalog::Lookup::Found: {
-        QImageReader reader(QString::fromStdString(found.file.string()));
-        QImage image = reader.read();
+        QImage image = read_image_file(found.file);
         if (image.isNull())
-            log("skin: bitmap " + key + " does not decode: " + found.file.string());
+            log("skin: bitmap " + key + " does not decode: " + found.file);
         else
             pixmap = QPixmap::fromImage(std::move(image));
         break;

@@ -37,7 +37,7 @@ void AppSceneHost::ShowChatText(const std::string& text)
     m_app.ShowChatText(text);
 }
 
-std::filesystem::path AppSceneHost::GetIniPath() const
+std::string AppSceneHost::GetIniPath() const
 {
     return m_app.GetIniPath();
 }

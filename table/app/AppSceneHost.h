@@ -20,7 +20,7 @@ public:
     int HasTableData() const override;
     int HasMainWindow() const override;
     void ShowChatText(const std::string& text) override;
-    std::filesystem::path GetIniPath() const override;
+    std::string GetIniPath() const override;
     std::int32_t GetOwnUserId() const override;
     std::string GetUserDisplayName(std::int32_t user_id) const override;
     CMJSeatPainter* GetSeatPainter() override;

@@ -104,7 +104,7 @@ public:
     std::string GetSeatName(int chair) const override { return CGameApp::GetSeatName(chair); }
     const client::PlayerInfo* GetSeatPlayer(int chair) const override;
     void ListSoundFolders(std::vector<std::string>& first, std::vector<std::string>& second) const override;
-    std::filesystem::path GetProgramFolder() const override { return ProgramFolder(); }
+    std::string GetProgramFolder() const override { return GetExeDir(); }
     // The process's skin library's bitmap, as the painted table draws it.
     SkinBitmapHandle skinppGetBitmapRes(std::string_view name) const override;
 

@@ -682,7 +682,7 @@ void CMJTableBase::PlayVoice(int seat, const std::string& name)
         return;
     const std::string file = voice_file(GetVoiceFolder(seat), name);
     if (!file.empty())
-        device->play_system_sound_file(engine::ToFileSystemPath(engine::ResolveAssetPath(file)), false);
+        device->play_system_sound_file(engine::ResolveAssetPath(file), false);
 }
 
 void CMJTableBase::PlayTileVoice(int seat, TileId tile)
@@ -694,7 +694,7 @@ void CMJTableBase::PlayTileVoice(int seat, TileId tile)
         return;
     const std::string file = tile_voice_file(GetVoiceFolder(seat), number);
     if (!file.empty())
-        device->play_system_sound_file(engine::ToFileSystemPath(engine::ResolveAssetPath(file)), false);
+        device->play_system_sound_file(engine::ResolveAssetPath(file), false);
 }
 
 } // namespace table

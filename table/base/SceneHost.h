@@ -9,7 +9,6 @@
 // Everything runs on the GUI thread.
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 namespace client {
@@ -36,7 +35,7 @@ public:
     // A line (GBK, with the chat pane's colour markup) for the chat pane.
     virtual void ShowChatText(const std::string& text) = 0;
     // The game's settings file.
-    virtual std::filesystem::path GetIniPath() const = 0;
+    virtual std::string GetIniPath() const = 0;
     virtual std::int32_t GetOwnUserId() const = 0;
     // "name(nickname)" of a user at the table (GBK), empty when unknown.
     virtual std::string GetUserDisplayName(std::int32_t user_id) const = 0;

@@ -1,6 +1,7 @@
 #include "table/core/CMJSeatPainter.h"
 
 #include "engine/base/EngineLog.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/core/TableHost.h"
@@ -81,19 +82,15 @@ void CMJSeatPainter::ReadSeatPlayers()
 
 std::string CMJSeatPainter::VoiceFolderPath(const std::string& name) const
 {
-    const std::filesystem::path program = Host().GetProgramFolder();
+    const std::string program = platform::with_trailing_slash(Host().GetProgramFolder());
     const std::string relative = name.empty() ? std::string("sound") : "sound/" + name;
-    std::filesystem::path folder = program / "sound";
+    std::string folder = program + "sound";
     if (const auto found = platform::find_below(program, relative)) {
         folder = *found;
     } else if (const auto checked = platform::RelativeName::from_outside(relative)) {
-        folder = program / checked->path();
+        folder = program + checked->text();
     }
-    std::string text = folder.string();
-    if (text.empty() || text.back() != '/') {
-        text += '/';
-    }
-    return text;
+    return platform::with_trailing_slash(folder);
 }
 
 std::string CMJSeatPainter::TakeVoiceFolder(std::vector<std::string>& list, const std::string& fallback)

@@ -28,7 +28,7 @@ bool is_folder_name(const std::string& name)
 }
 
 // An auto-play weight, bounded so that no sum of the hand evaluation can overflow.
-int read_weight(const std::filesystem::path& file, const char* key, int fallback)
+int read_weight(const std::string& file, const char* key, int fallback)
 {
     const int value = platform::profile_int(file, kAI, key, fallback);
     const int bounded = std::clamp(value, -AIWeights::kLimit, AIWeights::kLimit);
@@ -37,7 +37,7 @@ int read_weight(const std::filesystem::path& file, const char* key, int fallback
     return bounded;
 }
 
-bool write_int(const std::filesystem::path& file, const char* section, const char* key, int value)
+bool write_int(const std::string& file, const char* section, const char* key, int value)
 {
     return platform::write_profile_string(file, section, key, FormatText("%d", value));
 }

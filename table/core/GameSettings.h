@@ -9,7 +9,6 @@
 // read: they are only tested for zero and written back unchanged.
 
 #include <array>
-#include <filesystem>
 #include <string>
 
 namespace table {
@@ -53,8 +52,9 @@ struct AIWeights
 class GameSettings
 {
 public:
-    explicit GameSettings(std::filesystem::path file) : m_file(std::move(file)) {}
-    const std::filesystem::path& file() const { return m_file; }
+    // `file` is a GBK path.
+    explicit GameSettings(std::string file) : m_file(std::move(file)) {}
+    const std::string& file() const { return m_file; }
 
     // GAMESET QuickCatch, Silence, RejectKanPaiAsk.
     AppSettings ReadSettings() const;
@@ -68,7 +68,7 @@ public:
     AIWeights ReadAIWeights() const;
 
 private:
-    std::filesystem::path m_file;
+    std::string m_file;
 };
 
 } // namespace table

@@ -1,5 +1,7 @@
 #include "table/core/HandDump.h"
 
+#include "platform/FileSystem.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,11 +18,10 @@ const char* dump_path()
 
 void append_lines(const char* path, const std::string& text)
 {
-    std::FILE* file = std::fopen(path, "a");
+    platform::FileHandle file = platform::open_file(platform::gbk_name(path).value_or(std::string()), "a");
     if (!file)
         return;
-    std::fputs(text.c_str(), file);
-    std::fclose(file);
+    std::fputs(text.c_str(), file.get());
 }
 
 bool is_face(TileId tile)

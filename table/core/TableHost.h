@@ -9,7 +9,6 @@
 #include "table/core/SkinBitmapRes.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +44,8 @@ public:
     // '0' and those beginning with '1', in listing order.
     virtual void ListSoundFolders(std::vector<std::string>& first,
                                   std::vector<std::string>& second) const = 0;
-    virtual std::filesystem::path GetProgramFolder() const = 0;
+    // The program folder, a GBK path ending in '/'.
+    virtual std::string GetProgramFolder() const = 0;
     // The current skin's bitmap of that name from the skin library; null when the skin has none.
     virtual SkinBitmapHandle skinppGetBitmapRes(std::string_view name) const = 0;
     // The application's table configuration; null before it exists.

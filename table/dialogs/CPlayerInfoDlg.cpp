@@ -9,6 +9,7 @@
 #include "net/NkbUtil.h"
 #include "platform/Gbk.h"
 #include "platform/qt/GbkQt.h"
+#include "platform/qt/ImageFile.h"
 #include "platform/qt/SkinLibrary.h"
 #include "table/core/ChatLines.h"
 
@@ -54,9 +55,9 @@ QPixmap default_icon()
 {
     const client::CGameApp* app = client::GetGameApp();
     const std::string folder = app ? app->GetExeDir() : std::string();
-    return QPixmap(QString::fromStdString(gbk::to_utf8(folder) + "res/icon/" +
-                                          std::to_string(CPlayerInfoDlg::kDefaultIcon) + ".png"))
-        .scaled(CPlayerInfoDlg::kPortraitSize, CPlayerInfoDlg::kPortraitSize);
+    const QPixmap icon = platform::read_pixmap_file(folder + "res/icon/" +
+                                                    std::to_string(CPlayerInfoDlg::kDefaultIcon) + ".png");
+    return icon.isNull() ? icon : icon.scaled(CPlayerInfoDlg::kPortraitSize, CPlayerInfoDlg::kPortraitSize);
 }
 
 // The click through the application's sound call, which keeps quiet when the player asked so.
@@ -143,7 +144,7 @@ void CPlayerInfoDlg::LoadAvatar(int portrait)
     if (app && portrait >= 0) {
         const std::string file = app->GetPortraitDir() + std::to_string(portrait) + "_0.bmp";
         if (net::Nkb_PathExists(file, 0)) {
-            QImage picture(QString::fromStdString(gbk::to_utf8(file)), "BMP");
+            QImage picture = platform::read_image_file(file, "BMP");
             if (!picture.isNull()) {
                 QPixmap pixmap = QPixmap::fromImage(picture.convertToFormat(QImage::Format_ARGB32));
                 pixmap.setMask(pixmap.createMaskFromColor(kMaskColour));

@@ -19,6 +19,7 @@
 #include "engine/game/ButtonFrame.h"
 #include "engine/mouse/MouseControl.h"
 #include "engine/resources/ResourceManager.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 #include "rules/GameUtil.h"
 #include "table/core/GameSettings.h"
@@ -104,10 +105,7 @@ int AutoPlayBannerCallback(engine::Entity*, engine::ApplyParams* params, engine:
 
 void CMJTableScene::SetSkinFolder(const std::string& name)
 {
-    const std::string program = gbk::from_utf8(Host().GetProgramFolder().string());
-    std::string path = program;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
+    std::string path = platform::with_trailing_slash(Host().GetProgramFolder());
     path += "skins/" + name + "/";
     m_skin_folder = path.substr(0, engine::ResourceManager::kBasePathBytes - 1);
     ResMgr().SetBasePath(m_skin_folder);
@@ -115,9 +113,7 @@ void CMJTableScene::SetSkinFolder(const std::string& name)
 
 void CMJTableScene::SetSoundFolder(const std::string& name)
 {
-    std::string path = gbk::from_utf8(Host().GetProgramFolder().string());
-    if (!path.empty() && path.back() != '/')
-        path += '/';
+    std::string path = platform::with_trailing_slash(Host().GetProgramFolder());
     path += "sound/" + name + "/";
     m_sound_folder = path.substr(0, engine::ResourceManager::kBasePathBytes - 1);
     Core().GetAudio().SetSoundDir(m_sound_folder);

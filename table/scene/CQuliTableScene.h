@@ -23,7 +23,6 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,7 +134,7 @@ public:
     void PlayVoice(int seat, const std::string& name) override;
     void PlayTileVoice(int seat, TileId tile) override;
     // The file a screenshot taken now would be written to.
-    std::filesystem::path ScreenshotPath(const std::tm& now) const;
+    std::string ScreenshotPath(const std::tm& now) const;
 
     // ---- This game's bars, panels and result.
     void CreateButtons() override;

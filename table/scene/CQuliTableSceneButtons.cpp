@@ -16,6 +16,7 @@
 #include "engine/entities/ParticleEntity.h"
 #include "engine/game/ImageButton.h"
 #include "engine/mouse/MouseControl.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/ChatMarkup.h"
@@ -29,8 +30,6 @@
 #include "table/net/MJSceneRequests.h"
 
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 namespace table {
 
@@ -273,9 +272,7 @@ void CQuliTableScene::EndPointerSweep()
 bool CQuliTableScene::style_folder_exists(const std::string& style) const
 {
     // A missing picture ends the program, so a style whose folder is gone is never loaded.
-    const std::filesystem::path folder = Host().GetProgramFolder() / "skins" / gbk::to_utf8(style);
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
+    if (platform::is_folder(platform::with_trailing_slash(Host().GetProgramFolder()) + "skins/" + style))
         return true;
     engine::WriteDailyLog("风格目录不存在:%s", style.c_str());
     return false;
@@ -365,14 +362,14 @@ void CQuliTableScene::ToggleAutoPlay()
     DumpStateForTest("autoplay 1");
 }
 
-std::filesystem::path CQuliTableScene::ScreenshotPath(const std::tm& now) const
+std::string CQuliTableScene::ScreenshotPath(const std::tm& now) const
 {
     client::CGameApp* app = const_cast<CQuliTableScene*>(this)->Services().GetGameApp();
     const std::string code = app ? app->GetGameName() : std::string {};
     const std::string name =
         FormatText("%s_%d_%d%d_%d", code.c_str(), Services().GetOwnUserId(), now.tm_year + 1900,
                    (now.tm_mon + 1) * 100 + now.tm_mday, now.tm_hour * 10000 + now.tm_min * 100 + now.tm_sec);
-    return Host().GetProgramFolder() / "temp" / (name + ".jpg");
+    return platform::with_trailing_slash(Host().GetProgramFolder()) + "temp/" + name + ".jpg";
 }
 
 void CQuliTableScene::SaveScreenshot()
@@ -380,18 +377,17 @@ void CQuliTableScene::SaveScreenshot()
     const std::time_t t = std::time(nullptr);
     std::tm now {};
     localtime_r(&t, &now);
-    const std::filesystem::path path = ScreenshotPath(now);
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    const int written = error ? 0 : client::SaveDesktopToJpeg(path, kJpegQuality);
+    const std::string path = ScreenshotPath(now);
+    const bool folder = platform::create_folders(platform::parent_folder(path));
+    const int written = folder ? client::SaveDesktopToJpeg(path, kJpegQuality) : 0;
+    const std::string colour = FormatText("<c=%d>", kShotColour);
+    const std::string shown = EscapeMarkupPath(path, colour);
     if (!written) {
-        engine::WriteDailyLog("截图失败:%s", path.string().c_str());
-        Services().ShowChatText(
-            FormatText("<c=255>[系统]：<c=%d>游戏截图未能保存到%s\r\n", kShotColour, path.string().c_str()));
+        engine::WriteDailyLog("截图失败:%s", path.c_str());
+        Services().ShowChatText("<c=255>[系统]：" + colour + "游戏截图未能保存到" + shown + "\r\n");
         return;
     }
-    Services().ShowChatText(
-        FormatText("<c=255>[系统]：<c=%d>游戏截图已保存到%s\r\n", kShotColour, path.string().c_str()));
+    Services().ShowChatText("<c=255>[系统]：" + colour + "游戏截图已保存到" + shown + "\r\n");
 }
 
 // ---- Voices ----

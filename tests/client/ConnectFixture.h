@@ -94,8 +94,8 @@ public:
     client::CGameConnect* GetConnect() override { return connection; }
     std::span<std::uint8_t> GetTableConfigData() override { return table_data; }
     int IsQuickCatch() override { return quick_catch; }
-    std::filesystem::path ProgramFolder() const override { return program; }
-    std::filesystem::path DataFolder() const override { return data; }
+    std::string ProgramFolder() const override { return std::filesystem::path(program).string(); }
+    std::string DataFolder() const override { return std::filesystem::path(data).string(); }
 };
 
 inline std::string hex_of(const std::vector<std::uint8_t>& bytes)

@@ -133,7 +133,7 @@ TEST_F(FrameWindow, TheScreenshotIsOfTheMainWindowWhateverWindowIsActive)
     ASSERT_TRUE(wait_until([&] { return m_frame->isVisible() && m_frame->width() == 640; }, kSettleMs));
     const auto file =
         std::filesystem::temp_directory_path() / ("quli-frame-shot-" + std::to_string(::getpid()) + ".jpg");
-    ASSERT_EQ(SaveDesktopToJpeg(file, 75), 1);
+    ASSERT_EQ(SaveDesktopToJpeg(file.string(), 75), 1);
     const QSize shot = QImageReader(QString::fromStdString(file.string())).size();
     std::filesystem::remove(file);
     EXPECT_EQ(shot, m_frame->size());

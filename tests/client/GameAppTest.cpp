@@ -168,8 +168,8 @@ public:
     std::string OwnExecutablePath() const override { return "/opt/quli/quli"; }
     CGameConnect* GetConnect() override { return with_connection ? &connection : nullptr; }
     ISkinManager* GetSkinManager() override { return &skins; }
-    std::filesystem::path ProgramFolder() const override { return program; }
-    std::filesystem::path DataFolder() const override { return data; }
+    std::string ProgramFolder() const override { return std::filesystem::path(program).string(); }
+    std::string DataFolder() const override { return std::filesystem::path(data).string(); }
 };
 
 std::vector<std::uint8_t> record_bytes(int user, int chair, int look_on, const char* name,
@@ -375,14 +375,14 @@ TEST_F(GameApp, TheDailyLogLivesInTheProgramFolderOrSaysWhereItWent)
     };
     m_app->data = m_app->program;
     m_app->OpenDailyLog();
-    EXPECT_EQ(platform::DailyLog::instance().folder(), m_app->program);
+    EXPECT_EQ(platform::DailyLog::instance().folder(), (m_app->program / "").string());
     net::Nkb_Log("abc");
     EXPECT_NE(log_text(m_app->program).find("abc"), std::string::npos);
     EXPECT_EQ(log_text(m_app->program).find("不能写入"), std::string::npos);
 
     m_app->data = m_dir / "data";
     m_app->OpenDailyLog();
-    EXPECT_EQ(platform::DailyLog::instance().folder(), m_app->data);
+    EXPECT_EQ(platform::DailyLog::instance().folder(), (m_app->data / "").string());
     const std::string moved = log_text(m_app->data);
     EXPECT_NE(moved.find("不能写入"), std::string::npos) << moved;
     EXPECT_NE(moved.find(m_app->program.string()), std::string::npos) << moved;

@@ -29,8 +29,8 @@ class FolderApp : public CGameApp
 {
 public:
     explicit FolderApp(std::filesystem::path root) : CGameApp("Quli", 21296, 2, 0), m_root(std::move(root)) {}
-    std::filesystem::path ProgramFolder() const override { return m_root / "program"; }
-    std::filesystem::path DataFolder() const override { return m_root / "data"; }
+    std::string ProgramFolder() const override { return std::filesystem::path(m_root / "program").string(); }
+    std::string DataFolder() const override { return std::filesystem::path(m_root / "data").string(); }
 
 private:
     std::filesystem::path m_root;
@@ -291,8 +291,11 @@ TEST(GeneratedSkin, LoadsAndServesEveryNamedBitmap)
         explicit BuildApp(std::filesystem::path data) : CGameApp("Quli", 21296, 2, 0), m_data(std::move(data))
         {
         }
-        std::filesystem::path ProgramFolder() const override { return QULI_BINARY_DIR "/bin"; }
-        std::filesystem::path DataFolder() const override { return m_data; }
+        std::string ProgramFolder() const override
+        {
+            return std::filesystem::path(QULI_BINARY_DIR "/bin").string();
+        }
+        std::string DataFolder() const override { return std::filesystem::path(m_data).string(); }
 
     private:
         std::filesystem::path m_data;

@@ -193,7 +193,7 @@ protected:
     {
         const auto deal_file = m_folders.root() / "deal.ini";
         clicked_hand::write_deal_file(deal_file, wall);
-        std::ofstream(m_folders.root() / "program" / "Quli.ini") << "[AI]\r\nbn_Robot=0\r\n";
+        std::ofstream(m_folders.program_dir() / "Quli.ini") << "[AI]\r\nbn_Robot=0\r\n";
         ::setenv("QULI_TEST_HAND_DUMP", dump.file().c_str(), 1);
         start_server_with({ "--seed", "7", "--bots", "3", "--hands", std::to_string(hands), "--deal",
                             deal_file.string(), "--bot-delay", "100", "--deal-wait", "6000",

@@ -82,7 +82,9 @@ protected:
         const auto kept = std::filesystem::path(QULI_BINARY_DIR) / "e2e-screens";
         std::filesystem::create_directories(kept);
         std::error_code ignored;
-        std::filesystem::copy_file(shot, kept / (test_name() + "-" + name + ".png"),
+        std::string test = test_name();
+        std::replace(test.begin(), test.end(), '/', '-'); // a parameterised test's "name/label"
+        std::filesystem::copy_file(shot, kept / (test + "-" + name + ".png"),
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     }
     bool client_exited() { return !m_lobby->wait_for("client exited", 10ms).empty(); }
@@ -90,7 +92,7 @@ protected:
     std::vector<std::string> client_log(const std::string& part) const
     {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folders.root() / "program")) {
+        for (const auto& entry : std::filesystem::directory_iterator(m_folders.program_dir())) {
             if (entry.path().extension() != ".log")
                 continue;
             std::ifstream file(entry.path());

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iconv.h>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -95,8 +96,26 @@ struct HandResult
     int sum() const { return scores[0] + scores[1] + scores[2] + scores[3]; }
 };
 
+// The GBK bytes of a UTF-8 text, as the lobby writes paths into Kelf.ini; empty when a character
+// has no GBK form.
+inline std::string gbk_bytes(const std::string& utf8)
+{
+    iconv_t cd = ::iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    char* to = out.data();
+    std::size_t in_left = utf8.size(), out_left = out.size();
+    const bool ok = ::iconv(cd, &in, &in_left, &to, &out_left) != static_cast<std::size_t>(-1);
+    ::iconv_close(cd);
+    out.resize(out.size() - out_left);
+    return ok ? out : std::string();
+}
+
 // The client's program, system and lobby folders for one test, inside the build tree (a hard
-// link needs the program's file system).
+// link needs the program's file system). The program and lobby folders are named "program" and
+// "lobby" unless a test names them otherwise (name_folders).
 class ClientFolders
 {
 public:
@@ -105,6 +124,8 @@ public:
         static int serial = 0;
         m_root = std::filesystem::path(QULI_BINARY_DIR) / "e2e-games" /
                  (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        m_program_dir = m_root / "program";
+        m_lobby_dir = m_root / "lobby";
         std::filesystem::remove_all(m_root);
         for (const char* sub : { "program", "system", "lobby", "data", "run", "screens" })
             std::filesystem::create_directories(m_root / sub);
@@ -118,8 +139,18 @@ public:
             std::filesystem::create_directory_symlink(
                 std::filesystem::path(QULI_BINARY_DIR) / "share" / asset, m_root / "program" / asset);
         std::ofstream(m_root / "program" / "Quli.ini") << "[AI]\r\nbn_Robot=1\r\n";
-        std::ofstream(m_root / "system" / "Kelf.ini")
-            << "[SYSTEM]\r\nExePath=" << (m_root / "lobby" / "lobby").string() << "\r\n";
+        write_kelf_ini();
+    }
+
+    // Renames the program and lobby folders (UTF-8 names, as on disk) and points Kelf.ini at the
+    // lobby's new place, its path written in GBK as the lobby writes it.
+    void name_folders(const std::string& program_name, const std::string& lobby_name)
+    {
+        std::filesystem::rename(m_program_dir, m_root / program_name);
+        std::filesystem::rename(m_lobby_dir, m_root / lobby_name);
+        m_program_dir = m_root / program_name;
+        m_lobby_dir = m_root / lobby_name;
+        write_kelf_ini();
     }
     ~ClientFolders()
     {
@@ -128,15 +159,14 @@ public:
             std::filesystem::remove_all(m_root, ignored);
     }
 
-    std::string program() const { return (m_root / "program" / "quli").string(); }
+    std::string program() const { return (m_program_dir / "quli").string(); }
     std::filesystem::path root() const { return m_root; }
+    std::filesystem::path program_dir() const { return m_program_dir; }
+    std::filesystem::path lobby_dir() const { return m_lobby_dir; }
     std::filesystem::path screens() const { return m_root / "screens"; }
 
     // The program's Quli.ini in place of the one that only turns auto-play on.
-    void write_settings(const std::string& ini) const
-    {
-        std::ofstream(m_root / "program" / "Quli.ini") << ini;
-    }
+    void write_settings(const std::string& ini) const { std::ofstream(m_program_dir / "Quli.ini") << ini; }
 
     // The lobby's folder as an installed lobby has it: the build's faces, portraits and the user's
     // data file (share/lobby).
@@ -144,13 +174,13 @@ public:
     {
         const auto built = std::filesystem::path(QULI_BINARY_DIR) / "share" / "lobby";
         for (const char* part : { "Share", "temp" })
-            std::filesystem::create_directory_symlink(built / part, m_root / "lobby" / part);
+            std::filesystem::create_directory_symlink(built / part, m_lobby_dir / part);
     }
 
     // [PROXY] of the lobby's ini: kind 3 SOCKS5, 4 HTTP CONNECT.
     void set_proxy(int kind, int port, const std::string& user = "", const std::string& password = "")
     {
-        std::ofstream(m_root / "lobby" / "ViruZida.ini")
+        std::ofstream(m_lobby_dir / "ViruZida.ini")
             << "[PROXY]\r\nNeed=1\r\nHost=127.0.0.1\r\nPort=" << port << "\r\nSock=" << kind
             << "\r\nUser=" << user << "\r\npwd=" << password << "\r\n";
     }
@@ -167,7 +197,15 @@ public:
     }
 
 private:
+    void write_kelf_ini() const
+    {
+        std::ofstream(m_root / "system" / "Kelf.ini")
+            << "[SYSTEM]\r\nExePath=" << gbk_bytes((m_lobby_dir / "lobby").string()) << "\r\n";
+    }
+
     std::filesystem::path m_root;
+    std::filesystem::path m_program_dir;
+    std::filesystem::path m_lobby_dir;
 };
 
 // The client's main window in the X server, driven through xdotool.

@@ -356,7 +356,7 @@ TEST_F(SessionGame, EveryToolInEveryHandTheSizeAndTheClock)
     e2e::WindowManager manager;
     ASSERT_TRUE(manager.start()) << "no window manager (scripts/install-deps installs openbox)";
     // The player presses start; nothing plays by itself but 托管.
-    std::ofstream(m_folders.root() / "program" / "Quli.ini") << "[AI]\r\nbn_Robot=0\r\n";
+    std::ofstream(m_folders.program_dir() / "Quli.ini") << "[AI]\r\nbn_Robot=0\r\n";
     const auto dump_file = m_folders.root() / "scene.txt";
     ::setenv("QULI_TEST_HAND_DUMP", dump_file.c_str(), 1);
     SceneDump dump(dump_file);

@@ -6,6 +6,7 @@
 #include "engine/base/NameHash.h"
 #include "engine/base/PlaneGeometry.h"
 #include "engine/base/TextFunctions.h"
+#include "platform/FileSystem.h"
 #include "platform/Gbk.h"
 
 #include <climits>
@@ -108,8 +109,9 @@ TEST(FilePaths, ExtensionAndBaseNameSkipTrailBytes)
     EXPECT_EQ(GetFileBaseName("dir/noext"), "noext");
     // 0x81 0x5C is one character whose trail byte is a backslash: not a separator.
     EXPECT_EQ(GetFileBaseName("d\\x\x81\x5Cy.pps"), "x\x81\x5Cy");
-    EXPECT_EQ(ToFileSystemPath("a\\b/c"), "a/b/c");
-    EXPECT_EQ(ToFileSystemPath("音乐.pps"), gbk::to_utf8("音乐.pps"));
+    // Where a file is opened, '\' separates folders and the name becomes UTF-8.
+    EXPECT_EQ(platform::native_name("a\\b/c"), "a/b/c");
+    EXPECT_EQ(platform::native_name("音乐.pps"), gbk::to_utf8("音乐.pps"));
 }
 
 TEST(FilePaths, ReadWholeFileAndExeDir)

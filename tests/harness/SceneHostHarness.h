@@ -52,7 +52,7 @@ template <bool Recording> struct BasicSceneHost final : table::ISceneHost
         if constexpr (Recording)
             chat.push_back(text);
     }
-    std::filesystem::path GetIniPath() const override { return ini; }
+    std::string GetIniPath() const override { return ini; }
     std::int32_t GetOwnUserId() const override { return own_user; }
     std::string GetUserDisplayName(std::int32_t user) const override
     {

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/DailyLog.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>

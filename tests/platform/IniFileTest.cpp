@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>

@@ -40,23 +40,40 @@ protected:
 TEST(Folders, DataAndSystemFolderRules)
 {
     platform::FolderEnvironment env { "/home/u", "/xdg/data", "/xdg/config", "" };
-    EXPECT_EQ(platform::data_folder_for("/opt/quli", true, env), "/opt/quli");
-    EXPECT_EQ(platform::data_folder_for("/opt/quli", false, env), "/xdg/data/quli");
-    EXPECT_EQ(platform::system_folder_for(env), "/xdg/config/quli-system");
+    EXPECT_EQ(platform::data_folder_for("/opt/quli", true, env), "/opt/quli/");
+    EXPECT_EQ(platform::data_folder_for("/opt/quli", false, env), "/xdg/data/quli/");
+    EXPECT_EQ(platform::system_folder_for(env), "/xdg/config/quli-system/");
 
     env.quli_system_dir = "/srv/system";
-    EXPECT_EQ(platform::system_folder_for(env), "/srv/system");
+    EXPECT_EQ(platform::system_folder_for(env), "/srv/system/");
 
     // Unset or relative XDG values fall back to the home folder.
     platform::FolderEnvironment bare { "/home/u", "relative", "", "" };
-    EXPECT_EQ(platform::data_folder_for("/opt/quli", false, bare), "/home/u/.local/share/quli");
-    EXPECT_EQ(platform::system_folder_for(bare), "/home/u/.config/quli-system");
+    EXPECT_EQ(platform::data_folder_for("/opt/quli", false, bare), "/home/u/.local/share/quli/");
+    EXPECT_EQ(platform::system_folder_for(bare), "/home/u/.config/quli-system/");
+}
+
+TEST(Folders, EnvironmentValuesBecomeGbkPaths)
+{
+    const char* saved = std::getenv("QULI_SYSTEM_DIR");
+    const std::string before = saved ? saved : "";
+    // File-system bytes (UTF-8) in the environment, GBK inside the program.
+    ::setenv("QULI_SYSTEM_DIR", reinterpret_cast<const char*>(u8"/srv/大厅 目录"), 1);
+    EXPECT_EQ(platform::system_folder(), "/srv/大厅 目录/");
+    // A value no GBK path can name counts as unset.
+    ::setenv("QULI_SYSTEM_DIR", "/srv/\xFF", 1);
+    EXPECT_EQ(platform::FolderEnvironment::from_process().quli_system_dir, "");
+    if (saved)
+        ::setenv("QULI_SYSTEM_DIR", before.c_str(), 1);
+    else
+        ::unsetenv("QULI_SYSTEM_DIR");
 }
 
 TEST(Folders, ProgramFolderHoldsTheTestProgram)
 {
-    fs::path folder = platform::program_folder();
-    EXPECT_TRUE(fs::exists(folder / "test_platform"));
+    const std::string folder = platform::program_folder();
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(fs::exists(folder + "test_platform"));
     EXPECT_EQ(platform::data_folder(), folder); // the build tree is writable
 }
 
@@ -99,17 +116,18 @@ TEST_F(FolderTest, FindsExistingPathsWithoutCase)
     touch("Skins/Skin1/SKIN.ini");
     touch("Skins/Skin1/skin.ini.bak");
     touch("Sound/0Classic/Hu.wav");
-    fs::path cjk = touch(fs::path(reinterpret_cast<const char*>(u8"表情/笑.bmp")));
+    touch(fs::path(reinterpret_cast<const char*>(u8"表情/笑.bmp")));
+    const std::string dir = m_dir.string() + "/";
 
-    EXPECT_EQ(platform::find_below(m_dir, "skins\\skin1\\skin.INI"), m_dir / "Skins/Skin1/SKIN.ini");
-    EXPECT_EQ(platform::find_below(m_dir, "SOUND/0classic/hu.WAV"), m_dir / "Sound/0Classic/Hu.wav");
-    EXPECT_EQ(platform::find_below(m_dir, "表情\\笑.BMP"), cjk); // GBK name, UTF-8 on disk
-    EXPECT_EQ(platform::find_below(m_dir, "skins/skin2/skin.ini"), std::nullopt);
-    EXPECT_EQ(platform::find_below(m_dir, "skins/../skins/skin1/skin.ini"), std::nullopt);
+    EXPECT_EQ(platform::find_below(dir, "skins\\skin1\\skin.INI"), dir + "Skins/Skin1/SKIN.ini");
+    EXPECT_EQ(platform::find_below(dir, "SOUND/0classic/hu.WAV"), dir + "Sound/0Classic/Hu.wav");
+    EXPECT_EQ(platform::find_below(dir, "表情\\笑.BMP"), dir + "表情/笑.bmp"); // GBK name, UTF-8 on disk
+    EXPECT_EQ(platform::find_below(dir, "skins/skin2/skin.ini"), std::nullopt);
+    EXPECT_EQ(platform::find_below(dir, "skins/../skins/skin1/skin.ini"), std::nullopt);
 
     // An exact match wins over others that differ only in case.
     touch("Skins/Skin1/skin.ini");
-    EXPECT_EQ(platform::find_below(m_dir, "Skins/Skin1/skin.ini"), m_dir / "Skins/Skin1/skin.ini");
+    EXPECT_EQ(platform::find_below(dir, "Skins/Skin1/skin.ini"), dir + "Skins/Skin1/skin.ini");
 }
 
 TEST_F(FolderTest, KeyFileLoadsBothKeys)

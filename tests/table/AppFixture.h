@@ -89,8 +89,8 @@ public:
     int GetScreenWidth() const override { return screen.width(); }
     int GetScreenHeight() const override { return screen.height(); }
     int IsLowResolution() const override { return LowResolutionFor(screen.width()); }
-    std::filesystem::path ProgramFolder() const override { return program; }
-    std::filesystem::path DataFolder() const override { return data; }
+    std::string ProgramFolder() const override { return std::filesystem::path(program).string(); }
+    std::string DataFolder() const override { return std::filesystem::path(data).string(); }
     client::CGameConnect* GetConnect() override { return connection ? connection : CQuliApp::GetConnect(); }
     table::TableScene* GetTableScene() override { return scene ? scene : CQuliApp::GetTableScene(); }
     int GameMessageBox(const std::string& text, const std::string& ok, const std::string& cancel,

@@ -21,12 +21,10 @@ void ClothScene::LoadResources()
 {
     const SceneSettings settings = GameSettings(m_app.GetIniPath()).ReadSceneSettings();
     m_style = settings.styles[static_cast<std::size_t>(settings.style_index)];
-    const std::filesystem::path program = m_app.GetProgramFolder();
+    const std::string program = m_app.GetProgramFolder();
     const std::string relative = "skins/" + m_style;
     // The folder as it is spelt on disk; the settings' spelling when there is none.
-    const std::filesystem::path folder =
-        platform::find_below(program, relative).value_or(program / "skins" / gbk::to_utf8(m_style));
-    std::string base = gbk::from_utf8(folder.string());
+    std::string base = platform::find_below(program, relative).value_or(program + "skins/" + m_style);
     if (base.empty() || base.back() != '/')
         base.push_back('/');
     ResMgr().SetBasePath(base);

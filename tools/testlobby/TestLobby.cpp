@@ -4,6 +4,7 @@
 #include "client/core/LobbyData.h"
 #include "client/core/ProcessLauncher.h"
 #include "client/core/TableSnapshot.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <csignal>
@@ -87,7 +88,10 @@ std::string TestLobby::hand_over_line() const
 
 bool TestLobby::spawn_client(const std::string& program)
 {
-    auto result = client::SpawnProgram(program, { hand_over_line() });
+    // The program comes from the command line in the file system's bytes; the launcher takes the
+    // GBK path a lobby holds.
+    auto result =
+        client::SpawnProgram(platform::gbk_name(program).value_or(std::string()), { hand_over_line() });
     if (!result.started) {
         say("spawn failed " + result.error);
         return false;

@@ -2,6 +2,7 @@
 
 #include "net/NkbUtil.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/KeyFile.h"
 
 #include <arpa/inet.h>
@@ -61,7 +62,9 @@ GameServer::~GameServer()
 bool GameServer::Start(std::string& error)
 {
     if (!m_options.keys_file.empty()) {
-        platform::KeyFileResult keys = platform::KeyFile::load(m_options.keys_file);
+        // The option holds the file system's bytes; the key file is read by its GBK path.
+        platform::KeyFileResult keys =
+            platform::KeyFile::load(platform::gbk_name(m_options.keys_file).value_or(std::string()));
         if (!keys.ok()) {
             error = keys.error;
             return false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <unistd.h>
 
@@ -78,9 +79,10 @@ protected:
     {
         std::filesystem::create_directories(m_program / "Sound" / gbk::to_utf8(gbk_name));
     }
+    // The voice folder as the program names it: a GBK path, whatever the disk's bytes.
     std::string folder_of(const std::string& gbk_name) const
     {
-        return (m_program / "Sound" / gbk::to_utf8(gbk_name)).string() + "/";
+        return m_program.string() + "/Sound/" + gbk_name + "/";
     }
 
     std::filesystem::path m_program;

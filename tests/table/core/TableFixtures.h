@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -94,7 +95,7 @@ public:
         a = folders_a;
         b = folders_b;
     }
-    std::filesystem::path GetProgramFolder() const override { return program; }
+    std::string GetProgramFolder() const override { return (program / "").string(); }
     table::CMJTableConfig* GetTableConfig() override { return config; }
     // The skin's bitmaps by name; the names asked for, in order.
     std::map<std::string, table::SkinBitmapHandle, std::less<>> skin_bitmaps;

@@ -7,11 +7,13 @@
 
 #include "../core/MessageRecords.h"
 
+#include "client/core/ChatMarkup.h"
 #include "engine/entities/EntityKinds.h"
 #include "engine/entities/ParticleEmitter.h"
 #include "engine/entities/ParticleEntity.h"
 #include "engine/game/ImageButton.h"
 #include "engine/mouse/MouseControl.h"
+#include "platform/FileSystem.h"
 #include "rules/CQuliGameLogic.h"
 #include "rules/MJTile.h"
 #include "rules/RandomSource.h"
@@ -767,6 +769,36 @@ TEST_F(GameSceneTest, AScreenshotIsNamedAfterTheGameTheUserAndTheTime)
     when.tm_sec = 7;
     services.own_user = 12345;
     EXPECT_EQ(scene->ScreenshotPath(when), table_host.program / "temp" / "Quli_12345_2009303_90507.jpg");
+}
+
+// A program folder named with Chinese characters, spaces, '<' and '%': the chat line names the
+// saved picture as it stands, and the file is where the line says.
+TEST_F(GameSceneTest, TheScreenshotLineNamesAnyFolderAsItStands)
+{
+    const std::string root =
+        std::filesystem::temp_directory_path().string() + "/quli-shot-" + std::to_string(::getpid()) + "/";
+    const std::string program = root + "程序 <b>%d%s 文件夹/";
+    ASSERT_TRUE(platform::create_folders(program));
+    table_host.program = program; // GBK bytes, as the program holds its folders
+    services.chat.clear();
+    scene->SaveScreenshot();
+    ASSERT_EQ(services.chat.size(), 1u);
+    const std::string& line = services.chat[0];
+    const std::size_t at = line.find(root);
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string shown_path = line.substr(at, line.size() - at - 2);
+
+    // As the chat control shows it: the text of every piece, in order.
+    std::string shown;
+    for (const client::ChatPiece& piece : client::CutChatMarkup(line))
+        shown += piece.text;
+    EXPECT_EQ(shown.substr(0, shown.find(root)), "[系统]：游戏截图已保存到") << line;
+    const std::string path = shown.substr(shown.find(root), shown.size() - shown.find(root) - 2);
+    EXPECT_EQ(path.substr(0, program.size()), program);
+    EXPECT_TRUE(platform::is_file(path)) << path;
+    // Each '<' of the folder ends its piece and the line's colour comes back after it.
+    EXPECT_NE(shown_path.find("<<c=16711680>b>%d%s"), std::string::npos) << shown_path;
+    std::filesystem::remove_all(root);
 }
 
 // 排序: the hand pointer sweeps to the drawn-tile place, where the hand is sorted; not while a

@@ -40,7 +40,7 @@ class BinFolderApp : public client::CGameApp
 {
 public:
     BinFolderApp() : CGameApp("Quli", 21296, 2, 0) {}
-    fs::path ProgramFolder() const override { return program_dir(); }
+    std::string ProgramFolder() const override { return program_dir().string(); }
 };
 
 template <typename Done> bool pump_until(Done done)
