@@ -3,6 +3,7 @@
 // builds on it: the application holds a table data block, the connection can shorten its
 // time-outs, and a scripted connection answers requests without a server while recording them.
 
+#include "../net/NetTestSupport.h"
 #include "../net/NoticeOwner.h"
 #include "../net/TestServerProcess.h"
 #include "TableFixture.h"

@@ -325,7 +325,7 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
     add_chat_view();
     m_frame->StartNotifyDownload();
     EXPECT_EQ(m_frame->notice_jobs(), 1u);
-    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }));
     EXPECT_EQ(server.requests().at(0), "GET //notify/game/7.txt HTTP/1.1");
     EXPECT_FALSE(std::filesystem::exists(file)); // read and deleted
     EXPECT_NE(chat_text().find("今天维护"), std::string::npos) << chat_text();
@@ -334,13 +334,13 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
     // A file that does not begin with the tag is not stored.
     server.serve("//notify/game/7.txt", { 200, "<html>not a notice</html>" });
     m_frame->StartNotifyDownload();
-    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }));
     EXPECT_FALSE(std::filesystem::exists(file));
     // Nor is one that is too long.
     server.serve("//notify/game/7.txt",
                  { 200, "<notify>" + std::string(CGameFrameWnd::kMaxNoticeBytes, 'x') });
     m_frame->StartNotifyDownload();
-    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }));
     EXPECT_FALSE(std::filesystem::exists(file));
 
     EXPECT_EQ(chat_text(), shown); // neither reached the chat
@@ -349,7 +349,7 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
     m_frame->chat_view = nullptr;
     server.serve("//notify/game/7.txt", { 200, notice });
     m_frame->StartNotifyDownload();
-    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }));
     EXPECT_FALSE(std::filesystem::exists(file));
 
     // A download still running when the frame goes is stopped and joined, well before the
@@ -360,10 +360,18 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
     table.notify_host = "127.0.0.1:" + std::to_string(silent_port);
     reseat(table);
     m_frame->StartNotifyDownload();
-    wait_until([] { return false; }, 200); // the request is on its way
+    int taken = -1; // the request is on its way once the host has its connection
+    ASSERT_TRUE(wait_until([&] {
+        pollfd pending { silent, POLLIN, 0 };
+        if (::poll(&pending, 1, 0) == 1)
+            taken = ::accept4(silent, nullptr, nullptr, SOCK_CLOEXEC);
+        return taken >= 0;
+    }));
+    // Half the transfer's 20-second limit: the rest is what a busy machine may add.
     const auto closing = std::chrono::steady_clock::now();
     m_frame.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+    ::close(taken);
     ::close(silent);
 }
 

@@ -47,7 +47,8 @@ protected:
         if (::getpeername(m_connect.GetSocket(), reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
             ntohs(peer.sin_port) != proxy_port)
             return "not connected to the proxy";
-        if (m_server->wait_for("greeting ", 5000).find("Hello! Game Channel.") == std::string::npos)
+        if (m_server->wait_for("greeting ", nettest::kSettleMs).find("Hello! Game Channel.") ==
+            std::string::npos)
             return "no greeting";
         std::string text;
         int major = 0, minor = 0;

@@ -268,7 +268,7 @@ protected:
         int proxy_failed = 0;
         int result = m_connect.Connect("", "127.0.0.1", m_server->port(), proxy_failed);
         EXPECT_EQ(proxy_failed, 0);
-        return result == 1 && !m_server->wait_for("greeting ", 5000).empty();
+        return result == 1 && !m_server->wait_for("greeting ", nettest::kSettleMs).empty();
     }
 };
 
@@ -284,7 +284,7 @@ TEST_F(ServerConnection, ConnectsDirectlyGreetsAndPassesTheVersionCheck)
     int major = 0, minor = 0;
     EXPECT_EQ(m_connect.CheckVersion(text, major, minor), 1);
     EXPECT_EQ(text, "");
-    EXPECT_FALSE(m_server->wait_for("request 1 201001 ", 2000).empty());
+    EXPECT_FALSE(m_server->wait_for("request 1 201001 ", nettest::kSettleMs).empty());
     EXPECT_GT(m_connect.GetConnId(), 0);
 }
 
@@ -344,12 +344,12 @@ TEST_F(ServerConnection, TimeOutGives1030AndALostConnection1031)
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(data, nullptr);
-    EXPECT_FALSE(m_server->wait_for("request 1 201180 ", 2000).empty());
+    EXPECT_FALSE(m_server->wait_for("request 1 201180 ", nettest::kSettleMs).empty());
 
     // The server closes: the owner hears of it, the frame disconnects, requests then find no
     // connection.
     ASSERT_TRUE(m_server->command("close"));
-    auto notices = m_owner.wait(1, 3000);
+    auto notices = m_owner.wait(1, nettest::kSettleMs);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].id, 1);
     EXPECT_EQ(notices[0].block.connection_id, m_connect.GetConnId());
@@ -371,7 +371,7 @@ TEST_F(ServerConnection, EntersTheGameWithAndWithoutData)
     ASSERT_EQ(m_connect.EnterGame(text), 1);
     EXPECT_EQ(m_app.HasTableData(), 1);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), m_app.table_data.begin()));
-    EXPECT_FALSE(m_server->wait_for("request 1 200110 ", 2000).empty());
+    EXPECT_FALSE(m_server->wait_for("request 1 200110 ", nettest::kSettleMs).empty());
     EXPECT_NE(m_server->lines().back().find(" 208"), std::string::npos);
 
     ASSERT_TRUE(m_server->command("reply 200110 200500 -"));
@@ -384,7 +384,7 @@ TEST_F(ServerConnection, EntersTheGameWithAndWithoutData)
 
     // A chat line reaches the server whole.
     ASSERT_EQ(m_connect.SendChat("大家好"), 1);
-    std::string line = m_server->wait_for("request 1 201210 ", 2000);
+    std::string line = m_server->wait_for("request 1 201210 ", nettest::kSettleMs);
     EXPECT_EQ(line.substr(line.rfind(' ') + 1), "128");
 }
 

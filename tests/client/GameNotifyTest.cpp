@@ -413,7 +413,8 @@ TEST_F(GameNotify, TheLobbyHearsTheServersValueAndOtherIdsDoNothing)
     m_dispatcher.Dispatch(211025, {});
     {
         std::unique_lock guard(lock);
-        ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(3), [&] { return !records.empty(); }));
+        ASSERT_TRUE(arrived.wait_for(guard, std::chrono::milliseconds(client_test::kSettleMs),
+                                     [&] { return !records.empty(); }));
     }
     EXPECT_EQ(records[0].message, kHallServerValue);
     EXPECT_EQ(records[0].wparam, static_cast<std::uint32_t>(m_frame->window_handle()));

@@ -1,3 +1,4 @@
+#include "GuiWait.h"
 #include "TestApp.h"
 #include "client/CIconMenu.h"
 #include "client/IconMenuStyle.h"
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <filesystem>
 #include <unistd.h>
 
@@ -335,32 +335,37 @@ TEST_F(IconMenu, TrackingReturnsTheChosenCommandOrGivesItToTheOwner)
     ASSERT_TRUE(menu.LoadMenu(kMenuPlayer));
     CIconMenu* items = menu.GetSubMenu(0);
     items->EnableMenuItem(1900, mf::kGrayed);
+    // Once the menu is open: `downs` presses of the down key, then the return key.
     auto choose_after = [](int downs) {
-        QTimer::singleShot(0, [downs] {
-            QWidget* popup = QApplication::activePopupWidget();
-            ASSERT_NE(popup, nullptr);
-            for (int i = 0; i < downs; ++i) {
-                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-                QApplication::sendEvent(popup, &down);
-            }
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(popup, &enter);
-        });
+        return std::make_unique<client_test::ActWhenShown>(
+            [downs] {
+                QWidget* popup = client_test::open_popup();
+                if (!popup)
+                    return false;
+                for (int i = 0; i < downs; ++i) {
+                    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                    QApplication::sendEvent(popup, &down);
+                }
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(popup, &enter);
+                return true;
+            },
+            "the menu");
     };
-    choose_after(2); // grey 1900 (selectable but not chosen), then 1901
+    auto choice = choose_after(2); // grey 1900 (selectable but not chosen), then 1901
     EXPECT_EQ(items->TrackPopupMenu(tpm::kReturnCmd | tpm::kRightAlign, 400, 300, nullptr), 1901);
+    EXPECT_TRUE(choice->acted());
 
     std::vector<std::uint32_t> commands;
     items->on_command = [&commands](std::uint32_t command) { commands.push_back(command); };
-    choose_after(3);
+    choice = choose_after(3);
     EXPECT_EQ(items->TrackPopupMenu(tpm::kRightButton, 100, 100, nullptr), 1);
     EXPECT_EQ(commands, std::vector<std::uint32_t> { 1902 });
+    EXPECT_TRUE(choice->acted());
 
-    QTimer::singleShot(0, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
+    const client_test::ActWhenShown close(client_test::close_open_popup, "the menu");
     EXPECT_EQ(items->TrackPopupMenu(tpm::kReturnCmd, 100, 100, nullptr), 0);
+    EXPECT_TRUE(close.acted());
 }
 
 // The popup's own event loop may run a handler that destroys the menu: the popup closes and

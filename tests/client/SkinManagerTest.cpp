@@ -1,3 +1,4 @@
+#include "GuiWait.h"
 #include "TestApp.h"
 #include "client/CGameApp.h"
 #include "client/CSkinManager.h"
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPalette>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -256,21 +256,26 @@ TEST_F(SkinManager, TheMenuListsSkinsInOrderWithTheCurrentOneChecked)
     m_skins.skin_menu().DestroyMenu();
 
     // Shown for real: the second entry is chosen with the keyboard, then the menu is gone.
-    QTimer::singleShot(0, [] {
-        QWidget* popup = QApplication::activePopupWidget();
-        ASSERT_NE(popup, nullptr);
-        for (int key : { Qt::Key_Down, Qt::Key_Down, Qt::Key_Return }) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QApplication::sendEvent(popup, &press);
-        }
-    });
-    EXPECT_EQ(m_skins.ShowSkinMenu(600, 40, nullptr), 20002);
+    {
+        const client_test::ActWhenShown choose(
+            [] {
+                QWidget* popup = client_test::open_popup();
+                if (!popup)
+                    return false;
+                for (int key : { Qt::Key_Down, Qt::Key_Down, Qt::Key_Return }) {
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                    QApplication::sendEvent(popup, &press);
+                }
+                return true;
+            },
+            "the skin menu");
+        EXPECT_EQ(m_skins.ShowSkinMenu(600, 40, nullptr), 20002);
+        EXPECT_TRUE(choose.acted());
+    }
     EXPECT_EQ(m_skins.skin_menu().menu(), nullptr);
-    QTimer::singleShot(0, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
+    const client_test::ActWhenShown close(client_test::close_open_popup, "the skin menu");
     EXPECT_EQ(m_skins.ShowSkinMenu(600, 40, nullptr), 0);
+    EXPECT_TRUE(close.acted());
 }
 
 } // namespace

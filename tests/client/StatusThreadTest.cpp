@@ -94,7 +94,9 @@ TEST_F(StatusThread, TextsShowAndTheFirstTimerStillHides)
     m_app.ShowStatus("第二条", 1);
     ASSERT_TRUE(shown_with("第二条"));
     EXPECT_TRUE(dialog.wait_bar()->running());
-    ASSERT_TRUE(wait_until([&] { return !dialog.isVisible(); }, 3000));
+    // The first text's one-second timer hides it: not before that second (a timer is never
+    // early), and within it and the time a busy machine may add.
+    ASSERT_TRUE(wait_until([&] { return !dialog.isVisible(); }, 1000 + client_test::kSettleMs));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     EXPECT_FALSE(dialog.wait_bar()->running());
     EXPECT_FALSE(dialog.hide_timer_running());
@@ -103,9 +105,10 @@ TEST_F(StatusThread, TextsShowAndTheFirstTimerStillHides)
     m_app.ShowStatusTimed("三", 1);
     ASSERT_TRUE(shown_with("三"));
     m_app.ShowStatus(nullptr, 0);
-    ASSERT_TRUE(wait_until([&] { return !dialog.isVisible(); }, 500));
+    // Hidden while the timer still runs: by the message, not by the timer.
+    ASSERT_TRUE(wait_until([&] { return !dialog.isVisible(); }));
     EXPECT_TRUE(dialog.hide_timer_running());
-    ASSERT_TRUE(wait_until([&] { return !dialog.hide_timer_running(); }, 3000));
+    ASSERT_TRUE(wait_until([&] { return !dialog.hide_timer_running(); }, 1000 + client_test::kSettleMs));
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -175,7 +178,11 @@ TEST_F(StatusThread, TheDialogAnimatesWhileTheGuiThreadWaits)
     const int ticks = dialog.wait_bar()->ticks();
     m_app.ShowStatus("正在连接游戏服务器......", 1);
     // Nothing runs on the GUI thread but the blocking wait: the text arrives and the bar moves.
-    platform::BlockingWait::sleep(std::chrono::milliseconds(1100));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(client_test::kSettleMs);
+    while ((!dialog.isVisible() || dialog.wait_bar()->ticks() < ticks + 3) &&
+           std::chrono::steady_clock::now() < deadline)
+        platform::BlockingWait::sleep(std::chrono::milliseconds(100));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.text(), gbk::to_qstring("正在连接游戏服务器......"));
     EXPECT_GE(dialog.wait_bar()->ticks(), ticks + 3);

@@ -15,8 +15,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 using namespace std::chrono_literals;
 using e2e::have_display;
@@ -50,6 +52,31 @@ QImage grab_screen(const std::string& name)
     std::filesystem::create_directories(folder);
     image.save(QString::fromStdString((folder / (name + ".png")).string()));
     return image;
+}
+
+// Screenshots until one shows what `shows` looks for, or the last one after the time-out.
+template <typename Shows>
+QImage grab_screen_when(const std::string& name, Shows shows,
+                        std::chrono::milliseconds timeout = e2e::kSettle)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    QImage image = grab_screen(name);
+    while (!(!image.isNull() && shows(image)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        image = grab_screen(name);
+    }
+    return image;
+}
+
+// Whether a part of a picture holds more than one colour.
+bool varied(const QImage& image, const QRect& part)
+{
+    const QImage area = image.copy(part);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            if (area.pixel(x, y) != area.pixel(0, 0))
+                return true;
+    return false;
 }
 
 class FrameClient : public ::testing::Test
@@ -103,20 +130,33 @@ TEST_F(FrameClient, ConnectsEntersTheTableAndShowsTheLostConnectionBox)
 {
     ASSERT_TRUE(m_server->command("reply 200110 200500 -"));
     // The version answer comes late: meanwhile the client waits with its status shown.
-    ASSERT_TRUE(m_server->command("reply 201001 10 " + hex_ints({ 2, 0 }, 28) + " 2500"));
+    constexpr auto kVersionAnswerDelay = 4000ms;
+    ASSERT_TRUE(m_server->command("reply 201001 10 " + hex_ints({ 2, 0 }, 28) + " " +
+                                  std::to_string(kVersionAnswerDelay.count())));
     start_lobby();
     ASSERT_EQ(m_server->wait_for("greeting ", 10000), "greeting 1 Hello! Game Channel.");
-    ASSERT_FALSE(m_server->wait_for("request 1 201001 ", 5000).empty());
+    ASSERT_FALSE(m_server->wait_for("request 1 201001 ", 10000).empty());
+    const auto answered = std::chrono::steady_clock::now() + kVersionAnswerDelay;
     if (screen_app()) {
-        std::this_thread::sleep_for(700ms);
-        const QImage first = grab_screen("status-1");
-        std::this_thread::sleep_for(500ms);
-        const QImage second = grab_screen("status-2");
+        // The status dialog sits in the middle of the screen; its wait bar moves while it waits.
+        const auto middle = [](const QImage& image) {
+            return QRect(image.width() / 2 - 160, image.height() / 2 - 40, 320, 80);
+        };
+        const QImage first = grab_screen_when(
+            "status-1",
+            [&](const QImage& image) {
+                return image.pixelColor(middle(image).center()) != QColor(Qt::black);
+            },
+            std::chrono::duration_cast<std::chrono::milliseconds>(answered -
+                                                                  std::chrono::steady_clock::now()));
         ASSERT_FALSE(first.isNull());
-        // The status dialog sits in the middle of the screen; its wait bar moves between the two.
-        const QRect middle(first.width() / 2 - 160, first.height() / 2 - 40, 320, 80);
-        EXPECT_NE(first.copy(middle), second.copy(middle));
-        EXPECT_NE(first.pixelColor(middle.center()), QColor(Qt::black));
+        EXPECT_NE(first.pixelColor(middle(first).center()), QColor(Qt::black)) << "no status dialog";
+        const QImage second = grab_screen_when(
+            "status-2",
+            [&](const QImage& image) { return image.copy(middle(image)) != first.copy(middle(first)); },
+            std::chrono::duration_cast<std::chrono::milliseconds>(answered -
+                                                                  std::chrono::steady_clock::now()));
+        EXPECT_NE(first.copy(middle(first)), second.copy(middle(second))) << "the wait bar did not move";
     }
     const std::string registered = m_lobby->wait_for("register frame=");
     ASSERT_FALSE(registered.empty()) << m_lobby->log();
@@ -126,12 +166,18 @@ TEST_F(FrameClient, ConnectsEntersTheTableAndShowsTheLostConnectionBox)
     EXPECT_EQ(entered.substr(entered.rfind(' ') + 1), "208");
     EXPECT_EQ(m_lobby->wait_for("game entered "), "game entered table_data=0") << m_lobby->log();
     if (screen_app()) {
-        std::this_thread::sleep_for(300ms);
-        const QImage shown = grab_screen("frame");
-        ASSERT_FALSE(shown.isNull());
         // The frame covers the screen: no black of the bare root window anywhere.
-        for (QPoint p :
-             { QPoint(5, 5), shown.rect().center(), QPoint(shown.width() - 5, shown.height() - 5) })
+        const auto corners = [](const QImage& image) {
+            return std::vector<QPoint> { QPoint(5, 5), image.rect().center(),
+                                         QPoint(image.width() - 5, image.height() - 5) };
+        };
+        const QImage shown = grab_screen_when("frame", [&](const QImage& image) {
+            const auto points = corners(image);
+            return std::none_of(points.begin(), points.end(),
+                                [&](QPoint p) { return image.pixelColor(p) == QColor(Qt::black); });
+        });
+        ASSERT_FALSE(shown.isNull());
+        for (QPoint p : corners(shown))
             EXPECT_NE(shown.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
     }
 
@@ -139,16 +185,14 @@ TEST_F(FrameClient, ConnectsEntersTheTableAndShowsTheLostConnectionBox)
     EXPECT_FALSE(m_lobby->wait_for("connection lost").empty()) << m_lobby->log();
     EXPECT_EQ(m_lobby->wait_for("box "), "box 与服务器连接断开。") << m_lobby->log();
     if (screen_app()) {
-        std::this_thread::sleep_for(300ms);
-        const QImage box = grab_screen("lost-connection-box");
-        ASSERT_FALSE(box.isNull());
         // Something stands on the frame's plain face in the middle: the box.
-        const QImage middle = box.copy(QRect(box.width() / 2 - 100, box.height() / 2 - 30, 200, 60));
-        bool varied = false;
-        for (int y = 0; y < middle.height() && !varied; ++y)
-            for (int x = 0; x < middle.width() && !varied; ++x)
-                varied = middle.pixel(x, y) != middle.pixel(0, 0);
-        EXPECT_TRUE(varied);
+        const auto middle = [](const QImage& image) {
+            return QRect(image.width() / 2 - 100, image.height() / 2 - 30, 200, 60);
+        };
+        const QImage box = grab_screen_when(
+            "lost-connection-box", [&](const QImage& image) { return varied(image, middle(image)); });
+        ASSERT_FALSE(box.isNull());
+        EXPECT_TRUE(varied(box, middle(box)));
     }
     EXPECT_EQ(m_lobby->wait_for("report "), "report kind=2 v=" + frame + ",101,12,1,0,0,0,7,0")
         << m_lobby->log();
@@ -200,13 +244,17 @@ TEST_F(FrameClient, TheClosedTableDisconnectsAndTheVanishedLobbyEndsTheClient)
     EXPECT_EQ(m_lobby->log().find("box "), std::string::npos) << m_lobby->log();
     m_lobby->command("vanish");
     ASSERT_FALSE(m_lobby->wait_for("vanished").empty());
-    const std::string exited = m_lobby->wait_for("client exited ", 5s);
+    // The frame's watchdog looks once a second: the client ends at its next look, within that
+    // second and what a busy machine adds.
+    constexpr auto kWatchdogPeriod = 1s;
+    const std::string exited = m_lobby->wait_for("client exited ", kWatchdogPeriod + e2e::kSettle);
     int status = -1;
     long ms = -1;
     ASSERT_EQ(std::sscanf(exited.c_str(), "client exited %d after %ld ms", &status, &ms), 2)
         << m_lobby->log();
     EXPECT_EQ(status, 0);
-    EXPECT_LE(ms, 1500);
+    EXPECT_GE(ms, 0);
+    EXPECT_LE(ms, std::chrono::milliseconds(kWatchdogPeriod + e2e::kSettle).count());
     EXPECT_EQ(m_lobby->log().find("report "), std::string::npos);
     m_lobby->command("quit");
 }

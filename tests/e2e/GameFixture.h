@@ -88,6 +88,29 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     }
     bool client_exited() { return !m_lobby->wait_for("client exited", 10ms).empty(); }
+    // The client's windows besides its frame (its boxes) once there is one, or none after the
+    // time-out.
+    std::vector<std::string> wait_for_boxes(std::chrono::milliseconds timeout = kSettle) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::vector<std::string> boxes = m_window.other_windows(m_client_pid);
+        while (boxes.empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            boxes = m_window.other_windows(m_client_pid);
+        }
+        return boxes;
+    }
+    // Whether the client's windows besides its frame are all gone before `deadline`.
+    bool boxes_gone_before(std::chrono::steady_clock::time_point deadline) const
+    {
+        for (;;) {
+            if (m_window.other_windows(m_client_pid).empty())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
     // The lines of the client's daily log (in its program folder) that hold `part`.
     std::vector<std::string> client_log(const std::string& part) const
     {

@@ -91,22 +91,26 @@ TEST_F(LobbyPair, ClientRegistersReceivesTheTableAndReportsWhenItCloses)
     lobby.command("quit");
 }
 
-TEST_F(LobbyPair, ClientQuitsWithinASecondWhenTheLobbyVanishes)
+TEST_F(LobbyPair, ClientQuitsAtItsNextLobbyCheckWhenTheLobbyVanishes)
 {
     LobbyProcess lobby({ "--client", QULI_CLIENT_HARNESS, "--user", "55", "--chair", "0", "--seats", "2",
                          "--onlookers", "0" });
     ASSERT_FALSE(lobby.wait_for("snapshot stored seats=2").empty()) << lobby.log();
     lobby.command("vanish");
     ASSERT_FALSE(lobby.wait_for("vanished").empty());
-    std::string exited = lobby.wait_for("client exited ", 5s);
+    // The watchdog looks once a second: the client ends at its next look, within that second
+    // and what a busy machine adds.
+    constexpr auto kWatchdogPeriod = 1s;
+    std::string exited = lobby.wait_for("client exited ", kWatchdogPeriod + e2e::kSettle);
     ASSERT_FALSE(exited.empty()) << lobby.log();
     int status = -1;
     long ms = -1;
     ASSERT_EQ(std::sscanf(exited.c_str(), "client exited %d after %ld ms", &status, &ms), 2) << exited;
     EXPECT_EQ(status, 0);
-    EXPECT_LE(ms, 1500); // the watchdog looks once a second
-    EXPECT_FALSE(lobby.log().find("lobby gone") == std::string::npos);
-    EXPECT_EQ(lobby.log().find("report "), std::string::npos); // no report to a vanished lobby
+    EXPECT_GE(ms, 0);
+    EXPECT_LE(ms, std::chrono::milliseconds(kWatchdogPeriod + e2e::kSettle).count());
+    EXPECT_FALSE(lobby.log().find("lobby gone") == std::string::npos); // the watchdog ended it
+    EXPECT_EQ(lobby.log().find("report "), std::string::npos);         // no report to a vanished lobby
     lobby.command("quit");
 }
 

@@ -3,6 +3,7 @@
 // output (its event lines): the test lobby (whose output the client it started shares) and the
 // table's web site.
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +17,11 @@
 namespace e2e {
 
 using namespace std::chrono_literals;
+
+// How long a test waits for what a process of the table has to do or show (a line, a window, an
+// exit): long enough for a loaded machine running many tests at once under the sanitizers, and
+// free when it comes, since a wait ends as soon as it does.
+constexpr std::chrono::milliseconds kSettle { 10000 };
 
 // A program (found on PATH when the name has no '/') with a pipe on its standard input and output.
 class PeerProcess
@@ -90,6 +96,33 @@ public:
             if (left.count() <= 0 || !read_more(static_cast<int>(left.count())))
                 return {};
         }
+    }
+    // The first line of the whole log that starts with `prefix`, whether or not a wait_for has
+    // read past it (lines of the client and the lobby interleave as the machine lets them), or
+    // empty after the time-out.
+    std::string wait_for_anywhere(const std::string& prefix, std::chrono::milliseconds timeout = 10s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            for (const std::string& line : m_lines)
+                if (line.rfind(prefix, 0) == 0)
+                    return line;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !read_more(static_cast<int>(left.count())))
+                return {};
+        }
+    }
+    // How many lines of the whole log start with `prefix`, after reading what comes for `settle`.
+    std::size_t count_lines(const std::string& prefix, std::chrono::milliseconds settle)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + settle;
+        for (auto left = settle; left.count() > 0 && read_more(static_cast<int>(left.count()));)
+            left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                         std::chrono::steady_clock::now());
+        return static_cast<std::size_t>(
+            std::count_if(m_lines.begin(), m_lines.end(),
+                          [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
     }
     std::string log() const
     {

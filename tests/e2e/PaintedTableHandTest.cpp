@@ -55,7 +55,8 @@ TEST_F(PaintedTableHand, DealtDiscardedByClicksAPongByItsButtonAndTheResult)
     e2e::clicked_hand::FixedDeal deal;
     SceneDump dump(m_folders.root() / "scene.txt");
     ASSERT_NO_FATAL_FAILURE(start_painted_hand(deal, dump));
-    std::this_thread::sleep_for(2500ms); // dice and deal
+    // Dice and deal: photographed once the dealt hand can be played.
+    EXPECT_TRUE(dump.wait_for("own-tiles 1 ")) << "the dealt hand never became playable";
     const auto dealt = m_folders.screens() / "dealt.png";
     EXPECT_TRUE(TableWindow::screenshot(dealt));
     keep_screen(dealt, "dealt");

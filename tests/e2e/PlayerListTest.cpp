@@ -105,12 +105,13 @@ TEST_F(PlayerListE2E, RowsScoreUpdatesAndTheDoubleClick)
     EXPECT_EQ(last.back(), "row 104 玩家104||高手|44|4|玩家100|") << m_lobby->log();
 
     // Only the double click on a row reaches the lobby (the one on empty space came first), with
-    // that row's user.
-    const std::string post = m_lobby->wait_for("post 0x9108 ", 5s);
+    // that row's user. The clicks run beside the score updates: their line may come before the
+    // rows read above.
+    const std::string post = m_lobby->wait_for_anywhere("post 0x9108 ", e2e::kSettle);
     ASSERT_FALSE(post.empty()) << m_lobby->log();
     EXPECT_NE(post.find(" value=102"), std::string::npos) << post;
     EXPECT_NE(m_lobby->log().find("clicked empty"), std::string::npos);
-    EXPECT_TRUE(m_lobby->wait_for("post 0x9108 ", 500ms).empty()) << m_lobby->log();
+    EXPECT_EQ(m_lobby->count_lines("post 0x9108 ", 500ms), 1u) << m_lobby->log();
 }
 
 TEST_F(PlayerListE2E, SilverFirstColumnsWithTheOptionBit)

@@ -89,12 +89,13 @@ public:
         return std::nullopt;
     }
 
-    // The lobby goes: quli ends by itself. Its exit status (-1 when it did not end in 5 s).
+    // The lobby goes: quli ends by itself at its next lobby check (once a second). Its exit
+    // status (-1 when it did not end within that second and what a busy machine adds).
     int end()
     {
         if (!m_lobby || !m_lobby->command("vanish"))
             return -1;
-        const std::string exited = m_lobby->wait_for("client exited ", std::chrono::seconds(5));
+        const std::string exited = m_lobby->wait_for("client exited ", std::chrono::seconds(1) + kSettle);
         int status = -1;
         if (exited.empty() || std::sscanf(exited.c_str(), "client exited %d", &status) != 1)
             return -1;

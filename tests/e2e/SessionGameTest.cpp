@@ -139,12 +139,38 @@ protected:
             std::sscanf(line->c_str(), "state view %d %d", &w, &h);
         return { w, h };
     }
+    // The last of the layouts: the view's size once no layout has changed it for half a second.
+    std::pair<int, int> settled_view_size(SceneDump& dump)
+    {
+        std::pair<int, int> settled = view_size(dump);
+        for (const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
+             std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(500ms);
+            const auto latest = view_size(dump);
+            if (latest == settled)
+                break;
+            settled = latest;
+        }
+        return settled;
+    }
     std::filesystem::path shot(const std::string& name)
     {
         const auto file = m_folders.screens() / (name + ".png");
         std::this_thread::sleep_for(150ms); // a frame or two to show the change
         EXPECT_TRUE(m_window.shot(file)) << name;
         keep_screen(file, name);
+        return file;
+    }
+    // Pictures of the window until one shows what `shows` looks for (the frames that show a
+    // change come when the machine lets them), or the last one after the time-out.
+    template <typename Shows>
+    std::filesystem::path shot_when(const std::string& name, Shows shows,
+                                    std::chrono::milliseconds timeout = e2e::kSettle)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::filesystem::path file = shot(name);
+        while (!shows(file) && std::chrono::steady_clock::now() < deadline)
+            file = shot(name);
         return file;
     }
     void expect_chat(SceneDump& dump, const std::string& text)
@@ -182,14 +208,23 @@ protected:
         ASSERT_EQ(box.right - box.left, 16);
         ASSERT_GE(box.bottom - box.top, 17);
         box.bottom = box.top + 18;
-        const auto picture = shot(std::string("clock-") + std::to_string(seconds));
-        const std::vector<std::string> read = read_digits(picture, box);
-        ASSERT_EQ(read.size(), 18u);
         const std::string blank(16, '.');
         std::vector<std::string> expected(golden.begin(), golden.end());
         std::vector<std::string> lower = expected, upper = expected;
         lower.insert(lower.begin(), blank);
         upper.push_back(blank);
+        // Pictures while the clock shows these seconds: until one shows the digits, or the clock
+        // has moved on (its next place line).
+        char next_name[16];
+        std::snprintf(next_name, sizeof next_name, "clock-%02d ", seconds - 1);
+        std::vector<std::string> read;
+        shot_when(std::string("clock-") + std::to_string(seconds), [&](const std::filesystem::path& picture) {
+            read = read_digits(picture, box);
+            SceneDump later = dump; // the lines since the mark
+            return read == upper || read == lower ||
+                   later.wait_for(std::string("place ") + next_name, {}, 0ms).has_value();
+        });
+        ASSERT_EQ(read.size(), 18u);
         EXPECT_TRUE(read == upper || read == lower) << "the clock at " << seconds << " s reads\n"
                                                     << art_text(read) << "its golden is\n"
                                                     << art_text(expected);
@@ -235,9 +270,13 @@ protected:
         Rgb previous = before;
         for (int press_count = 1; press_count <= 2; ++press_count) {
             ASSERT_NO_FATAL_FAILURE(press_for_state(dump, "skin", "style "));
-            std::this_thread::sleep_for(200ms);
-            const Rgb now = pixel_at(
-                shot("hand" + std::to_string(hand) + "-style-" + std::to_string(press_count)), 12, 12);
+            // The new style's cloth once a frame has drawn it.
+            Rgb now;
+            shot_when("hand" + std::to_string(hand) + "-style-" + std::to_string(press_count),
+                      [&](const std::filesystem::path& picture) {
+                          now = pixel_at(picture, 12, 12);
+                          return now.r + now.g + now.b > 60 && now.distance(previous) > 20;
+                      });
             EXPECT_GT(now.r + now.g + now.b, 60) << "a black table after 换肤";
             EXPECT_GT(now.distance(previous), 20) << "换肤 did not change the cloth";
             previous = now;
@@ -312,8 +351,7 @@ protected:
             return w < w0 || h < h0;
         });
         ASSERT_TRUE(smaller) << "the window kept its size";
-        std::this_thread::sleep_for(500ms); // the last of the layouts
-        const auto [w, h] = view_size(dump);
+        const auto [w, h] = settled_view_size(dump);
         EXPECT_GE(w, 796);
         EXPECT_GE(h, 640);
         for (const std::string& what : needed) {
@@ -333,11 +371,16 @@ protected:
         ASSERT_TRUE(dump.wait_for("state view ", [&](const std::string& l) {
             return l != "state view " + std::to_string(w) + " " + std::to_string(h);
         }));
-        std::this_thread::sleep_for(500ms);
+        settled_view_size(dump);
         const auto bar = dump.wait_for("place claim-bar ");
         ASSERT_TRUE(bar) << "no claim bar after the resize";
         const Box box = e2e::place_box(*bar);
-        const auto picture = shot(name + "-back");
+        const auto framed = [&](const std::filesystem::path& picture) {
+            const Rgb cloth = pixel_at(picture, 12, 12);
+            return pixel_at(picture, box.left + 3, box.centre_y()).distance(cloth) > 40 &&
+                   pixel_at(picture, box.right - 4, box.centre_y()).distance(cloth) > 40;
+        };
+        const auto picture = shot_when(name + "-back", framed);
         const Rgb cloth = pixel_at(picture, 12, 12);
         for (int x : { box.left + 3, box.right - 4 })
             EXPECT_GT(pixel_at(picture, x, box.centre_y()).distance(cloth), 40)

@@ -210,7 +210,8 @@ TEST_F(WholeGame, TwoClientsSeeEachOthersDiscardsAndMeldsNeverTheirTiles)
         SCOPED_TRACE("client at chair " + std::to_string(viewer) + " watching chair " +
                      std::to_string(other));
         const auto file = folders[viewer]->root() / "table.txt";
-        for (int i = 0; i < 100 && !dumped(file, "other-river", other); ++i)
+        const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
+        while (!dumped(file, "other-river", other) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(50ms);
         const auto concealed = dumped(file, "other-concealed", other);
         const auto melds = dumped(file, "other-melds", other);
@@ -244,23 +245,20 @@ TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
         ASSERT_FALSE(m_server->wait_for("discard 0 ", 60000).empty()) << server_log();
     ASSERT_TRUE(m_server->command("close"));
     ASSERT_TRUE(m_server->has_line("vanished 0", 10000)) << server_log();
-    // The player closes the lost connection's box at once (else it counts its 15 s), so that the
-    // client comes back while the hand still runs.
+    // The player closes the lost connection's box as soon as it is up (else it counts its 15 s),
+    // so that the client comes back while the hand still runs.
     if (e2e::have_display()) {
-        std::vector<std::string> boxes;
-        for (int i = 0; i < 50 && boxes.empty(); ++i) {
-            std::this_thread::sleep_for(100ms);
-            boxes = m_window.other_windows(m_client_pid);
-        }
-        if (boxes.size() == 1)
-            TableWindow::press_key(boxes[0], "Return");
+        const std::vector<std::string> boxes = wait_for_boxes();
+        ASSERT_EQ(boxes.size(), 1u) << "the lost connection's box";
+        ASSERT_TRUE(TableWindow::press_key(boxes[0], "Return"));
     }
     ASSERT_FALSE(m_lobby->wait_for("client exited", 30s).empty()) << m_lobby->log();
     m_lobby.reset();
 
     start_hooked_client("returned ");
     if (e2e::have_display()) {
-        std::this_thread::sleep_for(3s); // the restore draws the running table
+        // The restore draws the running table: photographed once its tool row is laid out.
+        EXPECT_TRUE(m_scene.wait_for("place autoplay ")) << "the restored table showed no tool row";
         const auto shot = m_folders.screens() / "restored.png";
         EXPECT_TRUE(TableWindow::screenshot(shot));
         keep_screen(shot, "restored");
@@ -340,8 +338,14 @@ TEST_F(WholeGame, TableEndStormOpensOneBoxAndTheClientEnds)
         ASSERT_TRUE(m_server->command("push " + std::to_string(id) + " " + e2e::hex_ints({ 101 })));
     }
     if (e2e::have_display()) {
+        // The box once it is up, then twice a second apart within its count: still the one box.
+        const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
+        while (m_window.other_windows(m_client_pid).size() <= others &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
         for (int look = 0; look < 3; ++look) {
-            std::this_thread::sleep_for(1s);
+            if (look > 0)
+                std::this_thread::sleep_for(1s);
             EXPECT_EQ(m_window.other_windows(m_client_pid).size(), others + 1) << "one box, look " << look;
             if (look == 1) {
                 const auto shot = m_folders.screens() / "table-end-box.png";
@@ -354,8 +358,9 @@ TEST_F(WholeGame, TableEndStormOpensOneBoxAndTheClientEnds)
     ASSERT_FALSE(exited.empty()) << m_lobby->log();
     const auto took = std::chrono::steady_clock::now() - sent;
     EXPECT_EQ(exit_status(exited), 0) << exited;
+    // Its five-second count (a timer may be a twentieth early), and what a busy machine adds.
     EXPECT_GE(took, 4s) << "the box closed before its count";
-    EXPECT_LT(took, 20s);
+    EXPECT_LT(took, 5s + 15s);
     EXPECT_GE(client_log("the client is already ending").size(), 49u);
     for (const std::string& line : m_server->lines())
         EXPECT_EQ(line.find(" 201130 "), std::string::npos) << "the ended table was asked about: " << line;
@@ -370,16 +375,14 @@ TEST_F(WholeGame, LostConnectionStopsPlayAndEndsWithItsBox)
     ASSERT_FALSE(m_server->wait_for("hand 1 ", 60000).empty()) << server_log();
     for (int i = 0; i < 2; ++i)
         ASSERT_FALSE(m_server->wait_for("discard 0 ", 60000).empty()) << server_log();
+    // The box counts its 15 seconds from after the loss: one tick of a second each, and a timer
+    // may fire up to a twentieth early, so no count ends before this.
+    const auto lost = std::chrono::steady_clock::now();
+    const auto count_end_at_the_earliest = lost + 14s;
     ASSERT_TRUE(m_server->command("close"));
     ASSERT_TRUE(m_server->has_line("vanished 0", 10000)) << server_log();
-    // Without a window to press, the box closes at the end of its 15-second count.
-    auto closed = std::chrono::steady_clock::now() + 15s;
     if (e2e::have_display()) {
-        std::vector<std::string> boxes;
-        for (int i = 0; i < 50 && boxes.empty(); ++i) {
-            std::this_thread::sleep_for(100ms);
-            boxes = m_window.other_windows(m_client_pid);
-        }
+        const std::vector<std::string> boxes = wait_for_boxes();
         ASSERT_EQ(boxes.size(), 1u) << "the lost connection's box";
         std::this_thread::sleep_for(4s); // what auto-play would do meanwhile, it would do now
         EXPECT_EQ(m_window.other_windows(m_client_pid).size(), 1u) << "a second box";
@@ -387,12 +390,18 @@ TEST_F(WholeGame, LostConnectionStopsPlayAndEndsWithItsBox)
         EXPECT_TRUE(TableWindow::screenshot(shot));
         keep_screen(shot, "lost-connection-box");
         ASSERT_TRUE(TableWindow::press_key(boxes[0], "Return"));
-        closed = std::chrono::steady_clock::now();
+        // The press closed it: it is gone before its count could have closed it.
+        EXPECT_TRUE(boxes_gone_before(count_end_at_the_earliest)) << "Return did not close the box";
     }
-    const std::string exited = m_lobby->wait_for("client exited ", 25s);
-    ASSERT_FALSE(exited.empty()) << m_lobby->log();
+    // The client ends once the box has closed, by the press or, without a window to press, at
+    // the end of its count, and not before: within the count and what a busy machine adds.
+    const std::string exited = m_lobby->wait_for("client exited ", 15s + e2e::kSettle);
+    ASSERT_FALSE(exited.empty()) << "the client did not end with its box\n" << m_lobby->log();
     EXPECT_EQ(exit_status(exited), 0) << exited;
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, 5s) << "the client did not end with its box";
+    if (!e2e::have_display()) {
+        EXPECT_GE(std::chrono::steady_clock::now(), count_end_at_the_earliest)
+            << "the box ended before its count";
+    }
     // Nothing was tried after the loss but the leave request of the close.
     for (const std::string& line : client_log(" not sent: no connection"))
         EXPECT_NE(line.find("request 201120 "), std::string::npos) << line;

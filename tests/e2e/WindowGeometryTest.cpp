@@ -175,7 +175,7 @@ TEST_F(WindowGeometry, TheConnectingBoxIsDrawnAloneThenTheFrameShowsItsTableBefo
     // The entering is answered 4 s late too, so the frame shows before the game is entered.
     ASSERT_TRUE(m_server->command("late 4000"));
     std::vector<std::string> windows;
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
     while ((windows = e2e::TableWindow::visible_windows(m_client_pid)).empty() &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
@@ -188,10 +188,11 @@ TEST_F(WindowGeometry, TheConnectingBoxIsDrawnAloneThenTheFrameShowsItsTableBefo
     EXPECT_GT(box_colour->light(), 80) << "the connecting box is not drawn";
 
     ASSERT_TRUE(m_window.find(m_client_pid)) << "no frame";
-    // Drawn at once: the table's green cloth and the light panes, long before the late entering.
+    // Drawn before the late entering: the table's green cloth and the light panes (a busy machine
+    // may take its time; a picture drawn only once the game was entered fails the check below).
     std::optional<Rgb> table, panes;
     std::filesystem::path shown;
-    const auto frame_deadline = std::chrono::steady_clock::now() + 2s;
+    const auto frame_deadline = std::chrono::steady_clock::now() + e2e::kSettle;
     do {
         shown = m_folders.screens() / "frame.png";
         ASSERT_TRUE(m_window.shot(shown));

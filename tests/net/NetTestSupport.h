@@ -12,6 +12,11 @@
 
 namespace nettest {
 
+// How long a test waits for what another thread or process has to do (a reply, a line, a close):
+// long enough for a loaded machine running many tests at once, and free when it comes, since a
+// wait ends as soon as it does. Waits that check that nothing comes keep their own short times.
+constexpr int kSettleMs = 10000;
+
 inline std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed)
 {
     std::mt19937 rng(seed);

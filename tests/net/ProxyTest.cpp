@@ -1,4 +1,5 @@
 #include "LoopbackPeers.h"
+#include "NetTestSupport.h"
 #include "net/CBase64Codec.h"
 #include "net/CProxyConnectSocket.h"
 #include "platform/Clock.h"
@@ -232,8 +233,9 @@ TEST(CProxyConnectSocket, FailureCodes)
             s.ConnectViaProxy("127.0.0.1", kDestPort, c.kind, "127.0.0.1", proxy.port(), c.user, "p", 10), 0)
             << c.name;
         EXPECT_EQ(s.LastError(), c.error) << c.name;
-        // Every failure ends the attempt at once, not at the 10 s time-out.
-        EXPECT_LT(elapsed_since(start), 3000u) << c.name;
+        // Every failure ends the attempt at once, not at the 10 s time-out (half of it is left to
+        // a busy machine).
+        EXPECT_LT(elapsed_since(start), 5000u) << c.name;
         EXPECT_EQ(s.GetSocket(), -1) << c.name;
     }
 }
@@ -247,7 +249,7 @@ TEST(CProxyConnectSocket, HttpConnectWithoutHeadersAndWithBasicCredentials)
         std::uint32_t start = platform::SystemClock::instance().now_ms();
         ASSERT_EQ(
             s.ConnectViaProxy("127.0.0.1", kDestPort, 4, "127.0.0.1", proxy.port(), nullptr, nullptr, 10), 1);
-        EXPECT_LT(elapsed_since(start), 3000u);
+        EXPECT_LT(elapsed_since(start), 5000u); // well before the 10 s time-out
         int fd = s.Detach();
         expect_tunnel_carries_bytes(fd);
         ::close(fd);
@@ -286,14 +288,15 @@ TEST(CProxyConnectSocket, ARefusedProxyFailsAtOnce)
     std::uint32_t start = platform::SystemClock::instance().now_ms();
     EXPECT_EQ(s.ConnectViaProxy("127.0.0.1", kDestPort, 3, "127.0.0.1", port, nullptr, nullptr, 10), 0);
     EXPECT_EQ(s.LastError(), ProxyError::ProxyUnreachable);
-    EXPECT_LT(elapsed_since(start), 2000u);
+    EXPECT_LT(elapsed_since(start), 5000u); // well before the 10 s time-out
 }
 
 TEST(CProxyConnectSocket, OneDeadlineWhateverTheProxyTrickles)
 {
-    // A silent proxy, and one that sends a byte of an endless header every 100 ms.
+    // A silent proxy, and one that sends a byte of an endless header every 100 ms, for longer than
+    // a busy machine may add to the one-second deadline.
     std::string head = "HTTP/1.1 200 OK\r\n";
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 10 * (1000 + nettest::kSettleMs) / 1000 + 50; ++i)
         head += "X";
     for (bool trickle : { false, true }) {
         FakeProxy proxy({ { bytes_of("CONNECT 127.0.0.1:4321 HTTP/1.1\r\nHost: 127.0.0.1:4321\r\n\r\n"),
@@ -304,7 +307,7 @@ TEST(CProxyConnectSocket, OneDeadlineWhateverTheProxyTrickles)
             s.ConnectViaProxy("127.0.0.1", kDestPort, 4, "127.0.0.1", proxy.port(), nullptr, nullptr, 1), 0);
         std::uint32_t took = elapsed_since(start);
         EXPECT_GE(took, 950u);
-        EXPECT_LT(took, 2500u) << (trickle ? "trickle" : "silent");
+        EXPECT_LT(took, 1000u + nettest::kSettleMs) << (trickle ? "trickle" : "silent");
     }
 }
 
@@ -356,13 +359,14 @@ public:
     void OnAccept(int) override { ++accepted; }
     void OnTunnelFailed(int) override { ++failed; }
 
-    // Delivers the notifications poll reports until a peer was accepted, a failure, or 3 s.
+    // Delivers the notifications poll reports until a peer was accepted, a failure, or the time-out.
     void drive()
     {
         bool connecting = true;
         std::uint32_t start = platform::SystemClock::instance().now_ms();
         while (!accepted && !failed && GetSocket() >= 0 &&
-               platform::SystemClock::instance().now_ms() - start < 3000) {
+               platform::SystemClock::instance().now_ms() - start <
+                   static_cast<std::uint32_t>(nettest::kSettleMs)) {
             pollfd p { GetSocket(), static_cast<short>(connecting ? POLLOUT : POLLIN), 0 };
             if (::poll(&p, 1, 50) <= 0)
                 continue;

@@ -4,6 +4,7 @@
 // with a generated configuration in a temporary folder. Tests skip when a program is missing.
 
 #include "LoopbackPeers.h"
+#include "NetTestSupport.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -69,7 +70,7 @@ public:
         if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 100 && m_pid > 0 && !accepts_connections(port); ++i)
+        for (int i = 0; i < kSettleMs / 50 && m_pid > 0 && !accepts_connections(port); ++i)
             ::usleep(50 * 1000);
     }
     ~ProxyProcess()

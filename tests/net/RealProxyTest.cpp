@@ -59,7 +59,8 @@ void version_request_through(CProxyConnectSocket& tunnel, const nettest::KeyFile
     NkbMsgRecord message = nettest::make_record(201001, {});
     NkbMsgRecord reply;
     int timed_out = 0;
-    ASSERT_EQ(socket.Request(options, message, &reply, &timed_out, 3000, 0, 0, 1, nullptr, 0), 1);
+    ASSERT_EQ(socket.Request(options, message, &reply, &timed_out, nettest::kSettleMs, 0, 0, 1, nullptr, 0),
+              1);
     EXPECT_EQ(reply.MessageId(), 10);
     ASSERT_EQ(reply.length, 28u);
     EXPECT_EQ(platform::LoadLe32s(reply.payload.get()), 2);

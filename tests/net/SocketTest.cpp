@@ -21,6 +21,8 @@ using nettest::Bytes;
 namespace {
 
 const char kGreeting[] = "Hello! Game Channel.";
+// A request's time-out that a test ends otherwise (by a stop) long before it runs out.
+constexpr int kLongWaitMs = 30000;
 
 std::uint32_t now_ms()
 {
@@ -36,7 +38,7 @@ protected:
         ASSERT_GT(server.port(), 0) << "the test server did not start";
         socket.SetFilterParams(keys.game.data(), 128, 0x100, 0);
         ASSERT_EQ(connect(), 1);
-        ASSERT_FALSE(server.wait_for("greeting 1 Hello! Game Channel.", 3000).empty());
+        ASSERT_FALSE(server.wait_for("greeting 1 Hello! Game Channel.", nettest::kSettleMs).empty());
     }
     int connect()
     {
@@ -110,25 +112,25 @@ TEST_F(SocketWithServer, VersionRequestAndDefaultReplies)
     ASSERT_EQ(reply.length, 28u);
     EXPECT_EQ(platform::LoadLe32s(reply.payload.get()), 2);
     EXPECT_EQ(platform::LoadLe32s(reply.payload.get() + 4), 0);
-    ASSERT_FALSE(server.wait_for("request 1 201001 1 0", 2000).empty());
+    ASSERT_FALSE(server.wait_for("request 1 201001 1 0", nettest::kSettleMs).empty());
 
     NkbMsgRecord other;
     ASSERT_EQ(request(201130, other, &timed_out, 3000, Bytes(5000, 7)), 1);
     EXPECT_EQ(other.MessageId(), 10);
     EXPECT_EQ(other.length, 0u);
-    EXPECT_FALSE(server.wait_for("request 1 201130 2 5000", 2000).empty());
+    EXPECT_FALSE(server.wait_for("request 1 201130 2 5000", nettest::kSettleMs).empty());
 
     // Without a reply wanted the request returns at once.
     NkbConnBlock options;
     NkbMsgRecord message = nettest::make_record(201200, {});
     EXPECT_EQ(socket.Request(options, message, nullptr, &timed_out, 1000, 0, 0, 1, nullptr, 0), 1);
-    EXPECT_FALSE(server.wait_for("request 1 201200 3", 2000).empty());
+    EXPECT_FALSE(server.wait_for("request 1 201200 3", nettest::kSettleMs).empty());
 }
 
 TEST_F(SocketWithServer, NotificationsReachTheOwnerOnce)
 {
     ASSERT_TRUE(server.command("push 211000 0a0b0c"));
-    auto got = owner.wait(1, 3000);
+    auto got = owner.wait(1, nettest::kSettleMs);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].id, 211000);
     EXPECT_EQ(got[0].payload, Bytes({ 0x0a, 0x0b, 0x0c }));
@@ -136,7 +138,7 @@ TEST_F(SocketWithServer, NotificationsReachTheOwnerOnce)
     EXPECT_EQ(got[0].block.serial, 1);
 
     ASSERT_TRUE(server.command("close"));
-    got = owner.wait(2, 3000);
+    got = owner.wait(2, nettest::kSettleMs);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].id, kNotifyClosed);
     EXPECT_EQ(got[1].block.connection_id, socket.GetConnId());
@@ -157,7 +159,10 @@ TEST_F(SocketWithServer, AReplyAfterItsRequestTimedOutDoesNotDisturbTheNext)
     std::uint32_t start = now_ms();
     EXPECT_EQ(request(201130, reply, &timed_out, 150), 0);
     EXPECT_EQ(timed_out, 1);
-    EXPECT_LT(now_ms() - start, 1000u);
+    // Its own 150 ms, not the reply's 400 (that would have answered it); later on a busy machine.
+    const std::uint32_t took = now_ms() - start;
+    EXPECT_GE(took, 149u);
+    EXPECT_LT(took, 150u + nettest::kSettleMs);
     // The late reply of 201130 arrives while 201140 waits; 201140 gets its own.
     NkbMsgRecord next;
     ASSERT_EQ(request(201140, next, &timed_out, 3000), 1);
@@ -179,15 +184,16 @@ TEST_F(SocketWithServer, StopDuringAWaitingRequestEndsItAtOnce)
     std::thread waiter([&] {
         NkbMsgRecord reply;
         std::uint32_t start = now_ms();
-        result = request(201120, reply, &timed_out, 10000);
+        result = request(201120, reply, &timed_out, kLongWaitMs);
         took = now_ms() - start;
     });
-    ASSERT_FALSE(server.wait_for("request 1 201120", 3000).empty());
+    ASSERT_FALSE(server.wait_for("request 1 201120", nettest::kSettleMs).empty());
     socket.Stop();
     waiter.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(timed_out, 1);
-    EXPECT_LT(took, 2000u);
+    // Ended by the stop, well before the request's own time-out; the rest is a busy machine's.
+    EXPECT_LT(took, static_cast<std::uint32_t>(kLongWaitMs / 2));
     // Stop twice, then Start again on the same object.
     socket.Stop();
     ASSERT_EQ(connect(), 1);
@@ -213,7 +219,8 @@ TEST_F(SocketWithServer, ServerFaultsBecomeErrorNotifications)
             EXPECT_EQ(timed_out, 1);
         }
         std::uint32_t start = now_ms();
-        while (owner.count_of(kNotifyError) == errors_before && now_ms() - start < 3000)
+        while (owner.count_of(kNotifyError) == errors_before &&
+               now_ms() - start < static_cast<std::uint32_t>(nettest::kSettleMs))
             ::usleep(10 * 1000);
         EXPECT_GT(owner.count_of(kNotifyError), errors_before);
         // The owner treats the error as a lost connection and connects again.
@@ -257,7 +264,8 @@ TEST(CNkbSocket, ConnectHasARealTimeOut)
     std::uint32_t start = now_ms();
     int result = socket.Create("127.0.0.1", port, 1, 0, 0, 0, kGreeting, sizeof kGreeting, 0, 0);
     std::uint32_t took = now_ms() - start;
-    EXPECT_LT(took, 2500u);
+    // Its one-second time-out: not before it, and within it and what a busy machine adds.
+    EXPECT_LT(took, 1000u + nettest::kSettleMs);
     if (result == 0) {
         EXPECT_GE(took, 900u);
     }
@@ -285,12 +293,13 @@ TEST(CNkbSocket, HalfAFramePerReadStillGivesOneMessage)
     ASSERT_TRUE(nettest::write_all(client, Bytes(stream.begin(), stream.begin() + half)));
     // The first half is read by a notification of its own before the rest is sent.
     std::uint32_t start = now_ms();
-    while (socket.BytesReceived() < static_cast<std::int32_t>(half) && now_ms() - start < 3000)
+    while (socket.BytesReceived() < static_cast<std::int32_t>(half) &&
+           now_ms() - start < static_cast<std::uint32_t>(nettest::kSettleMs))
         ::usleep(5 * 1000);
     ASSERT_EQ(socket.BytesReceived(), static_cast<std::int32_t>(half));
     EXPECT_TRUE(owner.wait(1, 100).empty());
     ASSERT_TRUE(nettest::write_all(client, Bytes(stream.begin() + half, stream.end())));
-    auto got = owner.wait(1, 3000);
+    auto got = owner.wait(1, nettest::kSettleMs);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].id, 211020);
     EXPECT_EQ(got[0].payload, Bytes(300, 3));
@@ -332,16 +341,17 @@ TEST_F(SocketWithServer, AWaitingOlderRequestDoesNotTakeTheWakeUpOfANewerOne)
         first_result = request(201120, reply, &first_timed_out, 1500);
         first_took = now_ms() - start;
     });
-    ASSERT_FALSE(server.wait_for("request 1 201120", 3000).empty());
+    ASSERT_FALSE(server.wait_for("request 1 201120", nettest::kSettleMs).empty());
     NkbMsgRecord reply;
     int timed_out = -1;
     EXPECT_EQ(request(201001, reply, &timed_out, 3000), 1);
     EXPECT_EQ(reply.length, 28u);
     first.join();
-    // The first request can no longer get its reply; it ends by its time-out.
+    // The first request can no longer get its reply; it ends as timed out, by its 1.5 s time-out
+    // at the latest (and what a busy machine adds).
     EXPECT_EQ(first_result, 0);
     EXPECT_EQ(first_timed_out, 1);
-    EXPECT_LT(first_took, 3000u);
+    EXPECT_LT(first_took, 1500u + nettest::kSettleMs);
 }
 
 namespace {

@@ -67,6 +67,9 @@ private:
 class TestServerProcess
 {
 public:
+    // How long the server may take to start or to confirm a command on a loaded machine.
+    static constexpr int kAnswerMs = 10000;
+
     explicit TestServerProcess(const std::string& keys_file = "", const std::vector<std::string>& extra = {})
     {
         int in_pipe[2], out_pipe[2];
@@ -96,7 +99,7 @@ public:
         m_commands = in_pipe[1];
         m_output = out_pipe[0];
         m_reader = std::thread([this] { read_lines(); });
-        std::string first = wait_for("listening ", 5000);
+        std::string first = wait_for("listening ", kAnswerMs);
         std::size_t colon = first.rfind(':');
         if (colon != std::string::npos)
             m_port = std::atoi(first.c_str() + colon + 1);
@@ -135,7 +138,7 @@ public:
     // Sends a command and waits for the server to confirm it.
     bool command(const std::string& line)
     {
-        return write_line(line) && !wait_for("ok " + line, 5000).empty();
+        return write_line(line) && !wait_for("ok " + line, kAnswerMs).empty();
     }
     bool write_line(const std::string& line)
     {

@@ -95,6 +95,9 @@ protected:
         std::filesystem::create_directory_symlink(std::filesystem::path(QULI_BINARY_DIR) / "share/skins",
                                                   m_app.program / "skins");
         ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
+        // No lobby here: the frame's lobby check would end the event loop a test runs after its
+        // first second, as the quit request it waits for would.
+        m_app.SetStandalone(1);
         m_app.scene = &m_scene;
     }
     void TearDown() override { engine::SetGlyphSourceFactory(nullptr); }
@@ -167,7 +170,7 @@ TEST_F(HostViewTest, DrawsTheStylesClothOnceTheGameIsEntered)
             shown = view().grab().toImage();
             return shows_colour(shown, expected);
         },
-        2000));
+        client_test::kSettleMs));
     const auto folder = std::filesystem::path(QULI_BINARY_DIR) / "test-screens";
     std::filesystem::create_directories(folder);
     shown.save(QString::fromStdString((folder / "table-view-cloth.png").string()));
@@ -194,7 +197,8 @@ TEST_F(HostViewTest, BeforeTheGameIsEnteredTheViewShowsTheClothAndTheLogNotesThe
     EXPECT_EQ(view().Host().FramesRendered(), 0u); // drawn for the window, not by a running engine
     engine::SetMainWindowPort(nullptr);
     enter_game();
-    ASSERT_TRUE(client_test::wait_until([&] { return view().Host().FramesRendered() >= 4; }, 2000));
+    ASSERT_TRUE(
+        client_test::wait_until([&] { return view().Host().FramesRendered() >= 4; }, client_test::kSettleMs));
     m_frame.reset(); // the view goes: its summary is logged
     m_app.SetMainFrame(nullptr);
     platform::DailyLog::instance().set_capture(nullptr);
@@ -228,7 +232,7 @@ TEST_F(HostViewTest, TheEnginesWindowCallsReachTheFrameAndTheLoop)
     QTimer fallback;
     fallback.setSingleShot(true);
     QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    fallback.start(3000);
+    fallback.start(client_test::kSettleMs);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     m_frame->hide();
     EXPECT_EQ(engine::IsMainWindowVisible(), 0);
@@ -286,10 +290,10 @@ TEST_F(HostViewTest, TheHoverTickTellsTheEngineWhenTheCursorComesAndGoes)
     enter_game();
     const QPoint inside = view().mapToGlobal(QPoint(300, 300));
     QCursor::setPos(inside);
-    ASSERT_TRUE(client_test::wait_until([&] { return m_scene.count("hover") >= 2; }, 2000));
+    ASSERT_TRUE(client_test::wait_until([&] { return m_scene.count("hover") >= 2; }, client_test::kSettleMs));
     EXPECT_EQ(m_scene.count("enter"), 1);
     QCursor::setPos(m_frame->mapToGlobal(QPoint(1000, 700)));
-    ASSERT_TRUE(client_test::wait_until([&] { return m_scene.count("leave") == 1; }, 2000));
+    ASSERT_TRUE(client_test::wait_until([&] { return m_scene.count("leave") == 1; }, client_test::kSettleMs));
     const int hovers = m_scene.count("hover");
     client_test::wait_until([] { return false; }, 250); // two more hover ticks outside
     EXPECT_EQ(m_scene.count("hover"), hovers);
@@ -302,7 +306,8 @@ TEST_F(HostViewTest, TheTurnClockIsTheViewsGameTimerAndReachesTheScene)
     enter_game();
     EXPECT_EQ(view().StartGameTimer(), 10000u);
     EXPECT_EQ(m_app.IsGameRunning(), 10000);
-    ASSERT_TRUE(client_test::wait_until([&] { return m_scene.count("timer 10000") >= 1; }, 3000));
+    ASSERT_TRUE(
+        client_test::wait_until([&] { return m_scene.count("timer 10000") >= 1; }, client_test::kSettleMs));
     m_app.RestartClock();
     EXPECT_EQ(view().GameTimer(), 10000u);
     view().EndGame();

@@ -18,7 +18,6 @@
 #include "tests/tools/RawClient.h"
 
 #include <QApplication>
-#include <QTimer>
 
 namespace {
 
@@ -44,6 +43,8 @@ protected:
         table.lookers = { { kLooker, kChair, 1, "旁观者" } };
         ASSERT_TRUE(client_test::seat_app(m_app, table, "127.0.0.1", m_server->port()));
         m_app.SetChairCount(4);
+        // No lobby here: the frame's lobby check would end the player menu's event loop.
+        m_app.SetStandalone(1);
     }
     void TearDown() override
     {
@@ -66,7 +67,8 @@ protected:
         client::EnterGameBody body;
         body.fill(values);
         looker.request(client::request_id::kEnterGame, Bytes(body.data(), body.data() + body.size));
-        return looker.pump(5000, [&] { return !looker.m_replies.empty(); }) && !looker.m_replies.empty();
+        return looker.pump(client_test::kSettleMs, [&] { return !looker.m_replies.empty(); }) &&
+               !looker.m_replies.empty();
     }
     // The menu item 1906 of the onlooker's row, chosen.
     void choose_look_item()
@@ -78,10 +80,7 @@ protected:
         ASSERT_GE(row, 0);
         list.clearSelection();
         list.topLevelItem(row)->setSelected(true);
-        QTimer::singleShot(0, [] {
-            if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-        });
+        const client_test::ActWhenShown close_menu(client_test::close_open_popup, "the player menu");
         players->OnContextMenuRequest(QPoint(-1, -1));
         ASSERT_NE(players->FillPlayerMenu(), nullptr);
         ASSERT_TRUE(players->OnMenuCommand(client::kCmdAllowLook));
@@ -110,14 +109,14 @@ TEST_F(LookRoundTrip, TheServerKeepsTheGrantAndTheWithdrawalAndTheOnlookerSeesAc
     ASSERT_TRUE(connection.Connect("", "127.0.0.1", m_server->port(), proxy_failed));
     std::string text;
     ASSERT_TRUE(connection.EnterGame(text)) << text;
-    ASSERT_FALSE(m_server->wait_for("entered ", 5000).empty());
+    ASSERT_FALSE(m_server->wait_for("entered ", client_test::kSettleMs).empty());
 
     auto key = platform::KeyFile::parse_hex_key(client_test::TestFolders::kGameKeyHex);
     ASSERT_TRUE(key);
     RawClient looker(m_server->port(), key->data());
     ASSERT_TRUE(looker.connected());
     ASSERT_TRUE(enter_onlooker(looker));
-    ASSERT_FALSE(m_server->wait_for("onlooker ", 5000).empty());
+    ASSERT_FALSE(m_server->wait_for("onlooker ", client_test::kSettleMs).empty());
     ASSERT_TRUE(connection.SendStartGame(text)) << text;
     ASSERT_FALSE(m_server->wait_for("hand 1 ", 10000).empty());
 
@@ -131,8 +130,9 @@ TEST_F(LookRoundTrip, TheServerKeepsTheGrantAndTheWithdrawalAndTheOnlookerSeesAc
     // The grant: the server records it and the onlooker gets the answer and the chair's faces.
     std::size_t mark = looker.m_notices.size();
     choose_look_item();
-    EXPECT_FALSE(m_server->wait_for("look-answer 1 1 301", 5000).empty());
-    looker.pump(5000, [&] { return !notices(looker, table::game_notice::kHandTiles, mark).empty(); });
+    EXPECT_FALSE(m_server->wait_for("look-answer 1 1 301", client_test::kSettleMs).empty());
+    looker.pump(client_test::kSettleMs,
+                [&] { return !notices(looker, table::game_notice::kHandTiles, mark).empty(); });
     const auto answers = notices(looker, table::game_notice::kLookAtHandAnswer, mark);
     ASSERT_FALSE(answers.empty());
     std::string refusal;
@@ -153,7 +153,7 @@ TEST_F(LookRoundTrip, TheServerKeepsTheGrantAndTheWithdrawalAndTheOnlookerSeesAc
     // face down.
     mark = looker.m_notices.size();
     choose_look_item();
-    EXPECT_FALSE(m_server->wait_for("look-answer 1 0 301", 5000).empty());
+    EXPECT_FALSE(m_server->wait_for("look-answer 1 0 301", client_test::kSettleMs).empty());
     auto own_draw = [&] {
         for (const auto& notice : notices(looker, table::game_notice::kDrawTile, mark)) {
             auto draw = table::DrawNotice::Parse(platform::ByteReader(notice.payload), {}, refusal);

@@ -38,7 +38,6 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -113,6 +112,9 @@ protected:
     }
     void show_frame()
     {
+        // No lobby here: the frame's lobby check would end every event loop after its first second,
+        // the settings dialog's among them.
+        m_app.SetStandalone(1);
         m_frame = std::make_unique<table::CMainFrame>(m_app);
         ASSERT_TRUE(m_frame->OnCreate());
         m_app.SetMainFrame(m_frame.get());
@@ -159,10 +161,7 @@ protected:
         EXPECT_GE(row, 0);
         list.clearSelection();
         list.topLevelItem(row)->setSelected(true);
-        QTimer::singleShot(0, [] {
-            if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-        });
+        const client_test::ActWhenShown close_menu(client_test::close_open_popup, "the player menu");
         players()->OnContextMenuRequest(QPoint(-1, -1));
         EXPECT_EQ(players()->MenuRow(), row);
         return players()->FillPlayerMenu();
@@ -177,14 +176,17 @@ protected:
         std::filesystem::create_directories(folder);
         widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
     }
-    // Runs `act` on the modal dialog once it is open.
-    template <typename Act> void when_modal_opens(Act act)
+    // Runs `act` on the settings dialog once it is open, for as long as the result lives.
+    template <typename Act> std::unique_ptr<client_test::ActWhenShown> when_modal_opens(Act act)
     {
-        QTimer::singleShot(0, [act] {
-            auto* dialog = dynamic_cast<table::CGameSetDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            act(*dialog);
-        });
+        return std::make_unique<client_test::ActWhenShown>(
+            [act] {
+                auto* dialog = client_test::open_modal<table::CGameSetDlg>();
+                if (dialog)
+                    act(*dialog);
+                return dialog != nullptr;
+            },
+            "the settings dialog");
     }
 
     RecordingConnect m_connect { m_app };
@@ -380,7 +382,7 @@ TEST_F(PanesTest, TheOperateButtonsStandEvenlyInTheirRowAndAct)
 
     // 1002 opens the settings dialog; 1004 asks the main window to close.
     bool opened = false;
-    when_modal_opens([&](table::CGameSetDlg& dialog) {
+    const auto cancel = when_modal_opens([&](table::CGameSetDlg& dialog) {
         opened = true;
         dialog.CancelButton()->click();
     });
@@ -591,7 +593,7 @@ TEST_F(PanesTest, SettingsCancelKeepsOkTakesTheEditedOnesTheFileHoldsThemAfterEx
 {
     show_frame();
     m_app.ReadSettings(); // QuickCatch 1, Silence 0, RejectKanPaiAsk 0
-    when_modal_opens([](table::CGameSetDlg& dialog) {
+    auto answer = when_modal_opens([](table::CGameSetDlg& dialog) {
         EXPECT_TRUE(dialog.Box(table::CGameSetDlg::kQuickCatchBox)->isChecked());
         EXPECT_FALSE(dialog.Box(table::CGameSetDlg::kSilenceBox)->isChecked());
         dialog.Box(table::CGameSetDlg::kSilenceBox)->setChecked(true);
@@ -599,17 +601,19 @@ TEST_F(PanesTest, SettingsCancelKeepsOkTakesTheEditedOnesTheFileHoldsThemAfterEx
         dialog.CancelButton()->click();
     });
     m_app.DoSettingsDialog();
+    EXPECT_TRUE(answer->acted());
     EXPECT_EQ(m_app.IsQuickCatch(), 1);
     EXPECT_EQ(m_app.IsSilent(), 0);
     EXPECT_EQ(m_app.IsRejectKanPaiAsk(), 0);
 
-    when_modal_opens([this](table::CGameSetDlg& dialog) {
+    answer = when_modal_opens([this](table::CGameSetDlg& dialog) {
         dialog.Box(table::CGameSetDlg::kSilenceBox)->setChecked(true);
         dialog.Box(table::CGameSetDlg::kQuickCatchBox)->setChecked(false);
         save(dialog, "settings-dialog");
         dialog.OkButton()->click();
     });
     m_app.DoSettingsDialog();
+    EXPECT_TRUE(answer->acted());
     EXPECT_EQ(m_app.IsQuickCatch(), 0);
     EXPECT_EQ(m_app.IsSilent(), 1);
     EXPECT_EQ(m_app.IsRejectKanPaiAsk(), 0);

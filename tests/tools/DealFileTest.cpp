@@ -1,5 +1,6 @@
 // Deal files: what the loader takes and refuses, the same dealt hands under any seed, and the
 // server process dealing the file's hand.
+#include "tests/net/NetTestSupport.h"
 #include "tests/net/TestServerProcess.h"
 #include "tests/tools/InProcessTable.h"
 #include "tools/testserver/ServerLogic.h"
@@ -138,7 +139,7 @@ TEST_F(DealFile, TheServerDealsTheFilesHandOrRefusesToStart)
                                           { "--deal", write(reversed_wall(), dice(1, 2, 3, 4), "2"), "--bots",
                                             "4", "--hands", "1", "--bot-delay", "0" });
         ASSERT_GT(server.port(), 0);
-        EXPECT_FALSE(server.wait_for("hand 1 banker 2 dice 1 2 3 4", 5000).empty());
+        EXPECT_FALSE(server.wait_for("hand 1 banker 2 dice 1 2 3 4", nettest::kSettleMs).empty());
         EXPECT_FALSE(server.wait_for("result 1 ", 10000).empty());
         EXPECT_EQ(server.wait_exit(10000), 0);
     }

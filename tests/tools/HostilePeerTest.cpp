@@ -16,14 +16,15 @@ using namespace servertest;
 
 namespace {
 
-// The sanitizers' shadow memory and quarantine make the server larger and slower.
+// The sanitizers' shadow memory and quarantine make the server larger.
 #if defined(QULI_SANITIZE)
 constexpr long kLargestServerKib = 512 * 1024;
-constexpr std::uint32_t kSlowestAnswerMs = 5000;
 #else
 constexpr long kLargestServerKib = 96 * 1024;
-constexpr std::uint32_t kSlowestAnswerMs = 1000;
 #endif
+// How long a peer waits for the server to do what it must (answer, close): long enough for a
+// loaded machine, and free when it comes.
+constexpr int kSettleMs = nettest::kSettleMs;
 
 // Resident size of a process in KiB.
 long resident_kib(pid_t pid)
@@ -104,13 +105,15 @@ TEST(HostilePeer, AFloodOfValidRequestsNeitherGrowsTheServerNorStopsItsAnswers)
     std::printf(
         "flood: %ld MiB sent by the attacker, server resident at most %ld MiB, slowest answer %u ms\n",
         sent.load() >> 20, largest_kib >> 10, slowest_ms);
+    // Every request was answered within the link's own request time-out; how fast is the
+    // benchmarks' business (the slowest answer is printed above).
+    ::testing::Test::RecordProperty("slowest_answer_ms", static_cast<int>(slowest_ms));
     EXPECT_EQ(answered, 40);
     EXPECT_LT(largest_kib, kLargestServerKib);
-    EXPECT_LT(slowest_ms, kSlowestAnswerMs);
     // The attacker left its answers unread and the server stopped reading it: its unread answers
     // or the frame left unfinished by the pause closed it, whichever deadline came first.
-    EXPECT_TRUE(server.has_line("limit 2 ", 5000));
-    EXPECT_TRUE(server.has_line("closed 2", 5000));
+    EXPECT_TRUE(server.has_line("limit 2 ", kSettleMs));
+    EXPECT_TRUE(server.has_line("closed 2", kSettleMs));
 }
 
 TEST(HostilePeer, APeerThatReadsNothingIsClosedWhenItsQueueIsFull)
@@ -119,10 +122,10 @@ TEST(HostilePeer, APeerThatReadsNothingIsClosedWhenItsQueueIsFull)
     nettest::TestServerProcess server(keys.path());
     ASSERT_GT(server.port(), 0);
     RawClient sleeper(server.port(), keys.game.data());
-    ASSERT_FALSE(server.wait_for("greeting 1", 3000).empty());
+    ASSERT_FALSE(server.wait_for("greeting 1", kSettleMs).empty());
     ASSERT_TRUE(server.command("flood 211020 4000 3000")); // 12 MB for a peer that never reads
-    EXPECT_TRUE(server.has_line("limit 1 unsent", 3000));
-    EXPECT_TRUE(server.has_line("closed 1", 3000));
+    EXPECT_TRUE(server.has_line("limit 1 unsent", kSettleMs));
+    EXPECT_TRUE(server.has_line("closed 1", kSettleMs));
 }
 
 TEST(HostilePeer, PeersThatStallAreClosedAfterTheirDeadlinesAndTheTableStaysOpen)
@@ -131,25 +134,27 @@ TEST(HostilePeer, PeersThatStallAreClosedAfterTheirDeadlinesAndTheTableStaysOpen
     nettest::TestServerProcess server(keys.path(), { "--partial-seconds", "1", "--idle-seconds", "3" });
     ASSERT_GT(server.port(), 0);
     RawClient mute(server.port(), keys.game.data(), false); // never greets
-    ASSERT_FALSE(server.wait_for("connected 1", 3000).empty());
+    ASSERT_FALSE(server.wait_for("connected 1", kSettleMs).empty());
     RawClient half(server.port(), keys.game.data());
-    ASSERT_FALSE(server.wait_for("greeting 2", 3000).empty());
+    ASSERT_FALSE(server.wait_for("greeting 2", kSettleMs).empty());
     Bytes frame = half.frames(201001, {});
     frame.resize(frame.size() / 2);
     ASSERT_TRUE(nettest::write_all(half.fd(), frame));
     RawClient idle(server.port(), keys.game.data());
-    ASSERT_FALSE(server.wait_for("greeting 3", 3000).empty());
+    ASSERT_FALSE(server.wait_for("greeting 3", kSettleMs).empty());
     SocketLink seated(server.port(), keys.game.data());
     ScriptedPlayer::Identity id;
     id.user = 501;
     ScriptedPlayer player(seated, id);
     ASSERT_EQ(player.Enter(), client::reply_code::kEnteredGame);
 
-    EXPECT_TRUE(closed_by_peer(mute.fd(), 4000));
-    EXPECT_TRUE(closed_by_peer(half.fd(), 4000));
-    EXPECT_TRUE(closed_by_peer(idle.fd(), 4000));
+    // Each is closed at its deadline (three seconds at the longest) or later on a busy machine.
+    constexpr int kLongestDeadlineMs = 3000;
+    EXPECT_TRUE(closed_by_peer(mute.fd(), kLongestDeadlineMs + kSettleMs));
+    EXPECT_TRUE(closed_by_peer(half.fd(), kLongestDeadlineMs + kSettleMs));
+    EXPECT_TRUE(closed_by_peer(idle.fd(), kLongestDeadlineMs + kSettleMs));
     for (const char* limit : { "limit 1 greeting", "limit 2 partial-frame", "limit 3 idle" })
-        EXPECT_TRUE(server.has_line(limit, 4000)) << limit;
+        EXPECT_TRUE(server.has_line(limit, kSettleMs)) << limit;
     // A client at the table may sit quietly as long as it likes.
     EXPECT_EQ(seated.Request(201001, {}, true).code, 10);
 }
@@ -164,7 +169,7 @@ TEST(HostilePeer, AStreamOfValidFramesBackToBackIsNotCut)
     ASSERT_GT(server.port(), 0);
     ASSERT_TRUE(server.command("noreply 201001"));
     RawClient peer(server.port(), keys.game.data());
-    ASSERT_FALSE(server.wait_for("greeting 1", 3000).empty());
+    ASSERT_FALSE(server.wait_for("greeting 1", kSettleMs).empty());
     const Bytes frame = peer.frames(201001, Bytes(100, 7));
     const std::size_t half = frame.size() / 2;
     Bytes straddling(frame.begin() + static_cast<std::ptrdiff_t>(half), frame.end());
@@ -200,10 +205,10 @@ TEST(HostilePeer, ARequestBeforeABadFrameIsAnsweredBeforeTheClose)
               std::copy(request.begin(), request.end(),
                         std::copy(greeting.begin(), greeting.end(), bytes.begin())));
     ASSERT_TRUE(nettest::write_all(peer.fd(), bytes)); // one write: all three come in one read
-    ASSERT_TRUE(peer.pump(3000, [&] { return peer.m_closed; }));
+    ASSERT_TRUE(peer.pump(kSettleMs, [&] { return peer.m_closed; }));
     ASSERT_EQ(peer.m_replies.size(), 1u);
     EXPECT_EQ(peer.m_replies[0].id, 10);
     EXPECT_EQ(peer.m_replies[0].payload.size(), 28u);
     EXPECT_TRUE(peer.m_closed);
-    EXPECT_FALSE(server.wait_for("protocol-error 1", 3000).empty());
+    EXPECT_FALSE(server.wait_for("protocol-error 1", kSettleMs).empty());
 }

@@ -17,8 +17,8 @@ namespace {
 // The server's "final HAND CHAIR ids..." line, sorted.
 std::vector<std::int32_t> server_final(nettest::TestServerProcess& server, int hand, int chair)
 {
-    const std::string line =
-        server.wait_for("final " + std::to_string(hand) + " " + std::to_string(chair) + " ", 5000);
+    const std::string line = server.wait_for(
+        "final " + std::to_string(hand) + " " + std::to_string(chair) + " ", nettest::kSettleMs);
     std::istringstream in(line);
     std::string word;
     int n = 0;
@@ -60,7 +60,7 @@ TEST_F(ServerGame, AClientPlaysThreeHandsAgainstBotsAndTheServerEnds)
         // The hand the client kept is the hand the server dealt it to the end.
         EXPECT_EQ(client.kept_hands[static_cast<std::size_t>(hand - 1)], server_final(server, hand, 0));
     }
-    EXPECT_FALSE(server.wait_for("finished 3", 5000).empty());
+    EXPECT_FALSE(server.wait_for("finished 3", nettest::kSettleMs).empty());
     EXPECT_EQ(server.wait_exit(5000), 0);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ServerGame, TwoClientsAndTwoBotsSeeEachOthersDiscardsButNoConcealedTile)
     ASSERT_EQ(b.Enter(), client::reply_code::kEnteredGame);
     a.Ready();
     // The table waits for the second client's start.
-    EXPECT_FALSE(server.wait_for("ready 0", 5000).empty());
+    EXPECT_FALSE(server.wait_for("ready 0", nettest::kSettleMs).empty());
     EXPECT_TRUE(server.wait_for("hand 1", 300).empty());
     b.Ready();
     ASSERT_TRUE(PlayUntil(
@@ -103,7 +103,7 @@ TEST_F(ServerGame, AClientThatDropsIsPlayedByABotAndComesBackToTheRunningHand)
         { { first_link.get(), &first } }, [&] { return first.counts[table::game_notice::kDiscard] >= 6; },
         20000));
     first_link->Close();
-    ASSERT_FALSE(server.wait_for("vanished 0", 5000).empty());
+    ASSERT_FALSE(server.wait_for("vanished 0", nettest::kSettleMs).empty());
     // A bot plays the chair meanwhile.
     ASSERT_FALSE(server.wait_for("discard 0 ", 10000).empty());
 
@@ -112,8 +112,8 @@ TEST_F(ServerGame, AClientThatDropsIsPlayedByABotAndComesBackToTheRunningHand)
     ASSERT_EQ(again.Enter(), client::reply_code::kEnteredGame);
     ASSERT_EQ(again.last_game_data.size(), sizeof(rules::SeatInfoRecord));
     EXPECT_TRUE(again.config().IsHandRunning());
-    EXPECT_FALSE(server.wait_for("returned ", 5000).empty());
-    EXPECT_FALSE(server.wait_for("status 0 1", 5000).empty()); // the restored client's report
+    EXPECT_FALSE(server.wait_for("returned ", nettest::kSettleMs).empty());
+    EXPECT_FALSE(server.wait_for("status 0 1", nettest::kSettleMs).empty()); // the restored client's report
     ASSERT_TRUE(PlayUntil(
         { { &again_link, &again } }, [&] { return again.results() == 1; }, 30000));
     expect_clean(again);
@@ -136,7 +136,7 @@ TEST_F(ServerGame, BadRequestsGetTheirCodesOverTheWireAndTheHandGoesOn)
               table::game_reply::kDiscardRefused);
     const table::WinBody win({ client.head(), 0, 0, table::body_kind::kWinSelfDrawn, 0 });
     EXPECT_EQ(link.Request(table::game_request::kWin, BytesOf(win), true).code, 10100);
-    EXPECT_FALSE(server.wait_for("refused ", 5000).empty());
+    EXPECT_FALSE(server.wait_for("refused ", nettest::kSettleMs).empty());
     client.Ready();
     ASSERT_TRUE(PlayUntil(
         { { &link, &client } }, [&] { return client.results() == 1; }, 30000));

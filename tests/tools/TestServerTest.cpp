@@ -37,9 +37,9 @@ TEST_F(TestServer, AnswersTheVersionRequestAndEveryOtherRequest)
 {
     RawClient client(server.port(), keys.game.data());
     ASSERT_TRUE(client.connected());
-    EXPECT_FALSE(server.wait_for("greeting 1 Hello! Game Channel.", 3000).empty());
+    EXPECT_FALSE(server.wait_for("greeting 1 Hello! Game Channel.", nettest::kSettleMs).empty());
     std::int32_t serial = client.request(201001);
-    ASSERT_TRUE(client.pump(3000, [&] { return client.m_replies.size() == 1; }));
+    ASSERT_TRUE(client.pump(nettest::kSettleMs, [&] { return client.m_replies.size() == 1; }));
     ASSERT_EQ(client.m_replies.size(), 1u);
     EXPECT_EQ(client.m_replies[0].serial, serial);
     EXPECT_EQ(client.m_replies[0].id, 10);
@@ -48,11 +48,11 @@ TEST_F(TestServer, AnswersTheVersionRequestAndEveryOtherRequest)
     EXPECT_EQ(platform::LoadLe32s(client.m_replies[0].payload.data() + 4), 0);
 
     client.request(201180, Bytes(9000, 1)); // an id the game does not take
-    ASSERT_TRUE(client.pump(3000, [&] { return client.m_replies.size() == 2; }));
+    ASSERT_TRUE(client.pump(nettest::kSettleMs, [&] { return client.m_replies.size() == 2; }));
     ASSERT_EQ(client.m_replies.size(), 2u);
     EXPECT_EQ(client.m_replies[1].id, 10);
     EXPECT_TRUE(client.m_replies[1].payload.empty());
-    EXPECT_FALSE(server.wait_for("request 1 201180 2 9000", 2000).empty());
+    EXPECT_FALSE(server.wait_for("request 1 201180 2 9000", nettest::kSettleMs).empty());
 }
 
 TEST_F(TestServer, ConfiguredRepliesDelaysAndSilence)
@@ -62,7 +62,7 @@ TEST_F(TestServer, ConfiguredRepliesDelaysAndSilence)
     ASSERT_TRUE(server.command("noreply 201160"));
     std::uint32_t start = platform::SystemClock::instance().now_ms();
     client.request(201140);
-    ASSERT_TRUE(client.pump(3000, [&] { return !client.m_replies.empty(); }));
+    ASSERT_TRUE(client.pump(nettest::kSettleMs, [&] { return !client.m_replies.empty(); }));
     ASSERT_EQ(client.m_replies.size(), 1u);
     EXPECT_GE(platform::SystemClock::instance().now_ms() - start, 190u);
     EXPECT_EQ(client.m_replies[0].id, 1000);
@@ -73,7 +73,7 @@ TEST_F(TestServer, ConfiguredRepliesDelaysAndSilence)
     EXPECT_EQ(client.m_replies.size(), 1u);
     ASSERT_TRUE(server.command("default 201160"));
     client.request(201160);
-    ASSERT_TRUE(client.pump(3000, [&] { return client.m_replies.size() == 2; }));
+    ASSERT_TRUE(client.pump(nettest::kSettleMs, [&] { return client.m_replies.size() == 2; }));
     EXPECT_EQ(client.m_replies.size(), 2u);
 }
 
@@ -81,11 +81,11 @@ TEST_F(TestServer, PushesNotificationsToEveryClient)
 {
     RawClient a(server.port(), keys.game.data());
     RawClient b(server.port(), keys.game.data());
-    ASSERT_FALSE(server.wait_for("greeting 2", 3000).empty());
+    ASSERT_FALSE(server.wait_for("greeting 2", nettest::kSettleMs).empty());
     ASSERT_TRUE(server.command("push 211000 c0ffee"));
     ASSERT_TRUE(server.command("flood 211020 4000 3"));
     for (RawClient* c : { &a, &b }) {
-        ASSERT_TRUE(c->pump(3000, [&] { return c->m_notices.size() == 4; }));
+        ASSERT_TRUE(c->pump(nettest::kSettleMs, [&] { return c->m_notices.size() == 4; }));
         ASSERT_EQ(c->m_notices.size(), 4u);
         EXPECT_EQ(c->m_notices[0].id, 211000);
         EXPECT_EQ(c->m_notices[0].payload, Bytes({ 0xc0, 0xff, 0xee }));
@@ -107,18 +107,18 @@ TEST_F(TestServer, MisbehavesOnCommand)
         ASSERT_TRUE(server.command(c.command));
         if (c.request)
             client.request(201001);
-        EXPECT_FALSE(client.pump(3000, [] { return false; }));
+        EXPECT_FALSE(client.pump(nettest::kSettleMs, [] { return false; }));
         EXPECT_TRUE(client.m_replies.empty());
     }
     RawClient late(server.port(), keys.game.data());
     ASSERT_TRUE(server.command("late 300"));
     std::uint32_t start = platform::SystemClock::instance().now_ms();
     late.request(201001);
-    ASSERT_TRUE(late.pump(3000, [&] { return !late.m_replies.empty(); }));
+    ASSERT_TRUE(late.pump(nettest::kSettleMs, [&] { return !late.m_replies.empty(); }));
     EXPECT_GE(platform::SystemClock::instance().now_ms() - start, 290u);
 
     ASSERT_TRUE(server.command("close"));
-    ASSERT_TRUE(late.pump(3000, [&] { return late.m_closed; }));
+    ASSERT_TRUE(late.pump(nettest::kSettleMs, [&] { return late.m_closed; }));
     EXPECT_TRUE(late.m_closed);
 }
 
@@ -126,9 +126,9 @@ TEST_F(TestServer, RefusesBadCommandsAndBadArguments)
 {
     ASSERT_TRUE(server.command("reply 1 2"));
     ASSERT_TRUE(server.write_line("reply x"));
-    EXPECT_FALSE(server.wait_for("error reply", 2000).empty());
+    EXPECT_FALSE(server.wait_for("error reply", nettest::kSettleMs).empty());
     ASSERT_TRUE(server.write_line("frobnicate"));
-    EXPECT_FALSE(server.wait_for("error unknown command frobnicate", 2000).empty());
+    EXPECT_FALSE(server.wait_for("error unknown command frobnicate", nettest::kSettleMs).empty());
 
     for (std::vector<std::string> args :
          { std::vector<std::string> { "--listen" }, std::vector<std::string> { "--listen", "nohostport" },

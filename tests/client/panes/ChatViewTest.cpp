@@ -127,10 +127,10 @@ protected:
         ASSERT_TRUE(m_server->command("record 201210"));
         int proxy_failed = 0;
         ASSERT_EQ(m_connect.Connect("", "127.0.0.1", m_server->port(), proxy_failed), 1);
-        ASSERT_FALSE(m_server->wait_for("greeting ", 5000).empty());
+        ASSERT_FALSE(m_server->wait_for("greeting ", nettest::kSettleMs).empty());
     }
     // What the server received of the next chat request.
-    std::string next_sent() { return body_text(m_server->wait_for("body 1 201210 ", 3000)); }
+    std::string next_sent() { return body_text(m_server->wait_for("body 1 201210 ", nettest::kSettleMs)); }
 };
 
 TEST_F(ServerChatView, LinesAreCutAt61BytesOnACharacterAndEchoed)
@@ -187,7 +187,7 @@ TEST_F(ServerChatView, IncomingChatInEveryShape)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         m_view->ChatText().clear();
         ASSERT_TRUE(m_server->command("push 201210 " + hex_of(cases[i].body)));
-        const auto notices = m_owner.wait(i + 1, 3000);
+        const auto notices = m_owner.wait(i + 1, nettest::kSettleMs);
         ASSERT_EQ(notices.size(), i + 1);
         ASSERT_EQ(notices.back().id, 201210);
         m_view->OnChatMessage(notices.back().payload);
@@ -199,7 +199,7 @@ TEST_F(ServerChatView, ACallNotificationWritesTheCallLine)
 {
     ASSERT_TRUE(m_server->command("push 201200 " + hex_of(le_ints({ 100, 3, 12, 0, 102, 2 }))));
     ASSERT_TRUE(m_server->command("push 201200 " + hex_of(le_ints({ 100, 3, 12, 0, 102 }, 23))));
-    const auto notices = m_owner.wait(2, 3000);
+    const auto notices = m_owner.wait(2, nettest::kSettleMs);
     ASSERT_EQ(notices.size(), 2u);
     for (const auto& notice : notices)
         m_view->OnCallPlayer(notice.payload);

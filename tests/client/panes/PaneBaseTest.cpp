@@ -138,13 +138,20 @@ TEST_F(PaneBase, HidingAPaneShowsItToTheSkinLibraryFirst)
 TEST_F(PaneBase, TwoStartsLeaveOneGameTimer)
 {
     CountingTableView view;
+    const auto first_start = std::chrono::steady_clock::now();
     EXPECT_EQ(view.StartGameTimer(), CGameTableView::kGameTimerId);
     panes_test::pump_for(300ms);
     EXPECT_EQ(view.StartGameTimer(), CGameTableView::kGameTimerId);
     EXPECT_EQ(view.GameTimer(), CGameTableView::kGameTimerId);
-    ASSERT_TRUE(panes_test::pump_until([&] { return !view.ticks.empty(); }, 2s));
-    panes_test::pump_for(400ms); // a second timer would have ticked by now
-    EXPECT_EQ(view.ticks, std::vector<platform::TimerId> { CGameTableView::kGameTimerId });
+    // One timer ticks for the second time two periods after a start at the earliest (a timer is
+    // never early; a busy machine makes it late); a second timer, started 300 ms after the first,
+    // would have given the second tick 1.3 periods after the first start.
+    ASSERT_TRUE(panes_test::pump_until([&] { return view.ticks.size() >= 2; },
+                                       2 * std::chrono::milliseconds(CGameTableView::kGameTimerPeriodMs) +
+                                           std::chrono::milliseconds(client_test::kSettleMs)));
+    EXPECT_GE(std::chrono::steady_clock::now() - first_start,
+              2 * std::chrono::milliseconds(CGameTableView::kGameTimerPeriodMs) - 2ms);
+    EXPECT_EQ(view.ticks, std::vector<platform::TimerId>(2, CGameTableView::kGameTimerId));
     view.StopGameTimer();
     EXPECT_EQ(view.GameTimer(), 0u);
 }

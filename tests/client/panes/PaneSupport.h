@@ -2,6 +2,7 @@
 // What the pane tests share: the one QApplication and GUI queue of the test program, and a loop
 // that runs the GUI thread until a condition holds.
 
+#include "../GuiWait.h"
 #include "../TestApp.h"
 #include "platform/qt/GuiQueue.h"
 
@@ -24,7 +25,9 @@ inline platform::GuiQueue& gui()
 }
 
 // Runs the event loop until `done` holds or `limit` has passed; returns `done()`.
-template <typename Done> bool pump_until(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+template <typename Done>
+bool pump_until(Done done,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(client_test::kSettleMs))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < end)

@@ -1,4 +1,5 @@
 #include "../ConnectFixture.h"
+#include "../GuiWait.h"
 #include "PaneSupport.h"
 #include "client/CGameNotify.h"
 #include "client/CIconMenu.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 #include <fstream>
 
 using client::CGameListCtrl;
@@ -170,19 +170,13 @@ protected:
         platform::send(m_view->handle(), client::kPaneGameEntered);
     }
 
-    // Asks for the menu at `point` and closes it at once when it opens; whether it opened.
+    // Asks for the menu at `point` and closes it at once when it opens; whether it opened (a menu
+    // runs its own loop while it is open, so none was when the request returns without it).
     bool request_menu(QPoint point)
     {
-        bool opened = false;
-        QTimer::singleShot(0, [&] {
-            if (QWidget* popup = QApplication::activePopupWidget()) {
-                opened = true;
-                popup->close();
-            }
-        });
+        const client_test::ActWhenShown close(client_test::close_open_popup, "the player menu");
         m_view->OnContextMenuRequest(point);
-        panes_test::pump_for(std::chrono::milliseconds(5)); // the timer's turn when nothing opened
-        return opened;
+        return close.acted();
     }
     // The menu key on a selected row.
     void menu_key_on(int row)
@@ -520,14 +514,18 @@ TEST_F(PlayerList, ScreenshotOfTheListWithItsPlayerMenu)
     CGameListCtrl& list = m_view->List();
     const QPoint on_row = list.viewport()->mapToGlobal(list.visualItemRect(list.topLevelItem(0)).center());
     QImage screen, menu_picture;
-    QTimer::singleShot(200, [&] {
-        QWidget* popup = QApplication::activePopupWidget();
-        ASSERT_NE(popup, nullptr);
-        menu_picture = popup->grab().toImage();
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        popup->close();
-    });
+    const client_test::ActWhenShown photograph(
+        [&] {
+            QWidget* popup = client_test::open_popup();
+            if (!popup)
+                return false;
+            menu_picture = popup->grab().toImage();
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            popup->close();
+            return true;
+        },
+        "the player menu");
     m_view->OnContextMenuRequest(on_row);
     ASSERT_FALSE(menu_picture.isNull());
     if (const char* dir = std::getenv("QULI_SCREENSHOT_DIR")) {

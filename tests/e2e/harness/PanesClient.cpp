@@ -112,11 +112,34 @@ public:
         platform::send(m_players->handle(), kPaneGameEntered);
         report_rows(*m_players);
         if (const char* user = std::getenv("QULI_TEST_DOUBLE_CLICK"))
-            QTimer::singleShot(100, this, [this, target = std::atoi(user)] { double_clicks(target); });
+            double_clicks_once_laid_out(std::atoi(user), kLayoutLooks);
         return 1;
     }
 
 private:
+    // Looks for the list's layout every 20 ms, for ten seconds at most.
+    static constexpr int kLayoutLooks = 500;
+
+    // The clicks once the list is laid out: the target's row has its place and empty space lies
+    // below the last row; after the last look, whatever the list is like.
+    void double_clicks_once_laid_out(int target, int looks_left)
+    {
+        CGameListCtrl& list = m_players->List();
+        QWidget* viewport = list.viewport();
+        const int row = list.FindItemByData(target);
+        const int rows = list.GetItemCount();
+        const bool laid_out =
+            viewport->isVisible() && row >= 0 && rows > 0 &&
+            !list.visualItemRect(list.topLevelItem(row)).isEmpty() &&
+            list.visualItemRect(list.topLevelItem(rows - 1)).bottom() < viewport->height() - 4;
+        if (laid_out || looks_left <= 0) {
+            double_clicks(target);
+            return;
+        }
+        QTimer::singleShot(
+            20, this, [this, target, looks_left] { double_clicks_once_laid_out(target, looks_left - 1); });
+    }
+
     void double_clicks(int target)
     {
         CGameListCtrl& list = m_players->List();

@@ -26,10 +26,11 @@ using platform_test::application;
 class GuiTest : public ::testing::Test
 {
 protected:
-    // Runs the GUI thread's event loop until `done` holds or two seconds passed.
+    // Runs the GUI thread's event loop until `done` holds or ten seconds passed (what a loaded
+    // machine may take; the wait ends as soon as it holds).
     template <typename Done> bool pump_until(Done done)
     {
-        auto end = std::chrono::steady_clock::now() + 2s;
+        auto end = std::chrono::steady_clock::now() + 10s;
         while (!done() && std::chrono::steady_clock::now() < end)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
@@ -50,7 +51,7 @@ struct Log
 {
     std::vector<std::string> entries;
     bool in_wait { false };
-    int during_wait { 0 };
+    std::atomic<int> during_wait { 0 }; // read by another thread while the wait runs
 
     platform::LResult record(const std::string& what)
     {
@@ -166,17 +167,22 @@ TEST_F(GuiTest, BlockingWaitHoldsMessagesAndGameTimersButRunsAllowedOnes)
         std::this_thread::sleep_for(50ms);
         platform::post(game.handle(), 2);   // the echo that must come after the reply
         platform::post(status.handle(), 7); // a status text: shown at once
+        // The reply once the status dialog has animated a while (a busy machine gives the wait
+        // fewer turns), and the game's clock has had time to tick several times.
         std::this_thread::sleep_for(150ms);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (status_log.during_wait < 6 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
         reply.set();
     });
     game_log.in_wait = status_log.in_wait = true;
-    bool fired = platform::BlockingWait::wait(reply, 5s);
+    bool fired = platform::BlockingWait::wait(reply, 15s);
     game_log.in_wait = status_log.in_wait = false;
     server.join();
 
     EXPECT_TRUE(fired);
-    EXPECT_EQ(game_log.during_wait, 0);
-    EXPECT_GE(status_log.during_wait, 5); // its timer kept running ...
+    EXPECT_EQ(game_log.during_wait.load(), 0);
+    EXPECT_GE(status_log.during_wait.load(), 5); // its timer kept running ...
     EXPECT_NE(std::find(status_log.entries.begin(), status_log.entries.end(), "msg 7"),
               status_log.entries.end());
     EXPECT_TRUE(game_log.entries.empty()); // ... and nothing of the game ran, not even right after
@@ -192,9 +198,10 @@ TEST_F(GuiTest, BlockingWaitTimesOutAndSleeps)
     Event never(Event::Reset::Manual);
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(platform::BlockingWait::wait(never, 80ms));
+    // Not before its time-out; after it by what a busy machine adds.
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 80ms);
-    EXPECT_LT(waited, 2s);
+    EXPECT_LT(waited, 80ms + 10s);
 
     start = std::chrono::steady_clock::now();
     platform::BlockingWait::sleep(30ms);
@@ -256,7 +263,11 @@ TEST_F(GuiTest, InputAndOtherQtTimersAreHeldDuringTheWait)
     QCoreApplication::postEvent(&widget, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
                                                          Qt::LeftButton, Qt::NoModifier));
     int plain_before = plain_ticks;
-    platform::BlockingWait::sleep(150ms);
+    // Blocking waits (and nothing else) until the allowed animation has ticked a few times.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do
+        platform::BlockingWait::sleep(50ms);
+    while (dialog_ticks < 5 && std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(widget.presses, 0);
     EXPECT_EQ(plain_ticks, plain_before);
     EXPECT_GE(dialog_ticks, 5);

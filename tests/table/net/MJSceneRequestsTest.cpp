@@ -2,6 +2,7 @@
 // hand and the identity of the application (own user 101 at chair 1, room 3, table 12; the
 // watched player 102 at chair 2), what each builder answers, and the bodies on the real wire.
 #include "table/net/MJSceneRequests.h"
+#include "../../net/NetTestSupport.h"
 #include "../../net/TestServerProcess.h"
 #include "NetFixtures.h"
 #include "client/core/MachineId.h"
@@ -278,7 +279,7 @@ protected:
     // The body of the next recorded request `id`, as hex.
     std::string recorded(int id)
     {
-        const std::string line = m_server->wait_for("body ", 5000);
+        const std::string line = m_server->wait_for("body ", nettest::kSettleMs);
         const std::string marker = " " + std::to_string(id) + " ";
         const std::size_t at = line.find(marker);
         return at == std::string::npos ? "none: " + line : line.substr(at + marker.size());
