@@ -275,14 +275,16 @@ public:
     void ResetClock() override;
     const TurnClockState& Clock() const { return m_clock; }
 
-    // ---- Commands of the claim buttons.
+    // ---- Commands of the claim buttons. The claims answer 1 when the claim was carried out
+    // now, 0 when it was refused, could not be sent, waits for the claim window or only opened
+    // (or closed) the choice among the own tiles.
     virtual void OnStartButton();
-    virtual void OnPongButton();
-    virtual void OnKongButton();
+    virtual int OnPongButton();
+    virtual int OnKongButton();
     virtual void OnChowButton();
     virtual void OnPassButton();
-    virtual void OnHuButton();
-    virtual void OnHuCommand() { OnHuButton(); }
+    virtual int OnHuButton();
+    virtual int OnHuCommand() { return OnHuButton(); }
 
     // ---- The local player's operations (base: the view's dialog buttons, no sprites).
     virtual void OnTimeOut();

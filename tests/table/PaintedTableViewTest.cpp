@@ -28,11 +28,23 @@ public:
     using CMJTableBase::CMJTableBase;
     std::vector<std::string> calls;
     void OnStartButton() override { calls.push_back("start"); }
-    void OnPongButton() override { calls.push_back("pong"); }
-    void OnKongButton() override { calls.push_back("kong"); }
+    int OnPongButton() override
+    {
+        calls.push_back("pong");
+        return 0;
+    }
+    int OnKongButton() override
+    {
+        calls.push_back("kong");
+        return 0;
+    }
     void OnChowButton() override { calls.push_back("chow"); }
     void OnPassButton() override { calls.push_back("pass"); }
-    void OnHuButton() override { calls.push_back("hu"); }
+    int OnHuButton() override
+    {
+        calls.push_back("hu");
+        return 0;
+    }
     int RunExtraOperation(int index) override
     {
         calls.push_back("extra " + std::to_string(index));
