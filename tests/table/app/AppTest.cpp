@@ -1,7 +1,7 @@
 // The game's application object: its members and settings, the sounds it plays, what it shares
 // with the seat painter, scene and configuration, the resynchronisation after a failed game
 // request, and the glue of the player-details popup and the settings dialog.
-#include "../engine/FakeAudio.h"
+#include "../../engine/FakeAudio.h"
 #include "AppFixture.h"
 #include "client/ResourceSound.h"
 #include "client/panes/CGameTableView.h"

@@ -4,9 +4,9 @@
 // The recording double leaves a call's text to its default.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include "../gdi/RecordingDc.h"
+#include "RecordingDc.h"
 #pragma GCC diagnostic pop
-#include "SceneFixture.h"
+#include "../scene/SceneFixture.h"
 
 #include "table/base/CMJTableBase.h"
 #include "table/base/TimerSteps.h"

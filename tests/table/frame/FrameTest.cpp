@@ -1,12 +1,12 @@
 // The mahjong main frame: the pane layout at both screen sizes, the accessors, the skinned
 // splitter bars, the relay of the game-entered message and the lobby's player data.
-#include "AppFixture.h"
+#include "../app/AppFixture.h"
 #include "client/CGameNotify.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/CGamePlayerView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
-#include "core/MessageRecords.h"
+#include "../core/MessageRecords.h"
 #include "engine/game/GameBase.h"
 #include "engine/text/GlyphSource.h"
 #include "host/media/FreeTypeGlyphSource.h"

@@ -2,10 +2,10 @@
 // of its buttons, the right button that reaches the table only while it waits for nothing, and
 // the back buffer painted with the table colour. In the game's frame with the application's own
 // services: the look-at-hand request of button 1801 and the view's reset after a hand.
-#include "../engine/FakeAudio.h"
-#include "AppFixture.h"
-#include "net/NetFixtures.h"
-#include "scene/SceneFixture.h"
+#include "../../engine/FakeAudio.h"
+#include "../app/AppFixture.h"
+#include "../net/NetFixtures.h"
+#include "../scene/SceneFixture.h"
 
 #include "client/ResourceSound.h"
 #include "platform/qt/GbkQt.h"

@@ -3,9 +3,9 @@
 // chosen size, a scripted connection, and records of the message boxes, pauses and what reached
 // the table scene.
 
-#include "../client/ConnectFixture.h"
-#include "../client/GuiWait.h"
-#include "../client/TestApp.h"
+#include "../../client/ConnectFixture.h"
+#include "../../client/GuiWait.h"
+#include "../../client/TestApp.h"
 #include "client/CGameMsgDlg.h"
 #include "platform/qt/GuiQueue.h"
 #include "table/app/CQuliApp.h"
