@@ -118,6 +118,7 @@ void CQDGameTableView::log_frames()
 {
     if (!Started() || !Engine())
         return;
+    m_bridge.host().CatchUp(); // a sleeping render timer's quiet frames count
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - m_started_at);
     net::Nkb_Log("table view: %llu frames in %lld ms, FCT %d ms",

@@ -245,6 +245,12 @@ void GameBase::Render()
     StretchToDevice();
 }
 
+bool GameBase::WantsFrames()
+{
+    return m_game_core.GetEventCount() > 0 || m_game_core.HasRunningApplies() ||
+           m_game_core.GetDisplayList().HasDirty() || m_game_core.GetAudio().PollsMusic();
+}
+
 void GameBase::StretchToDevice()
 {
     const PixelSurface& source = m_frame_source == Output::Overlay ? m_overlay_buffer : m_logical_buffer;

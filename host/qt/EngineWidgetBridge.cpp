@@ -4,6 +4,7 @@
 #include "engine/pixels/PixelBuffer.h"
 #include "platform/MessageTarget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -108,6 +109,10 @@ EngineWidgetBridge::EngineWidgetBridge(QWidget& widget, platform::MessageTarget&
     m_widget.setFocusPolicy(Qt::StrongFocus);
     engine::SetCursorPort(this);
     QCoreApplication::instance()->installEventFilter(this);
+    // Whatever the loop delivered (a server message, a dialog's answer) may have given a quiet
+    // engine work: before the loop waits again the host looks.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_host.OnLoopIdle(); });
 }
 
 EngineWidgetBridge::~EngineWidgetBridge()

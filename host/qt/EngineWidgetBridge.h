@@ -6,6 +6,9 @@
 // QImage without a copy, the engine's cursor shapes, and the keys typed into the widget's children, which
 // reach the engine as well (once each) before they go on to the child.
 //
+// Before the GUI thread's event loop waits, the bridge lets the host look whether a quiet engine
+// has work again (EngineHost::OnLoopIdle).
+//
 // A widget that hosts an engine owns one bridge and hands it its events and messages; EngineView
 // is such a widget. The bridge is the process's cursor port while it lives. GUI thread only.
 
