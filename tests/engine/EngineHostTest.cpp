@@ -423,6 +423,25 @@ TEST_F(EngineHostTest, ADeviceOfAnotherSizeGetsTheStretchedFrame)
     EXPECT_EQ(Output().at(100, 50), 0xFF0000FFu);
 }
 
+TEST_F(EngineHostTest, TheWindowsOwnSizeAgainKeepsTheFrameAndTheLayoutStillRuns)
+{
+    Start();
+    const std::int32_t red = Picture("red", 10, 10, [](int, int) { return 0xFFFF0000u; });
+    scene->ShowEntity(scene->CreateSprite(1, 50, 50, red, 0, 0, 0, 0, "", kKeyColour), 1);
+    Run(1);
+    ASSERT_EQ(Output().at(50, 50), 0xFFFF0000u);
+    const std::uint32_t* pixels = Output().data();
+    scene->hooks.clear();
+    host.OnSize(400, 300);                                // the size the screen has
+    EXPECT_EQ(scene->GetDisplayList().FrameChanged(), 0); // nothing made afresh or drawn again
+    EXPECT_EQ(Output().data(), pixels);
+    EXPECT_EQ(Output().at(50, 50), 0xFFFF0000u);
+    EXPECT_EQ(scene->hooks, Hooks { "OnLayout" });
+    host.OnSize(401, 300);
+    EXPECT_EQ(Output().width(), 401);
+    EXPECT_EQ(Output().at(50, 50), 0xFFFF0000u);
+}
+
 TEST_F(EngineHostTest, TheFctOverlayAndTheRectangleOverlayDrawOnTheOverlayBuffer)
 {
     Start();

@@ -7,6 +7,7 @@
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
 #include "engine/game/GameBase.h"
+#include "engine/game/MainWindowPort.h"
 #include "engine/text/GlyphSource.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "platform/Messages.h"
@@ -15,6 +16,7 @@
 #include "rules/LogicRecords.h"
 #include "table/CMainFrame.h"
 #include "table/CQDGameTableView.h"
+#include "table/ProgramPorts.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -97,10 +99,16 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // As in the program: the engine draws only while it sees the main window shown.
+        engine::SetMainWindowPort(&m_window_port);
         ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
         m_app.SetChairCount(4);
     }
-    void TearDown() override { m_app.SetMainFrame(nullptr); }
+    void TearDown() override
+    {
+        m_app.SetMainFrame(nullptr);
+        engine::SetMainWindowPort(nullptr);
+    }
 
     // The game's own frame, shown at the screen's size as the maximised window would be.
     std::unique_ptr<table::CMainFrame> show_frame()
@@ -120,6 +128,8 @@ protected:
         std::filesystem::create_directories(folder);
         window.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
     }
+
+    table::AppMainWindowPort m_window_port { m_app };
 };
 
 struct LayoutCase

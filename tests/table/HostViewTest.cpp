@@ -89,6 +89,8 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // As in the program: the engine draws only while it sees the main window shown.
+        engine::SetMainWindowPort(&m_window_port);
         engine::SetGlyphSourceFactory([] { return std::make_unique<media::FreeTypeGlyphSource>(); });
         // The generated styles stand beside the program.
         std::filesystem::create_directory_symlink(std::filesystem::path(QULI_BINARY_DIR) / "share/skins",
@@ -108,6 +110,7 @@ protected:
         m_app.SetMainFrame(nullptr);
         m_frame.reset();
         engine::SetGlyphSourceFactory(nullptr);
+        engine::SetMainWindowPort(nullptr);
     }
 
     table::CMJGameTableView2& view()
@@ -118,6 +121,7 @@ protected:
     void send(QEvent& event) { QCoreApplication::sendEvent(&view(), &event); }
 
     RecordingCloth m_scene { m_app };
+    table::AppMainWindowPort m_window_port { m_app };
     std::unique_ptr<table::CMainFrame> m_frame;
 };
 
