@@ -18,7 +18,7 @@ int RunQuliProgram(int argc, char** argv, const AppFactory& make_app)
     QApplication qt(argc, argv);
     platform::GuiQueue queue;
     engine::SetGlyphSourceFactory([] { return std::make_unique<media::FreeTypeGlyphSource>(); });
-    media::SdlAudioBackend audio;
+    media::SdlAudioBackend audio({ .clock = {}, .open_in_background = true });
     engine::SetAudioBackend(&audio);
     client::SetResourceSoundDevice(&audio);
     BoxMessageSink messages;
