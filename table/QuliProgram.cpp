@@ -18,7 +18,7 @@ int RunQuliProgram(int argc, char** argv, const AppFactory& make_app)
     QApplication qt(argc, argv);
     platform::GuiQueue queue;
     engine::SetGlyphSourceFactory([] { return std::make_unique<media::FreeTypeGlyphSource>(); });
-    media::SdlAudioBackend audio({ .clock = {}, .open_in_background = true });
+    media::SdlAudioBackend audio;
     engine::SetAudioBackend(&audio);
     client::SetResourceSoundDevice(&audio);
     BoxMessageSink messages;
@@ -31,8 +31,11 @@ int RunQuliProgram(int argc, char** argv, const AppFactory& make_app)
         engine::SetMainWindowPort(&main_window);
         app->SetCommandLine(argc > 1 ? argv[1] : "");
         const bool started = app->InitInstance();
-        if (started)
+        if (started) {
+            // The window is up: the sound device starts while the table is entered.
+            audio.OpenInBackground();
             qt.exec();
+        }
         // The views go before the settings are written and the framework cleans up.
         app->DestroyMainFrame();
         const int exit_code = app->ExitInstance();

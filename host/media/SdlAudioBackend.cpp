@@ -25,8 +25,6 @@ SdlAudioBackend::SdlAudioBackend(SdlAudioOptions options) : m_options(std::move(
     m_owner = g_taken.compare_exchange_strong(expected, true);
     if (!m_owner)
         engine::WriteLogText("音频设备已被占用");
-    else if (m_options.open_in_background)
-        StartOpening();
 }
 
 SdlAudioBackend::~SdlAudioBackend()
@@ -53,10 +51,12 @@ std::chrono::steady_clock::time_point SdlAudioBackend::Now() const
     return m_options.clock ? m_options.clock() : std::chrono::steady_clock::now();
 }
 
-void SdlAudioBackend::StartOpening()
+void SdlAudioBackend::OpenInBackground()
 {
     // The first attempt: the library's loading and the driver's start (a sound server looked for,
     // the devices listed) take their time, which the program spends on other work meanwhile.
+    if (!m_owner || m_open_attempts > 0 || m_opening.joinable())
+        return;
     try {
         m_opening = std::thread([this] { TryOpenMixer(); });
     } catch (const std::system_error&) {

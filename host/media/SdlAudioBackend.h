@@ -4,10 +4,11 @@
 // every call returns at once while the sound plays on) and a sample bank in which each sample has
 // its own voices (mixer channels), the longest-running one taken over when all are busy.
 //
-// The mixer is opened on first need (44100 Hz, 16-bit stereo), or tried from the start on a
-// thread of its own when the options ask (the program does: loading SDL and starting its driver
-// then overlap the program's start); SDL2 and SDL2_mixer themselves are loaded at the first
-// attempt (SdlMixerLibrary). SDL_AUDIODRIVER chooses the driver (tests use "dummy" and "disk"). When it
+// The mixer is opened on first need (44100 Hz, 16-bit stereo), or tried ahead of it on a thread
+// of its own (OpenInBackground: the program asks once its window is up, so that loading SDL and
+// starting its driver overlap the rest of its start); SDL2 and SDL2_mixer themselves are loaded
+// at the first attempt (SdlMixerLibrary). SDL_AUDIODRIVER chooses the driver (tests use "dummy"
+// and "disk"). When it
 // cannot be opened, the failure is logged once and no new attempt is made before kRetryAfter has passed (on
 // the options' clock); sounds asked for meanwhile are skipped. A later success, or a different error, is
 // logged once more. While the device is unavailable SDL's audio is shut down, so no driver thread runs for
@@ -38,9 +39,6 @@ struct SdlAudioOptions
 {
     // The time the open back-off is measured on; the steady clock when empty.
     std::function<std::chrono::steady_clock::time_point()> clock;
-    // The first attempt starts when the object is made, on a thread of its own; the first need
-    // waits for it. Otherwise it is made at the first need.
-    bool open_in_background { false };
 };
 
 class SdlAudioBackend final : public engine::AudioBackend
@@ -57,6 +55,11 @@ public:
     ~SdlAudioBackend() override;
     SdlAudioBackend(const SdlAudioBackend&) = delete;
     SdlAudioBackend& operator=(const SdlAudioBackend&) = delete;
+
+    // Starts the first attempt now, on a thread of its own; the first need waits for it. Nothing
+    // when an attempt was made already. The loading takes the dynamic loader's lock for a while:
+    // call it once the program's own libraries and plugins are loaded.
+    void OpenInBackground();
 
     std::int64_t open_music(const std::string& path) override;
     void play_music() override;
@@ -97,7 +100,6 @@ private:
     };
 
     bool EnsureMixer();
-    void StartOpening();
     // Waits for the first attempt while it runs in the background.
     void FinishOpening() const;
     bool TryOpenMixer();

@@ -224,6 +224,38 @@ TEST(BlitImage, ScaledTransformDoublesPixelsUnrotated)
             EXPECT_EQ(s.at(x, y), Numbered(x / 2, y / 2)) << x << "," << y;
 }
 
+// A scaled opaque copy lands the same whether it falls wholly inside the buffer and its clip (it
+// is resampled into place) or is cut by them (it is resampled apart and copied).
+TEST(BlitImage, AScaledCopyIsTheSameWhereverItIsCut)
+{
+    const ImageRes image = Picture32(3, 2, 0, Numbered);
+    const auto draw = [&](int width, int cx, int cy, std::uint32_t flags, Rect clip) {
+        PixelSurface s(width, 16);
+        s.fill(0xFF000000u);
+        PixelBuffer b = s.buffer();
+        EntityTransform t = At(cx, cy, 11, 7, 0.0, flags);
+        t.clip = clip;
+        BlitImage(b, t, image.view(), 0, 0, 3, 2, 1.0, kKeyColour);
+        return s;
+    };
+    const PixelSurface inside = draw(16, 8, 8, 0, {});
+    const PixelSurface cut = draw(12, 8, 8, 0, {}); // by the buffer
+    const PixelSurface clipped = draw(16, 8, 8, display_flag::kClipRect, Rect { 0, 0, 9, 16 }); // by the clip
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            drawn += inside.at(x, y) != 0xFF000000u;
+            if (x < 12) {
+                EXPECT_EQ(cut.at(x, y), inside.at(x, y)) << x << "," << y;
+            }
+            EXPECT_EQ(clipped.at(x, y), x < 9 ? inside.at(x, y) : 0xFF000000u) << x << "," << y;
+        }
+    EXPECT_EQ(drawn, 11 * 7);
+    // (2, 4) .. (12, 10): source column (i · 3 / 11), row (j · 2 / 7) in ten-bit steps.
+    EXPECT_EQ(inside.at(2, 4), Numbered(0, 0));
+    EXPECT_EQ(inside.at(12, 10), Numbered(2, 1));
+}
+
 namespace {
 
 int CountChanged(const Target& t, std::uint32_t fill)
@@ -488,22 +520,27 @@ TEST(Resample, EverySizeFollowsTheFormula)
     {
         int sx, sy, sw, sh, nw, nh;
     } cases[] = {
-        { 0, 0, 37, 23, 74, 46 },  { 0, 0, 37, 23, 111, 30 }, { 5, 3, 9, 7, 64, 17 }, { 29, 15, 8, 8, 16, 16 },
-        { 30, 20, 7, 3, 57, 9 },   { 0, 0, 37, 23, 17, 11 },  { 0, 0, 37, 23, 33, 23 }, { 1, 1, 36, 22, 40, 5 },
-        { 36, 22, 1, 1, 13, 13 },  { 0, 0, 37, 23, 1, 1 },
+        { 0, 0, 37, 23, 74, 46 }, { 0, 0, 37, 23, 111, 30 }, { 5, 3, 9, 7, 64, 17 },
+        { 29, 15, 8, 8, 16, 16 }, { 30, 20, 7, 3, 57, 9 },   { 0, 0, 37, 23, 17, 11 },
+        { 0, 0, 37, 23, 33, 23 }, { 1, 1, 36, 22, 40, 5 },   { 36, 22, 1, 1, 13, 13 },
+        { 0, 0, 37, 23, 1, 1 },
     };
     for (const Case& c : cases) {
-        std::vector<std::uint32_t> out = ResampleImage(src.data(), stride, height, c.sx, c.sy, c.sw, c.sh, c.nw, c.nh);
+        std::vector<std::uint32_t> out =
+            ResampleImage(src.data(), stride, height, c.sx, c.sy, c.sw, c.sh, c.nw, c.nh);
         ASSERT_EQ(out.size(), static_cast<std::size_t>(c.nw) * c.nh);
-        const std::int64_t xs = (std::int64_t { c.sw } << 10) / c.nw, ys = (std::int64_t { c.sh } << 10) / c.nh;
+        const std::int64_t xs = (std::int64_t { c.sw } << 10) / c.nw,
+                           ys = (std::int64_t { c.sh } << 10) / c.nh;
         int wrong = 0;
         for (int j = 0; j < c.nh; ++j)
             for (int i = 0; i < c.nw; ++i) {
                 const std::int64_t x = c.sx + std::min<std::int64_t>((i * xs) >> 10, c.sw - 1);
                 const std::int64_t y = c.sy + std::min<std::int64_t>((j * ys) >> 10, c.sh - 1);
-                wrong += out[static_cast<std::size_t>(j) * c.nw + i] != src[static_cast<std::size_t>(y * stride + x)];
+                wrong += out[static_cast<std::size_t>(j) * c.nw + i] !=
+                         src[static_cast<std::size_t>(y * stride + x)];
             }
-        EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " at " << c.sx << "," << c.sy << " to " << c.nw << "x" << c.nh;
+        EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " at " << c.sx << "," << c.sy << " to " << c.nw << "x"
+                            << c.nh;
     }
 }
 

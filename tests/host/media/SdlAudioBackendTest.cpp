@@ -370,7 +370,8 @@ TEST_F(SdlAudioTest, AnAttemptStartedInTheBackgroundIsTheOneTheFirstNeedGets)
 {
     const std::vector<std::uint8_t> sound = Wav(50, 440);
     {
-        SdlAudioBackend device({ .clock = {}, .open_in_background = true });
+        SdlAudioBackend device;
+        device.OpenInBackground();
         EXPECT_TRUE(device.open_device());
         EXPECT_EQ(device.OpenAttempts(), 1);
         const engine::SampleHandle sample = device.load_sample_memory(sound, 2);
@@ -381,7 +382,8 @@ TEST_F(SdlAudioTest, AnAttemptStartedInTheBackgroundIsTheOneTheFirstNeedGets)
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
     {
-        SdlAudioBackend device({ .clock = {}, .open_in_background = true });
+        SdlAudioBackend device;
+        device.OpenInBackground();
         EXPECT_FALSE(device.play_system_sound_memory(sound, false));
         EXPECT_FALSE(device.open_device()); // backing off: no second attempt
         EXPECT_EQ(device.OpenAttempts(), 1);
