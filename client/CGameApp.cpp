@@ -37,6 +37,7 @@ namespace {
 CGameApp* g_app = nullptr;
 
 constexpr std::size_t kIniValueRoom = 260; // values of up to 259 characters
+constexpr std::size_t kShownUrlRoom = 80;  // an address in a chat line: its first 80 bytes
 constexpr std::size_t kRunSelfRoom = 1024; // at most 1023 characters of arguments
 
 std::string folder_text(const std::filesystem::path& folder)
@@ -341,20 +342,35 @@ void CGameApp::ShowChatText(const std::string& text)
         m_frame->show_chat_text(text);
 }
 
+void CGameApp::SayPageNotOpened(const std::string& url, const char* why)
+{
+    std::string shown;
+    for (const char c : gbk::cut(url, kShownUrlRoom))
+        if (c != '<' && c != '>') // no markup of the address's own
+            shown += c;
+    ShowChatText(" <c=255>无法打开网页“" + shown + "”：" + why + "。<>\r\n");
+}
+
 bool CGameApp::OpenURL(const std::string& url)
 {
     if (!is_web_address(url)) {
         net::Nkb_Log("address refused, not http or https: %s", gbk::cut(url, 259).c_str());
+        // A page of the game's site whose address was never set is the usual case.
+        const bool site_missing = GetSiteAddress().empty() && url.find("://") == std::string::npos;
+        SayPageNotOpened(url, site_missing ? "没有设置游戏网站的地址" : "只能打开 http 或 https 的网址");
         return false;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::string status = "正在打开" + gbk::cut(url, 32) + "...";
     ShowStatusTimed(status.c_str(), 20);
     // The desktop opens the browser without a shell; the frame hides the status text when told.
+    net::Nkb_Log("opening %s", gbk::cut(url, 259).c_str());
     bool opened = QDesktopServices::openUrl(QUrl(gbk::to_qstring(gbk::cut(url, 259))));
     if (m_frame)
         m_frame->post_message(kFrameUrlOpened, 0, 0);
     RestoreWaitCursor();
+    if (!opened)
+        SayPageNotOpened(url, "没有找到可以打开网页的浏览器");
     return opened;
 }
 
@@ -362,7 +378,8 @@ int CGameApp::GameMessageBox(const std::string& text, const std::string& ok_capt
                              const std::string& cancel_caption, int* seconds, int type, int extra_height,
                              int extra_width, int hide_cancel, int focus_ok)
 {
-    CGameMsgDlg dialog(QApplication::activeWindow());
+    // Over the table window whichever window is active, also while the user is in another program.
+    CGameMsgDlg dialog(m_frame ? m_frame->main_window() : nullptr);
     dialog.m_ok_caption = gbk::to_qstring(ok_caption);
     dialog.m_cancel_caption = gbk::to_qstring(cancel_caption);
     dialog.m_text = gbk::to_qstring(text);

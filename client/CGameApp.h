@@ -131,10 +131,12 @@ public:
     bool ShowStatusTimed(const char* text, int seconds);
     void ShowChatText(const std::string& text);
     // Opens an http or https address in the desktop's browser; anything else is refused (false).
+    // A page that does not open says why in the chat (no site set, not a web address, no browser).
     bool OpenURL(const std::string& url);
     virtual int GameMessageBox(const std::string& text, const std::string& ok_caption,
-                       const std::string& cancel_caption, int* seconds, int type, int extra_height = 0,
-                       int extra_width = 0, int hide_cancel = 0, int focus_ok = 0);
+                               const std::string& cancel_caption, int* seconds, int type,
+                               int extra_height = 0, int extra_width = 0, int hide_cancel = 0,
+                               int focus_ok = 0);
     void Disconnect();
 
     // The status thread: one per process, null while none runs.
@@ -203,6 +205,8 @@ protected:
 
 private:
     bool LoadKeys();
+    // A chat line in the error colour: the page's address (cut, without markup) and why.
+    void SayPageNotOpened(const std::string& url, const char* why);
     static std::string SeatDisplayName(const PlayerInfo& record);
     const PlayerInfo* SeatRecord(int chair) const;
 

@@ -79,23 +79,40 @@ platform::LResult CGameCommThread::OnMessage(platform::Message& message)
 {
     switch (message.id) {
     case kStatusMainWindow:
-        m_frame = static_cast<platform::Handle>(message.lparam);
+        OnSetFrame(message);
         return 0;
     case kStatusQuit:
-        m_loop->quit();
+        OnQuit();
         return 0;
     case net::kNkbSocketMessage:
         OnSocketEvent(message);
         return 0;
     case kStatusShowText:
     case kPaneSkinPath:
-        if (m_dialog)
-            platform::post(m_dialog->handle(), message.id, message.wparam, message.lparam,
-                           std::move(message.data));
+        OnStatusText(message);
         return 0;
     default:
         return 0;
     }
+}
+
+void CGameCommThread::OnSetFrame(platform::Message& message)
+{
+    m_frame = static_cast<platform::Handle>(message.lparam);
+}
+
+void CGameCommThread::OnQuit()
+{
+    // The dialog goes with the thread object on the GUI thread, once stop() has joined this one.
+    m_loop->quit();
+}
+
+void CGameCommThread::OnStatusText(platform::Message& message)
+{
+    // The dialog lives on the GUI thread: the text (or skin path) goes on to it with its block.
+    if (m_dialog)
+        platform::post(m_dialog->handle(), message.id, message.wparam, message.lparam,
+                       std::move(message.data));
 }
 
 void CGameCommThread::OnSocketEvent(platform::Message& message)

@@ -46,8 +46,12 @@ public:
 private:
     CGameCommThread();
     bool start_thread();
+    // The thread's message handlers: 0x903D, 0x903C, 2025 and 0x9051 (with 0x816C for the dialog).
     platform::LResult OnMessage(platform::Message& message);
+    void OnSetFrame(platform::Message& message);
+    void OnQuit();
     void OnSocketEvent(platform::Message& message);
+    void OnStatusText(platform::Message& message);
 
     std::unique_ptr<platform::MessageLoop> m_loop;
     std::unique_ptr<platform::MessageTarget> m_target;

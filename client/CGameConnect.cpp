@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace client {
@@ -33,15 +34,22 @@ constexpr const char* kTextServerUpdating = "服务正在更新中，请稍候�
 constexpr const char* kTextNeedsUpdate = "您的游戏程序需要更新。";
 
 // Runs a blocking step on a helper thread while the calling thread waits through
-// platform::wait_any, which on the GUI thread keeps the status dialog painting and animating.
+// platform::wait_any, which on the GUI thread keeps the status dialog painting and animating. A
+// helper the system cannot give fails the step (0): the connection could not be made.
 template <typename Work> int run_while_waiting(Work work)
 {
     platform::Event done(platform::Event::Reset::Manual);
     int result = 0;
-    std::thread worker([&] {
-        result = work();
-        done.set();
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            result = work();
+            done.set();
+        });
+    } catch (const std::system_error& error) {
+        net::Nkb_Log("connection step not run: no thread (%s)", error.what());
+        return 0;
+    }
     platform::Event* events[] = { &done };
     platform::wait_any(events);
     worker.join();

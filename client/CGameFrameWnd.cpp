@@ -5,6 +5,7 @@
 #include "client/CGameMsgDlg.h"
 #include "client/CGameNotify.h"
 #include "client/FrameLobbyEndpoint.h"
+#include "client/FramePlacement.h"
 #include "client/HttpFetch.h"
 #include "client/WaitCursor.h"
 #include "client/panes/CGameChatView.h"
@@ -19,6 +20,7 @@
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/GuiQueue.h"
 #include "platform/qt/SkinLibrary.h"
+#include "platform/qt/WindowManager.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -136,9 +138,19 @@ void CGameFrameWnd::ActivateFrame()
 {
     if (QMenuBar* bar = menuWidget() ? qobject_cast<QMenuBar*>(menuWidget()) : nullptr)
         bar->hide();
-    // Without a window manager nobody maximises: the frame takes the screen's work area itself.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect work_area = screen->availableGeometry();
+        if (platform::desktop_manages_windows()) {
+            // The window manager maximises the frame and, on a restore, returns it to the place
+            // it had when shown: a place that fits the work area with the manager's decorations.
+            const QRect restored = RestoredFramePlace(work_area, minimumSize().expandedTo(minimumSizeHint()));
+            resize(restored.size());
+            move(restored.topLeft());
+        } else {
+            // Without a window manager nobody maximises: the frame takes the work area itself.
+            setGeometry(work_area);
+        }
+    }
     showMaximized();
     raise();
     activateWindow();
@@ -310,11 +322,22 @@ void CGameFrameWnd::lobby_data(std::span<const std::uint8_t> buffer)
                  static_cast<platform::LParam>(buffer.size()));
 }
 
+std::chrono::milliseconds CGameFrameWnd::NoticePeriod(std::int32_t seconds)
+{
+    if (seconds <= 0)
+        seconds = kDefaultNoticePeriodSeconds;
+    if (seconds > kMaxNoticePeriodSeconds) {
+        net::Nkb_Log("notice period of %d s refused: %d s used", static_cast<int>(seconds),
+                     kMaxNoticePeriodSeconds);
+        seconds = kMaxNoticePeriodSeconds;
+    }
+    return std::chrono::milliseconds(std::int64_t { seconds } * 1000);
+}
+
 void CGameFrameWnd::OnSnapshotStored()
 {
-    const int period = std::max(m_app.Snapshot().info.notify_period(), kMinNoticePeriodSeconds);
     if (m_target) {
-        m_target->set_timer(kNoticeTimer, std::chrono::milliseconds(period * 1000));
+        m_target->set_timer(kNoticeTimer, NoticePeriod(m_app.Snapshot().info.notify_period()));
         m_notice_timer = kNoticeTimer;
     }
     m_app.LoadPortrait();

@@ -23,6 +23,9 @@
 #include <QMainWindow>
 #include <QObject>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
 #include <string>
@@ -87,12 +90,17 @@ public:
     static constexpr platform::TimerId kSkinTimer = 4;
     static constexpr int kWatchdogPeriodMs = 1000;
     static constexpr int kCloseDelayMs = 3000;
-    // The notice is fetched at most once a minute, whatever period the table names.
-    static constexpr int kMinNoticePeriodSeconds = 60;
+    // A table that names no notice period (0, or a negative one) has the notice fetched once a
+    // minute; the longest period is what a timer's milliseconds hold (about 24.8 days).
+    static constexpr int kDefaultNoticePeriodSeconds = 60;
+    static constexpr int kMaxNoticePeriodSeconds = std::numeric_limits<std::int32_t>::max() / 1000;
     static constexpr std::size_t kMaxNoticeBytes = 64 * 1024;
     static constexpr platform::MessageId kWmClose = 0x0010;
     static constexpr platform::MessageId kSkinButtonMessage = 0x0400 + 804;
     static constexpr int kSkinLibraryFrameFlags = 128;
+
+    // Timer 2's period for the snapshot's notify period in seconds, bounded as above.
+    static std::chrono::milliseconds NoticePeriod(std::int32_t seconds);
 
     explicit CGameFrameWnd(CGameApp& app, QWidget* parent = nullptr);
     ~CGameFrameWnd() override;
@@ -100,7 +108,7 @@ public:
     // The creation steps: message target, lobby endpoint, the empty view, the skin library's
     // hold on the frame, the watchdog, the title from the command line. False when it fails.
     virtual bool OnCreate();
-    // Shows the frame maximised, without a menu.
+    // Shows the frame maximised, without a menu; restored, it lies on the work area.
     virtual void ActivateFrame();
 
     // The panes, null in the framework.
@@ -145,6 +153,7 @@ public:
     // IGameFrame.
     std::int32_t window_handle() const override;
     std::uint32_t message_handle() const override;
+    QWidget* main_window() override { return this; }
     bool show_chat_text(const std::string& text) override;
     int game_timer_id() const override;
     void end_game() override;

@@ -8,9 +8,12 @@
 #include "platform/qt/GbkQt.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 
@@ -469,6 +472,36 @@ bool CIconMenu::SetItemText(std::uint32_t item, std::string_view text, std::uint
     return true;
 }
 
+bool CIconMenu::SetItemTrailingImages(std::uint32_t item, const TrailingImageRow& row, std::uint32_t flags)
+{
+    const Place place = find_item(item, flags);
+    if (!place.level || static_cast<std::size_t>(place.position) >= place.level->m_items.size())
+        return false;
+    place.level->m_items[static_cast<std::size_t>(place.position)]->trailing = row;
+    // The item's width changes: the menu lays its items out again.
+    if (QAction* action = place.level->action_at(place.position)) {
+        QActionEvent changed(QEvent::ActionChanged, action);
+        QCoreApplication::sendEvent(place.level->m_menu.get(), &changed);
+    }
+    return true;
+}
+
+QSize CIconMenu::MeasureItem(const IconMenuItem& record) const
+{
+    return measure_menu_item(record, m_icon_width, m_icon_height);
+}
+
+void CIconMenu::DrawItem(QPainter& painter, MenuPaintRequest request) const
+{
+    request.icon_width = m_icon_width;
+    request.icon_height = m_icon_height;
+    request.is_default =
+        request.record && m_default_command != 0 && request.record->command_id == m_default_command;
+    request.disabled_text = m_disabled_text_colour;
+    // Qt paints on true-colour surfaces only: no target has a palette.
+    draw_menu_item(painter, request, false);
+}
+
 CIconMenu* CIconMenu::GetSubMenu(int position) const
 {
     return submenu_of(action_at(position));
@@ -536,7 +569,12 @@ int CIconMenu::TrackPopupMenu(std::uint32_t flags, int x, int y, QWidget* /*owne
         top = y - size.height();
     else if (flags & tpm::kVCenterAlign)
         top = y - size.height() / 2;
+    // The menu's own event loop runs whatever arrives meanwhile; a handler there may destroy this
+    // level (its owner going, the tree loaded again). Then nothing of it is touched any more.
+    const QPointer<QMenu> alive(m_menu.get());
     QAction* chosen = m_menu->exec(QPoint(left, top));
+    if (!alive)
+        return 0;
     std::uint32_t command = 0;
     if (chosen && !chosen->isSeparator() && !chosen->menu())
         command = static_cast<std::uint32_t>(chosen->property(kIconMenuCommandProperty).toULongLong());

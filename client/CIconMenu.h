@@ -12,6 +12,7 @@
 // command search the tree depth first: at a popup its submenu first.
 
 #include "client/IconMenuItem.h"
+#include "client/IconMenuPainter.h"
 #include "client/MenuFlags.h"
 
 #include <QList>
@@ -53,6 +54,12 @@ public:
     // was no menu.
     virtual bool DestroyMenu();
 
+    // What an owner-drawn item asks for: its width and height with the menu's icon size.
+    virtual QSize MeasureItem(const IconMenuItem& record) const;
+    // Paints an owner-drawn item: the request brings the item's rectangle, record and state; the
+    // menu adds its icon size, default command and grey text colour and chooses the painter.
+    virtual void DrawItem(QPainter& painter, MenuPaintRequest request) const;
+
     // Appends an item; command 0 makes a separator; icon is a bitmap resource id, -1 none.
     // Popups come only from templates: a popup flag is refused (false).
     bool AppendItem(std::uint32_t flags, std::uint32_t command, std::string_view text, int icon);
@@ -65,6 +72,9 @@ public:
     bool SetItemImage(const char* text, std::uint32_t command, const QList<QPixmap>* images, int index);
     // The record's text, by position or by command; shown at the next paint.
     bool SetItemText(std::uint32_t item, std::string_view text, std::uint32_t flags);
+    // The row of images after the record's text, by position or by command (row.images null: none);
+    // the item is measured again. False without such an item.
+    bool SetItemTrailingImages(std::uint32_t item, const TrailingImageRow& row, std::uint32_t flags);
     // The submenu at the position; null when that item opens none.
     CIconMenu* GetSubMenu(int position) const;
     // Items with this command are drawn in bold.
@@ -84,7 +94,8 @@ public:
 
     // Shows the level as a popup at the screen point, aligned by the tpm flags, until the user
     // chooses or dismisses. With tpm::kReturnCmd the chosen command (0 if none) is returned;
-    // otherwise the command goes to on_command and the result is 1.
+    // otherwise the command goes to on_command and the result is 1. The popup runs a nested event
+    // loop; when the level is destroyed during it, the popup closes and the result is 0.
     int TrackPopupMenu(std::uint32_t flags, int x, int y, QWidget* owner);
     std::function<void(std::uint32_t)> on_command;
 

@@ -8,6 +8,11 @@ namespace client {
 
 namespace {
 
+QSize text_extent(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).size(Qt::TextSingleLine, text);
+}
+
 int floor_mod(int value, int modulus)
 {
     int r = value % modulus;
@@ -46,7 +51,12 @@ void TileBitmap(QPainter& painter, const QRect& rect, const QPixmap& bitmap, QCo
 
 void GetTextExtentInFont(QSize& size, const QFont& font, std::string_view text)
 {
-    size = QFontMetrics(font).size(Qt::TextSingleLine, gbk::to_qstring(text));
+    size = text_extent(font, gbk::to_qstring(text));
+}
+
+void GetTextExtentInFont(QSize& size, const QFont& font, std::u16string_view text)
+{
+    size = text_extent(font, QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 } // namespace client

@@ -24,5 +24,7 @@ void TileBitmap(QPainter& painter, const QRect& rect, const QPixmap& bitmap, QCo
 
 // The width and height of the GBK text in that font.
 void GetTextExtentInFont(QSize& size, const QFont& font, std::string_view text);
+// The same for a UTF-16 text.
+void GetTextExtentInFont(QSize& size, const QFont& font, std::u16string_view text);
 
 } // namespace client

@@ -106,6 +106,9 @@ public:
     virtual void StartNotifyDownload() {}
     // The chat pane, null without one (the player list writes call lines and addresses there).
     virtual CGameChatView* GetChatView() { return nullptr; }
+    // The main window itself, the parent of the application's message boxes; null for a frame
+    // that has no window of its own.
+    virtual QWidget* main_window() { return nullptr; }
 };
 
 // Status-thread messages.

@@ -1,5 +1,7 @@
 #include "client/IconMenuPainter.h"
 
+#include "client/COffscreenDC.h"
+#include "client/Drawing.h"
 #include "client/MenuFlags.h"
 #include "client/SystemColors.h"
 
@@ -244,6 +246,47 @@ void flat_check_box(QPainter& p, const MenuPaintRequest& rq, const MenuCell& cel
         draw_check_mark(p, box.left + 5, box.top + 4, sys_color(SysColor::MenuText));
 }
 
+void classic_text(QPainter& p, const MenuPaintRequest& rq, const MenuCell& cell, std::uint32_t text_colour,
+                  std::uint32_t back)
+{
+    if (rq.record->text.empty())
+        return;
+    const TextParts parts = split_text(rq.record->text);
+    const WinRect text = text_rect(rq, cell, parts);
+    p.setFont(item_font(rq.is_default));
+    if (!rq.grayed) {
+        draw_parts(p, text, parts, text_colour);
+    } else if (!rq.selected) {
+        draw_parts(p, { text.left + 1, text.top + 1, text.right + 1, text.bottom + 1 }, parts,
+                   sys_color(SysColor::BtnHighlight));
+        draw_parts(p, text, parts, rq.disabled_text);
+    } else {
+        draw_parts(p, text, parts, back);
+    }
+}
+
+// The row of trailing images right of the whole text (measured in the item's font), each of the
+// first image's size: embossed on the back colour when the item is grey.
+void classic_trailing_images(QPainter& p, const MenuPaintRequest& rq, const MenuCell& cell,
+                             std::uint32_t back)
+{
+    const TrailingImageRow& row = rq.record->trailing;
+    if (row.empty())
+        return;
+    const QSize size = row.images->front().size();
+    QSize text;
+    GetTextExtentInFont(text, item_font(rq.is_default), rq.record->text);
+    int x = cell.text_left + text.width() + row.row_gap;
+    const int y = rq.rect.top + cell.dy + row.row_offset + 2;
+    for (const QPixmap& image : *row.images) {
+        if (rq.grayed)
+            draw_disabled_icon(p, image, x, y, size.width(), size.height(), back);
+        else
+            p.drawPixmap(x, y, image);
+        x += size.width() + row.row_spacing;
+    }
+}
+
 void paint_flat_onto(QPainter& p, MenuPaintRequest rq)
 {
     const bool differ = menu_colours_differ(rq.new_shell);
@@ -327,14 +370,20 @@ MenuCell menu_cell(const WinRect& item, int icon_width, int icon_height)
     return cell;
 }
 
-QSize MeasureItem(const IconMenuItem& record, int icon_width, int icon_height)
+QSize measure_menu_item(const IconMenuItem& record, int icon_width, int icon_height)
 {
     if (is_separator(record))
         return QSize(0, kMenuLineHeight >> 1);
     // Measured in the normal menu font, also for the bold default item.
     const QFontMetrics metrics(menu_font());
     const int text_width = metrics.horizontalAdvance(QString::fromStdU16String(record.text));
-    return QSize(text_width + 2 * icon_width + 1, std::max(kMenuLineHeight, icon_height + 4));
+    int width = text_width + 2 * icon_width + 1;
+    const TrailingImageRow& row = record.trailing;
+    if (!row.empty()) {
+        const int n = static_cast<int>(row.images->size());
+        width += row.images->front().width() * n + (n - 1) * row.row_spacing + row.row_gap;
+    }
+    return QSize(width, std::max(kMenuLineHeight, icon_height + 4));
 }
 
 void paint_classic_item(QPainter& p, const MenuPaintRequest& rq)
@@ -363,20 +412,8 @@ void paint_classic_item(QPainter& p, const MenuPaintRequest& rq)
     classic_icon_cell(p, rq, cell, back);
     if (wants_check_mark(rq))
         classic_check_box(p, rq, cell);
-    if (rq.record->text.empty())
-        return;
-    const TextParts parts = split_text(rq.record->text);
-    const WinRect text = text_rect(rq, cell, parts);
-    p.setFont(item_font(rq.is_default));
-    if (!rq.grayed) {
-        draw_parts(p, text, parts, text_colour);
-    } else if (!rq.selected) {
-        draw_parts(p, { text.left + 1, text.top + 1, text.right + 1, text.bottom + 1 }, parts,
-                   sys_color(SysColor::BtnHighlight));
-        draw_parts(p, text, parts, rq.disabled_text);
-    } else {
-        draw_parts(p, text, parts, back);
-    }
+    classic_text(p, rq, cell, text_colour, back);
+    classic_trailing_images(p, rq, cell, back);
 }
 
 void paint_flat_item(QPainter& painter, const MenuPaintRequest& request)
@@ -391,17 +428,11 @@ void paint_flat_item(QPainter& painter, const MenuPaintRequest& request)
     const QRect area = qrect(request.rect);
     if (area.isEmpty())
         return;
-    QImage surface(area.size(), QImage::Format_ARGB32_Premultiplied);
-    surface.fill(Qt::transparent);
-    {
-        QPainter offscreen(&surface);
-        offscreen.translate(-area.topLeft());
-        paint_flat_onto(offscreen, unselected);
-    }
-    painter.drawImage(area.topLeft(), surface);
+    COffscreenDC offscreen(painter, area);
+    paint_flat_onto(offscreen.painter(), unselected);
 }
 
-void DrawItem(QPainter& painter, const MenuPaintRequest& request, bool palette_device)
+void draw_menu_item(QPainter& painter, const MenuPaintRequest& request, bool palette_device)
 {
     if (!request.record)
         return;

@@ -76,13 +76,15 @@ struct MenuPaintRequest
     bool new_shell { is_new_shell(kPlatformKind) };
 };
 
-// Width and height the item asks for.
-QSize MeasureItem(const IconMenuItem& record, int icon_width, int icon_height);
+// Width and height the item asks for, its trailing images included (CIconMenu::MeasureItem
+// measures with the menu's icon size).
+QSize measure_menu_item(const IconMenuItem& record, int icon_width, int icon_height);
 
 void paint_classic_item(QPainter& painter, const MenuPaintRequest& request);
 void paint_flat_item(QPainter& painter, const MenuPaintRequest& request);
-// Chooses the painter as the menus do and paints.
-void DrawItem(QPainter& painter, const MenuPaintRequest& request, bool palette_device);
+// Chooses the painter as the menus do and paints (CIconMenu::DrawItem fills the request's menu
+// fields first).
+void draw_menu_item(QPainter& painter, const MenuPaintRequest& request, bool palette_device);
 
 // Check-mark shapes in a colour: a 6 x 6 dot at (x, y), and seven columns of three pixels.
 void draw_check_dot(QPainter& painter, int x, int y, std::uint32_t colour);

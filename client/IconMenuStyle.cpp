@@ -47,7 +47,7 @@ QSize IconMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
 {
     if (type == CT_MenuItem)
         if (const IconMenuItem* record = owner_drawn_record(option)) {
-            QSize wanted = MeasureItem(*record, m_owner.icon_width(), m_owner.icon_height());
+            QSize wanted = m_owner.MeasureItem(*record);
             // A zero width would hide the item; the menu takes the widest item's width anyway.
             return QSize(std::max(1, wanted.width()), wanted.height());
         }
@@ -72,13 +72,8 @@ void IconMenuStyle::drawControl(ControlElement element, const QStyleOption* opti
             const std::uint32_t state = system_flags_of(qobject_cast<const QAction*>(item->styleObject));
             request.grayed = (state & mf::kGrayed) != 0;
             request.checked = (state & mf::kChecked) != 0;
-            request.is_default =
-                m_owner.default_command() != 0 && record->command_id == m_owner.default_command();
-            request.icon_width = m_owner.icon_width();
-            request.icon_height = m_owner.icon_height();
-            request.disabled_text = m_owner.disabled_text_colour();
             painter->save();
-            DrawItem(*painter, request, false);
+            m_owner.DrawItem(*painter, request);
             painter->restore();
             return;
         }

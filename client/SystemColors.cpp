@@ -36,6 +36,7 @@ constexpr SystemColorTable make_table(const SchemeColors& scheme)
     at(SysColor::InfoBk) = make_colorref(255, 255, 225);
     at(SysColor::InfoText) = 0;
     at(SysColor::HotLight) = make_colorref(0, 0, 128);
+    at(SysColor::WindowFrame) = 0;
     return t;
 }
 

@@ -34,6 +34,7 @@ enum class SysColor
     InfoBk,
     InfoText,
     HotLight,
+    WindowFrame,
     Count,
 };
 

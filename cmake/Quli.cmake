@@ -108,15 +108,15 @@ function(quli_test_code target)
   target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
-# quli_library(<name> [QT] [EXCLUDE <dir>...] [DEPS <target>...])
+# quli_library(<name> [QT] [EXCLUDE <dir or file>...] [DEPS <target>...])
 # A static library quli_<name> from every .cpp in the current folder (recursively, minus EXCLUDE
-# folders). Headers are included as "<folder>/<file>.h" from the source root. QT: a library on Qt's
-# widgets, whose common Qt headers are precompiled.
+# folders and files). Headers are included as "<folder>/<file>.h" from the source root. QT: a
+# library on Qt's widgets, whose common Qt headers are precompiled.
 function(quli_library name)
   cmake_parse_arguments(ARG "QT" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(ex IN LISTS ARG_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}(/|$)")
   endforeach()
   if(srcs)
     add_library(quli_${name} STATIC ${srcs})
@@ -171,6 +171,16 @@ function(quli_tests name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT QULI_TEST=1 ${gui_env} TIMEOUT 300)
+endfunction()
+
+# quli_room_check(<name> <check script> <fixture tree> <label> <refusals>): the two tests of a room
+# check (cmake/Check*Rooms.cmake). <name> runs it on the source tree; <name>Refusals runs it on a
+# small tree of wrong includes, where it must fail with the lines that <refusals> matches.
+function(quli_room_check name script fixture label refusals)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${script})
+  add_test(NAME ${name}Refusals COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -P ${script})
+  set_tests_properties(${name} ${name}Refusals PROPERTIES LABELS ${label})
+  set_tests_properties(${name}Refusals PROPERTIES PASS_REGULAR_EXPRESSION "${refusals}")
 endfunction()
 
 # quli_bench(<folder> [DIR <dir>] DEPS <target>...): one Google Benchmark program bench_<folder>.

@@ -14,6 +14,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/Messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace net {
@@ -50,21 +52,53 @@ void set_no_delay(int fd)
         Nkb_Log("TCP_NODELAY not set (%s): frames may wait for acknowledgements", std::strerror(errno));
 }
 
-// Counts a call in progress for the life of the scope.
-class CallCounter
+// Keeps a request's reply event registered with its connection for the life of the wait.
+class ReplyWaiterScope
 {
 public:
-    explicit CallCounter(std::atomic<int>& counter) : m_counter(counter) { ++m_counter; }
-    ~CallCounter() { --m_counter; }
+    ReplyWaiterScope(NkbConnection& connection, std::int32_t serial) : m_connection(connection)
+    {
+        std::lock_guard guard(m_connection.reply_record_lock);
+        m_connection.reply_waiters.push_back({ serial, m_answered });
+    }
+    ~ReplyWaiterScope()
+    {
+        std::lock_guard guard(m_connection.reply_record_lock);
+        std::erase_if(m_connection.reply_waiters,
+                      [this](const NkbConnection::ReplyWaiter& w) { return w.answered == m_answered; });
+    }
+    ReplyWaiterScope(const ReplyWaiterScope&) = delete;
+    ReplyWaiterScope& operator=(const ReplyWaiterScope&) = delete;
+
+    platform::Event& answered() { return *m_answered; }
 
 private:
-    std::atomic<int>& m_counter;
+    NkbConnection& m_connection;
+    // Shared: the socket thread may still set it after the request has left.
+    std::shared_ptr<platform::Event> m_answered =
+        std::make_shared<platform::Event>(platform::Event::Reset::Manual);
 };
 
 std::uint32_t now_ms()
 {
     return platform::SystemClock::instance().now_ms();
 }
+
+// Marks the thread that runs SendMsg for the life of the scope (under the send lock).
+class SendingScope
+{
+public:
+    explicit SendingScope(std::atomic<std::thread::id>& sending) : m_sending(sending)
+    {
+        m_sending = std::this_thread::get_id();
+    }
+    ~SendingScope() { m_sending = std::thread::id(); }
+    SendingScope(const SendingScope&) = delete;
+    SendingScope& operator=(const SendingScope&) = delete;
+
+private:
+    std::atomic<std::thread::id>& m_sending;
+};
 
 } // namespace
 
@@ -130,7 +164,13 @@ int CNkbSocket::Start(int socket, platform::Handle owner_window, platform::Handl
         Stop();
         return 0;
     }
-    m_thread = std::thread([this] { ThreadMain(); });
+    try {
+        m_thread = make_socket_thread();
+    } catch (const std::system_error& error) {
+        Nkb_Log("socket thread not started: %s", error.what());
+        Stop();
+        return 0;
+    }
     if (!WaitThreadStarted()) {
         Stop();
         return 0;
@@ -151,13 +191,16 @@ void CNkbSocket::Stop()
             return; // the owner stops the socket from its own thread; never from this one
         m_thread.join();
     }
-    m_loop.reset();
     int s = m_socket.exchange(-1);
-    if (s >= 0) {
+    if (s >= 0)
         ::shutdown(s, SHUT_RDWR);
-        // No frame is being written when the handle goes, so the number cannot be reused under a sender.
+    {
+        // The stop event has ended every write wait: no sender is inside a send or a wait when the
+        // loop and the handle go, so neither can be used or the number reused under one.
         std::lock_guard send_guard(m_send_lock);
-        ::close(s);
+        m_loop.reset();
+        if (s >= 0)
+            ::close(s);
     }
     SetConnId(0);
     MarkConnectionsBusy();
@@ -331,6 +374,16 @@ int CNkbSocket::WaitThreadStarted()
     return 0;
 }
 
+std::thread CNkbSocket::make_socket_thread()
+{
+    return std::thread(&CNkbSocket::ThreadProc, static_cast<void*>(this));
+}
+
+unsigned CNkbSocket::ThreadProc(void* socket)
+{
+    return static_cast<unsigned>(static_cast<CNkbSocket*>(socket)->ThreadMain());
+}
+
 int CNkbSocket::ThreadMain()
 {
     platform::Handle target = CreateHiddenWindow();
@@ -397,14 +450,28 @@ int CNkbSocket::ReassembleFrame(std::uint8_t* frame, std::int32_t L, NkbConnecti
     hooks.on_reply = [&](const std::uint8_t* bytes, std::size_t length) {
         return OnReply(bytes, length, connection);
     };
+    hooks.append_fragment = [this](CNkbBuffer& buffer, const std::uint8_t* bytes,
+                                   const NkbFrameHeader& header) { AppendFragment(buffer, bytes, header); };
+    hooks.get_armed_reply = [&](std::int32_t& serial, std::int32_t& fragments) {
+        GetArmedReply(serial, fragments, connection);
+    };
     return Nkb_ReassembleFrame(frame, L, connection, hooks);
+}
+
+bool CNkbSocket::decode(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
+                        std::unique_ptr<NkbMsgRecord>& record)
+{
+    return Nkb_DecodeMessage(bytes, length, block, record, m_filter, m_max_fragment,
+                             [this](CNkbBuffer& src, CNkbBuffer& dst, std::int32_t max) {
+                                 return Dechunk(src, dst, max);
+                             }) != 0;
 }
 
 int CNkbSocket::OnMessage(const std::uint8_t* bytes, std::size_t length, NkbConnection&)
 {
     std::unique_ptr<NkbConnBlock> block;
     std::unique_ptr<NkbMsgRecord> record;
-    if (!Nkb_DecodeMessage(bytes, length, block, record, m_filter, m_max_fragment))
+    if (!decode(bytes, length, block, record))
         return 0;
     post_to_owner(std::move(block), std::move(record));
     return 1;
@@ -414,18 +481,27 @@ int CNkbSocket::OnReply(const std::uint8_t* bytes, std::size_t length, NkbConnec
 {
     std::unique_ptr<NkbConnBlock> block;
     std::unique_ptr<NkbMsgRecord> record;
-    if (!Nkb_DecodeMessage(bytes, length, block, record, m_filter, m_max_fragment))
+    if (!decode(bytes, length, block, record))
         return 0;
     std::int32_t serial = block->serial;
     block.reset();
+    // The decoded record becomes the connection's reply record: moved, which is the copy and the
+    // free in one.
+    std::vector<std::shared_ptr<platform::Event>> concerned;
     {
         std::lock_guard guard(connection.reply_record_lock);
-        Nkb_FreeMsgRecord(&connection.reply_record);
-        Nkb_CopyMsgRecord(connection.reply_record, *record);
+        connection.reply_record = std::move(*record);
         connection.reply_record_serial = serial;
-        connection.reply_event.set();
+        connection.reply_newest_serial = std::max(connection.reply_newest_serial, serial);
+        for (const auto& waiter : connection.reply_waiters)
+            if (waiter.serial <= serial)
+                concerned.push_back(waiter.answered);
     }
     Nkb_DisarmReply(connection, serial);
+    // Set outside the locks, so that a woken request finds them free.
+    connection.reply_event.set();
+    for (const auto& answered : concerned)
+        answered->set();
     return 1;
 }
 
@@ -473,10 +549,9 @@ int CNkbSocket::OnReadable()
             connection.receive_buffer.Clear();
             continue;
         }
-        int ok = Nkb_CutFrames(
-            connection.receive_buffer, m_max_fragment, [&](std::uint8_t* frame, std::int32_t L) {
-                return VerifyFrame(frame, L, connection) && ReassembleFrame(frame, L, connection);
-            });
+        int ok = Nkb_CutFrames(connection, m_max_fragment, [&](std::uint8_t* frame, std::int32_t L) {
+            return VerifyFrame(frame, L, connection) && ReassembleFrame(frame, L, connection);
+        });
         if (!ok)
             return 0;
     }
@@ -526,37 +601,33 @@ int CNkbSocket::Request(const NkbConnBlock& options, const NkbMsgRecord& message
 int CNkbSocket::wait_for_reply(NkbConnection& connection, std::int32_t serial, NkbMsgRecord* reply,
                                int timeout_ms)
 {
-    CallCounter waiting(connection.reply_waiters);
+    ReplyWaiterScope waiter(connection, serial);
     std::uint32_t deadline = now_ms() + static_cast<std::uint32_t>(timeout_ms > 0 ? timeout_ms : 0);
-    platform::Event* events[] = { &m_stop_event, &connection.reply_event };
+    platform::Event* events[] = { &m_stop_event, &waiter.answered() };
     for (;;) {
+        {
+            std::lock_guard guard(connection.reply_record_lock);
+            if (connection.reply_record_serial == serial) {
+                // Handed over whole: the move is the copy and the free of the connection's record.
+                if (reply)
+                    *reply = std::move(connection.reply_record);
+                Nkb_FreeMsgRecord(&connection.reply_record);
+                connection.reply_record_serial = 0;
+                connection.reply_event.reset();
+                return 1;
+            }
+            // A newer request's reply came: this request's own can no longer be joined.
+            if (connection.reply_newest_serial > serial)
+                return 0;
+            // None yet, or an older request's late reply: sleep until one that concerns this one.
+            waiter.answered().reset();
+        }
         auto left = static_cast<std::int32_t>(deadline - now_ms());
         if (left <= 0)
             return 0;
         auto which = platform::wait_any(events, milliseconds(left));
         if (!which || *which == 0)
             return 0;
-        {
-            std::lock_guard guard(connection.reply_record_lock);
-            if (connection.reply_record_serial == serial) {
-                if (reply)
-                    Nkb_CopyMsgRecord(*reply, connection.reply_record);
-                Nkb_FreeMsgRecord(&connection.reply_record);
-                connection.reply_record_serial = 0;
-                connection.reply_event.reset();
-                return 1;
-            }
-            // A newer request's reply: this request's own can no longer be joined.
-            if (connection.reply_record_serial > serial)
-                return 0;
-            // An older request's late reply. Alone, drop the wake-up and keep waiting; with other
-            // waiters, leave it for the one it answers.
-            if (connection.reply_waiters.load() == 1) {
-                connection.reply_event.reset();
-                continue;
-            }
-        }
-        m_stop_event.wait(milliseconds(1));
     }
 }
 
@@ -570,6 +641,7 @@ int CNkbSocket::SendMsg(const CNkbBuffer& chunked, int reply_wanted, int crc_wan
     int s = m_socket.load();
     if (s == -1 || s == 0 || !Nkb_IsSocketConnected(s))
         return 0;
+    SendingScope sending(m_sending_thread);
     NkbFrameHeader header;
     header.type = static_cast<std::int32_t>(FrameType::Message);
     header.reply_wanted = reply_wanted ? 1 : 0;
@@ -591,7 +663,9 @@ int CNkbSocket::SendFragment(const std::uint8_t* chunk, std::uint32_t n, const N
                              int crc_wanted, const char* host, int port)
 {
     int s = m_socket.load();
-    if (s == -1 || s == 0 || !Nkb_IsSocketConnected(s))
+    // Inside SendMsg the connection was checked once for all the message's fragments.
+    bool checked = m_sending_thread.load() == std::this_thread::get_id();
+    if (s == -1 || s == 0 || (!checked && !Nkb_IsSocketConnected(s)))
         return 0;
     CNkbBuffer frame;
     Nkb_BuildFrame(chunk, n, header, crc_wanted == 1 || m_always_crc, frame);
@@ -651,24 +725,29 @@ std::size_t CNkbSocket::ReadAvailable(ConnectionMap& touched)
         if (!FilterRawData(*connection, buffer, static_cast<std::size_t>(n)))
             connection->receive_buffer.Append(buffer, static_cast<std::size_t>(n));
         touched[key] = connection;
+        // A short read took all there was; what comes later is reported again.
+        if (static_cast<std::size_t>(n) < size)
+            break;
     }
     return total;
 }
 
 bool CNkbSocket::wait_writable()
 {
-    std::uint32_t deadline = now_ms() + kWriteWaitMs;
-    for (;;) {
-        if (m_stop_event.is_set())
-            return false;
-        auto left = static_cast<std::int32_t>(deadline - now_ms());
-        if (left <= 0)
-            return false;
-        pollfd p { m_socket.load(), POLLOUT, 0 };
-        int ready = ::poll(&p, 1, left < 50 ? left : 50);
-        if (ready > 0)
-            return (p.revents & POLLOUT) != 0;
+    platform::WatchId watch = m_watch.load();
+    if (watch && m_loop && !on_socket_thread()) {
+        // The socket thread reports the next write-ready state (OnWritable), or Stop ends the wait.
+        m_loop->rearm(watch, platform::fd_event::write);
+        platform::Event* events[] = { &m_stop_event, &m_write_ready };
+        auto which = platform::wait_any(events, milliseconds(kWriteWaitMs));
+        return which && *which == 1;
     }
+    // No socket thread to report it yet (the greeting goes out before it starts), or this is it.
+    int s = m_socket.load();
+    if (s < 0 || m_stop_event.is_set())
+        return false;
+    pollfd p { s, POLLOUT, 0 };
+    return ::poll(&p, 1, kWriteWaitMs) > 0 && (p.revents & POLLOUT) != 0;
 }
 
 std::size_t CNkbSocket::SendAll(CNkbBuffer& buffer, const char* host, int port)

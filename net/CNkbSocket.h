@@ -1,10 +1,12 @@
 #pragma once
 // The message socket: one TCP connection to one server, served by a thread of its own. The thread
-// runs a platform MessageLoop whose fd watch reports the socket's read and close events as
+// runs a platform MessageLoop whose fd watch reports the socket's read, write and close events as
 // message 11025 to the socket's own target (where a hidden window stood); it cuts and joins
 // frames, decodes complete messages and posts each to the owner (a window or a thread target,
 // never both) as message 2025 with a heap connection block and record. Any thread may send
-// through it; a request can wait for the server's reply, up to its time-out.
+// through it; a request can wait for the server's reply, up to its time-out, woken only by a reply
+// that concerns it. A sender that finds the socket full asks for a write notification and waits
+// for the write-ready event.
 //
 // Ownership: the socket handle belongs to this object from Start to Stop (also one handed over
 // by a proxy tunnel). Connection records are shared: Stop empties the map, and a record lives on
@@ -85,6 +87,8 @@ public:
     virtual int Bind(const char* host, int port);
     virtual platform::Handle CreateHiddenWindow();
     virtual int WaitThreadStarted();
+    // Entry of the socket thread: ThreadMain on the socket object it is given.
+    static unsigned ThreadProc(void* socket);
     virtual int ThreadMain();
     virtual int VerifyFrame(std::uint8_t* frame, std::int32_t L, NkbConnection& connection);
     virtual int ReassembleFrame(std::uint8_t* frame, std::int32_t L, NkbConnection& connection);
@@ -120,8 +124,16 @@ public:
     // Handles the socket target's messages on the socket thread.
     platform::LResult OnSocketTargetMessage(platform::Message& message);
 
+protected:
+    // Starts the socket thread at ThreadProc; throws std::system_error when the system has none
+    // to give (Start then fails as a connection that could not be made).
+    virtual std::thread make_socket_thread();
+
 private:
     ConnectionRef find_or_first(const char* host, int port);
+    // Nkb_DecodeMessage with this socket's filter, maximum and Dechunk.
+    bool decode(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
+                std::unique_ptr<NkbMsgRecord>& record);
     int wait_for_reply(NkbConnection& connection, std::int32_t serial, NkbMsgRecord* reply, int timeout_ms);
     void post_to_owner(std::unique_ptr<NkbConnBlock> block, std::unique_ptr<NkbMsgRecord> record);
     int post_event(std::int32_t kind);
@@ -156,6 +168,8 @@ private:
     std::mutex m_send_lock;
     // Set (under the send lock) while a fragment that is not the last is written.
     bool m_more_follows { false };
+    // The thread in SendMsg, which has checked the connection for all its fragments.
+    std::atomic<std::thread::id> m_sending_thread {};
 };
 
 } // namespace net

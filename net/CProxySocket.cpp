@@ -497,10 +497,10 @@ void CProxySocket::receive_socks5()
         Collect c = collect(2);
         if (c == Collect::Pending)
             return;
-        if (c == Collect::Failed || m_reply[0] != kSocks5Version || m_reply[1] == kNoMethod) {
-            fail(ProxyError::Socks5BadMethodReply);
-            return;
-        }
+        if (c == Collect::Failed)
+            return fail(ProxyError::NegotiationFailed);
+        if (m_reply[0] != kSocks5Version || m_reply[1] == kNoMethod)
+            return fail(ProxyError::Socks5BadMethodReply);
         std::uint8_t method = m_reply[1];
         free_reply();
         if (method == kMethodNone) {

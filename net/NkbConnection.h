@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace net {
 
@@ -25,10 +27,21 @@ struct NkbConnection
     std::mutex reply_record_lock;
     NkbMsgRecord reply_record;
     std::int32_t reply_record_serial { 0 };
-    // Requests waiting for a reply on this connection.
-    std::atomic<int> reply_waiters { 0 };
+    // The newest serial a reply was stored for: a request with an older one waits in vain.
+    std::int32_t reply_newest_serial { 0 };
+    // Requests waiting for their reply, under the reply-record lock. Each has a reply event of its
+    // own, set when a reply it must look at is stored: its own, or a newer one after which its own
+    // can no longer be joined. A request is never woken by an older reply.
+    struct ReplyWaiter
+    {
+        std::int32_t serial { 0 };
+        std::shared_ptr<platform::Event> answered;
+    };
+    std::vector<ReplyWaiter> reply_waiters;
 
     CNkbBuffer receive_buffer;
+    // Bytes of a frame whose length field could not be a frame, still to be dropped as they arrive.
+    std::size_t discard_bytes { 0 };
 
     CNkbBuffer message_buffer;
     std::int32_t message_serial { 0 };
@@ -38,6 +51,8 @@ struct NkbConnection
     CNkbBuffer reply_buffer;
     std::int32_t armed_serial { 0 };
     std::int32_t reply_fragments { 0 };
+    // A complete reply on its way to the record; the socket thread's alone.
+    CNkbBuffer reply_joined;
 
     std::atomic<std::int32_t> message_serial_counter { 0 };
     std::atomic<std::int32_t> packet_counter { 0 };

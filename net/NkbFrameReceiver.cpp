@@ -39,11 +39,10 @@ bool NkbFrameReceiver::Feed(const void* bytes, std::size_t n)
 
 bool NkbFrameReceiver::Process()
 {
-    return Nkb_CutFrames(m_connection.receive_buffer, m_settings.max,
-                         [this](std::uint8_t* frame, std::int32_t L) {
-                             return Nkb_VerifyFrame(frame, L, m_settings.max) &&
-                                    Nkb_ReassembleFrame(frame, L, m_connection, m_hooks);
-                         }) != 0;
+    return Nkb_CutFrames(m_connection, m_settings.max, [this](std::uint8_t* frame, std::int32_t L) {
+               return Nkb_VerifyFrame(frame, L, m_settings.max) &&
+                      Nkb_ReassembleFrame(frame, L, m_connection, m_hooks);
+           }) != 0;
 }
 
 } // namespace net

@@ -27,7 +27,8 @@ int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique
 }
 
 int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
-                      std::unique_ptr<NkbMsgRecord>& record, const NkbFilterParams& params, std::int32_t max)
+                      std::unique_ptr<NkbMsgRecord>& record, const NkbFilterParams& params, std::int32_t max,
+                      const Dechunker& dechunk)
 {
     block.reset();
     record.reset();
@@ -38,7 +39,7 @@ int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique
     CNkbBuffer chunks;
     chunks.Append(bytes + kConnBlockSize, length - kConnBlockSize);
     CNkbBuffer joined;
-    if (Nkb_DechunkBuffer(chunks, joined, max) == 0)
+    if ((dechunk ? dechunk(chunks, joined, max) : Nkb_DechunkBuffer(chunks, joined, max)) == 0)
         return 0;
     CNkbPacketFilter filter(params);
     if (!filter.Process(joined, static_cast<int>(FilterMode::Decode)))

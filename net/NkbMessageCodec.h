@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace net {
@@ -23,7 +24,11 @@ int Nkb_EncodeMessage(const NkbMsgRecord& record, const NkbFilterParams& filter,
 int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
                       std::unique_ptr<NkbMsgRecord>& record, const std::uint8_t* key, int key_bits,
                       std::uint32_t cipher_flags, std::uint32_t compression_flags, std::int32_t max);
+// How the chunk records are joined (src, dst, max) → records joined, 0 on error; unset:
+// Nkb_DechunkBuffer. The socket object passes its own Dechunk.
+using Dechunker = std::function<int(CNkbBuffer& src, CNkbBuffer& dst, std::int32_t max)>;
 int Nkb_DecodeMessage(const std::uint8_t* bytes, std::size_t length, std::unique_ptr<NkbConnBlock>& block,
-                      std::unique_ptr<NkbMsgRecord>& record, const NkbFilterParams& filter, std::int32_t max);
+                      std::unique_ptr<NkbMsgRecord>& record, const NkbFilterParams& filter, std::int32_t max,
+                      const Dechunker& dechunk = {});
 
 } // namespace net

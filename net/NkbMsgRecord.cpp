@@ -25,7 +25,7 @@ void NkbMsgRecord::SetPayload(const void* bytes, std::size_t n)
         payload.reset();
         return;
     }
-    payload = std::make_unique<std::uint8_t[]>(n);
+    payload = std::make_unique_for_overwrite<std::uint8_t[]>(n);
     std::memcpy(payload.get(), bytes, n);
 }
 

@@ -6,6 +6,7 @@
 #include "net/NkbMsgRecord.h"
 #include "platform/ByteReader.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace net {
@@ -27,11 +28,30 @@ bool within_bounds(const CNkbBuffer& buffer, std::int32_t fragment, std::int32_t
     return joined + n <= kMaxJoinedBytes;
 }
 
+// A joining buffer keeps its room for the next message, unless a large one left it large.
+constexpr std::size_t kKeptJoinCapacity = 64 * 1024;
+
+void empty_join_buffer(CNkbBuffer& buffer)
+{
+    if (buffer.GetCapacity() > kKeptJoinCapacity)
+        CNkbBuffer().Swap(buffer);
+    buffer.Clear();
+}
+
 void reset_message(NkbConnection& c)
 {
     c.message_serial = 0;
     c.last_fragment = 0;
-    c.message_buffer.Clear();
+    empty_join_buffer(c.message_buffer);
+}
+
+void append_fragment(CNkbBuffer& buffer, const std::uint8_t* frame, const NkbFrameHeader& h,
+                     const NkbJoinHooks& hooks)
+{
+    if (hooks.append_fragment)
+        hooks.append_fragment(buffer, frame, h);
+    else
+        Nkb_AppendFragment(buffer, frame, h, hooks.socket, hooks.connection_id);
 }
 
 int join_message(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnection& c,
@@ -53,71 +73,99 @@ int join_message(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnecti
         return 0;
     }
     c.last_fragment = h.fragment;
-    Nkb_AppendFragment(c.message_buffer, frame, h, hooks.socket, hooks.connection_id);
+    append_fragment(c.message_buffer, frame, h, hooks);
     if (!h.last)
         return 1;
-    CNkbBuffer joined;
-    joined.Swap(c.message_buffer);
+    // The joined message is read where it lies (the joining state is the socket thread's alone).
+    const int ok =
+        hooks.on_message ? hooks.on_message(c.message_buffer.GetData(), c.message_buffer.GetSize()) : 1;
     reset_message(c);
-    return hooks.on_message ? hooks.on_message(joined.GetData(), joined.GetSize()) : 1;
+    return ok;
+}
+
+void disarm(NkbConnection& c)
+{
+    c.armed_serial = 0;
+    c.reply_fragments = 0;
+    c.reply_buffer.Clear();
 }
 
 int join_reply(const std::uint8_t* frame, const NkbFrameHeader& h, NkbConnection& c,
                const NkbJoinHooks& hooks)
 {
-    CNkbBuffer complete;
+    std::int32_t armed = 0, received = 0;
+    if (hooks.get_armed_reply)
+        hooks.get_armed_reply(armed, received);
+    else
+        Nkb_GetArmedReply(c, armed, received);
+    if (armed == 0)
+        return 0;
+    // A late reply to an earlier request, or a repeat of a fragment already joined.
+    if (h.serial < armed || (h.serial == armed && h.fragment <= received))
+        return 1;
+    // The complete reply leaves the lock in the joined-reply buffer, whose emptied room the
+    // joining buffer takes in exchange.
+    CNkbBuffer& complete = c.reply_joined;
     {
         std::lock_guard guard(c.reply_lock);
-        if (c.armed_serial == 0)
-            return 0;
-        if (h.serial < c.armed_serial)
+        // A request armed since the look: this fragment belongs to one that is no longer awaited.
+        if (c.armed_serial != armed || c.reply_fragments != received)
             return 1;
-        if (h.serial > c.armed_serial) {
-            c.armed_serial = 0;
-            return 0;
-        }
-        if (h.fragment <= c.reply_fragments)
-            return 1;
-        if (h.fragment > c.reply_fragments + 1) {
-            c.armed_serial = 0;
+        if (h.serial > armed || h.fragment > received + 1) {
+            disarm(c);
             return 0;
         }
         std::uint32_t n = platform::LoadLe32(frame + kFrameChunkLengthAt);
         if (!within_bounds(c.reply_buffer, h.fragment, hooks.max, n)) {
             Nkb_Log("reply %d over %d fragments or %zu bytes dropped", static_cast<int>(h.serial),
                     static_cast<int>(Nkb_MaxFragments(hooks.max)), kMaxJoinedBytes);
-            c.armed_serial = 0;
-            c.reply_fragments = 0;
-            c.reply_buffer.Clear();
+            disarm(c);
             return 0;
         }
         ++c.reply_fragments;
-        Nkb_AppendFragment(c.reply_buffer, frame, h, hooks.socket, hooks.connection_id);
+        append_fragment(c.reply_buffer, frame, h, hooks);
         if (!h.last)
             return 1;
         complete.Swap(c.reply_buffer);
     }
     // Outside the lock: completing a reply disarms, which takes the lock again.
-    return hooks.on_reply ? hooks.on_reply(complete.GetData(), complete.GetSize()) : 1;
+    const int ok = hooks.on_reply ? hooks.on_reply(complete.GetData(), complete.GetSize()) : 1;
+    empty_join_buffer(complete);
+    return ok;
 }
 
 } // namespace
 
-int Nkb_CutFrames(CNkbBuffer& receive_buffer, std::int32_t max, const FrameHandler& handle_frame)
+int Nkb_CutFrames(NkbConnection& connection, std::int32_t max, const FrameHandler& handle_frame)
 {
-    while (receive_buffer.GetSize() > 4) {
-        std::int32_t L = platform::LoadLe32s(receive_buffer.GetData());
-        if (L <= 0 || !Nkb_FrameLengthInRange(L, max))
+    CNkbBuffer& buffer = connection.receive_buffer;
+    for (;;) {
+        if (connection.discard_bytes) {
+            std::size_t dropped = buffer.Consume(std::min(connection.discard_bytes, buffer.GetSize()));
+            connection.discard_bytes -= dropped;
+            if (connection.discard_bytes)
+                return 1;
+        }
+        if (buffer.GetSize() <= 4)
+            return 1;
+        std::int32_t L = platform::LoadLe32s(buffer.GetData());
+        if (L <= 0)
             return 0;
         std::size_t whole = static_cast<std::size_t>(L) + 4;
-        if (receive_buffer.GetSize() < whole)
+        if (!Nkb_FrameLengthInRange(L, max)) {
+            Nkb_Log("frame length %d outside 57..%d: %zu bytes dropped", static_cast<int>(L),
+                    static_cast<int>(max + 56), whole);
+            connection.discard_bytes = whole;
+            connection.discard_bytes -= buffer.Consume(std::min(whole, buffer.GetSize()));
+            return 0;
+        }
+        if (buffer.GetSize() < whole)
             return 1;
-        int ok = handle_frame(receive_buffer.GetData(), L);
-        receive_buffer.Consume(whole);
+        int ok = handle_frame(buffer.GetData(), L);
+        buffer.Consume(whole);
         if (!ok)
             return 0;
     }
-    return 1;
 }
 
 int Nkb_ReassembleFrame(const std::uint8_t* frame, std::int32_t, NkbConnection& connection,

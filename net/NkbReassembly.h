@@ -21,14 +21,21 @@ struct NkbJoinHooks
     std::int32_t max { 0 };
     std::function<int(const std::uint8_t* bytes, std::size_t length)> on_message;
     std::function<int(const std::uint8_t* bytes, std::size_t length)> on_reply;
+    // How a fragment is appended to a joining buffer and how the armed reply is read; unset, the
+    // free functions below (the socket object puts its own operations here).
+    std::function<void(CNkbBuffer& buffer, const std::uint8_t* frame, const NkbFrameHeader& header)>
+        append_fragment;
+    std::function<void(std::int32_t& serial, std::int32_t& fragments)> get_armed_reply;
 };
 
-// One read pass over the receive buffer: every whole frame goes to `handle_frame` (frame from its
-// length field, and L) and is dropped afterwards whatever the outcome. Returns 0 at once on a
-// failed frame, or when the length field at the front is <= 0 or outside 57..max + 56; that field
-// then stays at the front. Returns 1 when only a partial frame (or nothing) is left.
+// One read pass over the connection's receive buffer: every whole frame goes to `handle_frame`
+// (frame from its length field, and L) and is dropped afterwards whatever the outcome; a failed
+// frame returns 0 at once, and what follows it waits for the next pass. A length field <= 0 returns
+// 0 and stays at the front. A length field outside 57..max + 56 could not be a frame: its L + 4
+// bytes are dropped as they arrive (never held) and the pass returns 0; the next frame after them
+// is cut as usual. Returns 1 when only a partial frame (or nothing) is left.
 using FrameHandler = std::function<int(std::uint8_t* frame, std::int32_t L)>;
-int Nkb_CutFrames(CNkbBuffer& receive_buffer, std::int32_t max, const FrameHandler& handle_frame);
+int Nkb_CutFrames(NkbConnection& connection, std::int32_t max, const FrameHandler& handle_frame);
 
 // Joins one verified frame. 1 when it was consumed or ignored, 0 on a protocol error: a bad type,
 // serial or fragment number, a reply fragment with no reply armed, a reply gap, a higher reply

@@ -1,41 +1,53 @@
 #include "platform/Event.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
 thread_local WaitHook t_wait_hook = nullptr;
 
-// A waiter that sleeps on its own condition variable until some watched event is set.
+// A waiter that sleeps on a futex word of its own until some watched event is set.
 class SleepingWaiter final : public EventWaiter
 {
 public:
-    void wake() override
-    {
-        std::lock_guard guard(m_lock);
-        m_woken = true;
-        m_cv.notify_one();
-    }
+    void wake() override { std::atomic_ref(m_word).store(1, std::memory_order_release); }
+    std::uint32_t* futex_word() override { return &m_word; }
 
     // Sleeps until woken or the deadline; clears the wake-up. False on time-out.
     bool sleep_until(std::optional<std::chrono::steady_clock::time_point> deadline)
     {
-        std::unique_lock lock(m_lock);
-        if (deadline)
-            m_cv.wait_until(lock, *deadline, [this] { return m_woken; });
-        else
-            m_cv.wait(lock, [this] { return m_woken; });
-        bool woken = m_woken;
-        m_woken = false;
-        return woken;
+        std::atomic_ref word(m_word);
+        while (word.load(std::memory_order_acquire) == 0) {
+            timespec until {};
+            if (deadline) {
+                // steady_clock is CLOCK_MONOTONIC, the clock of an absolute futex wait.
+                auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline->time_since_epoch());
+                until.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
+                until.tv_nsec = static_cast<long>(ns.count() % 1000000000);
+            }
+            long r = ::syscall(SYS_futex, &m_word, FUTEX_WAIT_BITSET_PRIVATE, 0u, deadline ? &until : nullptr,
+                               nullptr, FUTEX_BITSET_MATCH_ANY);
+            if (r != 0 && errno == ETIMEDOUT)
+                break;
+        }
+        return word.exchange(0, std::memory_order_acq_rel) != 0;
     }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_cv;
-    bool m_woken { false };
+    alignas(4) std::uint32_t m_word { 0 };
 };
+
+void futex_wake(std::uint32_t* word)
+{
+    ::syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
 
 // Registers a waiter with every event for the life of a wait.
 class Registration
@@ -63,10 +75,25 @@ private:
 
 void Event::set()
 {
-    std::lock_guard guard(m_lock);
-    m_set = true;
-    for (EventWaiter* w : m_waiters)
-        w->wake();
+    // Futex words are woken once the lock is free; a crowd beyond the room here is woken inside.
+    constexpr std::size_t kWordsAfterUnlock = 8;
+    std::uint32_t* words[kWordsAfterUnlock];
+    std::size_t count = 0;
+    {
+        std::lock_guard guard(m_lock);
+        m_set = true;
+        for (EventWaiter* w : m_waiters) {
+            w->wake();
+            if (std::uint32_t* word = w->futex_word()) {
+                if (count < kWordsAfterUnlock)
+                    words[count++] = word;
+                else
+                    futex_wake(word);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        futex_wake(words[i]);
 }
 
 void Event::reset()

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -25,6 +26,10 @@ class EventWaiter
 {
 public:
     virtual void wake() = 0;
+    // A futex word that the setter wakes after it has let go of the event's lock, so that the
+    // woken thread does not find that lock still held; null when wake() does all. The waiter may
+    // have left by then: a futex wake of a word nobody sleeps on does nothing.
+    virtual std::uint32_t* futex_word() { return nullptr; }
 
 protected:
     ~EventWaiter() = default;

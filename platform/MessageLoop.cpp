@@ -136,7 +136,10 @@ void MessageLoop::rearm(WatchId watch, std::uint32_t events)
             return;
         it->second.armed |= events & (fd_event::read | fd_event::write);
     }
-    wake();
+    // On the loop's own thread (a handler re-arming its watch) the next poll is built after the
+    // handler returns, so there is nothing to wake.
+    if (!is_own_thread())
+        wake();
 }
 
 void MessageLoop::unwatch(WatchId watch)

@@ -154,12 +154,16 @@ int CCardGameLogic::FindNextChairWithCards(int chair) const
     return -1;
 }
 
+int CCardGameLogic::WallSeedOffset() const
+{
+    const LogicPlayer* first = ChairPlayer(0);
+    return first ? first->seed_a + 10 * first->seed_b : 0;
+}
+
 int CCardGameLogic::ShuffleWall()
 {
     std::vector<std::int32_t> ids;
-    const LogicPlayer* first = ChairPlayer(0);
-    const int k = first ? first->seed_a + 10 * first->seed_b : 0;
-    UT_RandomPermutation(ids, m_cards.total_cards, k);
+    UT_RandomPermutation(ids, m_cards.total_cards, WallSeedOffset());
     LoadOrSaveTestWall(ids);
     return SetWall(ids);
 }

@@ -74,6 +74,8 @@ public:
     virtual int IsNotStatus200() const { return !(m_status & kStatus200); }
     virtual int FindNextChairWithCards(int chair) const;
     virtual int ShuffleWall();
+    // The shuffle's seed offset k = A + 10 × B of the player in chair 0 (0 without one).
+    int WallSeedOffset() const;
     virtual int SetWall(const std::vector<std::int32_t>& ids);
     virtual int LoadOrSaveTestWall(std::vector<std::int32_t>& ids);
     virtual int LoadOrSaveTestValue(const char* key, int* value);

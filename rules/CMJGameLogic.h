@@ -174,7 +174,8 @@ public:
     virtual int CheckRobBuGang(int chair, int source, int tile);
     virtual int CheckHuOnDiscard(int chair, int source, int tile);
     virtual int CheckSelfDrawnHu(int chair, int source, int tile);
-    virtual int HuHookPair(int, int) { return 0; }
+    // The two-argument hook that follows the hu checks: a chair that lets the claim window go.
+    virtual int OnChairPass(int, int) { return 0; }
     virtual int HuHook(int) { return 0; }
     virtual int SetPendingKong(const MJRequest& request);
     virtual int PendingKongHook(int) { return 0; }
@@ -219,7 +220,8 @@ public:
     virtual int GetHuReplyCode(int chair) const;
     virtual int SettleHu(std::uint8_t* result, int x, int y, i32* deltas);
     virtual int SettleResponsiblePayer(std::uint8_t* result, int x, int y, i32* deltas);
-    virtual int AfterSettleHook(std::uint8_t*, int, int, i32*) { return 1; }
+    // The hook that closes the settlement (same arguments); the variant's kong payments.
+    virtual int SettleExtra(std::uint8_t*, int, int, i32*) { return 1; }
     virtual int ClearClaimMarks();
     virtual int ClearChairClaimMarks();
     virtual int ListHuClaimants(const MJRequest& request, std::int32_t* out);

@@ -37,7 +37,7 @@ int CMJGameLogic::SettleScores(std::uint8_t* result, int x, int y, i32* deltas)
             SettleResponsiblePayer(result, x, y, deltas);
         }
     }
-    AfterSettleHook(result, x, y, deltas);
+    SettleExtra(result, x, y, deltas);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "rules/CQuliGameLogic.h"
 
 #include "platform/Gbk.h"
+#include "rules/GameUtil.h"
 #include "rules/MJClaim.h"
 #include "rules/RulesLog.h"
 
@@ -161,9 +162,17 @@ int CQuliGameLogic::PickNextFirstDealChair(const std::uint8_t* result, int)
     return reinterpret_cast<const MJResultRecord*>(result)->next_banker;
 }
 
+int CQuliGameLogic::ShuffleIds(std::vector<std::int32_t>& array, int n, int k, int)
+{
+    return UT_RandomPermutation(array, n, k);
+}
+
 int CQuliGameLogic::ShuffleWall()
 {
-    return CCardGameLogic::ShuffleWall(); // this game keeps the card layer's permutation
+    std::vector<std::int32_t> ids;
+    ShuffleIds(ids, m_cards.total_cards, WallSeedOffset(), 0);
+    LoadOrSaveTestWall(ids);
+    return SetWall(ids);
 }
 
 int CQuliGameLogic::IsWallComplete() const

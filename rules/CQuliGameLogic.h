@@ -50,6 +50,9 @@ public:
     int GetWallStartPos() override;
     int PickNextFirstDealChair(const std::uint8_t* result, int x) override;
     int ShuffleWall() override;
+    // This game's shuffle: the ids 0..n − 1 in random order, put before what the array holds,
+    // the card layer's permutation with seed offset k (the last argument is not read).
+    int ShuffleIds(std::vector<std::int32_t>& array, int n, int k, int unused);
     int IsWallComplete() const override;
     std::int64_t RemoveHandTiles(int chair, const std::int32_t* ids) override;
     int GetCardSuit(int id) const override { return TileSuitCallback(id, m_option_word); }
@@ -66,7 +69,7 @@ public:
     int CanOtherWinOnDiscard(const MJRequest& request) override;
     int CanOtherWinOnKong(const MJRequest& request) override;
     int CheckHuRequest(MJRequest& request) override;
-    virtual int OnChairPass(int chair, int x);
+    int OnChairPass(int chair, int x) override;
     int ExecFlower(const MJRequest& request) override;
     int OnPengDone(const MJRequest& request) override;
     int OnMingGangDone(const MJRequest& request) override;
@@ -75,7 +78,7 @@ public:
     int FindBestHu(int chair, int tile, MJHuResult* result, int mode) override;
     int CheckBonuses(int chair, int tile, MJHuResult* result, int mode) override;
     int SettleResponsiblePayer(std::uint8_t* result, int x, int y, i32* deltas) override;
-    virtual int SettleExtra(std::uint8_t* result, int x, int y, i32* deltas);
+    int SettleExtra(std::uint8_t* result, int x, int y, i32* deltas) override;
     int ClearClaimMarks() override;
     int ListHuClaimants(const MJRequest& request, std::int32_t* out) override;
     int CheckConcealedHand(int chair, int tile, MJHuResult* result, int mode) override;

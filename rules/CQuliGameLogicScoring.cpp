@@ -52,6 +52,8 @@ int CQuliGameLogic::CheckHuBest(const MJTileCounts& counts, int tile, int wild1,
     s.mode = mode;
     s.target = m_target_score;
     const int reached = SearchHu(copy, w1, w2, s);
+    // The counters go also when the target was reached: whoever scores the result (FindBestHu)
+    // adds them again through CheckBonuses, which would count them twice.
     if (s.best > 0) {
         *result = s.best_result;
         std::fill(std::begin(result->counters), std::end(result->counters), 0);

@@ -2,6 +2,8 @@
 
 #include "rules/MJClaim.h"
 
+#include <functional>
+
 namespace rules {
 
 namespace {
@@ -367,8 +369,11 @@ int MJ_WaitEdge(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, MJTil
 
 namespace {
 
-// The honour pairs l < m marked as partners of k, tried in ascending order.
-bool TryHonourPairs(Wait& w, MJTileCounts& copy, int w1, int w2, bool withWilds)
+// What the rest of the hand must pass once a wait's partners are out.
+using RestCheck = std::function<bool(const MJTileCounts& rest)>;
+
+// The honour pairs l < m marked as partners of k, tried in ascending order; each is put back.
+bool TryHonourPairs(Wait& w, MJTileCounts& copy, const RestCheck& restOk)
 {
     int marks[kCountSlots] = {};
     int first = 0;
@@ -383,7 +388,7 @@ bool TryHonourPairs(Wait& w, MJTileCounts& copy, int w1, int w2, bool withWilds)
             }
             --copy[l];
             --copy[m];
-            const bool ok = w.matchRest(copy, w1, w2, withWilds);
+            const bool ok = restOk(copy);
             ++copy[l];
             ++copy[m];
             if (ok) {
@@ -396,12 +401,12 @@ bool TryHonourPairs(Wait& w, MJTileCounts& copy, int w1, int w2, bool withWilds)
 }
 
 // The two natural tries of a suited two-sided wait; the lower partners stay out for the upper try.
-bool TrySuitedEnds(Wait& w, MJTileCounts& copy, int w1, int w2, bool withWilds)
+bool TrySuitedEnds(Wait& w, MJTileCounts& copy, const RestCheck& restOk)
 {
     if (w.v > 3 && Held(copy, w.k - 2) && Held(copy, w.k - 1)) {
         --copy[w.k - 2];
         --copy[w.k - 1];
-        if (w.matchRest(copy, w1, w2, withWilds)) {
+        if (restOk(copy)) {
             MJ_AddMeldKinds(w.result, kMeldSequence, w.k - 2, w.k - 1, w.k, 0);
             return true;
         }
@@ -409,7 +414,7 @@ bool TrySuitedEnds(Wait& w, MJTileCounts& copy, int w1, int w2, bool withWilds)
     if (w.v < 7 && Held(copy, w.k + 1) && Held(copy, w.k + 2)) {
         --copy[w.k + 1];
         --copy[w.k + 2];
-        if (w.matchRest(copy, w1, w2, withWilds)) {
+        if (restOk(copy)) {
             MJ_AddMeldKinds(w.result, kMeldSequence, w.k, w.k + 1, w.k + 2, 0);
             return true;
         }
@@ -466,18 +471,19 @@ int MJ_WaitTwoSided(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, M
             return 0;
         }
         MJTileCounts copy = counts;
+        auto tryEnds = [&](const RestCheck& restOk) {
+            return w.honour() ? TryHonourPairs(w, copy, restOk) : TrySuitedEnds(w, copy, restOk);
+        };
         if (!w.wildsInPlay()) {
-            const bool ok =
-                w.honour() ? TryHonourPairs(w, copy, 0, 0, false) : TrySuitedEnds(w, copy, 0, 0, false);
-            return ok ? Answer(w.succeed(kWaitTwoSided)) : 0;
+            return tryEnds([&](const MJTileCounts& rest) { return w.matchRest(rest); })
+                       ? Answer(w.succeed(kWaitTwoSided))
+                       : 0;
         }
-        if (w.flags & kRuleWildClaimable) {
-            MJTileCounts natural = counts;
-            const bool ok =
-                w.honour() ? TryHonourPairs(w, natural, 0, 0, false) : TrySuitedEnds(w, natural, 0, 0, false);
-            if (ok) {
-                return Answer(w.succeed(kWaitTwoSided));
-            }
+        // The tested tile is a wildcard: its natural reading, the rest checked as a whole hand
+        // with its wildcards; then the any-kind variant on the copy as that reading left it.
+        if ((w.flags & kRuleWildClaimable) &&
+            tryEnds([&](const MJTileCounts& rest) { return w.restWins(rest); })) {
+            return Answer(w.succeed(kWaitTwoSided));
         }
         if (!w.selfDrawn()) {
             return 0;
@@ -493,7 +499,8 @@ int MJ_WaitTwoSided(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, M
     int w2 = 0;
     w.takeWilds(copy, w1, w2);
     if (w.honour()) {
-        if (TryHonourPairs(w, copy, w1, w2, true)) {
+        if (TryHonourPairs(w, copy,
+                           [&](const MJTileCounts& rest) { return w.matchRest(rest, w1, w2, true); })) {
             return Answer(w.succeed(kWaitTwoSided));
         }
         int marks[kCountSlots] = {};
@@ -522,7 +529,8 @@ int MJ_WaitTwoSided(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, M
         }
         return 0;
     }
-    if (TrySuitedEnds(w, copy, w1, w2, true) || TrySuitedWithWild(w, copy, w1, w2)) {
+    if (TrySuitedEnds(w, copy, [&](const MJTileCounts& rest) { return w.matchRest(rest, w1, w2, true); }) ||
+        TrySuitedWithWild(w, copy, w1, w2)) {
         return Answer(w.succeed(kWaitTwoSided));
     }
     return 0;

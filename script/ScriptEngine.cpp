@@ -53,12 +53,7 @@ ScriptEngine::ScriptEngine(engine::GameCore& core, engine::ScriptGameHook* hook)
     m_values.reserve(kValueStackSize);
 }
 
-ScriptEngine::~ScriptEngine()
-{
-    engine::ResourceManager& resources = engine::ResourceManager::Instance();
-    if (resources.GetTextObject() == &m_feed)
-        resources.SetTextObject(nullptr);
-}
+ScriptEngine::~ScriptEngine() = default;
 
 // ---- loading ----
 
@@ -301,7 +296,6 @@ engine::ScriptManagerPort* MakeScriptManager(engine::GameCore& core, engine::Scr
     ScriptEngine* manager = owned.get();
     if (!core.RegisterControlObject(std::move(owned)))
         return nullptr;
-    engine::ResourceManager::Instance().SetTextObject(&manager->ResourceFeed());
     manager->EnableCreateFunctions();
     manager->EnableEntityFunctions();
     manager->EnableResourceFunctions();

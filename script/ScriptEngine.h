@@ -23,7 +23,7 @@
 #include "engine/core/ControlBase.h"
 #include "engine/game/ScriptManagerPort.h"
 #include "engine/pictures/FrameRect.h"
-#include "engine/resources/ResourceManager.h"
+#include "engine/resources/ScriptTextTarget.h"
 #include "script/Script.h"
 
 #include <cstdint>
@@ -143,7 +143,7 @@ public:
     void SetStatementBudget(long statements) { m_budget_per_run = statements; }
     // What the resource manager feeds: each text is compiled once, and a text that fails to
     // compile is refused with its error shown, never as a missing resource.
-    engine::ScriptTextTarget& ResourceFeed() { return m_feed; }
+    engine::ScriptTextTarget& ResourceFeed() override { return m_feed; }
 
 private:
     class Feed final : public engine::ScriptTextTarget

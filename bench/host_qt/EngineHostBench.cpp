@@ -8,9 +8,9 @@
 //   the host itself reports after 3 s on the real clock.
 
 #include "engine/base/EngineClock.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/entities/Entity.h"
 #include "engine/game/GameBase.h"
-#include "engine/game/MainWindowPort.h"
 #include "engine/resources/ResourceManager.h"
 #include "host/qt/EngineView.h"
 #include "platform/Clock.h"

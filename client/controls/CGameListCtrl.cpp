@@ -5,6 +5,7 @@
 #include "platform/qt/GbkQt.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <vector>
 
 namespace client {
@@ -48,10 +49,32 @@ Qt::Alignment alignment_of(int format)
     }
 }
 
+// A cell that runs past the list's right edge (a pane narrower than the columns) is drawn in
+// the part that shows, so its text is elided there ("9000…") instead of being cut through a
+// character; scrolled into view, the whole cell shows again.
+class VisiblePartDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem shown = option;
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {
+            const int right_edge = view->viewport()->rect().right();
+            if (shown.rect.right() > right_edge && shown.rect.left() <= right_edge)
+                shown.rect.setRight(right_edge);
+        }
+        QStyledItemDelegate::paint(painter, shown, index);
+    }
+};
+
 } // namespace
 
 CGameListCtrl::CGameListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
+    setItemDelegate(new VisiblePartDelegate(this));
+    setTextElideMode(Qt::ElideRight);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

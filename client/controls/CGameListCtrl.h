@@ -4,7 +4,8 @@
 // left out; fields beyond the last whole triple are ignored; at most kMaxFields fields are read),
 // and cells are found by column title. Rows carry an integer (the user id) and an image index
 // into the list's images; a cell written to a column that does not exist (-1) is ignored. The
-// header is the standard one: nothing sorts the list. GUI thread only.
+// header is the standard one: nothing sorts the list. A text wider than its cell, or a cell that
+// the list's right edge cuts, ends in "…" where it stops. GUI thread only.
 
 #include <QList>
 #include <QPixmap>

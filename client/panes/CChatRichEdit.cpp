@@ -56,6 +56,15 @@ CChatRichEdit::CChatRichEdit(QWidget* parent) : QTextBrowser(parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
+    // A text that shows its end keeps it in view when its length in lines changes without a new
+    // line (a resize lays it out again); a text scrolled back stays where it was.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { m_shows_end = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_shows_end)
+            bar->setValue(maximum);
+    });
 }
 
 CChatRichEdit::~CChatRichEdit() = default;
@@ -97,6 +106,12 @@ void CChatRichEdit::AppendMarkup(std::string_view text)
     m_line_cursor->endEditBlock();
     m_line_cursor.reset();
     trim_oldest();
+    ScrollToEnd();
+}
+
+void CChatRichEdit::ScrollToEnd()
+{
+    m_shows_end = true;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

@@ -4,8 +4,9 @@
 // face pictures come from numbered bitmaps in the face folder and are decoded once per face.
 // The text keeps at most kMaxBlocks paragraphs (beyond them the oldest go, kTrimChunk more at a
 // time, so that the text is laid out again only now and then) and scrolls to its end after every
-// append. A press on a link reports the link's whole text through linkPressed; the view
-// decides what opening it means. GUI thread only.
+// append; a text at its end stays there when it is laid out again (the pane resized), and one the
+// player scrolled back in keeps its place then. A press on a link reports the link's whole text through
+// linkPressed; the view decides what opening it means. GUI thread only.
 
 #include "client/core/ChatMarkup.h"
 
@@ -51,6 +52,10 @@ public:
 
     // Appends a marked-up text and scrolls to the end (also when nothing was appended).
     void AppendMarkup(std::string_view text);
+    // Shows the end of the text, and keeps showing it while the text is laid out again.
+    void ScrollToEnd();
+    // Whether the last line is in view at the bottom.
+    bool ShowsEnd() const { return m_shows_end; }
     // One piece of a marked-up text.
     void AppendPiece(const ChatPiece& piece);
     // The character format of a tag (brackets included); a z= inserts its face at once.
@@ -88,6 +93,7 @@ private:
     QHash<int, QImage> m_faces; // decoded pictures by face number
     bool m_link_press { false };
     std::optional<QTextCursor> m_line_cursor;
+    bool m_shows_end { true };
 };
 
 } // namespace client

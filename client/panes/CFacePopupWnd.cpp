@@ -1,6 +1,7 @@
 #include "client/panes/CFacePopupWnd.h"
 
 #include "client/FrameworkSeams.h"
+#include "client/SystemColors.h"
 #include "client/controls/CFlatButton.h"
 #include "client/core/TextHelpers.h"
 #include "net/NkbLog.h"
@@ -8,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QImage>
 #include <QPainter>
@@ -75,9 +77,12 @@ QPixmap masked_face(const QImage& picture)
 
 } // namespace
 
-CFacePopupWnd::CFacePopupWnd(QWidget* parent) : QWidget(parent, Qt::Popup)
+CFacePopupWnd::CFacePopupWnd(QWidget* parent) : QWidget(parent, Qt::ToolTip), m_client(new QWidget(this))
 {
+    // Above every window, without a frame and without taking the focus or grabbing the mouse.
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_AlwaysShowToolTips); // the faces' tips, though the window is never active
 }
 
 CFacePopupWnd::~CFacePopupWnd() = default;
@@ -116,7 +121,7 @@ void CFacePopupWnd::AddFace(int index, int n, const QPixmap& picture)
     const std::string tip =
         platform::profile_string(std::filesystem::path(gbk::to_utf8(m_face_folder + "face.ini")), "Remark",
                                  std::to_string(n), "", kTipRoom);
-    auto* button = new CFlatButton(this);
+    auto* button = new CFlatButton(m_client);
     button->setGeometry(index % kFacesPerRow * kCell, index / kFacesPerRow * kCell, kCell, kCell);
     button->SetIcons(picture, QPixmap());
     button->SetTip(tip.c_str(), true);
@@ -133,6 +138,60 @@ QSize CFacePopupWnd::GetPopupSize() const
 {
     const int rows = (m_face_count + kFacesPerRow - 1) / kFacesPerRow;
     return { kFacesPerRow * kCell, rows * kCell };
+}
+
+bool CFacePopupWnd::PopUpAbove(const QPoint& corner)
+{
+    const QSize size = GetPopupSize();
+    if (m_face_count == 0 || size.isEmpty()) {
+        net::Nkb_Log("face picker not shown: no faces in %s", m_face_folder.c_str());
+        return false;
+    }
+    setGeometry(QRect(corner - QPoint(size.width(), size.height()), size));
+    if (!isVisible())
+        qApp->installEventFilter(this);
+    show();
+    raise();
+    return true;
+}
+
+bool CFacePopupWnd::is_own(const QObject* object) const
+{
+    for (; object; object = object->parent())
+        if (object == this)
+            return true;
+    return false;
+}
+
+bool CFacePopupWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::Wheel:
+        if (watched->isWidgetType() && !is_own(watched))
+            hide(); // the press goes on to where it was made
+        break;
+    case QEvent::ApplicationStateChange:
+        if (qApp->applicationState() != Qt::ApplicationActive)
+            hide();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (watched == parentWidget() || (parentWidget() && watched == parentWidget()->window()))
+            hide();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void CFacePopupWnd::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
 }
 
 int CFacePopupWnd::FaceAt(int index) const
@@ -158,10 +217,20 @@ void CFacePopupWnd::OnFaceCommand(int id)
         platform::send(m_notify, kChatFace, static_cast<platform::WParam>(id));
 }
 
+void CFacePopupWnd::resizeEvent(QResizeEvent* /*event*/)
+{
+    // The buttons lie in the client area, which clips them, so the frame stays whole.
+    m_client->setGeometry(rect().adjusted(kBorder, kBorder, -kBorder, -kBorder));
+}
+
 void CFacePopupWnd::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
+    if (width() > 0 && height() > 0) {
+        painter.setPen(to_qcolor(sys_color(SysColor::WindowFrame)));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 } // namespace client

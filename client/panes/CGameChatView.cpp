@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -143,8 +144,13 @@ void CGameChatView::LoadQuickPhrases(const std::string& path)
     for (std::string line; std::getline(file, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        line = gbk::cut(line, kPhraseRoom - 1);
-        m_input->addItem(gbk::to_qstring(TrimBlanks(line)));
+        // A line longer than a phrase goes on as further phrases, each cut on a character.
+        std::string_view rest = line;
+        do {
+            const std::size_t length = std::max<std::size_t>(1, gbk::cut_length(rest, kPhraseRoom - 1));
+            m_input->addItem(gbk::to_qstring(TrimBlanks(rest.substr(0, length))));
+            rest.remove_prefix(std::min(length, rest.size()));
+        } while (!rest.empty());
     }
 }
 
@@ -332,12 +338,9 @@ void CGameChatView::OnFaceButton()
         m_face_picker->SetFaceFolder(m_chat_text->FaceFolder());
         m_face_picker->OnCreate();
     }
-    const QRect button(m_face_button->mapToGlobal(QPoint(0, 0)), m_face_button->size());
-    const QSize size = m_face_picker->GetPopupSize();
     // The picker's lower right corner touches the button's upper right corner.
-    m_face_picker->setGeometry(button.left() + button.width() - size.width(), button.top() - size.height(),
-                               size.width(), size.height());
-    m_face_picker->show();
+    const QPoint button = m_face_button->mapToGlobal(QPoint(0, 0));
+    m_face_picker->PopUpAbove(QPoint(button.x() + m_face_button->width(), button.y()));
 }
 
 platform::LResult CGameChatView::on_message(platform::Message& message)

@@ -67,8 +67,9 @@ public:
     virtual void SetMaxFontSize(int twips);
     virtual void SetFaceButtonIcon(int icon_id);
     virtual void SetFaceFolder(const std::string& path);
-    // Adds each line of a GBK text file, trimmed, to the input box's list; nothing when the file
-    // cannot be opened.
+    // Adds each line of a GBK text file, trimmed, to the input box's list; a line of more than
+    // kPhraseRoom - 1 bytes gives one phrase for each such part. Nothing when the file cannot be
+    // opened.
     virtual void LoadQuickPhrases(const std::string& path);
     virtual void SetLinksAllowed(int flag);
     virtual void SetFaceButtonVisible(int flag);

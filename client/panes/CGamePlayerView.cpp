@@ -18,6 +18,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QPointer>
 #include <cstring>
 
 namespace client {
@@ -362,10 +363,25 @@ void CGamePlayerView::OnContextMenu(QPoint point)
     CIconMenu* menu = FillPlayerMenu();
     if (!menu)
         return;
+    // While the menu is open its event loop runs the server's notices: rows may go (an onlooker
+    // leaving) and the view itself may be destroyed. The choice acts on the user the menu was
+    // opened for, found again by id.
+    const int user = m_menu_user;
+    const QPointer<CGamePlayerView> alive(this);
     const int command = menu->TrackPopupMenu(tpm::kRightButton | tpm::kReturnCmd, point.x(), point.y(), this);
+    if (!alive)
+        return;
     m_player_menu->DestroyMenu();
-    if (command)
-        OnMenuCommand(command);
+    if (!command)
+        return;
+    const int row = m_list->FindItemByData(user);
+    if (row < 0) {
+        net::Nkb_Log("player menu: command %d dropped, user %d has left", command, user);
+        return;
+    }
+    m_menu_row = row;
+    m_menu_user = user;
+    OnMenuCommand(command);
 }
 
 bool CGamePlayerView::OnMenuCommand(int command)
@@ -406,7 +422,9 @@ void CGamePlayerView::OnCallPlayer()
     CGameApp* app = GetGameApp();
     if (!app)
         return;
-    const int target = static_cast<int>(m_list->GetItemData(m_menu_row));
+    const int target = m_menu_user;
+    if (m_list->FindItemByData(target) < 0)
+        return; // the user has left
     const int chair = app->GetPlayerChair(target);
     if (CGameConnect* connection = app->GetConnect())
         connection->SendCallPlayer(target);

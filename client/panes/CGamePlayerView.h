@@ -66,7 +66,9 @@ public:
     int OnRefreshList();
     // A context-menu request at a screen point; the menu key gives (-1, -1).
     void OnContextMenuRequest(QPoint point);
-    // Fills the player menu for the menu row and shows it at the screen point.
+    // Fills the player menu for the menu row and shows it at the screen point; the chosen command
+    // acts on the menu user, wherever that user's row stands when the menu closes, and on nobody
+    // when the user has left meanwhile. Destroying the view while the menu is open closes it.
     void OnContextMenu(QPoint point);
     // Loads and fills the player menu for the menu row (every step before it opens); the
     // submenu, owned by the view until the next DestroyMenu.

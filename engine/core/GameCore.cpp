@@ -96,10 +96,26 @@ GameCore::~GameCore()
 
 void GameCore::Cleanup()
 {
+    EndDeferredGroups();
     ClearApplies();
     DeleteAllControls();
     if (m_entity_map)
         m_entity_map->ReleaseAll();
+}
+
+void GameCore::EndDeferredGroups()
+{
+    constexpr int kDeferredCancelLevel = 3;
+    std::vector<DeferredGroup> groups = std::move(m_deferred_groups);
+    m_deferred_groups.clear();
+    for (DeferredGroup& group : groups) {
+        if (group.event_type != 0)
+            Enqueue(GameEvent { group.event_type, std::move(group.event_data), 0 });
+        group.data.reset();
+        if (group.active)
+            for (std::int32_t id : group.applies)
+                CancelApply(id, kDeferredCancelLevel, 0);
+    }
 }
 
 std::int32_t GameCore::NewEntityId()
@@ -172,7 +188,7 @@ bool GameCore::HasRunningApplies() const
 
 int GameCore::HasWork() const
 {
-    return !m_active.empty() || !m_pending.empty() ? 1 : 0;
+    return !m_active.empty() || !m_pending.empty() || !m_deferred_groups.empty() ? 1 : 0;
 }
 
 int GameCore::GetApplyCount() const

@@ -33,6 +33,19 @@ class EntityMap;
 // Whether a new value of the Apply or event id counter earns the log warning.
 bool IdCounterAlarm(std::uint32_t value);
 
+// A group of Applies whose end waits for the core's clean-up. The engine itself hands the core
+// none; a game may (`GameCore::AddDeferredGroup`). At clean-up its completion event is queued
+// untargeted with its event data, its own data is freed and, while it is active, each of its
+// Applies is cancelled (level 3, mode 0).
+struct DeferredGroup
+{
+    int active { 0 };
+    std::vector<std::int32_t> applies;
+    EventData data;
+    std::int32_t event_type { 0 };
+    EventData event_data;
+};
+
 class GameCore
 {
 public:
@@ -45,8 +58,11 @@ public:
     GameCore& operator=(const GameCore&) = delete;
     ~GameCore();
 
-    // Shutdown: ends every Apply without completion events, deletes every control.
+    // Shutdown: ends the deferred groups, then every Apply without completion events, then
+    // deletes every control and releases every entity.
     void Cleanup();
+    // The core keeps the group until its clean-up; while it holds one it has work (HasWork).
+    void AddDeferredGroup(DeferredGroup group) { m_deferred_groups.push_back(std::move(group)); }
 
     // Ids: pre-incremented, the first of each kind is 1; 0 is never issued.
     std::int32_t NewEntityId();
@@ -210,6 +226,7 @@ private:
     void FinishLock(std::int32_t id, const SequenceLock& lock);
     void RunNextStepCommand();
 
+    void EndDeferredGroups();
     void EndDelivery();
     void InstallDrawers();
     Entity* BoundOnTopLayer(ControlRecord* record);
@@ -219,6 +236,7 @@ private:
     std::unique_ptr<EntityMap> m_entity_map; // null when the entities are someone else's
     EntityDirectory& m_entities;
     std::map<std::int32_t, ControlRecord> m_controls;
+    std::vector<DeferredGroup> m_deferred_groups;
     ApplyList m_active;
     std::vector<Apply> m_pending;
     std::map<std::int32_t, SequenceLock> m_locks;

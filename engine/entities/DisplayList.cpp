@@ -5,6 +5,7 @@
 #include "engine/entities/KeyFrames.h"
 #include "engine/entities/ParticleEmitter.h"
 #include "engine/entities/PointList.h"
+#include "engine/pixels/BlitGeometry.h"
 #include "engine/pixels/BlitImage.h"
 #include "engine/text/TextCanvas.h"
 
@@ -72,10 +73,8 @@ const DisplayLayer* DisplayList::Layer(int layer) const
 
 // ---- set-up ----
 
-void DisplayList::Init(int width, int height, int bits_per_pixel)
+void DisplayList::Init(int width, int height)
 {
-    m_bits_per_pixel = bits_per_pixel;
-    m_bytes_per_pixel = bits_per_pixel / 8;
     m_tiles = {};
     m_background_kind = 0;
     m_cell_width = m_cell_height = m_columns = m_rows = 0;
@@ -297,9 +296,11 @@ std::int32_t DisplayList::GetItem(int layer, int handle) const
 
 void DisplayList::InvalidateRect(int left, int top, int right, int bottom)
 {
+    // Centred so that the item rectangle (centre − (size + 1) / 2) starts at left and top for
+    // odd sizes too; halving the size down would shift it one pixel up and left.
     EntityTransform t;
-    t.view_x = left + (right - left) / 2;
-    t.view_y = top + (bottom - top) / 2;
+    t.view_x = left + (right - left + 1) / 2;
+    t.view_y = top + (bottom - top + 1) / 2;
     t.width = right - left;
     t.height = bottom - top;
     t.radius = EntityRadius(t.width, t.height);
@@ -353,7 +354,7 @@ int DisplayList::Render(std::uint32_t now, PixelBuffer& target)
     if (m_frame.pixels().empty())
         return 0;
     if (m_background_mode == static_cast<int>(BackgroundMode::WindowCopy))
-        CaptureTarget(target);
+        CaptureWindowBits(target);
     else if (Caching())
         std::copy(m_background.pixels().begin(), m_background.pixels().end(), m_frame.data());
     else
@@ -380,7 +381,9 @@ void DisplayList::CollectDirty()
         l.CollectDirtyRects(m_dirty_list);
 }
 
-void DisplayList::CaptureTarget(const PixelBuffer& target)
+// The window's current picture starts the frame: the host's buffer already holds 32-bit pixels,
+// so it is copied as it is.
+void DisplayList::CaptureWindowBits(const PixelBuffer& target)
 {
     if (target.empty() || target.width != m_frame.width() || target.height != m_frame.height())
         return;
@@ -572,9 +575,16 @@ void DisplayList::DrawBackground(PixelBuffer buffer)
             DrawStretchedTile(buffer, m_tiles[1], m_cell_width, m_cell_height);
         }
         return;
-    case static_cast<int>(BackgroundMode::Fill):
-        std::fill(buffer.pixels, buffer.pixels + buffer.pixel_count(), OpaquePixelOf(m_fill_colour));
+    case static_cast<int>(BackgroundMode::Fill): {
+        // Centred so that the rectangle is the whole buffer for odd sizes too.
+        EntityTransform screen;
+        screen.view_x = screen.x = (buffer.width + 1) / 2;
+        screen.view_y = screen.y = (buffer.height + 1) / 2;
+        screen.width = buffer.width;
+        screen.height = buffer.height;
+        FillShape(buffer, screen, m_fill_colour);
         return;
+    }
     default:
         if (m_background_kind == 0) {
             zero();
@@ -583,6 +593,16 @@ void DisplayList::DrawBackground(PixelBuffer buffer)
         DrawGrid(buffer);
         return;
     }
+}
+
+void DisplayList::FillShape(PixelBuffer& buffer, EntityTransform transform, ColourRef colour)
+{
+    const Rect r = TransformBounds(transform).intersected(Rect { 0, 0, buffer.width, buffer.height });
+    if (buffer.empty() || r.left >= r.right || r.top >= r.bottom)
+        return;
+    const std::uint32_t pixel = OpaquePixelOf(colour);
+    for (int y = r.top; y < r.bottom; ++y)
+        std::fill(buffer.row(y) + r.left, buffer.row(y) + r.right, pixel);
 }
 
 void DisplayList::DrawGrid(PixelBuffer& buffer)

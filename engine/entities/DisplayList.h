@@ -70,8 +70,9 @@ public:
     DisplayList(const DisplayList&) = delete;
     DisplayList& operator=(const DisplayList&) = delete;
 
-    // World = screen = the logical size; surfaces made; view centred.
-    void Init(int width, int height, int bits_per_pixel = 32);
+    // World = screen = the logical size; surfaces made; view centred. The device is the host's
+    // 32-bit buffer.
+    void Init(int width, int height);
     void ReleaseSurfaces();
     // One frame into the host's buffer: −1 when no layer had a dirty record, else 0.
     int Render(std::uint32_t now, PixelBuffer& target);
@@ -101,6 +102,9 @@ public:
     void InvalidateAll();
     void InvalidateItem(int layer, int handle);
     int ClipToView(int layer, Rect& r) const;
+    // Fills the transform's item rectangle (unrotated: centre ± half size; rotated: the square of
+    // side 2 × radius around the centre), clipped to the buffer, with the colour made opaque.
+    static void FillShape(PixelBuffer& buffer, EntityTransform transform, ColourRef colour);
     std::int32_t HitTest(int x, int y) const;
     Point ScreenToWorld(int layer, int x, int y) const;
     Point WorldToScreen(int layer, int x, int y) const;
@@ -116,7 +120,6 @@ public:
     int BackgroundModeValue() const { return m_background_mode; }
     std::uint32_t Now() const { return m_now; }
     const DisplayLayer* Layer(int layer) const;
-    int BitsPerPixel() const { return m_bits_per_pixel; }
 
     void SetDrawers(DisplayDrawers drawers) { m_drawers = std::move(drawers); }
     const DisplayDrawers& Drawers() const { return m_drawers; }
@@ -139,15 +142,13 @@ private:
     void DrawPoints(const PointListData& points, EntityTransform& transform, double alpha);
     void DrawParticles(PixelBuffer& target, const ParticleEmitter& emitter) const;
     void Present(PixelBuffer& target);
-    void CaptureTarget(const PixelBuffer& target);
+    void CaptureWindowBits(const PixelBuffer& target);
     void Blit(PixelBuffer& target, EntityTransform& transform, const ImageView& image, int sx, int sy, int sw,
               int sh, double alpha, ColourRef back);
     DisplayLayer* LayerAt(int layer);
     const DisplayLayer* LayerAt(int layer) const;
     bool Caching() const { return (m_background_flags & kBackgroundCache) != 0; }
 
-    int m_bits_per_pixel { 32 };
-    int m_bytes_per_pixel { 4 };
     int m_frame_changed { 0 };
     int m_full_screen { 0 };
     std::array<int, 3> m_refresh { 2, 512, 2 };

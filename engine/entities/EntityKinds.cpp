@@ -1,5 +1,6 @@
 #include "engine/entities/EntityKinds.h"
 
+#include "engine/entities/KeyFrames.h"
 #include "engine/resources/ResourceManager.h"
 
 namespace engine {
@@ -240,10 +241,7 @@ int QuadAnimEntity::SetAnimationRecord(FrameList* list, double speed, std::uint3
     FrameListState* state = State();
     if (!list || !state)
         return 999999;
-    std::int32_t total = 0;
-    for (const FrameKey& key : list->keys)
-        total += key.duration;
-    list->total = total;
+    SumKeyDurations(*list);
     EntityDrawRecord* record = m_entity.GetDrawRecord();
     if (!list->keys.empty())
         record->image = list->keys.front().image;

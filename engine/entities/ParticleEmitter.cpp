@@ -93,8 +93,9 @@ bool ParticleEmitter::SetTexture(const ImageView& image, int x, int y, int width
     *this = ParticleEmitter {};
     last_emission = now;
     image_flags = image.flags;
+    // The picture's height is one frame's: the cut never reaches into the frames below.
     const int rows = std::min<int>(
-        image.height * std::max<int>(image.frame_count, 1),
+        image.height,
         static_cast<int>(image.data_size /
                          std::max<std::size_t>(static_cast<std::size_t>(image.width) *
                                                    static_cast<std::size_t>(image.bytes_per_pixel()),

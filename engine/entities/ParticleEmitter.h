@@ -70,7 +70,8 @@ struct ParticleEmitter
 
     int live() const { return static_cast<int>(particles.size()); }
 
-    // Copies the rectangle of the image into the texture as 32-bit pixels, cut to the image;
+    // Copies the rectangle of the image into the texture as 32-bit pixels, cut to the image's
+    // first frame;
     // palette pictures are expanded through their palette. Clears the particles and the
     // emission and installs the default functions. False (empty texture) for a rectangle that
     // starts outside the image.

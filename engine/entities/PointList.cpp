@@ -25,8 +25,7 @@ void DrawPointList(PixelBuffer& destination, Point origin, Rect area, const Poin
         std::int64_t y = static_cast<std::int64_t>(p->y) - origin.y;
         if (x < 0 || y < 0 || x >= destination.width || y >= destination.height)
             continue;
-        auto* bytes =
-            reinterpret_cast<std::uint8_t*>(&destination.at(static_cast<int>(x), static_cast<int>(y)));
+        std::uint8_t* bytes = PixelAddress(destination, static_cast<int>(x), static_cast<int>(y));
         std::uint32_t pa = p->alpha;
         for (int k = 0; k < 3; ++k) {
             std::uint32_t c = p->colour[k];

@@ -232,14 +232,29 @@ void TextEntity::DrawText(int x, int y, std::string_view text)
     MakeKeyTransparent();
 }
 
+void TextEntity::Measure(std::string_view text, int& width, int& height)
+{
+    width = 0;
+    height = 0;
+    WithRenderer(
+        [&](RichTextRenderer& renderer, TextCanvas&) { renderer.MeasureText(0, 0, text, width, height); });
+}
+
 void TextEntity::FitToText(std::string_view text)
 {
     int width = 0;
     int height = 0;
-    WithRenderer(
-        [&](RichTextRenderer& renderer, TextCanvas&) { renderer.MeasureText(0, 0, text, width, height); });
+    Measure(text, width, height);
     Resize(width, height);
     MakeKeyTransparent();
+}
+
+int TextEntity::MeasureWidth(std::string_view text)
+{
+    int width = 0;
+    int height = 0;
+    Measure(text, width, height);
+    return width;
 }
 
 // ---- pictures ----

@@ -60,6 +60,8 @@ public:
     void DrawText(int x, int y, std::string_view text);
     // Resizes the canvas to the measured size of the text without drawing it.
     void FitToText(std::string_view text);
+    // How wide the text would be drawn from x 0, without drawing it.
+    int MeasureWidth(std::string_view text);
 
     // Blits a picture rectangle into the canvas with its top-left corner at (x, y); a width or
     // height of 0 takes the canvas's.
@@ -70,6 +72,7 @@ public:
 
 private:
     template <typename Use> void WithRenderer(Use use);
+    void Measure(std::string_view text, int& width, int& height);
 
     Entity& m_entity;
     ImageLookup m_images;

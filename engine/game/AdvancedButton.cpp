@@ -56,8 +56,8 @@ void AdvancedButton::Create(std::int32_t code, int x, int y, int width, int heig
     m_settings.click_code = code;
 }
 
-void AdvancedButton::CreateImage(std::int32_t target, std::int32_t code, EventData data, int x, int y,
-                                 int width, int height, int shown)
+void AdvancedButton::CreateImage(std::int32_t target, std::int32_t code, void* data, int x, int y, int width,
+                                 int height, int shown)
 {
     GameBase* engine = Engine();
     if (!engine)
@@ -76,7 +76,7 @@ void AdvancedButton::CreateImage(std::int32_t target, std::int32_t code, EventDa
     Bind(label);
     // The click data stays its caller's: the button only lends it to the click events.
     m_settings.click_code = code;
-    m_settings.click_data = data.get();
+    m_settings.click_data = data;
     m_settings.click_target = target;
 }
 

@@ -86,9 +86,10 @@ public:
 
     // The label on its own entity, hidden or shown, posting `code` when clicked.
     void Create(std::int32_t code, int x, int y, int width, int height, int shown);
-    // The label through the engine object's text factory (shared renderer), with a click event.
-    void CreateImage(std::int32_t target, std::int32_t code, EventData data, int x, int y, int width,
-                     int height, int shown);
+    // The label through the engine object's text factory (shared renderer), with a click event
+    // whose data stays the caller's: the button lends it to every click.
+    void CreateImage(std::int32_t target, std::int32_t code, void* data, int x, int y, int width, int height,
+                     int shown);
 
     void SetText(int x, int y, std::string_view text, int redraw);
     void SetTextFit(std::string_view text, int pad_x, int pad_y, int redraw, int size);

@@ -257,6 +257,14 @@ void EngineHost::OnSize(int width, int height)
         m_engine->OnLayout();
 }
 
+void EngineHost::DrawStill()
+{
+    if (!InputReady() || m_started)
+        return;
+    m_engine->Render();
+    m_engine->TakeNewFrame(); // the window is painting it now
+}
+
 void EngineHost::OnSetCursor()
 {
     if (m_engine && m_engine->GetMouse())

@@ -72,6 +72,11 @@ public:
 
     void OnTimer(HostTimerId id);
     void OnSize(int width, int height);
+    // The window is about to show the engine's frame. Before the start nothing draws frames: once
+    // the screen is set up the engine draws what changed since its last frame now (the cloth its
+    // pictures brought), so the window shows the still table, never an empty screen. Once
+    // started, the render tick draws them.
+    void DrawStill();
     // The window's cursor request: the engine's mouse control shows its cursor.
     void OnSetCursor();
     void OnDestroy();

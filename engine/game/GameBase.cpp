@@ -5,9 +5,9 @@
 
 #include "engine/base/EngineClock.h"
 #include "engine/base/EngineLog.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/entities/DisplayList.h"
 #include "engine/game/EngineHost.h"
-#include "engine/game/MainWindowPort.h"
 #include "engine/mouse/MouseControl.h"
 #include "engine/pixels/StretchBox.h"
 #include "engine/resources/ResourceManager.h"
@@ -61,7 +61,10 @@ GameBase::GameBase() : m_game_core(CurrentEngineClock())
     m_game_core.SetFrameInterval(kStartupFrameIntervalMs);
 }
 
-GameBase::~GameBase() = default;
+GameBase::~GameBase()
+{
+    DetachScriptManager();
+}
 
 int GameBase::CanAttach()
 {
@@ -140,6 +143,18 @@ void GameBase::SetDefaultFont()
 void GameBase::CreateScriptManager()
 {
     m_script_manager = engine::CreateScriptManager(m_game_core, this);
+    if (m_script_manager)
+        ResourceManager::Instance().SetTextObject(&m_script_manager->ResourceFeed());
+}
+
+void GameBase::DetachScriptManager()
+{
+    if (!m_script_manager)
+        return;
+    ResourceManager& resources = ResourceManager::Instance();
+    if (resources.GetTextObject() == &m_script_manager->ResourceFeed())
+        resources.SetTextObject(nullptr);
+    m_script_manager = nullptr;
 }
 
 void GameBase::InitScreen(int width, int height)
@@ -343,6 +358,7 @@ void GameBase::Shutdown()
     OnShutdown();
     if (m_host)
         m_host->KillTimers();
+    DetachScriptManager();
     m_game_core.Cleanup();
     ResourceManager::Instance().Release();
     m_logical_buffer.resize(0, 0);

@@ -348,6 +348,8 @@ protected:
     void DrawDirtyRectangles();
     void DrawButtonsOfBox(const MessageBoxRequest& request, Entity& box);
     void LogUnhandled(std::int32_t code);
+    // Takes the script manager's feed from the resource manager before the core lets it go.
+    void DetachScriptManager();
 
     int m_mouse_speed { 0 };
     int m_fixed_logical_size { 0 };

@@ -346,7 +346,7 @@ AdvancedButton* GameBase::CreateButton(std::int32_t code, std::int32_t target, i
 {
     auto* button = static_cast<AdvancedButton*>(
         m_game_core.RegisterControlObject(std::make_unique<AdvancedButton>(AdvancedButton::Variant::Engine)));
-    button->CreateImage(target, code, EventData {}, x, y, width, height, shown);
+    button->CreateImage(target, code, nullptr, x, y, width, height, shown);
     return button;
 }
 

@@ -7,6 +7,7 @@
 // object at that address. Anything else is logged and dropped.
 
 #include "engine/base/EngineLog.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/entities/DisplayList.h"
 #include "engine/entities/Entity.h"
 #include "engine/entities/TextEntity.h"
@@ -14,7 +15,6 @@
 #include "engine/game/ButtonFrame.h"
 #include "engine/game/EngineHost.h"
 #include "engine/game/GameBase.h"
-#include "engine/game/MainWindowPort.h"
 #include "engine/mouse/MouseControl.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/text/RichTextRenderer.h"

@@ -1,11 +1,16 @@
 #pragma once
 // The seam between the engine object and the script manager. The engine creates one script
 // manager at start-up (`CreateScriptManager`), registered with its core as a control object:
-// from then on the core owns it, the manager receives its own wake-up events through its control
-// record, and the resource manager hands it the text of every ".script" resource. The engine
-// reads its two counters for the debug overlay; a host may start a script by name. Nothing needs
-// to run per frame: a waiting script wakes through a timed effect of the core, whose completion
-// event the core's frame pass delivers to the manager's control.
+// from then on the core owns it and the manager receives its own wake-up events through its
+// control record. The engine object attaches the manager's resource feed to the resource manager,
+// which from then on hands it the text of every ".script" resource, and takes it away at shutdown
+// before the core lets the manager go. The engine reads its two counters for the debug overlay; a
+// host may start a script by name. Nothing needs to run per frame: a waiting script wakes through
+// a timed effect of the core, whose completion event the core's frame pass delivers to the
+// manager's control.
+//
+// Calls run one way: the engine reaches the interpreter only through these seams and the resource
+// feed, and the interpreter calls the engine and the resource manager directly.
 //
 // The engine does not depend on the interpreter: the interpreter installs its factory
 // (`SetScriptManagerFactory`, process-wide like the other engine ports); without one the engine
@@ -17,6 +22,7 @@
 // User-interface thread only.
 
 #include "engine/base/ScriptValue.h"
+#include "engine/resources/ScriptTextTarget.h"
 
 #include <cstdint>
 #include <vector>
@@ -44,6 +50,9 @@ public:
     // Starts a new instance of a compiled script with comma-separated parameters (empty: none) and
     // runs it until it ends (10000), waits (11000), fails (13000) or stops (14000).
     virtual int StartScript(const ScriptValue& name, const ScriptValue& params) = 0;
+    // What the resource manager feeds with ".script" texts: each text is compiled once, and one
+    // that does not compile is shown to the player, never taken for a missing resource.
+    virtual ScriptTextTarget& ResourceFeed() = 0;
 };
 
 // How a game adds functions to the script language: a call whose name no built-in knows is offered
@@ -60,8 +69,8 @@ public:
     virtual int GameFunction(const ScriptValue& name, std::vector<ScriptValue>& params) = 0;
 };
 
-// Builds the manager over the core, registers it with the core (which owns it from then on),
-// attaches it to the resource manager and enables its built-in groups. Null when it cannot.
+// Builds the manager over the core, registers it with the core (which owns it from then on) and
+// enables its built-in groups. Null when it cannot.
 // `hook` may be null (no game functions).
 using ScriptManagerFactory = ScriptManagerPort* (*)(GameCore& core, ScriptGameHook* hook);
 

@@ -14,9 +14,18 @@ namespace pi = platform::image;
 
 constexpr int kDefaultFrameMs = 100;
 
+// GIF and PNG name their own transparent index or colour (the decoders turn a transparent colour
+// into alpha); the other formats are keyed on the key colour.
 bool KeepsOwnTransparency(pi::Format format)
 {
     return format == pi::Format::Gif || format == pi::Format::Png;
+}
+
+// Formats whose files are a sequence of frames (GIF images, TIFF pages) and so count them, one
+// frame included; the others hold one picture and count none.
+bool CountsFrames(pi::Format format)
+{
+    return format == pi::Format::Gif || format == pi::Format::Tiff;
 }
 
 // The palette entry exactly equal to the key colour, if any.
@@ -70,33 +79,35 @@ bool FillIndexed(const pi::DecodedImage& picture, pi::Format format, ImageRes& i
     return any_transparent;
 }
 
-// Alpha 0 for the pixels of the key colour and 255 for the others, over n bytes of 32-bit pixels;
-// whether any pixel had the key colour.
-bool KeyTrueColour(std::uint8_t* out, std::size_t n)
+// Alpha over n bytes of 32-bit pixels: when `keyed`, 0 for the pixels of the key colour and 255
+// for the others, else 255 for all; whether any pixel had the key colour.
+bool KeyTrueColour(std::uint8_t* out, std::size_t n, bool keyed)
 {
     constexpr std::uint32_t kKey = MakePixel(BlueOf(kKeyColour), GreenOf(kKeyColour), RedOf(kKeyColour), 0);
-    std::uint32_t keyed = 0;
+    const std::uint32_t key_mask = keyed ? 1u : 0u;
+    std::uint32_t keyed_any = 0;
     for (std::size_t i = 0; i + 3 < n; i += 4) {
         std::uint32_t pixel;
         std::memcpy(&pixel, out + i, 4);
         const std::uint32_t colour = pixel & 0xFFFFFFu;
-        const std::uint32_t key = colour == kKey ? 1u : 0u;
+        const std::uint32_t key = (colour == kKey ? 1u : 0u) & key_mask;
         pixel = colour | ((key ^ 1u) * 0xFF000000u);
         std::memcpy(out + i, &pixel, 4);
-        keyed |= key;
+        keyed_any |= key;
     }
-    return keyed != 0;
+    return keyed_any != 0;
 }
 
 // Fills the 32-bit pixels, taking a single frame's as they are (no copy); returns whether any
-// pixel is transparent by its colour.
-bool FillTrueColour(pi::DecodedImage& picture, ImageRes& image)
+// pixel is transparent by its colour. Pictures without an alpha channel are keyed on the key
+// colour when `keyed`, else every pixel is opaque.
+bool FillTrueColour(pi::DecodedImage& picture, bool keyed, ImageRes& image)
 {
     const bool alpha = picture.has_alpha;
     const std::size_t count = picture.pixel_count();
     if (picture.frames.size() == 1 && picture.frames.front().pixels.size() == count * 4) {
         image.pixels = std::move(picture.frames.front().pixels);
-        return !alpha && KeyTrueColour(image.pixels.data(), image.pixels.size());
+        return !alpha && KeyTrueColour(image.pixels.data(), image.pixels.size(), keyed);
     }
     image.pixels.assign(picture.frames.size() * count * 4, 0);
     bool any_transparent = false;
@@ -106,7 +117,7 @@ bool FillTrueColour(pi::DecodedImage& picture, ImageRes& image)
         const std::size_t n = std::min(count * 4, frame.pixels.size());
         std::memcpy(out, frame.pixels.data(), n);
         if (!alpha)
-            any_transparent |= KeyTrueColour(out, n);
+            any_transparent |= KeyTrueColour(out, n, keyed);
     }
     return any_transparent;
 }
@@ -133,7 +144,7 @@ int DecodeImage(std::string_view bytes, std::string_view ext, ImageRes& image)
     image.flags = image_flag::kTransparent;
     if (picture.has_alpha)
         image.flags |= image_flag::kAlpha;
-    if (frames > 1)
+    if (CountsFrames(*format))
         image.flags |= image_flag::kFrames;
     const bool indexed =
         picture.kind == pi::PixelKind::Indexed8 && !picture.palette.empty() && picture.palette.size() <= 256;
@@ -144,11 +155,12 @@ int DecodeImage(std::string_view bytes, std::string_view ext, ImageRes& image)
         image.transparent = kKeyColour;
         if (picture.kind == pi::PixelKind::Indexed8)
             return 0; // a palette the engine cannot hold
-        any_transparent = FillTrueColour(picture, image);
+        any_transparent = FillTrueColour(picture, !KeepsOwnTransparency(*format), image);
     }
     if (frames > 1) {
+        // The first frame keeps the default time; the later ones take the file's delays.
         image.durations.assign(frames, kDefaultFrameMs);
-        for (std::size_t f = 0; f < frames; ++f)
+        for (std::size_t f = 1; f < frames; ++f)
             if (picture.frames[f].delay_ms)
                 image.durations[f] = static_cast<std::int32_t>(std::min<std::uint32_t>(
                     *picture.frames[f].delay_ms, std::numeric_limits<std::int32_t>::max()));

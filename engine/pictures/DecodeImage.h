@@ -3,7 +3,10 @@
 // lower-case extension (".bmp", ".gif", ".jpg", ".png", ".ico", ".tif", ".tga", ".pcx", ".wbmp";
 // ".wmf" and ".mng" are known but have no decoder). Palette pictures of at most 256 colours stay
 // indexed (with an alpha plane when the file has transparency of its own), all others become
-// 32-bit. Bytes that cannot be decoded are a failure, never an empty picture.
+// 32-bit. GIF and PNG keep the transparency the file names; the other formats are keyed on the
+// key colour 0xff00ff. GIF and TIFF files count their frames (flag kFrames, one frame included);
+// an animation's first frame keeps 100 ms, the later ones take the file's delays. Bytes that
+// cannot be decoded are a failure, never an empty picture.
 
 #include "engine/pixels/ImageRes.h"
 

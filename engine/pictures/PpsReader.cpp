@@ -155,13 +155,14 @@ enum class PlaneCode
     Zlib
 };
 
-bool Unpack(PlaneCode code, std::span<const std::uint8_t> coded, std::span<std::uint8_t> out)
+// Decodes one plane by the code that the file's method and the frame flags give it (CodesFor).
+bool PpsUnpackPlane(PlaneCode code, std::span<const std::uint8_t> coded, std::span<std::uint8_t> out)
 {
     switch (code) {
     case PlaneCode::RunLength:
         return UnpackRunLength(coded, out);
     case PlaneCode::Triplets:
-        return UnpackRunLengthTriplets(coded, out);
+        return PpsUnpackPlane24(coded, out);
     case PlaneCode::Zlib:
         return UnpackZlib(coded, out);
     }
@@ -190,8 +191,8 @@ PlaneCodes CodesFor(Method method, std::uint16_t frame_flags)
 }
 
 // Interleaves the planes into the frame: {index, alpha} pairs, or blue, green, red and alpha.
-void Merge(std::span<const std::uint8_t> first, std::span<const std::uint8_t> alpha,
-           std::span<std::uint8_t> out, bool indexed)
+void PpsMergeAlpha(std::span<const std::uint8_t> first, std::span<const std::uint8_t> alpha,
+                   std::span<std::uint8_t> out, bool indexed)
 {
     std::size_t pixels = indexed ? out.size() / 2 : out.size() / 4;
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -207,7 +208,7 @@ void Merge(std::span<const std::uint8_t> first, std::span<const std::uint8_t> al
 }
 
 // Decodes one frame into its part of the pixel buffer; false when a plane did not decode.
-bool DecodeFrame(Method method, const Frame& f, std::span<std::uint8_t> out)
+bool PpsDecodeFrame(Method method, const Frame& f, std::span<std::uint8_t> out)
 {
     const std::uint16_t flags = f.header.flags;
     if (method == Method::Raw) {
@@ -222,14 +223,14 @@ bool DecodeFrame(Method method, const Frame& f, std::span<std::uint8_t> out)
     const bool indexed = flags & pps::kFrameIndexed;
     const bool alpha_plane = flags & pps::kFrameAlphaPlane;
     if (indexed && !alpha_plane)
-        return Unpack(codes.first, f.first, out);
+        return PpsUnpackPlane(codes.first, f.first, out);
     std::size_t pixels = out.size() / (indexed ? 2 : 4);
     std::vector<std::uint8_t> first(indexed ? pixels : pixels * 3);
     std::vector<std::uint8_t> alpha(alpha_plane ? pixels : 0);
-    bool ok = Unpack(codes.first, f.first, first);
+    bool ok = PpsUnpackPlane(codes.first, f.first, first);
     if (alpha_plane)
-        ok = Unpack(codes.alpha, f.second, alpha) && ok;
-    Merge(first, alpha, out, indexed);
+        ok = PpsUnpackPlane(codes.alpha, f.second, alpha) && ok;
+    PpsMergeAlpha(first, alpha, out, indexed);
     return ok;
 }
 
@@ -274,7 +275,7 @@ bool UnpackRunLength(std::span<const std::uint8_t> coded, std::span<std::uint8_t
     return UnpackRuns<1>(coded, output);
 }
 
-bool UnpackRunLengthTriplets(std::span<const std::uint8_t> coded, std::span<std::uint8_t> output)
+bool PpsUnpackPlane24(std::span<const std::uint8_t> coded, std::span<std::uint8_t> output)
 {
     return UnpackRuns<3>(coded, output);
 }
@@ -342,7 +343,7 @@ std::int32_t LoadPpsInto(std::span<const std::uint8_t> bytes, ImageRes& image)
     std::size_t at = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         std::span<std::uint8_t> out(loaded.pixels.data() + at, frames[i].header.decoded_size);
-        if (!DecodeFrame(h->method, frames[i], out))
+        if (!PpsDecodeFrame(h->method, frames[i], out))
             WriteDailyLog("pps:帧%d数据解码错误", static_cast<int>(i));
         if (h->flags & pps::kDurations)
             loaded.durations[i] = static_cast<std::int32_t>(frames[i].header.duration);

@@ -29,9 +29,10 @@ std::int32_t LoadPps(std::span<const std::uint8_t> bytes, ImageRes& image);
 void FreePps(ImageRes& image);
 
 // One plane's decoders; each writes exactly output.size() bytes or reports false (the output is
-// then zeroed).
+// then zeroed). Byte run-length, triplet run-length (a unit is one colour pixel's three bytes) and
+// zlib.
 bool UnpackRunLength(std::span<const std::uint8_t> coded, std::span<std::uint8_t> output);
-bool UnpackRunLengthTriplets(std::span<const std::uint8_t> coded, std::span<std::uint8_t> output);
+bool PpsUnpackPlane24(std::span<const std::uint8_t> coded, std::span<std::uint8_t> output);
 bool UnpackZlib(std::span<const std::uint8_t> coded, std::span<std::uint8_t> output);
 
 } // namespace engine

@@ -30,8 +30,8 @@ Rect ClipRectForItem(const PixelBuffer& buffer, const EntityTransform& t)
     Rect whole { 0, 0, buffer.width, buffer.height };
     if (!(t.flags & display_flag::kClipRect))
         return whole;
-    std::int32_t dx = t.view_x - t.x;
-    std::int32_t dy = t.view_y - t.y;
+    std::int32_t dx = t.x - t.view_x;
+    std::int32_t dy = t.y - t.view_y;
     Rect clip { t.clip.left + dx, t.clip.top + dy, t.clip.right + dx, t.clip.bottom + dy };
     return whole.intersected(clip);
 }

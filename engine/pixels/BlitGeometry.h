@@ -18,8 +18,9 @@ double BoundingRadius(int width, int height);
 Rect TransformBounds(EntityTransform& transform);
 
 // The buffer's rectangle, intersected with the item's clip rectangle when display_flag::kClipRect
-// is set. The clip rectangle is in world coordinates and is moved to the screen by the item's
-// screen − world offset (0 while the view is at its home position).
+// is set. The clip rectangle is in screen coordinates, as the layers take it for visibility and
+// dirty rectangles; the blit moves it by the item's world − screen offset (0 while the view is at
+// its home position, which it never leaves in this program).
 Rect ClipRectForItem(const PixelBuffer& buffer, const EntityTransform& transform);
 
 } // namespace engine

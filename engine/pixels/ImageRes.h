@@ -25,7 +25,7 @@ inline constexpr std::uint32_t kTransparent = 0x1;  // transparent colour or ind
 inline constexpr std::uint32_t kNamedPalette = 0x2; // palette taken from the palette table by name
 inline constexpr std::uint32_t kIndexed = 0x4;      // indexed with a palette of its own
 inline constexpr std::uint32_t kAlpha = 0x8;        // per-pixel alpha (channel or second byte)
-inline constexpr std::uint32_t kFrames = 0x10;      // frame durations present
+inline constexpr std::uint32_t kFrames = 0x10;      // the picture has frames (durations may follow)
 inline constexpr std::uint32_t kExtras = 0x20;      // the two extra values are present
 } // namespace image_flag
 

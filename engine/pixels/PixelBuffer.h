@@ -34,6 +34,16 @@ struct PixelBuffer
     std::uint32_t& at(int x, int y) const { return row(y)[x]; }
 };
 
+// The first byte of pixel (x, y): pixels + (width × y + x) × bytes per pixel. The caller keeps
+// (x, y) inside the buffer.
+inline std::uint8_t* PixelAddress(const PixelBuffer& buffer, int x, int y)
+{
+    const std::size_t index =
+        static_cast<std::size_t>(buffer.width) * static_cast<std::size_t>(y) + static_cast<std::size_t>(x);
+    return reinterpret_cast<std::uint8_t*>(buffer.pixels) +
+           index * static_cast<std::size_t>(buffer.bytes_per_pixel);
+}
+
 // The 5-word value of the original record on a 32-bit machine; here the pointer is wider.
 static_assert(sizeof(PixelBuffer) == sizeof(void*) + 4 * sizeof(std::int32_t));
 

@@ -4,6 +4,7 @@
 #include "engine/base/AssetPath.h"
 #include "engine/base/EngineLog.h"
 #include "engine/base/FilePaths.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/base/MessageSink.h"
 #include "engine/base/NameHash.h"
 #include "engine/base/TextFunctions.h"
@@ -558,18 +559,29 @@ SampleHandle ResourceManager::LoadPackedSample(AudioBackend& device, std::string
 
 // ---- memory and ids ----
 
+void ResourceManager::MemRes::Release()
+{
+    if (block) {
+        if (free_function)
+            free_function(block);
+        else
+            ::operator delete(block);
+    }
+    size = 0;
+}
+
 void* ResourceManager::NewMemRes(std::size_t size, MemFreeFunction free_function)
 {
-    m_memory.push_front(MemBlock {});
-    void* block = ::operator new(size, std::nothrow);
+    m_memory.push_front(MemRes {});
+    void* block = size <= kMaxMemResBytes ? ::operator new(size, std::nothrow) : nullptr;
     if (!block) {
+        // The empty record stays in the list.
         WriteDailyLog("ResourceManager::NewMemRes,内存申请失败");
         CurrentMessageSink().show_message("系统内存不足!请重新启动您的电脑。", "", MessageIcon::Error);
-        if (m_quit)
-            m_quit();
+        PostQuitToMainWindow();
         return nullptr;
     }
-    m_memory.front() = MemBlock { block, size, free_function };
+    m_memory.front() = MemRes { block, size, free_function };
     return block;
 }
 
@@ -580,13 +592,11 @@ std::int64_t ResourceManager::FreeMemRes(void* block)
     for (auto it = m_memory.begin(); it != m_memory.end(); ++it) {
         if (it->block != block)
             continue;
-        const MemBlock tracked = *it;
+        MemRes tracked = *it;
         m_memory.erase(it);
-        if (tracked.free_function)
-            tracked.free_function(tracked.block);
-        else
-            ::operator delete(tracked.block);
-        return static_cast<std::int64_t>(tracked.size);
+        const auto size = static_cast<std::int64_t>(tracked.size);
+        tracked.Release();
+        return size;
     }
     ::operator delete(block);
     return 0;
@@ -595,21 +605,16 @@ std::int64_t ResourceManager::FreeMemRes(void* block)
 void ResourceManager::FreeAllMem()
 {
     while (!m_memory.empty()) {
-        MemBlock tracked = m_memory.front();
+        MemRes tracked = m_memory.front();
         m_memory.pop_front();
-        if (!tracked.block)
-            continue;
-        if (tracked.free_function)
-            tracked.free_function(tracked.block);
-        else
-            ::operator delete(tracked.block);
+        tracked.Release();
     }
 }
 
 std::int64_t ResourceManager::GetMemTotal() const
 {
     std::int64_t total = 0;
-    for (const MemBlock& block : m_memory)
+    for (const MemRes& block : m_memory)
         total += static_cast<std::int64_t>(block.size);
     return total;
 }

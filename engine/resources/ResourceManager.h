@@ -12,6 +12,7 @@
 #include "engine/base/ScriptValue.h"
 #include "engine/pictures/Palette.h"
 #include "engine/pixels/ImageRes.h"
+#include "engine/resources/ScriptTextTarget.h"
 #include "engine/text/RichTextRenderer.h"
 
 #include <cstdint>
@@ -38,15 +39,6 @@ inline constexpr int kOldInterface = 2;
 namespace res_flag {
 inline constexpr std::int32_t kLoadNow = 0x10; // load at registration; loaded
 }
-
-// Where ".script" resources go (the script engine).
-class ScriptTextTarget
-{
-public:
-    virtual ~ScriptTextTarget() = default;
-    // −1 refuses the text.
-    virtual int LoadScripts(const ScriptValue& text) = 0;
-};
 
 struct ResEntry
 {
@@ -84,6 +76,7 @@ public:
     void AddRef() { ++m_references; }
     void Release();
     int References() const { return m_references; }
+    // Where ".script" texts go; nullptr: nowhere (their look-up fails). The engine object sets it.
     void SetTextObject(ScriptTextTarget* target) { m_scripts = target; }
     ScriptTextTarget* GetTextObject() const { return m_scripts; }
     void SetBasePath(std::string_view dir);
@@ -152,8 +145,11 @@ public:
     SampleHandle LoadSample(std::string_view name);
     std::size_t GetSoundCount() const { return m_samples.size(); }
 
-    // Tracked memory.
+    // Tracked memory. A block larger than a tracked size can count (2^31 − 1 bytes) is memory the
+    // program cannot have. When memory runs out the log gets a line, the player a box, and the
+    // main window's loop the quit (the program ends); the result is null.
     using MemFreeFunction = void (*)(void* block);
+    static constexpr std::size_t kMaxMemResBytes = INT32_MAX;
     void* NewMemRes(std::size_t size, MemFreeFunction free_function);
     std::int64_t FreeMemRes(void* block);
     void FreeAllMem();
@@ -163,19 +159,23 @@ public:
     // absolute path, no drive, no NUL.
     static bool IsSafeRelativeName(std::string_view name);
 
-    // How the process ends on a fatal resource error, and how the main loop is told to quit when
-    // memory runs out. Tests replace them (the exit hook must not return; it may throw).
+    // How the process ends on a fatal resource error. Tests replace it (the hook must not return;
+    // it may throw).
     void SetExitFunction(std::function<void(int)> exit_function) { m_exit = std::move(exit_function); }
-    void SetQuitFunction(std::function<void()> quit_function) { m_quit = std::move(quit_function); }
 
     static std::int32_t KindKey(std::string_view kind_text);
 
 private:
-    struct MemBlock
+    // A tracked memory block.
+    struct MemRes
     {
         void* block { nullptr };
         std::size_t size { 0 };
         MemFreeFunction free_function { nullptr };
+
+        // When the block is set: frees it through its free function, or with plain delete when
+        // there is none; the size becomes 0.
+        void Release();
     };
 
     // The path a registration stores: below the base path (lower case, a safe relative name only)
@@ -190,7 +190,7 @@ private:
     void ReleaseAll();
 
     std::map<std::uint32_t, ResEntry> m_entries;
-    std::list<MemBlock> m_memory;
+    std::list<MemRes> m_memory;
     std::map<std::string, Palette> m_palettes;
     std::map<std::string, std::int32_t> m_named_values;
     std::map<std::string, SampleHandle, std::less<>> m_samples;
@@ -204,7 +204,6 @@ private:
     std::recursive_mutex m_lock;
     int m_lock_held { 0 };
     std::function<void(int)> m_exit;
-    std::function<void()> m_quit;
 };
 
 } // namespace engine

@@ -182,6 +182,7 @@ void EngineWidgetBridge::paint()
     engine::GameBase* engine = m_host.Engine();
     if (!engine)
         return;
+    m_host.DrawStill();
     const engine::PixelSurface& frame = engine->CurrentOutput();
     if (frame.width() <= 0 || frame.height() <= 0)
         return;

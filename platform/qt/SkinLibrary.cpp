@@ -1,8 +1,12 @@
 #include "platform/qt/SkinLibrary.h"
 
+#include "platform/qt/ButtonSkin.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImageReader>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -37,6 +41,10 @@ QColor colour_of(std::uint32_t colorref)
 
 SkinLibrary::~SkinLibrary()
 {
+    // The buttons may outlive the library; they go back to drawing themselves.
+    for (const QPointer<QAbstractButton>& button : m_skinned_buttons)
+        if (button)
+            delete button->findChild<ButtonSkin*>(QString(), Qt::FindDirectChildrenOnly);
     if (qApp)
         restore_palette();
 }
@@ -50,7 +58,7 @@ SkinLibrary& SkinLibrary::process()
 
 int SkinLibrary::load_skin(const std::string& skin_ini, int /*flags*/)
 {
-    m_bitmaps.clear();
+    drop_bitmaps();
     if (!m_catalog.load(skin_ini)) {
         log("skin: cannot read " + skin_ini);
         restore_palette();
@@ -62,9 +70,18 @@ int SkinLibrary::load_skin(const std::string& skin_ini, int /*flags*/)
 
 void SkinLibrary::remove_skin()
 {
-    m_bitmaps.clear();
     m_catalog.clear();
+    drop_bitmaps();
     restore_palette();
+}
+
+void SkinLibrary::drop_bitmaps()
+{
+    m_bitmaps.clear();
+    m_refused_buttons.clear();
+    std::erase_if(m_skinned_buttons, [](const QPointer<QAbstractButton>& button) { return button.isNull(); });
+    for (const QPointer<QAbstractButton>& button : m_skinned_buttons)
+        button->update();
 }
 
 int SkinLibrary::switch_skin(const std::string& skin_ini, int flags)
@@ -107,6 +124,29 @@ QPixmap SkinLibrary::skinppGetBitmapRes(std::string_view name)
     return pixmap;
 }
 
+void SkinLibrary::skin_button(QAbstractButton* button, std::string_view picture_name)
+{
+    if (!button)
+        return;
+    if (auto* skin = button->findChild<ButtonSkin*>(QString(), Qt::FindDirectChildrenOnly)) {
+        skin->set_name(std::string(picture_name));
+        return;
+    }
+    new ButtonSkin(*button, *this, std::string(picture_name));
+    std::erase_if(m_skinned_buttons, [](const QPointer<QAbstractButton>& known) { return known.isNull(); });
+    m_skinned_buttons.emplace_back(button);
+}
+
+QPixmap SkinLibrary::button_picture(std::string_view name)
+{
+    QPixmap picture = skinppGetBitmapRes(name);
+    if (picture.isNull() || !state_cell(picture.size(), ButtonState::Normal).isEmpty())
+        return picture;
+    if (m_refused_buttons.emplace(name).second)
+        log("skin: button picture " + std::string(name) + " is narrower than its four cells");
+    return {};
+}
+
 void SkinLibrary::skinppSetNoDrawText(QWidget* /*button*/, int /*flag*/) {}
 
 void SkinLibrary::skinppSetDialogEraseBkgnd(QWidget* dialog, int flag)
@@ -115,7 +155,7 @@ void SkinLibrary::skinppSetDialogEraseBkgnd(QWidget* dialog, int flag)
         dialog->setAutoFillBackground(flag != 0);
 }
 
-void SkinLibrary::skinppSetBackgroundDC(QWidget* /*window*/, const QPixmap* /*background*/) {}
+void SkinLibrary::skinppSetBackgroundDC(QWidget* /*window*/, const QImage* /*background*/) {}
 
 void SkinLibrary::apply_palette()
 {

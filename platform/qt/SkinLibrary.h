@@ -3,22 +3,29 @@
 // that re-drew every native window stood; here the windows are Qt widgets, so a skin gives them
 // its colours through the application palette (section [Palette] of skin.ini: Window, WindowText,
 // Base, Text, Button, ButtonText, Highlight, HighlightText as "r g b"; roles it leaves out keep the
-// desktop's) and hands out its named bitmaps. The entries that only re-drew native window frames,
-// buttons and dialogs have nothing to do here and do nothing.
+// desktop's), hands out its named bitmaps and draws the push buttons it is asked to skin from
+// the skin's state pictures (ButtonSkin.h). The entries that only re-drew native window frames
+// and dialogs have nothing to do here and do nothing.
 //
 // One library per process (process()), used on the GUI thread. Bitmaps are decoded once per skin
-// and kept until the skin changes; a caller may keep the pixmap it was given.
+// and kept until the skin changes; a caller may keep the pixmap it was given. Skinned buttons
+// take the new skin's pictures when the skin changes.
 
 #include "platform/SkinCatalog.h"
 
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class QAbstractButton;
+class QImage;
 class QWidget;
 
 namespace platform {
@@ -57,20 +64,31 @@ public:
 
     // The current skin's bitmap of that name; a null pixmap when the skin has none.
     QPixmap skinppGetBitmapRes(std::string_view name);
-    // The library draws no button texts, so a button's text is already left undrawn.
+    // Draws the button from the current skin's state picture of that name from now on (a second
+    // call renames it). Null buttons are ignored.
+    void skin_button(QAbstractButton* button, std::string_view picture_name);
+    // The state picture of a skinned button: null when the skin has none, or when it is narrower
+    // than its four cells (reported once per skin).
+    QPixmap button_picture(std::string_view name);
+    // The library draws no button texts (a skinned button's picture carries its lettering), so a
+    // button's text is already left undrawn.
     void skinppSetNoDrawText(QWidget* button, int flag);
     // The dialog's background is erased (filled with the palette's window colour) before painting.
     void skinppSetDialogEraseBkgnd(QWidget* dialog, int flag);
     // A painted view's background belongs to the view itself; nothing is taken over.
-    void skinppSetBackgroundDC(QWidget* window, const QPixmap* background);
+    void skinppSetBackgroundDC(QWidget* window, const QImage* background);
 
 private:
     void apply_palette();
     void restore_palette();
+    // The skin's pictures are gone: forget them and let the skinned buttons draw again.
+    void drop_bitmaps();
     void log(std::string_view text) const;
 
     SkinCatalog m_catalog;
     std::map<std::string, QPixmap> m_bitmaps;
+    std::set<std::string> m_refused_buttons;
+    std::vector<QPointer<QAbstractButton>> m_skinned_buttons;
     std::optional<QPalette> m_desktop_palette;
     LogSink m_log;
 };

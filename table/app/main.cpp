@@ -1,7 +1,7 @@
 // quli: the table client. The lobby starts it with one argument, the hand-over line; it joins
 // that table on the game server and stays until the player leaves or the table ends.
-#include "table/CQuliApp.h"
-#include "table/QuliProgram.h"
+#include "table/app/CQuliApp.h"
+#include "table/app/QuliProgram.h"
 
 int main(int argc, char** argv)
 {

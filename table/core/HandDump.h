@@ -20,11 +20,12 @@
 // And what a tool changed, and the chat lines the table writes:
 //   "state view W H"                     the table view's size after a layout;
 //   "state music 0|1", "state autoplay 0|1", "state last-result 0|1" (上局's panel),
-//   "state style NAME";
+//   "state style NAME", "state chat-end 0|1" (the chat's last line in view or not);
 //   "chat TEXT"                          a line for the chat pane (GBK, line ends as spaces).
 // After a hand's result has been taken:
 //   "result-state AUTOPLAY BANNER LINE" the auto-play state, 1 when its banner is still shown, and
 //                                       the chat line auto-play's end wrote (GBK; "-" for none).
+// The panes note their places and what they show the same way (table/app/PaneTestHook.h).
 // Without the variable nothing is written.
 
 #include "table/core/TableRecords.h"

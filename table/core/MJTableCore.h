@@ -279,6 +279,9 @@ protected:
     void restore_rows(const TileRows& ids, const std::int32_t (&counts)[kSeats], RecordRows& rows);
     // Moves tile, dimming and joker mark (what travels with a tile) from one record to another.
     static void move_tile(MJTile& to, const MJTile& from);
+    // The top record of the seat's pong that a tile of `tile`'s kind upgrades to a kong: the first
+    // meld block whose top record is laid with a tile of that kind; -1 when there is none.
+    int upgrade_block(int seat, TileId tile) const;
 
     std::array<MJTile, kWallRecords> m_wall {};
     std::array<HandRow, kSeats> m_hands {};

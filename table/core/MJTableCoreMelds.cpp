@@ -300,35 +300,47 @@ void MJTableCore::PrepareUpgradedKong(int seat, const MJMeldRecord& meld)
     hand(seat)[0].bInHand = 1;
 }
 
+int MJTableCore::upgrade_block(int seat, TileId tile) const
+{
+    if (!IsSeat(seat)) {
+        return -1;
+    }
+    const int kind = GetTileKind(tile);
+    const HandRow& row = hand(seat);
+    for (const int n : meld_block_tops()) {
+        const MJTile& top = row[n];
+        if (n - 3 >= 1 && top.bUsed && !top.bInHand && GetTileKind(top.nTile) == kind) {
+            return n;
+        }
+    }
+    return -1;
+}
+
 void MJTableCore::UpgradeKong(int seat, const MJMeldRecord& meld)
 {
     PrepareUpgradedKong(seat, meld);
-    const int kind = GetTileKind(meld.claimed);
-    HandRow& row = hand(seat);
-    for (const int n : meld_block_tops()) {
-        const MJTile& top = row[n];
-        if (n - 3 < 1 || !top.bUsed || top.bInHand || GetTileKind(top.nTile) != kind) {
-            continue;
-        }
-        for (int i = n - 3; i <= n; ++i) {
-            row[i].nMeld = kMeldUpgradedKong;
-        }
-        MJTile& fourth = row[n - 3];
-        const MJTile& middle = row[n - 1];
-        fourth.bUsed = 1;
-        fourth.nFace = kFaceUp;
-        fourth.bInHand = 0;
-        fourth.bRaised = 0;
-        fourth.bDisabled = 0;
-        fourth.bJoker = 0;
-        fourth.nDir = OppositeSeat(seat);
-        fourth.nTile = meld.claimed;
-        fourth.nX = seat == 0 ? 0 : middle.nX;
-        fourth.nY = middle.nY - m_metrics.middle[seat].edge;
-        if (kSeatRows[seat].step < 0) {
-            fourth.nLayer = row[n].nLayer + 1;
-        }
+    const int n = upgrade_block(seat, meld.claimed);
+    if (n < 0) {
         return;
+    }
+    HandRow& row = hand(seat);
+    for (int i = n - 3; i <= n; ++i) {
+        row[i].nMeld = kMeldUpgradedKong;
+    }
+    MJTile& fourth = row[n - 3];
+    const MJTile& middle = row[n - 1];
+    fourth.bUsed = 1;
+    fourth.nFace = kFaceUp;
+    fourth.bInHand = 0;
+    fourth.bRaised = 0;
+    fourth.bDisabled = 0;
+    fourth.bJoker = 0;
+    fourth.nDir = OppositeSeat(seat);
+    fourth.nTile = meld.claimed;
+    fourth.nX = seat == 0 ? 0 : middle.nX;
+    fourth.nY = middle.nY - m_metrics.middle[seat].edge;
+    if (kSeatRows[seat].step < 0) {
+        fourth.nLayer = row[n].nLayer + 1;
     }
 }
 

@@ -23,4 +23,24 @@ std::string FormatText(const char* format, ...)
     return text;
 }
 
+std::string FitNumberText(std::string_view before, std::string_view number, std::string_view after, int room,
+                          const std::function<int(std::string_view)>& width)
+{
+    auto whole = [&](std::string_view shown, std::string_view mark) {
+        std::string text(before);
+        text.append(shown).append(mark).append(after);
+        return text;
+    };
+    std::string text = whole(number, "");
+    if (width(text) <= room)
+        return text;
+    // The digits are ASCII: any cut between two bytes is a cut between two characters.
+    for (std::size_t keep = number.size(); keep-- > 0;) {
+        text = whole(number.substr(0, keep), "…");
+        if (width(text) <= room || keep == 0)
+            return text;
+    }
+    return text;
+}
+
 } // namespace table

@@ -4,7 +4,7 @@
 // (Silence). It starts from the values the caller presets; 确定 takes the boxes' states as the
 // new values, 取消 (or Esc) leaves them as they were. Modal, GUI thread only.
 
-#include "table/AppDialogs.h"
+#include "table/dialogs/AppDialogs.h"
 
 #include <QDialog>
 

@@ -9,6 +9,7 @@
 #include "net/NkbUtil.h"
 #include "platform/Gbk.h"
 #include "platform/qt/GbkQt.h"
+#include "platform/qt/SkinLibrary.h"
 #include "table/core/ChatLines.h"
 
 #include <QLabel>
@@ -75,6 +76,7 @@ CPlayerInfoDlg::CPlayerInfoDlg(QWidget* parent) : QDialog(parent)
     setFont(client::windows_font("宋体", kDialogFontPixels));
     const client::DialogUnits units(font());
     setFixedSize(units.x(kWidthUnits), units.y(kHeightUnits));
+    platform::SkinLibrary::process().skinppSetDialogEraseBkgnd(this, 1);
     auto* portrait = new QLabel(this);
     portrait->setObjectName(QString::number(kPortraitStatic));
     portrait->setGeometry(kPortraitAt.x(), kPortraitAt.y(), kPortraitSize, kPortraitSize);

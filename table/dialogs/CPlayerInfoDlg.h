@@ -7,7 +7,7 @@
 // The application makes it once and refills it for every player shown. GUI thread only.
 
 #include "client/core/PlayerInfo.h"
-#include "table/AppDialogs.h"
+#include "table/dialogs/AppDialogs.h"
 
 #include <QDialog>
 #include <QPixmap>

@@ -6,10 +6,10 @@
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
 #include "rules/LogicRecords.h"
-#include "table/CMJGameApp.h"
-#include "table/TableSkin.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/core/TextFormat.h"
+#include "table/panes/MJPaneHost.h"
+#include "table/panes/TableSkin.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -30,6 +30,9 @@ constexpr int kChairs = 4;
 constexpr int kRowBase = 48;
 constexpr int kShortPane = 240;
 constexpr std::uint32_t kGridLinesAndFullRow = 0x21;
+// The skin's state pictures of the strip's buttons.
+constexpr const char* kAdvertPicture = "AdvertPage";
+constexpr const char* kScoresPicture = "AdvertScores";
 
 std::string amount_text(std::int64_t silver, std::int64_t points)
 {
@@ -87,6 +90,9 @@ int CGameAdvertView::OnCreate()
     m_show_scores->setGeometry(kButtonWidth, 0, kButtonWidth, kStripHeight);
     connect(m_show_advert, &QPushButton::clicked, this, &CGameAdvertView::OnShowAdvert);
     connect(m_show_scores, &QPushButton::clicked, this, &CGameAdvertView::OnShowScores);
+    const TableSkin skin;
+    skin.SkinButton(m_show_advert, kAdvertPicture);
+    skin.SkinButton(m_show_scores, kScoresPicture);
     m_show_advert->show();
     m_show_scores->show();
     if (CAdvertView::OnCreate() == -1)
@@ -209,8 +215,8 @@ void CGameAdvertView::OnScoreTimer()
 
 void CGameAdvertView::TakeGameDataScores()
 {
-    auto* app = dynamic_cast<CMJGameApp*>(GetGameApp());
-    CMJTableConfig* config = app ? app->GetTableConfig() : nullptr;
+    auto* host = dynamic_cast<IMJPaneHost*>(GetGameApp());
+    CMJTableConfig* config = host ? host->GetTableConfig() : nullptr;
     const rules::SeatInfoRecord* data = config ? config->GetTableInfo() : nullptr;
     if (!data)
         return;

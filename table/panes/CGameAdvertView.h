@@ -1,6 +1,7 @@
 #pragma once
 // CGameAdvertView: this game's advert pane. Under a 20-pixel strip (the skin's "OperateBK" tiled)
-// with two buttons it shows either the advert page or the score list: one row per seated player,
+// with two buttons (drawn by the skin library from the skin's state pictures "AdvertPage" and
+// "AdvertScores") it shows either the advert page or the score list: one row per seated player,
 // with the last hand's and the running result in silver and points, "%d两(%d分)". Button 1815
 // shows the list for 5 seconds (a second press starts the 5 seconds again), button 1816 returns
 // to the advert at once. The scores start from the table's game data when the client resumes a
@@ -8,8 +9,8 @@
 // by user id; a player without a row gets one. GUI thread only.
 
 #include "client/panes/CAdvertView.h"
-#include "table/SkinnedPane.h"
 #include "table/panes/ScorePane.h"
+#include "table/panes/SkinnedPane.h"
 
 #include <QPixmap>
 #include <QTimer>

@@ -1,9 +1,13 @@
 #include "table/panes/CMJGameChatView.h"
 
+#include "client/CGameApp.h"
 #include "client/panes/PaneMessages.h"
-#include "table/CMJGameApp.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/core/ChatLines.h"
+#include "table/core/HandDump.h"
+#include "table/panes/MJPaneHost.h"
+
+#include <QScrollBar>
 
 namespace table {
 
@@ -16,12 +20,31 @@ void CMJGameChatView::OnInitialUpdate()
     CGameChatView::OnInitialUpdate();
     SetFaceButtonIcon(kFaceIcon);
     SetFaceButtonVisible(1);
+    NoteChatEndForTest();
+}
+
+void CMJGameChatView::NoteChatEndForTest()
+{
+    if (!IsHandDumpOn())
+        return;
+    // After the text's own handling of each change, whether its last line is in view.
+    QScrollBar* bar = ChatText().verticalScrollBar();
+    auto note = [this, bar] {
+        const int at_end = bar->value() >= bar->maximum() ? 1 : 0;
+        if (at_end == m_noted_chat_end)
+            return;
+        m_noted_chat_end = at_end;
+        DumpStateForTest(at_end ? "chat-end 1" : "chat-end 0");
+    };
+    connect(bar, &QScrollBar::valueChanged, this, note);
+    connect(bar, &QScrollBar::rangeChanged, this, note);
+    note();
 }
 
 CMJTableConfig* CMJGameChatView::table_config()
 {
-    auto* app = dynamic_cast<CMJGameApp*>(GetGameApp());
-    return app ? app->GetTableConfig() : nullptr;
+    auto* host = dynamic_cast<IMJPaneHost*>(GetGameApp());
+    return host ? host->GetTableConfig() : nullptr;
 }
 
 void CMJGameChatView::append_line(const std::string& text)

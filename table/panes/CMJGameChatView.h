@@ -49,6 +49,11 @@ private:
     void OnGameEntered(platform::Message& message);
     CMJTableConfig* table_config();
     void append_line(const std::string& text);
+    // The test hook's "state chat-end 0|1" (HandDump.h) whenever the last line comes into or
+    // leaves the view.
+    void NoteChatEndForTest();
+
+    int m_noted_chat_end { -1 };
 };
 
 } // namespace table

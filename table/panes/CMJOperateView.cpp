@@ -6,9 +6,9 @@
 #include "client/SystemColors.h"
 #include "client/WaitCursor.h"
 #include "client/panes/CGameTableView.h"
-#include "table/CMJGameApp.h"
-#include "table/TableSkin.h"
 #include "table/core/CMJTableConfig.h"
+#include "table/panes/MJPaneHost.h"
+#include "table/panes/TableSkin.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -23,6 +23,12 @@ constexpr std::array<int, CMJOperateView::kButtonCount> kButtonIds { CMJOperateV
                                                                      CMJOperateView::kSpareButton,
                                                                      CMJOperateView::kLeaveButton };
 
+// The skin's state pictures of the buttons, in the order of kButtonIds.
+constexpr std::array<const char*, CMJOperateView::kButtonCount> kButtonPictures {
+    "OperateRules", "OperateSettings", "OperateSpare", "OperateLeave"
+};
+
+// The look of a button while the skin has no picture for it: a thin frame, shaded while pressed.
 constexpr const char* kFlatButtonStyle = "QPushButton { border: 1px solid #808080; background: transparent; }"
                                          "QPushButton:pressed { background: rgba(0, 0, 0, 48); }";
 
@@ -50,13 +56,14 @@ int CMJOperateView::OnCreate()
 {
     if (CGameFormView::OnCreate() == -1)
         return -1;
+    const TableSkin skin;
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         auto* button = new QPushButton(this);
         button->setObjectName(QString::number(kButtonIds[i]));
-        // A flat button: a thin frame over the pane's picture, shaded while pressed.
         button->setFlat(true);
         button->setStyleSheet(kFlatButtonStyle);
         button->setFocusPolicy(Qt::TabFocus);
+        skin.SkinButton(button, kButtonPictures[i]);
         const int id = kButtonIds[i];
         if (id != kSpareButton)
             connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
@@ -87,9 +94,10 @@ void CMJOperateView::ApplySkin()
 
 bool CMJOperateView::column_form()
 {
-    auto* app = dynamic_cast<CMJGameApp*>(GetGameApp());
-    CMJTableConfig* config = app ? app->GetTableConfig() : nullptr;
-    return app && config && app->IsLowResolution() && config->GetSeatParam3() == kColumnForm;
+    client::CGameApp* app = GetGameApp();
+    auto* host = dynamic_cast<IMJPaneHost*>(app);
+    CMJTableConfig* config = host ? host->GetTableConfig() : nullptr;
+    return config && app->IsLowResolution() && config->GetSeatParam3() == kColumnForm;
 }
 
 void CMJOperateView::LayoutButtons(int width, int height)
@@ -140,8 +148,8 @@ void CMJOperateView::OnCommand(int id)
         OnRules();
         break;
     case kSettingsButton:
-        if (auto* mahjong = dynamic_cast<CMJGameApp*>(app))
-            mahjong->DoSettingsDialog();
+        if (auto* host = dynamic_cast<IMJPaneHost*>(app))
+            host->DoSettingsDialog();
         break;
     case kLeaveButton:
         if (client::IGameFrame* frame = app ? app->GetMainFrame() : nullptr)

@@ -1,12 +1,14 @@
 #pragma once
 // CMJOperateView: the top pane of the frame's right-hand column, four flat buttons over the
 // skin's "OperateBK" picture: 1001 opens the rules page, 1002 the settings dialog, 1003 has no
-// action, 1004 asks the main window to close (the frame asks the player first). The buttons keep
+// action, 1004 asks the main window to close (the frame asks the player first). The skin library
+// draws the buttons from the skin's state pictures "OperateRules", "OperateSettings",
+// "OperateSpare" and "OperateLeave" (a thin frame while the skin has none). The buttons keep
 // the skin's button size and stand in one row spread evenly over the pane (in a column at x 0 on
 // a low-resolution screen whose seat map asks for the column form). GUI thread only.
 
 #include "client/panes/CGameFormView.h"
-#include "table/SkinnedPane.h"
+#include "table/panes/SkinnedPane.h"
 
 #include <QPixmap>
 #include <QRect>

@@ -17,6 +17,8 @@
 #include "table/core/HandDump.h"
 #include "table/core/TextFormat.h"
 
+#include <algorithm>
+
 namespace table {
 
 namespace {
@@ -226,6 +228,12 @@ void CMJTableScene::OnLayout()
     const engine::ViewRecord view = GetViewInfo();
     GetDisplayList().SetViewCentre(view.centre_x, view.world_height - view.half_screen_height, 1);
     LayoutBars();
+    // The auto-play banner stays centred on the centre panel, which moves with the view's size.
+    if (engine::Entity* banner = GetEntity(m_auto_banner)) {
+        const engine::Point centre = BannerPlace();
+        banner->MoveTo(centre.x, centre.y);
+        banner->Update();
+    }
     DumpStartPlace();
     for (int seat = 0; seat < kSeats; ++seat)
         DrawSeatPlate(seat);
@@ -307,9 +315,28 @@ void CMJTableScene::DrawSeatPlate(int seat)
         at = low ? engine::Point { cx, r.top - gap } : engine::Point { cx, r.bottom + gap };
         break;
     }
+    at = KeepPlateInView(seat, at);
     entity->MoveTo(at.x, at.y);
     RedrawSeatPlateIcons(seat);
     ShowEntity(entity, 1);
+}
+
+// Outside the rows, where a plate stands on a large screen, a small view would cut it (and the
+// dealer mark on it) at its edge: the plate moves in until it lies wholly in the view.
+engine::Point CMJTableScene::KeepPlateInView(int seat, engine::Point centre)
+{
+    const bool upright = seat == 1 || seat == 3; // the side seats' plates are turned on end
+    const int half_w = (upright ? kPlateWidth : kPlateHeight) / 2;
+    const int half_h = (upright ? kPlateHeight : kPlateWidth) / 2;
+    // In the screen's pixels, which the world's may be a pixel off from (an odd view size).
+    const engine::DisplayList& list = GetDisplayList();
+    const engine::ViewRecord view = list.GetView();
+    engine::Point at = list.WorldToScreen(kTileDisplayLayer, centre.x, centre.y);
+    if (view.screen_width >= 2 * half_w)
+        at.x = std::clamp(at.x, half_w, view.screen_width - half_w);
+    if (view.screen_height >= 2 * half_h)
+        at.y = std::clamp(at.y, half_h, view.screen_height - half_h);
+    return list.ScreenToWorld(kTileDisplayLayer, at.x, at.y);
 }
 
 engine::FrameRect CMJTableScene::GetButtonImageRect(std::int32_t code) const
@@ -371,6 +398,12 @@ void CMJTableScene::move_tile_sprite(int object, int x, int y)
         sprite->MoveTo(x, y);
         sprite->Update();
     }
+}
+
+ViewPoint CMJTableScene::cursor_in_table_view() const
+{
+    const engine::Point p = GetLogicalSize();
+    return ViewPoint { p.x, p.y };
 }
 
 } // namespace table

@@ -16,9 +16,9 @@
 
 #include "engine/entities/FrameList.h"
 #include "engine/game/ButtonFrame.h"
-#include "table/TableScene.h"
+#include "table/base/CMJTableBase.h"
+#include "table/base/TableScene.h"
 #include "table/core/MJTableHandlers.h"
-#include "table/scene/CMJTableBase.h"
 
 #include <array>
 #include <chrono>
@@ -241,6 +241,11 @@ public:
     void DealAnimation() override { MJTableCore::DealAnimation(); }
     void MarkKongCandidates() override { MJTableCore::MarkKongCandidates(); }
     void DropDraggedTile(int target) override { MJTableCore::DropDraggedTile(target); }
+    // A drawn wildcard keeps its joker mark in the row; the scene's sprites take their draw order
+    // from the records' layers, so an upgraded kong keeps its fourth tile in record n - 3.
+    void InsertDrawnTile(int seat) override { MJTableCore::InsertDrawnTile(seat); }
+    void UpgradeKongSeat1(const MJMeldRecord& meld) override { MJTableCore::UpgradeKongSeat1(meld); }
+    void UpgradeKongSeat2(const MJMeldRecord& meld) override { MJTableCore::UpgradeKongSeat2(meld); }
     void OnMouseMove(int flags, int x, int y) override { engine::GameBase::OnMouseMove(flags, x, y); }
     void OnLButtonDown(int flags, int x, int y) override { engine::GameBase::OnLButtonDown(flags, x, y); }
     // The scene's hand rows follow its own tile sizes and bar, not the view of kind 1's.
@@ -392,6 +397,12 @@ protected:
 
     int system_bar_height() const override;
     void move_tile_sprite(int object, int x, int y) override;
+    // The engine mouse's point in the logical view.
+    ViewPoint cursor_in_table_view() const override;
+    // The auto-play banner's centre: the centre panel's.
+    engine::Point BannerPlace() const;
+    // A seat plate's centre moved in until the whole plate lies in the view.
+    engine::Point KeepPlateInView(int seat, engine::Point centre);
 
     static int clamp_entry(int entry) { return entry >= 0 && entry < kSpritePoolEntries ? entry : 0; }
     MJTile* EntryRecord(int entry);

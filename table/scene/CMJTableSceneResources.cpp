@@ -500,13 +500,19 @@ void CMJTableScene::SetupMouse()
     SetHoverDelay(kLongHoverMs);
 }
 
+engine::Point CMJTableScene::BannerPlace() const
+{
+    const engine::Rect centre = GetCentreRect();
+    return { centre.left + centre.width() / 2, centre.top + centre.height() / 2 };
+}
+
 void CMJTableScene::CreateEffects()
 {
     const engine::FrameRect banner_picture = GetFrameRect(m_common_pictures.autoplay, 0);
-    const engine::Rect centre = GetCentreRect();
+    const engine::Point centre = BannerPlace();
     engine::Entity* banner =
-        CreateText(kTileDisplayLayer, centre.left + centre.width() / 2, centre.top + centre.height() / 2,
-                   std::max(banner_picture.width, 1), std::max(banner_picture.height, 1), kNoColour, "");
+        CreateText(kTileDisplayLayer, centre.x, centre.y, std::max(banner_picture.width, 1),
+                   std::max(banner_picture.height, 1), kNoColour, "");
     if (banner) {
         banner->SetLayer(kBannerLayer);
         DrawPlane(banner->GetId(), banner_picture.width / 2, banner_picture.height / 2, banner_picture.width,

@@ -1,6 +1,14 @@
 #include "table/scene/CQuliTableScene.h"
 
+#include "rules/CQuliGameLogic.h"
+
 namespace table {
+
+CQuliTableScene::CQuliTableScene(ITableHost& host, ISceneHost& services) : CMJTableScene(host, services)
+{
+    // What a rules object of this game installs when it is built; the table needs no other part of it.
+    rules::MJ_SetRuleCallbacks(rules::CQuliGameLogic::GameCallbacks());
+}
 
 void CQuliTableScene::LoadTableResources(const std::string& style)
 {

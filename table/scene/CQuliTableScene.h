@@ -68,7 +68,8 @@ public:
     static constexpr std::int32_t kReplacementEvent = 210065;
     static constexpr int kReplacementPauseMs = 200;
 
-    CQuliTableScene(ITableHost& host, ISceneHost& services) : CMJTableScene(host, services) {}
+    // Also installs this game's tile rules for the rules functions the table calls.
+    CQuliTableScene(ITableHost& host, ISceneHost& services);
 
     std::uint32_t GetRuleFlags() const override { return kRuleFlags; }
     int GetTileTotal() const override { return kTileTotal; }

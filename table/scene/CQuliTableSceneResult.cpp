@@ -314,11 +314,15 @@ void CQuliTableScene::DrawInfoPanel()
     const engine::FrameRect buff { m_common_pictures.buff, 30, 0, 30, 30, nullptr };
     DrawPlane(m_info_panel, 30, 50, 30, 30, buff, 0.0, 1.0, kNoColour);
     const CMJTableConfig& config = GetTableConfig();
+    const bool money = config.IsMoneyGame() != 0;
+    const int amount =
+        money ? (config.GetSilverStake() == 0 ? 1 : config.GetSilverStake()) : config.GetScoreStake();
+    // A stake too long for the panel shows "…" in place of its last digits.
+    constexpr int kStakeX = 30 / 2 + 30;
     const std::string stake =
-        config.IsMoneyGame()
-            ? FormatText(" %d 两", config.GetSilverStake() == 0 ? 1 : config.GetSilverStake())
-            : FormatText(" %d 分", config.GetScoreStake());
-    text.DrawText(30 / 2 + 30, 50, stake);
+        FitNumberText(" ", FormatText("%d", amount), money ? " 两" : " 分", plane->GetWidth() - kStakeX,
+                      [&text](std::string_view shown) { return text.MeasureWidth(shown); });
+    text.DrawText(kStakeX, 50, stake);
     text.DrawText(13, 70, FormatText("剩余:%d 张", CountWallTiles()));
     const engine::Rect centre = GetCentreRect();
     const engine::Rect info { centre.left + 85, centre.top, centre.right, centre.bottom };

@@ -188,12 +188,16 @@ protected:
 
 // The same with the test game server running and the connection's cipher and notification
 // owner set; the test connects.
-class ServerTableTest : public AppAtTableTest<ShortTimeoutConnect>
+template <typename Connection> class ServerTableTestOf : public AppAtTableTest<Connection>
 {
 protected:
+    using AppAtTableTest<Connection>::m_app;
+    using AppAtTableTest<Connection>::m_connect;
+    using AppAtTableTest<Connection>::m_folders;
+
     void SetUp() override
     {
-        AppAtTableTest::SetUp();
+        AppAtTableTest<Connection>::SetUp();
         m_server = std::make_unique<nettest::TestServerProcess>(m_folders.keys().string());
         ASSERT_GT(m_server->port(), 0);
         ASSERT_TRUE(seat_app(m_app, four_seats(), "127.0.0.1", m_server->port()));
@@ -205,5 +209,6 @@ protected:
     nettest::NoticeOwner m_owner;
     std::unique_ptr<nettest::TestServerProcess> m_server;
 };
+using ServerTableTest = ServerTableTestOf<ShortTimeoutConnect>;
 
 } // namespace client_test

@@ -152,7 +152,8 @@ protected:
         m_app.SetStandalone(1);
     }
 
-    void notify(std::int32_t connection, std::int32_t id, std::vector<std::uint8_t> payload = {})
+    // Posts a server notification to the frame as the status thread relays it.
+    void post_notice(std::int32_t connection, std::int32_t id, std::vector<std::uint8_t> payload = {})
     {
         auto block = std::make_unique<net::NkbConnBlock>();
         block->connection_id = connection;
@@ -161,6 +162,10 @@ protected:
         record->SetPayload(payload.data(), payload.size());
         platform::post(m_frame->message_handle(), net::kNkbSocketMessage, 0, 0,
                        std::make_unique<net::NkbSocketNotice>(std::move(block), std::move(record)));
+    }
+    void notify(std::int32_t connection, std::int32_t id, std::vector<std::uint8_t> payload = {})
+    {
+        post_notice(connection, id, std::move(payload));
         wait_until([] { return false; }, 20);
     }
 

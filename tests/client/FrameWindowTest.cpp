@@ -11,10 +11,12 @@
 #include "tests/net/LoopbackPeers.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 using namespace client;
 using namespace client_test;
@@ -88,6 +90,29 @@ TEST_F(FrameWindow, ALostConnectionShowsItsBoxAndCloses)
     m_connect.SetConnId(43);
     notify(43, net::kNotifyError);
     EXPECT_EQ(m_app.boxes.size(), 1u);
+}
+
+// The message box belongs to the main window, not to whichever window happens to be active.
+TEST_F(FrameWindow, TheMessageBoxStandsOverTheMainWindow)
+{
+    m_frame->show();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == &other; }, kSettleMs));
+    QWidget* parent = &other;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<CGameMsgDlg*>(QApplication::activeModalWidget())) {
+            parent = box->parentWidget();
+            box->done(IDOK);
+        }
+    });
+    watch.start(5);
+    int seconds = 30;
+    EXPECT_EQ(m_app.CGameApp::GameMessageBox("msg", "", "", &seconds, msgbox_type::kInformation), IDOK);
+    EXPECT_EQ(parent, m_frame.get());
 }
 
 // While the lost connection's box is up its event loop dispatches what arrives: a second loss, a
@@ -237,6 +262,29 @@ TEST_F(FrameWindow, EnteringTheTableTellsThePanesOrClosesAfterTwoSeconds)
     platform::post(m_frame->message_handle(), kFrameSnapshotStored);
     ASSERT_TRUE(wait_until([&] { return m_frame->count(kPaneGameEntered) == 1; }));
     EXPECT_EQ(m_frame->count(kFrameEnterTable), 1);
+}
+
+// The snapshot's notice period in seconds is the timer's; only a missing one gets the minute, and
+// one too long for a timer's milliseconds is cut to the longest, never wrapped to a short one.
+TEST(FrameNoticePeriod, ThePeriodTheTableNamesWithinWhatATimerHolds)
+{
+    using std::chrono::milliseconds;
+    const struct
+    {
+        std::int32_t seconds;
+        milliseconds period;
+    } cases[] = {
+        { 0, milliseconds(60000) },
+        { -30, milliseconds(60000) },
+        { 1, milliseconds(1000) },
+        { 30, milliseconds(30000) },
+        { 600, milliseconds(600000) },
+        { 2147483, milliseconds(2147483000) },
+        { 2147484, milliseconds(2147483000) },
+        { std::numeric_limits<std::int32_t>::max(), milliseconds(2147483000) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CGameFrameWnd::NoticePeriod(c.seconds), c.period) << c.seconds;
 }
 
 TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)

@@ -6,6 +6,7 @@
 #include "client/core/MachineId.h"
 
 #include <gtest/gtest.h>
+#include <system_error>
 
 using namespace client;
 using namespace client_test;
@@ -396,4 +397,39 @@ TEST_F(ServerConnection, ANonListeningServerFailsWithoutTheProxyFlag)
     EXPECT_EQ(m_connect.Connect("", "127.0.0.1", port, proxy_failed), 0);
     EXPECT_EQ(proxy_failed, 0);
     EXPECT_EQ(m_connect.IsConnected(), 0);
+}
+
+namespace {
+
+// A connection whose socket thread the system cannot give.
+class NoSocketThreadConnect : public ShortTimeoutConnect
+{
+protected:
+    std::thread make_socket_thread() override
+    {
+        throw std::system_error(EAGAIN, std::generic_category(), "thread creation refused");
+    }
+};
+
+class ServerWithoutSocketThread : public ServerTableTestOf<NoSocketThreadConnect>
+{
+protected:
+    void SetUp() override
+    {
+        ServerTableTestOf::SetUp();
+        m_connect.ReadProxySettings((m_folders.root() / "none.ini").string());
+    }
+};
+
+} // namespace
+
+// The connect step runs on a helper thread: a socket thread that cannot be made must come back as
+// a connection not made (the cannot-connect text), not end the program.
+TEST_F(ServerWithoutSocketThread, ASocketThreadThatCannotBeMadeIsAConnectionNotMade)
+{
+    int proxy_failed = 0;
+    EXPECT_EQ(m_connect.Connect("", "127.0.0.1", m_server->port(), proxy_failed), 0);
+    EXPECT_EQ(proxy_failed, 0);
+    EXPECT_EQ(m_connect.IsConnected(), 0);
+    EXPECT_EQ(m_connect.GetConnId(), 0);
 }

@@ -1,10 +1,18 @@
 // The dispatcher of the framework's notifications, each payload checked before it is read.
 #include "FrameFixture.h"
+#include "client/IconMenuStyle.h"
+#include "client/MenuResources.h"
 #include "platform/LobbyLink.h"
 #include "platform/qt/BlockingWait.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <array>
 #include <condition_variable>
 #include <mutex>
@@ -226,6 +234,149 @@ TEST_F(GameNotify, OnlookersComeAndGoInThePlayerList)
     ASSERT_TRUE(m_app.StoreLooker(next));
     m_frame->looker_joined(next);
     EXPECT_EQ(player_row(301).rfind("新来|", 0), 0u) << player_row(301);
+}
+
+// The player menu runs its own event loop, in which the server's notices arrive. The menu is
+// opened with the menu key on the user's row; `inside` runs every few milliseconds in the menu's
+// loop from when the menu is up until it closes, with the menu.
+void open_player_menu(CGamePlayerView& view, int user, const std::function<void(QMenu&)>& inside)
+{
+    CGameListCtrl& list = view.List();
+    list.clearSelection();
+    const int row = list.FindItemByData(user);
+    ASSERT_GE(row, 0);
+    list.topLevelItem(row)->setSelected(true);
+    QTimer tick;
+    QElapsedTimer open_for;
+    open_for.start();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        if (open_for.hasExpired(kSettleMs)) {
+            ADD_FAILURE() << "the menu stayed open";
+            menu->close();
+            return;
+        }
+        inside(*menu);
+    });
+    tick.start(5);
+    view.OnContextMenuRequest(QPoint(-1, -1));
+}
+
+// Chooses the command's item as the keyboard does.
+void choose(QMenu& menu, std::uint32_t command)
+{
+    for (QAction* action : menu.actions())
+        if (action->property(kIconMenuCommandProperty).toULongLong() == command)
+            menu.setActiveAction(action);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&menu, &enter);
+}
+
+class PlayerMenu : public GameNotify
+{
+protected:
+    void SetUp() override
+    {
+        GameNotify::SetUp();
+        TableDescription table = four_seats();
+        table.lookers.push_back({ 301, 1, 1, "看客" });
+        reseat(table);
+        m_app.LoadPortrait();
+        add_chat_view();
+        add_player_view();
+        m_players->resize(480, 400);
+        m_players->show();
+        // Every row in view, so that the menu key finds the selected row where it stands.
+        CGameListCtrl& list = m_players->List();
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const QRect last = list.visualItemRect(list.topLevelItem(list.GetItemCount() - 1));
+                return !last.isEmpty() && list.viewport()->rect().contains(last);
+            },
+            kSettleMs));
+    }
+};
+
+// Onlooker 300 leaves (a real 211020) while the menu is up: the choice still acts on the user the
+// menu was opened for, whose row has moved up, and on nobody once that user has left too.
+TEST_F(PlayerMenu, TheChoiceActsOnTheUserItWasOpenedForWhileOthersLeave)
+{
+    const struct
+    {
+        const char* name;
+        int menu_user;
+        int leaving;
+        std::uint32_t command;
+        const char* input;
+    } cases[] = {
+        { "address the onlooker behind the one leaving", 301, 300, kCmdPlayerName, "看客," },
+        { "the menu's own user leaves", 301, 301, kCmdPlayerName, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_chat->InputBox()->setEditText(QString());
+        bool posted = false;
+        open_player_menu(*m_players, c.menu_user, [&](QMenu& menu) {
+            if (!posted) {
+                posted = true;
+                post_notice(42, CGameNotify::kLookerLeft, le_ints({ c.leaving }));
+            } else if (player_row(c.leaving).empty()) {
+                choose(menu, c.command);
+            }
+        });
+        EXPECT_TRUE(player_row(c.leaving).empty());
+        EXPECT_EQ(gbk::from_qstring(m_chat->InputBox()->currentText()), c.input);
+        if (c.menu_user != c.leaving) {
+            EXPECT_EQ(m_players->MenuRow(), m_players->List().FindItemByData(c.menu_user));
+        }
+    }
+    EXPECT_EQ(m_players->List().GetItemCount(), 4);
+}
+
+// A call chosen while an onlooker leaves goes to the seated player the menu was opened for.
+TEST_F(PlayerMenu, ACallChosenWhileAnOnlookerLeavesCallsTheRightClickedPlayer)
+{
+    bool posted = false;
+    open_player_menu(*m_players, 103, [&](QMenu& menu) {
+        if (!posted) {
+            posted = true;
+            post_notice(42, CGameNotify::kLookerLeft, le_ints({ 300 }));
+        } else if (player_row(300).empty()) {
+            choose(menu, kCmdCallPlayer);
+        }
+    });
+    ASSERT_EQ(sent_count(201200), 1);
+    const SentRequest& call = m_connect.sent.back();
+    EXPECT_EQ(le_at(call.body, 16), 103);
+    EXPECT_EQ(le_at(call.body, 20), 3);
+    EXPECT_NE(chat_text().find("自己呼叫 北家"), std::string::npos) << chat_text();
+}
+
+// The view is destroyed while its menu is up, after the menu's own user left: the menu closes and
+// nothing of the view is touched afterwards.
+TEST_F(PlayerMenu, TheViewMayBeDestroyedWhileItsMenuIsOpen)
+{
+    CGamePlayerView* view = m_players.get();
+    bool posted = false;
+    bool destroyed = false;
+    open_player_menu(*view, 301, [&](QMenu&) {
+        if (!posted) {
+            posted = true;
+            post_notice(42, CGameNotify::kLookerLeft, le_ints({ 301 }));
+        } else if (!destroyed && player_row(301).empty()) {
+            destroyed = true;
+            m_frame->player_view = nullptr;
+            m_players.reset();
+        }
+    });
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(m_app.FindPlayer(301), nullptr);
+    // The next notice finds no view and goes on.
+    notify(42, CGameNotify::kLookerLeft, le_ints({ 300 }));
+    EXPECT_EQ(m_app.FindPlayer(300), nullptr);
 }
 
 TEST_F(GameNotify, AnOnlookerWhoLeftFreesTheSlot)

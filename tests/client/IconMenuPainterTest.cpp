@@ -1,6 +1,8 @@
 #include "client/IconMenuPainter.h"
 #include "TestApp.h"
 #include "client/CIconMenu.h"
+#include "client/COffscreenDC.h"
+#include "client/Drawing.h"
 #include "client/MenuResources.h"
 #include "client/SystemColors.h"
 
@@ -107,7 +109,7 @@ Canvas paint(const MenuPaintRequest& rq, Paint painter_function, int width = 120
 
 void flat(QPainter& p, const MenuPaintRequest& rq)
 {
-    DrawItem(p, rq, false);
+    draw_menu_item(p, rq, false);
 }
 void classic(QPainter& p, const MenuPaintRequest& rq)
 {
@@ -170,11 +172,11 @@ TEST_F(MenuPainter, CellGeometryCentresTallItemsOnly)
 TEST_F(MenuPainter, MeasureUsesTheNormalFontAndTheMenuLine)
 {
     const IconMenuItem open = item(u"Open");
-    const QSize size = MeasureItem(open, W, H);
+    const QSize size = measure_menu_item(open, W, H);
     EXPECT_EQ(size.width(), QFontMetrics(menu_font()).horizontalAdvance("Open") + 2 * W + 1);
     EXPECT_EQ(size.height(), kMenuLineHeight);
-    EXPECT_EQ(MeasureItem(open, W, 30).height(), 34);
-    EXPECT_EQ(MeasureItem(separator(), W, H), QSize(0, 9));
+    EXPECT_EQ(measure_menu_item(open, W, 30).height(), 34);
+    EXPECT_EQ(measure_menu_item(separator(), W, H), QSize(0, 9));
 }
 
 TEST_F(MenuPainter, SeparatorsFlatWithStripClassicOnlyTheLine)
@@ -334,6 +336,123 @@ TEST_F(MenuPainter, FlatWithEqualColoursUsesItsBlends)
     EXPECT_EQ(paint(rq, paint_flat_item).at(60, 10), c(BlendToWhite(sys_color(SysColor::Highlight), 0.85)));
     rq.grayed = true;
     EXPECT_GT(paint(rq, paint_flat_item).ink_of(c(BlendToWhite(0x808080, 0.55)), 25, 1, 120, 18), 5);
+}
+
+// What is drawn on the off-screen surface reaches the target in one piece when the surface goes,
+// only within its rectangle; undrawn pixels leave the target as it was.
+TEST_F(MenuPainter, OffscreenSurfaceCopiesItsRectangleWhenItGoes)
+{
+    Canvas target(20, 10);
+    {
+        QPainter p(&target.image);
+        {
+            COffscreenDC surface(p, QRect(5, 2, 10, 6));
+            // In the target's coordinates, beyond the rectangle too; its left four columns stay undrawn.
+            surface.painter().fillRect(QRect(9, 0, 20, 10), Qt::green);
+            EXPECT_EQ(target.at(10, 4), c(kMagenta));
+        }
+        COffscreenDC empty(p, QRect(0, 0, 0, 5));
+        EXPECT_FALSE(empty.painter().isActive());
+    }
+    EXPECT_EQ(target.ink_of(QColor(Qt::green), 0, 0, 20, 10), 6 * 6);
+    EXPECT_EQ(target.at(10, 4), QColor(Qt::green));
+    EXPECT_EQ(target.at(14, 7), QColor(Qt::green));
+    EXPECT_EQ(target.at(6, 4), c(kMagenta)); // left undrawn
+    EXPECT_EQ(target.at(4, 4), c(kMagenta));
+    EXPECT_EQ(target.at(10, 8), c(kMagenta));
+}
+
+// A row of trailing images: measured after the text, drawn by the classic painter only, right of
+// the whole text in the item's font, each the first image's size apart by the row spacing.
+TEST_F(MenuPainter, TrailingImagesFollowTheTextInTheClassicPainter)
+{
+    QImage cell(6, 5, QImage::Format_ARGB32);
+    cell.fill(qRgb(0, 0, 200));
+    const QList<QPixmap> row_images { QPixmap::fromImage(cell), QPixmap::fromImage(cell),
+                                      QPixmap::fromImage(cell) };
+    IconMenuItem open = item(u"Open");
+    const int plain_width = measure_menu_item(open, W, H).width();
+    open.trailing = { &row_images, 3, 1, 2 };
+    EXPECT_EQ(measure_menu_item(open, W, H).width(), plain_width + 6 * 3 + 2 * 2 + 3);
+    open.trailing.images = nullptr;
+    EXPECT_EQ(measure_menu_item(open, W, H).width(), plain_width);
+    const QList<QPixmap> none;
+    open.trailing.images = &none;
+    EXPECT_EQ(measure_menu_item(open, W, H).width(), plain_width);
+
+    open.trailing = { &row_images, 3, 1, 2 };
+    set_system_colors(kClassicSystemColors);
+    MenuPaintRequest rq = request(open, { 0, 0, 140, 30 }); // dy 5
+    const Canvas k = paint(rq, classic, 140);
+    QSize text;
+    GetTextExtentInFont(text, menu_font(), std::u16string_view(u"Open"));
+    const int x0 = W + 9 + text.width() + 3;
+    const int y0 = 5 + 1 + 2;
+    const QColor blue(0, 0, 200);
+    for (int i = 0; i < 3; ++i) {
+        const int x = x0 + i * (6 + 2);
+        EXPECT_EQ(k.at(x, y0), blue) << i;
+        EXPECT_EQ(k.at(x + 5, y0 + 4), blue) << i;
+        EXPECT_NE(k.at(x + 6, y0), blue) << i;
+        EXPECT_NE(k.at(x, y0 - 1), blue) << i;
+    }
+    EXPECT_EQ(k.ink_of(blue, 0, 0, 140, 30), 3 * 6 * 5);
+
+    // A grey item embosses them: shadow where the image is, highlight one pixel right and below.
+    rq.grayed = true;
+    const Canvas g = paint(rq, classic, 140);
+    EXPECT_EQ(g.ink_of(blue, 0, 0, 140, 30), 0);
+    EXPECT_EQ(g.at(x0, y0), sys(SysColor::BtnShadow));
+    EXPECT_EQ(g.at(x0 + 6, y0 + 5), sys(SysColor::BtnHighlight));
+
+    // The flat painter draws none.
+    set_system_colors(kDefaultSystemColors);
+    rq.grayed = false;
+    EXPECT_EQ(paint(rq, flat, 140).ink_of(blue, 0, 0, 140, 30), 0);
+}
+
+// The menu measures and paints its items with its own icon size, default command and grey text
+// colour, whatever the request brings.
+TEST_F(MenuPainter, TheMenuMeasuresAndDrawsItsItems)
+{
+    CIconMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(kMenuPlayer));
+    CIconMenu* items = menu.GetSubMenu(0);
+    items->SetDefaultItem(kCmdPlayerDetails);
+    const IconMenuItem& details = *items->items()[2];
+    ASSERT_EQ(details.command_id, kCmdPlayerDetails);
+    EXPECT_EQ(items->MeasureItem(details),
+              measure_menu_item(details, items->icon_width(), items->icon_height()));
+
+    MenuPaintRequest rq;
+    rq.rect = { 0, 0, 140, 19 };
+    rq.record = &details;
+    rq.icon_width = 40; // replaced by the menu's
+    Canvas drawn(140, 19);
+    {
+        QPainter p(&drawn.image);
+        items->DrawItem(p, rq);
+    }
+    rq.icon_width = W;
+    rq.icon_height = H;
+    rq.is_default = true;
+    const Canvas bold = paint(rq, flat, 140, 19);
+    EXPECT_EQ(drawn.image, bold.image);
+    rq.is_default = false;
+    EXPECT_NE(paint(rq, flat, 140, 19).image, bold.image);
+
+    // Trailing images set through the menu widen its item.
+    QImage cell(6, 5, QImage::Format_ARGB32);
+    cell.fill(qRgb(0, 0, 200));
+    const QList<QPixmap> row_images { QPixmap::fromImage(cell), QPixmap::fromImage(cell) };
+    QMenu* widget = items->menu();
+    widget->ensurePolished();
+    const int before = widget->sizeHint().width();
+    const int plain_width = items->MeasureItem(details).width();
+    EXPECT_FALSE(items->SetItemTrailingImages(4711, { &row_images }, mf::kByCommand));
+    ASSERT_TRUE(items->SetItemTrailingImages(kCmdPlayerDetails, { &row_images }, mf::kByCommand));
+    EXPECT_EQ(items->MeasureItem(details).width(), plain_width + 2 * 6 + 4 + 4);
+    EXPECT_GT(widget->sizeHint().width(), before);
 }
 
 // The whole player menu through its QMenu and style: sizes, strip, separators and the bold default.

@@ -363,4 +363,23 @@ TEST_F(IconMenu, TrackingReturnsTheChosenCommandOrGivesItToTheOwner)
     EXPECT_EQ(items->TrackPopupMenu(tpm::kReturnCmd, 100, 100, nullptr), 0);
 }
 
+// The popup's own event loop may run a handler that destroys the menu: the popup closes and
+// the tracking ends without a command and without touching the menu.
+TEST_F(IconMenu, DestroyingTheMenuWhileItIsOpenEndsTheTracking)
+{
+    auto menu = std::make_unique<CIconMenu>();
+    ASSERT_TRUE(menu->LoadMenu(kMenuPlayer));
+    CIconMenu* items = menu->GetSubMenu(0);
+    int commands = 0;
+    items->on_command = [&commands](std::uint32_t) { ++commands; };
+    QTimer::singleShot(0, [&] {
+        EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+        menu.reset();
+    });
+    EXPECT_EQ(items->TrackPopupMenu(tpm::kRightButton, 100, 100, nullptr), 0);
+    EXPECT_EQ(menu, nullptr);
+    EXPECT_EQ(commands, 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 } // namespace

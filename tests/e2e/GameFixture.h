@@ -37,22 +37,36 @@ protected:
         ASSERT_GT(m_server->port(), 0);
     }
     // The lobby starts the client at chair 0 of a table of four, as user 101, the other seats
-    // named as the server's bots; the server then
+    // named as the server's bots (`lobby_options` adds to its command line); the server then
     // prints `seated` ("entered " for a new player, "returned " for one back in a running hand).
-    void start_client(const std::string& seated = "entered ")
+    void start_client(const std::string& seated = "entered ",
+                      const std::vector<std::string>& lobby_options = {})
     {
-        m_folders.export_environment(m_keys.path());
-        m_lobby = std::make_unique<LobbyProcess>(std::vector<std::string> {
-            "--client", m_folders.program(), "--port", std::to_string(m_server->port()), "--user", "101",
-            "--table", "1", "--chair", "0", "--seats", "4", "--onlookers", "0", "--options", "0",
-            "--bot-seats", "1" });
-        const std::string spawned = m_lobby->wait_for("spawned ");
-        ASSERT_FALSE(spawned.empty()) << m_lobby->log();
-        m_client_pid = std::atoi(spawned.c_str() + 8);
+        ASSERT_NO_FATAL_FAILURE(launch_client(lobby_options));
         ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
         if (have_display()) {
             ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
         }
+    }
+
+    // The lobby started and the client spawned; nothing waited for beyond that.
+    void launch_client(const std::vector<std::string>& lobby_options = {})
+    {
+        m_folders.export_environment(m_keys.path());
+        std::vector<std::string> arguments { "--client",    m_folders.program(),
+                                             "--port",      std::to_string(m_server->port()),
+                                             "--user",      "101",
+                                             "--table",     "1",
+                                             "--chair",     "0",
+                                             "--seats",     "4",
+                                             "--onlookers", "0",
+                                             "--options",   "0",
+                                             "--bot-seats", "1" };
+        arguments.insert(arguments.end(), lobby_options.begin(), lobby_options.end());
+        m_lobby = std::make_unique<LobbyProcess>(arguments);
+        const std::string spawned = m_lobby->wait_for("spawned ");
+        ASSERT_FALSE(spawned.empty()) << m_lobby->log();
+        m_client_pid = std::atoi(spawned.c_str() + 8);
     }
 
     // The button `name` pressed once the scene has shown it since the dump's mark.

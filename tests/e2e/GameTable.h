@@ -138,6 +138,15 @@ public:
         std::ofstream(m_root / "program" / "Quli.ini") << ini;
     }
 
+    // The lobby's folder as an installed lobby has it: the build's faces, portraits and the user's
+    // data file (share/lobby).
+    void install_lobby_tree() const
+    {
+        const auto built = std::filesystem::path(QULI_BINARY_DIR) / "share" / "lobby";
+        for (const char* part : { "Share", "temp" })
+            std::filesystem::create_directory_symlink(built / part, m_root / "lobby" / part);
+    }
+
     // [PROXY] of the lobby's ini: kind 3 SOCKS5, 4 HTTP CONNECT.
     void set_proxy(int kind, int port, const std::string& user = "", const std::string& password = "")
     {
@@ -241,6 +250,50 @@ public:
                    .has_value();
     }
 
+    // The whole frame on the screen: the window's client area where the X server has it, grown
+    // by the window manager's decorations (_NET_FRAME_EXTENTS; none without a manager).
+    std::optional<Box> frame_box() const
+    {
+        const auto client = absolute_box(m_id);
+        if (!client)
+            return std::nullopt;
+        Box frame = *client;
+        const auto extents = run_program({ "xprop", "-id", m_id, "_NET_FRAME_EXTENTS" });
+        const std::string key = " = ";
+        const std::size_t at = extents ? extents->find(key) : std::string::npos;
+        int left = 0, right = 0, top = 0, bottom = 0;
+        if (at != std::string::npos && std::sscanf(extents->c_str() + at + key.size(), "%d, %d, %d, %d",
+                                                   &left, &right, &top, &bottom) == 4) {
+            frame.left -= left;
+            frame.right += right;
+            frame.top -= top;
+            frame.bottom += bottom;
+        }
+        return frame;
+    }
+    // The screen (the root window).
+    static std::optional<Box> screen_box() { return absolute_box("root"); }
+    // Whether the window manager has the window maximised both ways.
+    bool maximised() const
+    {
+        const auto state =
+            m_id.empty() ? std::nullopt : run_program({ "xprop", "-id", m_id, "_NET_WM_STATE" });
+        return state && state->find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+               state->find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+    }
+    // A double click on the middle of the title bar, as a player maximises or restores a window.
+    bool double_click_title()
+    {
+        const auto client = absolute_box(m_id);
+        const auto frame = frame_box();
+        if (!client || !frame || frame->top >= client->top)
+            return false;
+        const int x = client->centre_x();
+        const int y = frame->top + (client->top - frame->top) / 2;
+        return run_program({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }) &&
+               run_program({ "xdotool", "click", "--repeat", "2", "--delay", "120", "1" }).has_value();
+    }
+
     // The least size the window tells the window manager it allows (its size hints).
     std::optional<std::pair<int, int>> minimum_size() const
     {
@@ -315,6 +368,28 @@ public:
     static bool screenshot(const std::filesystem::path& file)
     {
         return run_program({ "import", "-window", "root", file.string() }).has_value();
+    }
+
+    // A window's client area in screen coordinates (xwininfo; "root" for the screen).
+    static std::optional<Box> absolute_box(const std::string& id)
+    {
+        if (id.empty())
+            return std::nullopt;
+        const auto info =
+            id == "root" ? run_program({ "xwininfo", "-root" }) : run_program({ "xwininfo", "-id", id });
+        if (!info)
+            return std::nullopt;
+        auto value = [&](const std::string& key) -> std::optional<int> {
+            const std::size_t at = info->find(key);
+            if (at == std::string::npos)
+                return std::nullopt;
+            return std::atoi(info->c_str() + at + key.size());
+        };
+        const auto x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
+        const auto w = value("Width:"), h = value("Height:");
+        if (!x || !y || !w || !h)
+            return std::nullopt;
+        return Box { *x, *y, *x + *w, *y + *h };
     }
 
 private:

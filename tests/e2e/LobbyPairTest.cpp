@@ -77,6 +77,8 @@ TEST_F(LobbyPair, ClientRegistersReceivesTheTableAndReportsWhenItCloses)
     lobby.command("onlooker 300");
     EXPECT_FALSE(lobby.wait_for("looker joined 300").empty()) << lobby.log();
     EXPECT_EQ(lobby.wait_for("post 0x9108"), "post 0x9108 frame=" + frame + " value=300") << lobby.log();
+    // The lobby answers the request with the player's record (300000 两: 董事).
+    EXPECT_EQ(lobby.wait_for("details "), "details user=300 title=董事") << lobby.log();
     lobby.command("details 103");
     EXPECT_EQ(lobby.wait_for("details "), "details user=103 title=总裁") << lobby.log();
 

@@ -1,6 +1,7 @@
 #pragma once
-// The test lobby as a child process, with a pipe on its standard input (commands) and its standard
-// output (its event lines, and those of the client it started, which shares that output).
+// A test peer as a child process, with a pipe on its standard input (commands) and its standard
+// output (its event lines): the test lobby (whose output the client it started shares) and the
+// table's web site.
 
 #include <chrono>
 #include <fcntl.h>
@@ -16,11 +17,11 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
-// The test lobby with a pipe on its standard input and output.
-class LobbyProcess
+// A program (found on PATH when the name has no '/') with a pipe on its standard input and output.
+class PeerProcess
 {
 public:
-    explicit LobbyProcess(const std::vector<std::string>& arguments)
+    PeerProcess(const std::string& program, const std::vector<std::string>& arguments)
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
@@ -30,11 +31,11 @@ public:
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(QULI_TESTLOBBY));
+            argv.push_back(const_cast<char*>(program.c_str()));
             for (const auto& a : arguments)
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            ::execv(QULI_TESTLOBBY, argv.data());
+            ::execvp(program.c_str(), argv.data());
             ::_exit(127);
         }
         ::close(in[0]);
@@ -42,7 +43,7 @@ public:
         m_stdin = in[1];
         m_stdout = out[0];
     }
-    ~LobbyProcess()
+    ~PeerProcess()
     {
         if (m_stdin >= 0)
             ::close(m_stdin);
@@ -66,6 +67,12 @@ public:
         return ::write(m_stdin, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
     pid_t pid() const { return m_pid; }
+    // Asks a peer that runs until it is ended to end (the destructor then waits for it).
+    void terminate()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGTERM);
+    }
 
     // The next line that starts with `prefix` (earlier lines are kept in the log), or empty after
     // the time-out.
@@ -116,6 +123,15 @@ private:
     std::string m_partial;
     std::vector<std::string> m_lines;
     std::size_t m_next { 0 };
+};
+
+// The test lobby.
+class LobbyProcess : public PeerProcess
+{
+public:
+    explicit LobbyProcess(const std::vector<std::string>& arguments) : PeerProcess(QULI_TESTLOBBY, arguments)
+    {
+    }
 };
 
 } // namespace e2e

@@ -3,15 +3,18 @@
 // pointer hand (chair 0 banker, a pong on chair 3's discard, a self-drawn win), started, discarded
 // by raising a tile with the pointer and clicking it, the pong and the win by the view's dialog
 // buttons, at the places the view's test hook reports; the client's hand at the result is the
-// server's.
+// server's. And a tile of that hand dragged with the right button and dropped by a left click.
 #include "ClickedHand.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using e2e::HandResult;
@@ -34,20 +37,24 @@ protected:
         if (error)
             std::filesystem::copy_file(built, program);
     }
+    // The painted table's client at the fixed hand, started by its button: the hand is dealt.
+    void start_painted_hand(e2e::clicked_hand::FixedDeal& deal, SceneDump& dump)
+    {
+        use_painted_client();
+        ASSERT_NO_FATAL_FAILURE(start_fixed_hand(deal, dump));
+        ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("ready 0", "ready 0"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
+    }
 };
 
 TEST_F(PaintedTableHand, DealtDiscardedByClicksAPongByItsButtonAndTheResult)
 {
     if (!e2e::have_display())
         GTEST_SKIP() << "real input needs an X server";
-    use_painted_client();
     e2e::clicked_hand::FixedDeal deal;
     SceneDump dump(m_folders.root() / "scene.txt");
-    ASSERT_NO_FATAL_FAILURE(start_fixed_hand(deal, dump));
-
-    ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));
-    ASSERT_NO_FATAL_FAILURE(expect_line("ready 0", "ready 0"));
-    ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
+    ASSERT_NO_FATAL_FAILURE(start_painted_hand(deal, dump));
     std::this_thread::sleep_for(2500ms); // dice and deal
     const auto dealt = m_folders.screens() / "dealt.png";
     EXPECT_TRUE(TableWindow::screenshot(dealt));
@@ -66,6 +73,76 @@ TEST_F(PaintedTableHand, DealtDiscardedByClicksAPongByItsButtonAndTheResult)
     keep_screen(shot, "result");
 
     ASSERT_NO_FATAL_FAILURE(expect_own_hand_is_servers(dump, "the table"));
+    EXPECT_FALSE(client_exited()) << m_lobby->log();
+}
+
+// The own tiles of a dump line from left to right.
+std::vector<int> left_to_right(const std::map<int, e2e::Box>& tiles)
+{
+    std::vector<std::pair<int, int>> by_x;
+    for (const auto& [tile, box] : tiles)
+        by_x.emplace_back(box.left, tile);
+    std::sort(by_x.begin(), by_x.end());
+    std::vector<int> ids;
+    for (const auto& [x, tile] : by_x)
+        ids.push_back(tile);
+    return ids;
+}
+
+// While the right button drags the leftmost tile along the row, the left button comes down over
+// the sixth tile: the dragged tile is dropped there, at once, on the place the pointer shows (its
+// left edge over the fifth tile: between the fifth and the sixth), and the hand plays on.
+TEST_F(PaintedTableHand, ALeftClickDuringARightDragDropsTheTileWhereThePointerIs)
+{
+    if (!e2e::have_display())
+        GTEST_SKIP() << "real input needs an X server";
+    e2e::clicked_hand::FixedDeal deal;
+    SceneDump dump(m_folders.root() / "scene.txt");
+    ASSERT_NO_FATAL_FAILURE(start_painted_hand(deal, dump));
+
+    const auto row =
+        dump.wait_for("own-tiles 1 ", [](const std::string& l) { return e2e::own_tiles(l).size() == 14; });
+    ASSERT_TRUE(row) << "the banker's turn never came";
+    const auto tiles = e2e::own_tiles(*row);
+    const std::vector<int> before = left_to_right(tiles);
+    const int dragged = before.front();
+    const int under = before[5];
+    const e2e::Box from = tiles.at(dragged);
+    const e2e::Box to = tiles.at(under);
+
+    // The pointer resting on the tile raises it (the row is painted anew); the right button then
+    // takes it along the row.
+    dump.mark();
+    ASSERT_TRUE(m_window.move_to(from.centre_x(), from.centre_y()));
+    ASSERT_TRUE(dump.wait_for("own-tiles ")) << "the tile under the pointer was not raised";
+    ASSERT_TRUE(e2e::run_program({ "xdotool", "mousedown", "3" }));
+    dump.mark();
+    constexpr int kSteps = 6;
+    for (int i = 1; i <= kSteps; ++i)
+        ASSERT_TRUE(m_window.move_to(from.centre_x() + (to.centre_x() - from.centre_x()) * i / kSteps,
+                                     from.centre_y()));
+    ASSERT_TRUE(dump.wait_for("own-tiles ", [&](const std::string& l) {
+        const auto now = e2e::own_tiles(l);
+        return now.count(dragged) && now.at(dragged).left > from.left + (to.left - from.left) / 2;
+    })) << "the tile did not follow the pointer";
+
+    std::vector<int> expected(before.begin() + 1, before.begin() + 5);
+    expected.push_back(dragged);
+    expected.insert(expected.end(), before.begin() + 5, before.end());
+    dump.mark();
+    ASSERT_TRUE(e2e::run_program({ "xdotool", "click", "1" }));
+    const auto dropped = dump.wait_for(
+        "own-tiles ", [&](const std::string& l) { return left_to_right(e2e::own_tiles(l)) == expected; });
+    ASSERT_TRUE(e2e::run_program({ "xdotool", "mouseup", "3" }));
+    const auto shot = m_folders.screens() / "dropped.png";
+    EXPECT_TRUE(TableWindow::screenshot(shot));
+    keep_screen(shot, "dropped");
+    ASSERT_TRUE(dropped) << "the tile did not land where the left click was: "
+                         << dump.wait_for("own-tiles ").value_or("no row");
+
+    // The first move after a drop only ends it; then a tile is played as ever.
+    ASSERT_TRUE(m_window.move_to(to.centre_x() + 3, to.centre_y()));
+    ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.first_discard));
     EXPECT_FALSE(client_exited()) << m_lobby->log();
 }
 

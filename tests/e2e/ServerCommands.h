@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace e2e {
 
@@ -21,6 +22,18 @@ inline std::string hex_ints(std::initializer_list<std::int32_t> values, std::siz
         }
     for (; bytes < size; ++bytes)
         out += "00";
+    return out;
+}
+
+// Bytes as hex.
+inline std::string hex_bytes(std::string_view bytes)
+{
+    std::string out;
+    char digits[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        out += digits;
+    }
     return out;
 }
 

@@ -12,15 +12,13 @@
 //   the clock at 15 s and at 9 s: the digits' pixels against their golden pattern.
 // The client's places and states come from the scene's test hook (SceneHook.h, HandDump.h).
 #include "GameFixture.h"
+#include "WindowManager.h"
 #include "rules/CQuliGameLogic.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -127,35 +125,6 @@ bool in_order(const std::vector<int>& kinds)
 {
     return std::is_sorted(kinds.begin(), kinds.end()) || std::is_sorted(kinds.rbegin(), kinds.rend());
 }
-
-// A window manager of the test's own on the display: the client's window gets a frame and size
-// hints that hold. Ended with the test.
-class WindowManager
-{
-public:
-    bool start()
-    {
-        char name[] = "openbox";
-        char* argv[] = { name, nullptr };
-        if (::posix_spawnp(&m_pid, "openbox", nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(700ms);
-        return true;
-    }
-    ~WindowManager()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-
-private:
-    pid_t m_pid { -1 };
-};
 
 class SessionGame : public e2e::GameFixture
 {
@@ -384,7 +353,7 @@ TEST_F(SessionGame, EveryToolInEveryHandTheSizeAndTheClock)
     // Five minutes in the release build; the sanitizer build's own whole games cover its code.
     GTEST_SKIP() << "the session runs in the release build only";
 #endif
-    WindowManager manager;
+    e2e::WindowManager manager;
     ASSERT_TRUE(manager.start()) << "no window manager (scripts/install-deps installs openbox)";
     // The player presses start; nothing plays by itself but 托管.
     std::ofstream(m_folders.root() / "program" / "Quli.ini") << "[AI]\r\nbn_Robot=0\r\n";

@@ -536,6 +536,29 @@ TEST_F(ApplyQueueTest, ClearAppliesPostsNothingAndFreesOwnedData)
     EXPECT_EQ(core.HasWork(), 0);
 }
 
+TEST_F(ApplyQueueTest, CleanupEndsTheDeferredGroupsFirst)
+{
+    CountedBlock::alive = 0;
+    EXPECT_EQ(core.HasWork(), 0);
+    DeferredGroup group;
+    group.active = 1;
+    group.data = OwnedBlock();
+    group.event_type = 995;
+    group.event_data = OwnedBlock(7);
+    core.AddDeferredGroup(std::move(group));
+    core.AddDeferredGroup(DeferredGroup {}); // no event, nothing to free
+    EXPECT_EQ(core.HasWork(), 1);            // a deferred group alone is work
+    core.Cleanup();
+    EXPECT_EQ(core.HasWork(), 0);
+    EXPECT_EQ(CountedBlock::alive, 1); // the group's own data is freed, the event's goes with it
+    GameEvent end = core.PopEvent();
+    EXPECT_EQ(end.type, 995);
+    EXPECT_EQ(end.target, 0);
+    ASSERT_NE(end.data.get(), nullptr);
+    EXPECT_EQ(static_cast<CountedBlock*>(end.data.get())->value, 7);
+    EXPECT_EQ(core.PopEvent().type, 0);
+}
+
 TEST_F(ApplyQueueTest, RepeatedEventLendsItsDataAndFreesItAtTheEnd)
 {
     RecordingControl* control = Register();

@@ -112,6 +112,11 @@ TEST(BlitGeometry, RadiusBoundsAndClip)
     t.flags = display_flag::kClipRect;
     t.clip = Rect { -5, 2, 6, 20 };
     EXPECT_EQ(ClipRectForItem(s.buffer(), t), (Rect { 0, 2, 6, 8 }));
+    // A scrolled view: the item is at world (30, 40), screen (10, 10); the clip moves by (20, 30).
+    t.x = 30;
+    t.y = 40;
+    t.clip = Rect { -20, -28, -15, -25 };
+    EXPECT_EQ(ClipRectForItem(s.buffer(), t), (Rect { 0, 2, 5, 5 }));
     t.flags = 0;
     EXPECT_EQ(ClipRectForItem(s.buffer(), t), (Rect { 0, 0, 8, 8 }));
 }

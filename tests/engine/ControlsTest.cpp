@@ -60,7 +60,7 @@ protected:
     AdvancedButton* TableButton(int x, int y, int w, int h)
     {
         auto* button = Register<AdvancedButton>();
-        button->CreateImage(0, 700, EventData {}, x, y, w, h, 1);
+        button->CreateImage(0, 700, nullptr, x, y, w, h, 1);
         return button;
     }
     Entity* LabelOf(AdvancedButton* button) { return scene->GetEntity(button->GetLabel()); }

@@ -3,7 +3,6 @@
 #include "engine/entities/DisplayList.h"
 #include "engine/entities/Entity.h"
 #include "engine/entities/EntityKinds.h"
-#include "engine/pixels/PixelDepth.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -260,16 +259,4 @@ TEST(DisplayLayer, PixelExactHitTestsLookAtTheSpritesPicture)
     EXPECT_EQ(list.HitTest(47, 50), 5);
     EXPECT_EQ(list.HitTest(53, 50), 0);
     e.Release();
-}
-
-TEST(PixelDepth, ConversionsTruncateAndExpand)
-{
-    const std::vector<std::uint32_t> pixels { MakePixel(0xFF, 0x80, 0x0F, 0xAA), MakePixel(1, 2, 3, 4) };
-    const std::vector<std::uint16_t> words = ToDepth16(pixels);
-    EXPECT_EQ(words[0], (0x0F >> 3) << 11 | (0x80 >> 2) << 5 | (0xFF >> 3));
-    EXPECT_EQ(FromDepth16(words)[0], MakePixel(0xF8, 0x80, 0x08, 0));
-    const std::vector<std::uint8_t> packed = ToDepth24(pixels);
-    EXPECT_EQ(packed, (std::vector<std::uint8_t> { 0xFF, 0x80, 0x0F, 1, 2, 3 }));
-    EXPECT_EQ(FromDepth24(packed),
-              (std::vector<std::uint32_t> { MakePixel(0xFF, 0x80, 0x0F, 0), MakePixel(1, 2, 3, 0) }));
 }

@@ -203,6 +203,47 @@ TEST(DisplayList, BackgroundModes)
     EXPECT_EQ(s.list.SetBackgroundImage(999, 0, 0, 10, 10, 0), 0);     // no such picture
 }
 
+TEST(DisplayList, FillShapeCoversTheItemRectangleOrTheRotatedSquare)
+{
+    PixelSurface surface(8, 8);
+    PixelBuffer buffer = surface.buffer();
+    EntityTransform t;
+    t.view_x = t.x = 1;
+    t.view_y = t.y = 1;
+    t.width = t.height = 4; // [-1, 3) both ways, clipped to the buffer
+    DisplayList::FillShape(buffer, t, MakeColourRef(255, 0, 0));
+    t.view_x = t.x = 6;
+    t.view_y = t.y = 6;
+    t.width = t.height = 2;
+    t.angle = 45; // radius 1: the square [5, 7)
+    DisplayList::FillShape(buffer, t, MakeColourRef(0, 0, 255));
+    const std::uint32_t red = MakePixel(0, 0, 255, 255);
+    const std::uint32_t blue = MakePixel(255, 0, 0, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const std::uint32_t expected = x < 3 && y < 3                       ? red
+                                           : x >= 5 && x < 7 && y >= 5 && y < 7 ? blue
+                                                                                : 0;
+            EXPECT_EQ(surface.at(x, y), expected) << x << "," << y;
+        }
+}
+
+TEST(DisplayList, AnInvalidatedRectangleOfOddSizeIsPresentedWhole)
+{
+    ImageTable images;
+    Scene odd(images, 5, 3);
+    odd.Render(); // the first frame presents the whole screen, last column and row included
+    EXPECT_EQ(odd.target.at(4, 2), 0xFF000000u);
+    EXPECT_EQ(odd.target.at(0, 0), 0xFF000000u);
+    PixelSurface fresh(5, 3);
+    odd.target = fresh;
+    odd.list.InvalidateRect(1, 0, 4, 1); // exactly columns 1 to 3 of row 0
+    odd.Render();
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(odd.target.at(x, 0), x >= 1 && x <= 3 ? 0xFF000000u : 0u) << x;
+    EXPECT_EQ(odd.target.at(2, 1), 0u);
+}
+
 TEST(DisplayList, WindowCopyModeStartsFromTheHostsPicture)
 {
     ImageTable images;

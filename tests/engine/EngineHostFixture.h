@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace enginetest {
@@ -133,7 +134,8 @@ protected:
     HostFixture()
     {
         dir = std::filesystem::path(::testing::TempDir()) /
-              ("quli-host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quli-host-" + std::to_string(::getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         engine::ResourceManager& resources = engine::ResourceManager::Instance();

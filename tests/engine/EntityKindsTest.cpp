@@ -130,7 +130,7 @@ TEST(EntityKinds, QuadAnimationTakesItsListAndFlags)
     FrameList list;
     list.frame_width = 16;
     list.frame_height = 12;
-    list.keys = { { 7, 0, 0, 40 }, { 7, 16, 0, 60 } };
+    list.keys = { { 7, 0, 0, 40 }, { 7, 16, 0, 60 }, { 7, 32, 0, -10 } }; // a negative key counts 0
     EXPECT_EQ(quad.SetAnimation(&list, 2.0, frame_flag::kAdvancedWhenDrawn), 999999);
     const EntityDrawRecord* record = e.GetDrawRecord();
     EXPECT_EQ(record->kind, EntityKind::QuadAnim);

@@ -44,6 +44,15 @@ TEST(ParticleEmitter, TextureIsCutToTheImage)
     EXPECT_FALSE(e.SetTexture(picture.view, 4, 0, 1, 1, 0));
     EXPECT_FALSE(e.SetTexture(picture.view, -1, 0, 1, 1, 0));
     EXPECT_TRUE(e.texture.empty());
+
+    // As a strip of three frames of one row each, the cut stops at the first frame's height.
+    ImageView strip = picture.view;
+    strip.height = 1;
+    strip.frame_count = 3;
+    ASSERT_TRUE(e.SetTexture(strip, 1, 0, 2, 3, 0));
+    EXPECT_EQ(e.texture_height, 1);
+    EXPECT_EQ(e.texture, (std::vector<std::uint32_t> { 0xFF000001u, 0xFF000002u }));
+    EXPECT_FALSE(e.SetTexture(strip, 0, 1, 1, 1, 0)); // the second frame is outside the picture
 }
 
 TEST(ParticleEmitter, PaletteTexturesAreExpanded)

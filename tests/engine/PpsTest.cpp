@@ -129,9 +129,9 @@ TEST(PpsReader, RunLengthEdgeCasesFromTheFormat)
     EXPECT_EQ(copied[128], 128);
 
     std::vector<std::uint8_t> pixel(3);
-    EXPECT_TRUE(UnpackRunLengthTriplets(std::vector<std::uint8_t> { 0x04, 1, 2, 3 }, pixel));
+    EXPECT_TRUE(PpsUnpackPlane24(std::vector<std::uint8_t> { 0x04, 1, 2, 3 }, pixel));
     EXPECT_EQ(pixel, (std::vector<std::uint8_t> { 1, 2, 3 }));
-    EXPECT_TRUE(UnpackRunLengthTriplets(std::vector<std::uint8_t> { 0x05, 4, 5, 6 }, pixel));
+    EXPECT_TRUE(PpsUnpackPlane24(std::vector<std::uint8_t> { 0x05, 4, 5, 6 }, pixel));
     EXPECT_EQ(pixel, (std::vector<std::uint8_t> { 4, 5, 6 }));
 }
 

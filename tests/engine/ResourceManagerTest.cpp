@@ -1,5 +1,6 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/base/LogSink.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/base/MessageSink.h"
 #include "engine/base/NameHash.h"
 #include "engine/pictures/PpsWriter.h"
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -79,7 +81,8 @@ protected:
     void SetUp() override
     {
         dir = fs::path(::testing::TempDir()) /
-              ("quli-res-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quli-res-" + std::to_string(::getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         SetLogSink(&log);
@@ -172,10 +175,10 @@ TEST_F(ResourceManagerTest, AssetNamesAreFoundIgnoringCase)
     EXPECT_EQ(res.FindByName("TableCloth0.imge"), id);
 }
 
-// Three 10×10 frames, red, green and blue, shown for 10, 20 and 30 hundredths of a second.
+// Three 10×10 frames, red, green and blue, shown for 50, 20 and 30 hundredths of a second.
 const unsigned char kAnimatedGif[] = {
     0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x0a, 0x00, 0x0a, 0x00, 0xf0, 0x00, 0x00, 0xff, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x21, 0xff, 0x0b, 0x4e, 0x45,
+    0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x32, 0x00, 0x00, 0x00, 0x21, 0xff, 0x0b, 0x4e, 0x45,
     0x54, 0x53, 0x43, 0x41, 0x50, 0x45, 0x32, 0x2e, 0x30, 0x03, 0x01, 0x00, 0x00, 0x00, 0x2c, 0x00,
     0x00, 0x00, 0x00, 0x0a, 0x00, 0x0a, 0x00, 0x00, 0x02, 0x08, 0x84, 0x8f, 0xa9, 0xcb, 0xed, 0x0f,
     0x63, 0x2b, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x14, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00,
@@ -195,6 +198,7 @@ TEST_F(ResourceManagerTest, AnimatedPicturesKeepTheirFramesAndDelays)
     EXPECT_EQ(image->width, 10);
     EXPECT_EQ(image->height, 10);
     EXPECT_TRUE(image->flags & image_flag::kFrames);
+    // The first frame keeps the default 100 ms whatever its delay; the others take theirs × 10.
     EXPECT_EQ(image->durations, (std::vector<std::int32_t> { 100, 200, 300 }));
     const int bpp = BytesPerPixel(image->flags);
     ASSERT_EQ(image->pixels.size(), static_cast<std::size_t>(3 * 10 * 10 * bpp));
@@ -209,6 +213,40 @@ TEST_F(ResourceManagerTest, AnimatedPicturesKeepTheirFramesAndDelays)
     EXPECT_EQ(colour(0), MakeColourRef(255, 0, 0));
     EXPECT_EQ(colour(1), MakeColourRef(0, 255, 0));
     EXPECT_EQ(colour(2), MakeColourRef(0, 0, 255));
+}
+
+// One red 10×10 frame without any extension.
+const unsigned char kStillGif[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x0a, 0x00, 0x0a, 0x00, 0xf0,
+                                    0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
+                                    0x00, 0x00, 0x0a, 0x00, 0x0a, 0x00, 0x00, 0x02, 0x08, 0x84, 0x8f,
+                                    0xa9, 0xcb, 0xed, 0x0f, 0x63, 0x2b, 0x00, 0x3b };
+
+// A 2×1 RGB picture without alpha or tRNS: a magenta pixel, then (1, 2, 3).
+const unsigned char kRgbPng[] = { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+                                  0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01,
+                                  0x08, 0x02, 0x00, 0x00, 0x00, 0x7b, 0x40, 0xe8, 0xdd, 0x00, 0x00, 0x00,
+                                  0x0f, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xf0, 0x9f,
+                                  0x91, 0x89, 0x19, 0x00, 0x0a, 0x07, 0x02, 0x05, 0x0c, 0x55, 0xbe, 0x6b,
+                                  0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82 };
+
+TEST_F(ResourceManagerTest, FramesFlagAndKeyFollowTheFormat)
+{
+    // A GIF counts its frames, one included: the frames flag without durations.
+    Write("still.gif", std::string(reinterpret_cast<const char*>(kStillGif), sizeof kStillGif));
+    const ImageRes* still = res.GetRes(res.Register("still.gif", nullptr, ".imge", 0, 1));
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->frame_count, 1);
+    EXPECT_TRUE(still->flags & image_flag::kFrames);
+    EXPECT_TRUE(still->durations.empty());
+
+    // A PNG keeps the transparency it names: without any, magenta is a colour like the others.
+    Write("rgb.png", std::string(reinterpret_cast<const char*>(kRgbPng), sizeof kRgbPng));
+    const ImageRes* rgb = res.GetRes(res.Register("rgb.png", nullptr, ".imge", 0, 1));
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(rgb->pixels.size(), 8u);
+    EXPECT_EQ(rgb->flags, 0u);
+    EXPECT_EQ((std::vector<int> { rgb->pixels[0], rgb->pixels[1], rgb->pixels[2], rgb->pixels[3] }),
+              (std::vector<int> { 255, 0, 255, 255 }));
 }
 
 TEST_F(ResourceManagerTest, SameNameReplacesTheEntryUnderTheSameId)
@@ -402,6 +440,26 @@ TEST_F(ResourceManagerTest, TrackedMemoryIsCountedAndFreed)
     res.FreeAllMem();
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(res.GetMemTotal(), 0);
+}
+
+TEST_F(ResourceManagerTest, ExhaustedMemoryShowsTheBoxAndEndsTheMainLoop)
+{
+    struct MainLoop final : MainWindowPort
+    {
+        mutable int quits { 0 };
+        bool is_main_window_visible() const override { return true; }
+        void post_quit() const override { ++quits; }
+    } loop;
+    SetMainWindowPort(&loop);
+    void* kept = res.NewMemRes(16, nullptr);
+    // More than a tracked size can count: memory the program cannot have, without asking for it.
+    EXPECT_EQ(res.NewMemRes(ResourceManager::kMaxMemResBytes + 1, nullptr), nullptr);
+    SetMainWindowPort(nullptr);
+    EXPECT_EQ(loop.quits, 1);
+    EXPECT_EQ(boxes.texts, (std::vector<std::string> { "系统内存不足!请重新启动您的电脑。" }));
+    EXPECT_TRUE(log.Contains("ResourceManager::NewMemRes,内存申请失败"));
+    EXPECT_EQ(res.GetMemTotal(), 16);
+    res.FreeMemRes(kept);
 }
 
 TEST(ResourceManagerInstance, IsOneProcessWideObject)

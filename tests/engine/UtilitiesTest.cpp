@@ -2,10 +2,10 @@
 #include "engine/base/FilePaths.h"
 #include "engine/base/GrowBuffer.h"
 #include "engine/base/LogSink.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/base/NameHash.h"
 #include "engine/base/PlaneGeometry.h"
 #include "engine/base/TextFunctions.h"
-#include "engine/game/MainWindowPort.h"
 #include "platform/Gbk.h"
 
 #include <climits>

@@ -7,10 +7,10 @@
 // benchmark's figures hold only the engine's own work. No test framework is included here.
 
 #include "engine/base/EngineClock.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/game/EngineHost.h"
 #include "engine/game/GameBase.h"
 #include "engine/game/HostPort.h"
-#include "engine/game/MainWindowPort.h"
 #include "platform/Clock.h"
 
 #include <map>

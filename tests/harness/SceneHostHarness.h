@@ -13,8 +13,8 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/text/RichTextRenderer.h"
 #include "host/media/FreeTypeGlyphSource.h"
+#include "table/base/SceneHost.h"
 #include "table/core/CQuliSeatPainter.h"
-#include "table/scene/SceneHost.h"
 
 #include <cstdint>
 #include <filesystem>

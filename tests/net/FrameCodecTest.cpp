@@ -11,6 +11,7 @@
 #include "platform/ByteWriter.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <zlib.h>
 
 using namespace net;
@@ -377,9 +378,9 @@ TEST(FrameCodec, AFailedFrameIsDroppedAndTheRestStaysBuffered)
     ASSERT_EQ(got.messages.size(), 1u);
 }
 
-TEST(FrameCodec, LengthFieldsOutOfRangeFailAtOnceAndStay)
+TEST(FrameCodec, LengthFieldsOfZeroOrLessFailAndStay)
 {
-    for (std::int32_t L : { 0, -5, 56, 4057, 0x7fffffff }) {
+    for (std::int32_t L : { 0, -5, std::numeric_limits<std::int32_t>::min() }) {
         Collected got;
         auto receiver = make_receiver(got);
         std::uint8_t field[5];
@@ -394,6 +395,36 @@ TEST(FrameCodec, LengthFieldsOutOfRangeFailAtOnceAndStay)
     auto receiver = make_receiver(got);
     std::uint8_t field[4] = { 0xff, 0xff, 0xff, 0x7f };
     EXPECT_TRUE(receiver->Feed(field, 4));
+}
+
+// A length no frame can have fails the pass at once; its L + 4 bytes are dropped as they come,
+// never held, and the frame after them is read as usual.
+TEST(FrameCodec, AFrameOfAnImpossibleLengthIsDroppedAndTheNextOneRead)
+{
+    auto good = raw_frame(1, 2, 1, true, plain_chunk(12, 0));
+    for (std::int32_t L : { 1, 30, 56, 4057, 100000, 3000000 }) {
+        SCOPED_TRACE(L);
+        std::vector<std::uint8_t> bad(static_cast<std::size_t>(L) + 4, 0xA5);
+        platform::StoreLe32(bad.data(), static_cast<std::uint32_t>(L));
+        std::vector<std::uint8_t> stream = bad;
+        stream.insert(stream.end(), good.begin(), good.end());
+        Collected got;
+        auto receiver = make_receiver(got);
+        constexpr std::size_t kPiece = 16 * 1024;
+        int failed_passes = 0;
+        std::size_t most_held = 0;
+        for (std::size_t at = 0; at < stream.size(); at += kPiece) {
+            std::size_t n = std::min(kPiece, stream.size() - at);
+            failed_passes += receiver->Feed(stream.data() + at, n) ? 0 : 1;
+            most_held = std::max(most_held, receiver->Connection().receive_buffer.GetSize());
+        }
+        EXPECT_EQ(failed_passes, 1);
+        EXPECT_LE(most_held, kPiece);
+        // What followed the bad frame in its last piece waits for the next pass.
+        EXPECT_TRUE(receiver->Process());
+        EXPECT_EQ(got.ids, std::vector<std::int32_t> { 12 });
+        EXPECT_EQ(receiver->Connection().receive_buffer.GetSize(), 0u);
+    }
 }
 
 TEST(FrameCodec, MessagesOverTheJoinBoundEndThePass)

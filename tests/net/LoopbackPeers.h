@@ -133,6 +133,8 @@ struct ProxyStep
     Bytes reply;
     bool byte_by_byte { false };
     int byte_delay_ms { 0 };
+    // The proxy hangs up after this step's reply.
+    bool hang_up { false };
 };
 
 // Accepts one connection and plays the script; afterwards echoes until closed.
@@ -187,6 +189,11 @@ private:
                 }
             } else if (!step.reply.empty()) {
                 write_all(c, step.reply);
+            }
+            if (step.hang_up) {
+                m_matched = ok;
+                ::close(c);
+                return;
             }
         }
         m_matched = ok;

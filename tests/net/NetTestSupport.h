@@ -2,6 +2,7 @@
 // Small helpers shared by the transport tests: seeded random bytes, hex text and records.
 
 #include "net/CNkbBuffer.h"
+#include "net/CNkbSocket.h"
 #include "net/NkbMsgRecord.h"
 
 #include <cstdint>
@@ -50,6 +51,17 @@ inline std::vector<std::uint8_t> payload_of(const net::NkbMsgRecord& r)
 {
     return r.payload ? std::vector<std::uint8_t>(r.payload.get(), r.payload.get() + r.length)
                      : std::vector<std::uint8_t>();
+}
+
+// A request with an empty body (or `payload`) that wants its reply, on the socket's first
+// connection with a CRC; Request's result.
+inline int request_with_reply(net::CNkbSocket& socket, std::int32_t id, net::NkbMsgRecord& reply,
+                              int* timed_out, int timeout_ms, const std::vector<std::uint8_t>& payload = {})
+{
+    net::NkbConnBlock options;
+    options.reply_wanted = 1;
+    net::NkbMsgRecord message = make_record(id, payload);
+    return socket.Request(options, message, &reply, timed_out, timeout_ms, 0, 0, 1, nullptr, 0);
 }
 
 } // namespace nettest

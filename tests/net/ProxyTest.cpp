@@ -177,6 +177,12 @@ TEST(CProxyConnectSocket, FailureCodes)
           { { { 5, 1, 0 }, { 5, 0xFF } } },
           ProxyError::Socks5BadMethodReply },
         { "wrong version", 3, nullptr, { { { 5, 1, 0 }, { 4, 0 } } }, ProxyError::Socks5BadMethodReply },
+        // A method choice that never comes is a receive failure, not a bad reply.
+        { "hung up before the method choice",
+          3,
+          nullptr,
+          { { { 5, 1, 0 }, { 5 }, false, 0, true } },
+          ProxyError::NegotiationFailed },
         { "unknown method", 3, nullptr, { { { 5, 1, 0 }, { 5, 1 } } }, ProxyError::Socks5UnknownMethod },
         { "logon refused",
           3,

@@ -3,12 +3,17 @@
 #include "NoticeOwner.h"
 #include "TestServerProcess.h"
 #include "net/CNkbSocket.h"
+#include "net/NkbFrameReceiver.h"
 #include "net/NkbFrameWriter.h"
 #include "platform/Clock.h"
 
 #include "platform/ByteReader.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
+#include <span>
+#include <system_error>
 
 using namespace net;
 using nettest::Bytes;
@@ -42,10 +47,7 @@ protected:
     int request(std::int32_t id, NkbMsgRecord& reply, int* timed_out, int timeout_ms = 3000,
                 Bytes payload = {})
     {
-        NkbConnBlock options;
-        options.reply_wanted = 1;
-        NkbMsgRecord message = nettest::make_record(id, payload);
-        return socket.Request(options, message, &reply, timed_out, timeout_ms, 0, 0, 1, nullptr, 0);
+        return nettest::request_with_reply(socket, id, reply, timed_out, timeout_ms, payload);
     }
 
     nettest::KeyFileFixture keys;
@@ -340,4 +342,285 @@ TEST_F(SocketWithServer, AWaitingOlderRequestDoesNotTakeTheWakeUpOfANewerOne)
     EXPECT_EQ(first_result, 0);
     EXPECT_EQ(first_timed_out, 1);
     EXPECT_LT(first_took, 3000u);
+}
+
+namespace {
+
+// A socket object whose thread the system cannot give on the first `failures` starts.
+class NoThreadSocket : public CNkbSocket
+{
+public:
+    explicit NoThreadSocket(int failures) : CNkbSocket(nullptr, 0, 0, 0, 1, 4000), m_failures(failures) {}
+
+protected:
+    std::thread make_socket_thread() override
+    {
+        if (m_failures-- > 0)
+            throw std::system_error(EAGAIN, std::generic_category(), "thread creation refused");
+        return CNkbSocket::make_socket_thread();
+    }
+
+private:
+    int m_failures;
+};
+
+} // namespace
+
+TEST(CNkbSocket, ASocketThreadThatCannotBeMadeFailsTheStartAndLeavesTheObjectReusable)
+{
+    RawListener listener;
+    NoThreadSocket socket(1);
+    EXPECT_EQ(socket.Create("127.0.0.1", listener.port, 2, 0, 0, 0, kGreeting, sizeof kGreeting, 0, 0), 0);
+    EXPECT_EQ(socket.GetSocket(), -1);
+    EXPECT_EQ(socket.GetConnId(), 0);
+    ASSERT_GE(listener.accept_one(), 0); // the refused start had connected; Stop closed it
+    ::close(listener.client);
+    listener.client = -1;
+
+    EXPECT_EQ(socket.Create("127.0.0.1", listener.port, 2, 0, 0, 0, kGreeting, sizeof kGreeting, 0, 0), 1);
+    int client = listener.accept_one();
+    ASSERT_GE(client, 0);
+    EXPECT_EQ(nettest::read_exactly(client, 25).size(), 25u);
+    EXPECT_EQ(socket.IsConnected(), 1);
+}
+
+namespace {
+
+// A socket with a small send buffer that says when a send found it full and counts the socket
+// thread's write notifications.
+class SmallBufferSocket : public CNkbSocket
+{
+public:
+    SmallBufferSocket() : CNkbSocket(nullptr, 0, 0, 0, 1, 4000) {}
+    platform::Event full { platform::Event::Reset::Manual };
+    std::atomic<int> writable { 0 };
+
+    int CreateSocket(int unused) override
+    {
+        int fd = CNkbSocket::CreateSocket(unused);
+        int size = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        return fd;
+    }
+    int Send(int socket, const void* bytes, std::size_t length, const char* host, int port) override
+    {
+        int n = CNkbSocket::Send(socket, bytes, length, host, port);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            full.set();
+        return n;
+    }
+    int OnWritable() override
+    {
+        ++writable;
+        return CNkbSocket::OnWritable();
+    }
+};
+
+} // namespace
+
+TEST(CNkbSocket, ASenderThatFindsTheSocketFullWaitsForTheWriteNotification)
+{
+    RawListener listener;
+    int small = 4096;
+    ::setsockopt(listener.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    SmallBufferSocket socket;
+    ASSERT_EQ(socket.Create("127.0.0.1", listener.port, 2, 0, 0, 0, kGreeting, sizeof kGreeting, 0, 0), 1);
+    int client = listener.accept_one();
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(nettest::read_exactly(client, 25).size(), 25u);
+
+    Bytes payload = nettest::random_bytes(300 * 1000, 5);
+    int result = -1;
+    std::thread sender([&] {
+        NkbConnBlock options;
+        int timed_out = 0;
+        NkbMsgRecord message = nettest::make_record(201210, payload);
+        result = socket.Request(options, message, nullptr, &timed_out, 1000, 0, 0, 1, nullptr, 0);
+    });
+    // The peer reads only once the sender has found the socket full.
+    ASSERT_TRUE(socket.full.wait(std::chrono::seconds(10)));
+    NkbFrameReceiver::Settings settings;
+    NkbFrameReceiver receiver(settings);
+    std::vector<std::int32_t> ids;
+    Bytes got;
+    receiver.on_message = [&](std::unique_ptr<NkbConnBlock>, std::unique_ptr<NkbMsgRecord> record) {
+        ids.push_back(record->MessageId());
+        got = nettest::payload_of(*record);
+    };
+    std::uint8_t buffer[4096];
+    while (ids.empty()) {
+        pollfd p { client, POLLIN, 0 };
+        ASSERT_GT(::poll(&p, 1, 5000), 0);
+        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        ASSERT_TRUE(receiver.Feed(buffer, static_cast<std::size_t>(n)));
+    }
+    sender.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(socket.writable.load(), 1);
+    EXPECT_EQ(ids, std::vector<std::int32_t> { 201210 });
+    EXPECT_EQ(got, payload);
+
+    // A peer that never reads: the sender gives up after its write-ready wait.
+    socket.full.reset();
+    std::thread stuck([&] {
+        NkbConnBlock options;
+        int timed_out = 0;
+        NkbMsgRecord message = nettest::make_record(201210, payload);
+        result = socket.Request(options, message, nullptr, &timed_out, 1000, 0, 0, 1, nullptr, 0);
+    });
+    stuck.join();
+    EXPECT_EQ(result, 0);
+}
+
+namespace {
+
+// A socket whose first completed reply is held at the door of OnReply until the test opens it.
+class HeldReplySocket : public CNkbSocket
+{
+public:
+    HeldReplySocket() : CNkbSocket(nullptr, 0, 0, 0, 1, 4000) {}
+    platform::Event held { platform::Event::Reset::Manual };
+    platform::Event open { platform::Event::Reset::Manual };
+
+    int OnReply(const std::uint8_t* bytes, std::size_t length, NkbConnection& connection) override
+    {
+        if (!m_held_once.exchange(true)) {
+            held.set();
+            open.wait(std::chrono::seconds(10));
+        }
+        return CNkbSocket::OnReply(bytes, length, connection);
+    }
+
+private:
+    std::atomic<bool> m_held_once { false };
+};
+
+thread_local int t_waits = 0;
+
+std::optional<std::size_t> counting_wait(std::span<platform::Event* const> events,
+                                         std::chrono::milliseconds timeout)
+{
+    ++t_waits;
+    return platform::wait_any_plain(events, timeout);
+}
+
+Bytes reply_frames(std::int32_t serial, std::int32_t code)
+{
+    NkbConnection sender;
+    NkbFrameOptions options;
+    options.type = FrameType::Reply;
+    options.serial = serial;
+    CNkbBuffer out;
+    Nkb_WriteMessageFrames(nettest::make_record(code, {}), options, sender, out);
+    return nettest::contents(out);
+}
+
+} // namespace
+
+// Two requests wait while an older request's late reply is stored: neither is woken by it, so
+// neither spins, and each ends as soon as a reply that concerns it is there.
+TEST(CNkbSocket, WaitingRequestsSleepThroughAnOlderLateReply)
+{
+    RawListener listener;
+    HeldReplySocket socket;
+    ASSERT_EQ(socket.Create("127.0.0.1", listener.port, 2, 0, 0, 0, kGreeting, sizeof kGreeting, 0, 0), 1);
+    int client = listener.accept_one();
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(nettest::read_exactly(client, 25).size(), 25u);
+    auto request = [&](int timeout_ms, int& result, int& timed_out, int& waits) {
+        platform::set_wait_hook_for_this_thread(counting_wait);
+        NkbMsgRecord reply;
+        result = nettest::request_with_reply(socket, 201130, reply, &timed_out, timeout_ms);
+        waits = t_waits;
+        platform::set_wait_hook_for_this_thread(nullptr);
+    };
+    const std::size_t kRequestBytes = 4 + 56 + 68; // one frame: L, header, two step headers and the head
+    // Serial 1 gives up at once; its reply comes late and is held on its way to the record.
+    int r1 = -1, t1 = -1, w1 = 0;
+    request(1, r1, t1, w1);
+    EXPECT_EQ(r1, 0);
+    ASSERT_EQ(nettest::read_exactly(client, kRequestBytes).size(), kRequestBytes);
+    ASSERT_TRUE(nettest::write_all(client, reply_frames(1, 11)));
+    ASSERT_TRUE(socket.held.wait(std::chrono::seconds(10)));
+
+    int r2 = -1, t2 = -1, w2 = 0, r3 = -1, t3 = -1, w3 = 0;
+    std::thread second([&] { request(10000, r2, t2, w2); });
+    ASSERT_EQ(nettest::read_exactly(client, kRequestBytes).size(), kRequestBytes);
+    std::thread third([&] { request(10000, r3, t3, w3); });
+    ASSERT_EQ(nettest::read_exactly(client, kRequestBytes).size(), kRequestBytes);
+    // The late reply of serial 1 is stored now, and a spinning waiter would have this while to show.
+    socket.open.set();
+    ::usleep(200 * 1000);
+    ASSERT_TRUE(nettest::write_all(client, reply_frames(3, 13)));
+    third.join();
+    second.join();
+    EXPECT_EQ(r3, 1);
+    EXPECT_EQ(t3, 0);
+    // Serial 2's reply can no longer be joined once serial 3 is armed: it ends with serial 3's.
+    EXPECT_EQ(r2, 0);
+    EXPECT_EQ(t2, 1);
+    EXPECT_LE(w2, 2);
+    EXPECT_LE(w3, 2);
+}
+
+namespace {
+
+// Counts the frame operations a subclass can replace.
+class CountingSocket : public CNkbSocket
+{
+public:
+    CountingSocket() : CNkbSocket(nullptr, 0, 0, 0, 1, 4000) {}
+    std::atomic<int> appended { 0 }, armed_reads { 0 }, dechunked { 0 };
+
+    void AppendFragment(CNkbBuffer& buffer, const std::uint8_t* frame, const NkbFrameHeader& header) override
+    {
+        ++appended;
+        CNkbSocket::AppendFragment(buffer, frame, header);
+    }
+    void GetArmedReply(std::int32_t& serial, std::int32_t& fragments, NkbConnection& connection) override
+    {
+        ++armed_reads;
+        CNkbSocket::GetArmedReply(serial, fragments, connection);
+    }
+    int Dechunk(CNkbBuffer& src, CNkbBuffer& dst, std::int32_t max) override
+    {
+        ++dechunked;
+        return CNkbSocket::Dechunk(src, dst, max);
+    }
+};
+
+} // namespace
+
+TEST(CNkbSocket, TheFrameOperationsOfASubclassAreTheOnesUsed)
+{
+    RawListener listener;
+    nettest::NoticeOwner owner;
+    CountingSocket socket;
+    ASSERT_EQ(
+        socket.Create("127.0.0.1", listener.port, 2, 0, owner.handle(), 0, kGreeting, sizeof kGreeting, 0, 0),
+        1);
+    int client = listener.accept_one();
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(nettest::read_exactly(client, 25).size(), 25u);
+    NkbConnection sender;
+    CNkbBuffer notice;
+    ASSERT_NE(Nkb_WriteMessageFrames(nettest::make_record(211000, Bytes(9000, 4)), {}, sender, notice), 0);
+    ASSERT_TRUE(nettest::write_all(client, nettest::contents(notice)));
+    ASSERT_EQ(owner.wait(1, 5000).size(), 1u);
+    EXPECT_EQ(socket.appended.load(), 3); // 9028 bytes and two step headers: three fragments
+    EXPECT_EQ(socket.dechunked.load(), 1);
+
+    std::thread answer([&] {
+        nettest::read_exactly(client, 128);
+        nettest::write_all(client, reply_frames(1, 10));
+    });
+    NkbMsgRecord reply;
+    int timed_out = 0;
+    EXPECT_EQ(nettest::request_with_reply(socket, 201001, reply, &timed_out, 5000), 1);
+    answer.join();
+    EXPECT_EQ(reply.MessageId(), 10);
+    EXPECT_EQ(socket.armed_reads.load(), 1);
+    EXPECT_EQ(socket.appended.load(), 4);
+    EXPECT_EQ(socket.dechunked.load(), 2);
 }

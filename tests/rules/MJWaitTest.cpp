@@ -135,6 +135,26 @@ TEST(MJWait, WildcardWaits)
     EXPECT_EQ(MJ_IsBelowWildByThree(1, 3, TileOf(16), -1, 0x1), 1);
 }
 
+// A self-drawn wildcard tested in its natural reading (rule 0x8): its partners out, the rest must
+// win as a hand with the wildcards it still holds, not only as plain melds.
+TEST(MJWait, AWildcardReadNaturallyLeavesARestThatMayUseWildcards)
+{
+    const MJTileId wild = TileOf(4); // 四万
+    // 二万三万, then a rest whose pair of kind 36 becomes a triplet with the held 四万.
+    const MJTileCounts counts = CountsOf({ 2, 3, 4, 21, 22, 23, 25, 25, 31, 31, 31, 36, 36 });
+    MJHuResult r;
+    EXPECT_EQ(MJ_WaitTwoSided(counts, TileOf(4, 2), wild, -1, 0x9, 0, &r, kHuSelfDrawn), 8);
+    EXPECT_EQ(r.flags[1] & kWaitTwoSided, kWaitTwoSided);
+    ASSERT_GT(r.meld_count, 0);
+    const MJMeld& last = r.melds[r.meld_count - 1];
+    EXPECT_EQ(last.kinds[0], 2);
+    EXPECT_EQ(last.kinds[1], 3);
+    EXPECT_EQ(last.kinds[2], 4);
+    // Without the natural reading the wildcard is any kind, and no honour sequence takes it.
+    MJHuResult plain;
+    EXPECT_EQ(MJ_WaitTwoSided(counts, TileOf(4, 2), wild, -1, 0x1, 0, &plain, kHuSelfDrawn), 0);
+}
+
 TEST(MJWait, AnyPatternAndAnyKind)
 {
     MJHuResult r;

@@ -1,6 +1,7 @@
 // A hand scripted tile by tile on a stacked wall: a concealed kong, three pengs from one player,
 // and a self-drawn one-suit win whose losses the third claim's source pays.
 #include "platform/DailyLog.h"
+#include "rules/GameUtil.h"
 #include "tests/rules/RecordAt.h"
 #include "tests/rules/TableDriver.h"
 #include "tests/rules/TestHands.h"
@@ -417,6 +418,31 @@ TEST(QuliRules, OnChairPassCountsAnswers)
     EXPECT_EQ(logic.OnChairPass(2, 0), 0);
     EXPECT_EQ(logic.OnChairPass(3, 0), 1) << "the last chair to answer";
     EXPECT_EQ(logic.OnChairPass(9, 0), 0);
+    // The mahjong layer's hook is this one: an owner holding the base class reaches it.
+    CQuliGameLogic other;
+    CMJGameLogic& base = other;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(base.OnChairPass(c, 0), 0) << c;
+    EXPECT_EQ(base.OnChairPass(3, 0), 1);
+}
+
+TEST(QuliRules, ShuffleIdsIsTheCardLayersPermutation)
+{
+    auto previous = UT_SetRandomSource(std::make_unique<SeededRandom>(11));
+    std::vector<std::int32_t> card_layer;
+    UT_RandomPermutation(card_layer, 136, 3);
+    UT_SetRandomSource(std::make_unique<SeededRandom>(11));
+    CQuliGameLogic logic;
+    std::vector<std::int32_t> ids = { 900, 901 };
+    EXPECT_EQ(logic.ShuffleIds(ids, 136, 3, 0), 1);
+    UT_SetRandomSource(std::move(previous));
+    ASSERT_EQ(ids.size(), 138u);
+    EXPECT_EQ(std::vector<std::int32_t>(ids.begin(), ids.begin() + 136), card_layer);
+    EXPECT_EQ(ids[136], 900) << "what the array held stays behind";
+    std::vector<std::int32_t> sorted(ids.begin(), ids.begin() + 136);
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 136; ++i)
+        ASSERT_EQ(sorted[static_cast<std::size_t>(i)], i);
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 using namespace scripttest;
 
@@ -414,7 +415,8 @@ TEST_F(Builtins, TimeStampWritesTheTextAsItStands)
 TEST_F(Builtins, SoundEffectsPlayFromTheSoundFolderOnly)
 {
     enginetest::FakeAudio audio;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quli-script-sounds";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quli-script-sounds-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "ding.wav") << "RIFF";
     runner.core.GetAudio().SetSoundDir(dir.string() + "/");

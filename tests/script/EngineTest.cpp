@@ -1,8 +1,9 @@
-// The script manager's life: the factory and the engine seam, starting and parameters, the call
+// The script manager's life: the factory and the engine seams, starting and parameters, the call
 // order, events by instance id, failed chains, the caps on runaway scripts and the resource feed.
 
 #include "ScriptRunner.h"
 
+#include "engine/game/GameBase.h"
 #include "engine/game/ScriptManagerPort.h"
 #include "engine/resources/ResourceManager.h"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 using namespace scripttest;
 
@@ -38,7 +40,8 @@ TEST(ScriptManager, TheEngineCreatesItThroughTheInstalledFactory)
     EXPECT_EQ(core.GetControlObjectCount(), objects + 1);
     EXPECT_NE(manager->GetControlId(), 0);
     EXPECT_EQ(manager->EnabledGroups(), 7u);
-    EXPECT_EQ(engine::ResourceManager::Instance().GetTextObject(), &manager->ResourceFeed());
+    // The manager never attaches itself to the resource manager: the engine object does.
+    EXPECT_EQ(engine::ResourceManager::Instance().GetTextObject(), nullptr);
 
     EXPECT_EQ(port->LoadScripts(ScriptRunner::Text(Block("a", "", "等待(10);") + Block("b", "", ""))), 2);
     EXPECT_EQ(port->LoadedScriptCount(), 2);
@@ -46,9 +49,31 @@ TEST(ScriptManager, TheEngineCreatesItThroughTheInstalledFactory)
     EXPECT_EQ(port->RunningScriptCount(), 1);
     EXPECT_EQ(manager->LastInstanceId(), 1);
 
-    // The core owns the manager; its end detaches it from the resource manager.
-    core.Cleanup();
-    EXPECT_EQ(engine::ResourceManager::Instance().GetTextObject(), nullptr);
+    core.Cleanup(); // the core owns the manager
+    EXPECT_EQ(core.GetControlObjectCount(), objects);
+    engine::SetScriptManagerFactory(nullptr);
+}
+
+TEST(ScriptManager, TheEngineObjectAttachesItsFeedAndTakesItAwayBeforeTheManagerEnds)
+{
+    engine::ResourceManager& resources = engine::ResourceManager::Instance();
+    script::InstallScriptManager();
+    {
+        engine::GameBase shut_down;
+        shut_down.SystemInit();
+        ASSERT_NE(shut_down.GetScriptManager(), nullptr);
+        EXPECT_EQ(resources.GetTextObject(), &shut_down.GetScriptManager()->ResourceFeed());
+        EXPECT_EQ(shut_down.GetTextObject(), resources.GetTextObject());
+        shut_down.Shutdown();
+        EXPECT_EQ(resources.GetTextObject(), nullptr);
+        EXPECT_EQ(shut_down.GetScriptManager(), nullptr);
+    }
+    {
+        engine::GameBase destroyed; // ends without a shutdown: its core frees the manager
+        destroyed.SystemInit();
+        EXPECT_NE(resources.GetTextObject(), nullptr);
+    }
+    EXPECT_EQ(resources.GetTextObject(), nullptr);
     engine::SetScriptManagerFactory(nullptr);
 }
 
@@ -181,7 +206,8 @@ TEST(ScriptManager, RunawayScriptsAreCapped)
 
 TEST(ScriptManager, ResourceFeedCompilesOnceAndNeverEndsTheProgram)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quli-script-feed";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quli-script-feed-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "good.script", std::ios::binary) << Block("好", "", "记录(1);");
     std::ofstream(dir / "bad.script", std::ios::binary) << Block("坏", "", std::string(300, 'x') + " = 1;");

@@ -8,8 +8,8 @@
 #include "../client/TestApp.h"
 #include "client/CGameMsgDlg.h"
 #include "platform/qt/GuiQueue.h"
-#include "table/CQuliApp.h"
-#include "table/TableScene.h"
+#include "table/app/CQuliApp.h"
+#include "table/base/TableScene.h"
 #include "table/core/CMJSeatMap.h"
 
 #include <QEvent>
@@ -84,6 +84,7 @@ public:
     table::TableScene* scene { nullptr };
 
     using CGameApp::SetStandalone;
+    using CQuliApp::SceneHost;
     int GetScreenWidth() const override { return screen.width(); }
     int GetScreenHeight() const override { return screen.height(); }
     int IsLowResolution() const override { return LowResolutionFor(screen.width()); }

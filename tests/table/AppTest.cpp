@@ -6,7 +6,7 @@
 #include "client/ResourceSound.h"
 #include "client/panes/CGameTableView.h"
 #include "platform/IniFile.h"
-#include "table/CMainFrame.h"
+#include "table/frame/CMainFrame.h"
 #include "table/net/CMJGameConnect.h"
 
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "net/NkbLog.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
-#include "table/CMJGameApp.h"
+#include "table/app/CMJGameApp.h"
 #include "table/core/GameSettings.h"
 
 namespace table {

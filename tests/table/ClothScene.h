@@ -9,7 +9,7 @@
 // Owned by its test, hosted by the table view. GUI thread only.
 
 #include "engine/game/GameBase.h"
-#include "table/TableScene.h"
+#include "table/base/TableScene.h"
 #include "table/core/CMJSeatMap.h"
 #include "table/core/GameMessageLog.h"
 

@@ -7,16 +7,16 @@
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
 #include "engine/game/GameBase.h"
-#include "engine/game/MainWindowPort.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/text/GlyphSource.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "platform/Messages.h"
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
 #include "rules/LogicRecords.h"
-#include "table/CMainFrame.h"
-#include "table/CQDGameTableView.h"
-#include "table/ProgramPorts.h"
+#include "table/app/ProgramPorts.h"
+#include "table/frame/CMainFrame.h"
+#include "table/frame/CQDGameTableView.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -5,15 +5,15 @@
 #include "ClothScene.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/PaneMessages.h"
-#include "engine/game/MainWindowPort.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/text/GlyphSource.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "net/NkbLog.h"
 #include "platform/DailyLog.h"
 #include "platform/qt/GbkQt.h"
-#include "table/CMJGameTableView2.h"
-#include "table/CMainFrame.h"
-#include "table/ProgramPorts.h"
+#include "table/app/ProgramPorts.h"
+#include "table/frame/CMJGameTableView2.h"
+#include "table/frame/CMainFrame.h"
 
 #include <QCursor>
 #include <QImage>
@@ -83,7 +83,9 @@ QColor mean_colour(const QImage& image, const QRect& area)
     return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
 }
 
-class HostViewTest : public AppTest
+// The application seated at a table of four, its scene the cloth scene, the generated styles
+// beside the program.
+class ClothAppTest : public AppTest
 {
 protected:
     void SetUp() override
@@ -92,11 +94,27 @@ protected:
         // As in the program: the engine draws only while it sees the main window shown.
         engine::SetMainWindowPort(&m_window_port);
         engine::SetGlyphSourceFactory([] { return std::make_unique<media::FreeTypeGlyphSource>(); });
-        // The generated styles stand beside the program.
         std::filesystem::create_directory_symlink(std::filesystem::path(QULI_BINARY_DIR) / "share/skins",
                                                   m_app.program / "skins");
         ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
         m_app.scene = &m_scene;
+    }
+    void TearDown() override
+    {
+        engine::SetGlyphSourceFactory(nullptr);
+        engine::SetMainWindowPort(nullptr);
+    }
+
+    RecordingCloth m_scene { m_app };
+    table::AppMainWindowPort m_window_port { m_app };
+};
+
+class HostViewTest : public ClothAppTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ClothAppTest::SetUp());
         m_frame = std::make_unique<table::CMainFrame>(m_app);
         ASSERT_TRUE(m_frame->OnCreate());
         m_app.SetMainFrame(m_frame.get());
@@ -109,8 +127,7 @@ protected:
     {
         m_app.SetMainFrame(nullptr);
         m_frame.reset();
-        engine::SetGlyphSourceFactory(nullptr);
-        engine::SetMainWindowPort(nullptr);
+        ClothAppTest::TearDown();
     }
 
     table::CMJGameTableView2& view()
@@ -120,10 +137,25 @@ protected:
     void enter_game() { m_frame->send_to_self(client::kPaneGameEntered); }
     void send(QEvent& event) { QCoreApplication::sendEvent(&view(), &event); }
 
-    RecordingCloth m_scene { m_app };
-    table::AppMainWindowPort m_window_port { m_app };
     std::unique_ptr<table::CMainFrame> m_frame;
 };
+
+// The style's cloth (its top-left 744 x 710 pixels at most) as the view shows it stretched: the
+// average colour of the picture's pixels.
+QColor cloth_colour()
+{
+    const QImage cloth(QString::fromStdString(
+        (std::filesystem::path(QULI_BINARY_DIR) / "share/skins/Classic/TableCloth0.bmp").string()));
+    return cloth.isNull() ? QColor() : mean_colour(cloth, cloth.rect().intersected(QRect(0, 0, 744, 710)));
+}
+
+bool shows_colour(const QImage& shown, const QColor& expected)
+{
+    const QColor c = mean_colour(shown, shown.rect());
+    return std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
+               std::abs(c.blue() - expected.blue()) <
+           24;
+}
 
 TEST_F(HostViewTest, DrawsTheStylesClothOnceTheGameIsEntered)
 {
@@ -134,21 +166,13 @@ TEST_F(HostViewTest, DrawsTheStylesClothOnceTheGameIsEntered)
     enter_game();
     EXPECT_TRUE(view().Started());
     EXPECT_EQ(m_scene.count("start"), 1);
-    // The cloth (its top-left 744 x 710 pixels at most) stretched over the view: the view's
-    // colours average what the picture's do.
-    const QImage cloth(QString::fromStdString(
-        (std::filesystem::path(QULI_BINARY_DIR) / "share/skins/Classic/TableCloth0.bmp").string()));
-    ASSERT_FALSE(cloth.isNull());
-    const QColor expected = mean_colour(cloth, cloth.rect().intersected(QRect(0, 0, 744, 710)));
+    const QColor expected = cloth_colour();
     ASSERT_GT(expected.green(), expected.red() + 30); // a green cloth, not black
     QImage shown;
     EXPECT_TRUE(client_test::wait_until(
         [&] {
             shown = view().grab().toImage();
-            const QColor c = mean_colour(shown, shown.rect());
-            return std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
-                       std::abs(c.blue() - expected.blue()) <
-                   24;
+            return shows_colour(shown, expected);
         },
         2000));
     const auto folder = std::filesystem::path(QULI_BINARY_DIR) / "test-screens";
@@ -156,19 +180,26 @@ TEST_F(HostViewTest, DrawsTheStylesClothOnceTheGameIsEntered)
     shown.save(QString::fromStdString((folder / "table-view-cloth.png").string()));
 }
 
-TEST_F(HostViewTest, BeforeTheFirstFrameTheViewIsBlackAndTheLogNotesTheFramesMade)
+TEST_F(HostViewTest, BeforeTheGameIsEnteredTheViewShowsTheClothAndTheLogNotesTheFramesMade)
 {
     std::vector<std::string> logged;
     net::Nkb_LogInit(nullptr, net::kLogDefaultFlags); // whatever another test left set
     platform::DailyLog::instance().set_capture(
         [&](std::string_view, std::string_view text) { logged.emplace_back(text); });
-    // No frame yet: every pixel of the view is painted, black.
-    const QImage bare = view().grab().toImage();
-    int black = 0, seen = 0;
-    for (int y = 0; y < bare.height(); y += 5)
-        for (int x = 0; x < bare.width(); x += 5, ++seen)
-            black += bare.pixelColor(x, y) == QColor(Qt::black);
-    EXPECT_EQ(black, seen);
+    // The engine's screen is set up but no frame has been drawn: painted now, the view has the
+    // engine draw the still table, its cloth, also at a new size; never a black window.
+    table::AppMainWindowPort port(m_app);
+    engine::SetMainWindowPort(&port);
+    const QColor cloth = cloth_colour();
+    EXPECT_TRUE(shows_colour(view().grab().toImage(), cloth));
+    const int height = view().height();
+    m_frame->resize(1024, 700);
+    ASSERT_TRUE(client_test::wait_until([&] { return view().height() < height; }, client_test::kSettleMs));
+    const QImage resized = view().grab().toImage();
+    EXPECT_TRUE(shows_colour(resized, cloth));
+    EXPECT_EQ(resized.size(), view().size());
+    EXPECT_EQ(view().Host().FramesRendered(), 0u); // drawn for the window, not by a running engine
+    engine::SetMainWindowPort(nullptr);
     enter_game();
     ASSERT_TRUE(client_test::wait_until([&] { return view().Host().FramesRendered() >= 4; }, 2000));
     m_frame.reset(); // the view goes: its summary is logged
@@ -285,6 +316,54 @@ TEST_F(HostViewTest, TheTurnClockIsTheViewsGameTimerAndReachesTheScene)
     EXPECT_EQ(m_app.IsGameRunning(), 0);
     m_app.RestartClock(); // no clock runs: none is started
     EXPECT_EQ(view().GameTimer(), 0u);
+}
+
+// The program's start: the main frame made by the application, as the program makes it.
+class StartupFrameTest : public ClothAppTest
+{
+protected:
+    void TearDown() override
+    {
+        m_app.DestroyMainFrame();
+        ClothAppTest::TearDown();
+    }
+};
+
+// Notes, when the frame is first shown, whether its table could already paint the cloth.
+class FirstShow final : public QObject
+{
+public:
+    bool shown { false };
+    bool screen_ready { false };
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* frame = qobject_cast<table::CMainFrame*>(object);
+        if (event->type() == QEvent::Show && frame && !shown) {
+            shown = true;
+            auto* view = qobject_cast<table::CMJGameTableView2*>(frame->GetTableView());
+            screen_ready = view && view->Engine() && view->Engine()->IsReady() != 0;
+        }
+        return false;
+    }
+};
+
+TEST_F(StartupFrameTest, TheFrameAppearsWithItsTablesPicturesLoadedAndShowsTheCloth)
+{
+    FirstShow first_show;
+    qApp->installEventFilter(&first_show);
+    ASSERT_TRUE(m_app.CreateMainFrame());
+    qApp->removeEventFilter(&first_show);
+    // The panes' first update ran before the frame appeared: its first paint has the cloth to
+    // show, instead of a black window while the pictures load.
+    ASSERT_TRUE(first_show.shown);
+    EXPECT_TRUE(first_show.screen_ready);
+    table::AppMainWindowPort port(m_app);
+    engine::SetMainWindowPort(&port);
+    auto* view = qobject_cast<table::CMJGameTableView2*>(m_app.GetMainFrameWnd()->GetTableView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->Started());
+    EXPECT_TRUE(shows_colour(view->grab().toImage(), cloth_colour()));
+    engine::SetMainWindowPort(nullptr);
 }
 
 } // namespace

@@ -10,10 +10,10 @@
 #include "client/MenuResources.h"
 #include "client/core/GameRequests.h"
 #include "client/panes/PaneMessages.h"
-#include "table/CMainFrame.h"
 #include "table/core/GameMessageNotices.h"
 #include "table/core/GameMessages.h"
 #include "table/core/TableRecords.h"
+#include "table/frame/CMainFrame.h"
 #include "table/panes/CMJGamePlayerView.h"
 #include "tests/tools/RawClient.h"
 

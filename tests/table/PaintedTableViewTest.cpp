@@ -1,14 +1,23 @@
 // The table view of view kind 1 around a recording base table: form 140's places, the commands
 // of its buttons, the right button that reaches the table only while it waits for nothing, and
-// the back buffer painted with the table colour.
+// the back buffer painted with the table colour. In the game's frame with the application's own
+// services: the look-at-hand request of button 1801 and the view's reset after a hand.
+#include "../engine/FakeAudio.h"
 #include "AppFixture.h"
+#include "net/NetFixtures.h"
 #include "scene/SceneFixture.h"
 
-#include "table/CMJGameTableView.h"
-#include "table/scene/CMJTableBase.h"
+#include "client/ResourceSound.h"
+#include "platform/qt/GbkQt.h"
+#include "table/base/CMJTableBase.h"
+#include "table/core/CMJSeatPainter.h"
+#include "table/frame/CMJGameTableView.h"
+#include "table/frame/CMainFrame.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
+#include <QTimer>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +111,139 @@ TEST_F(PaintedTableView, AWholePaintFillsTheBufferWithTheTableColourThenPaintsTh
     EXPECT_EQ(m_table.calls, (std::vector<std::string> { "paint" }));
     // COLORREF 0x4000 is RGB(0, 64, 0).
     EXPECT_EQ(view.Buffer().pixelColor(5, 5), QColor(0, 64, 0));
+}
+
+// The game's frame around a base table of view kind 1 that uses the application's services (its
+// view timers, its table view, its chat pane), with a scripted game connection and a recording
+// sound device whose folder holds sound 29010 alone.
+class PaintedTableInFrame : public tabletest::AppTest
+{
+protected:
+    void Enter(const client_test::TableDescription& table)
+    {
+        ASSERT_TRUE(client_test::seat_app(m_app, table));
+        m_app.SetChairCount(4);
+        m_app.connection = &m_connect;
+        m_app.scene = &m_table;
+        m_app.SetViewKind(m_table.GetViewKind());
+        client::SetResourceSoundDevice(&m_audio);
+        const auto sounds = m_folders.root() / "sounds";
+        std::filesystem::create_directories(sounds);
+        std::ofstream(sounds / "29010.wav") << "RIFF0000WAVE";
+        client::SetResourceSoundFolder(sounds);
+        m_frame = std::make_unique<table::CMainFrame>(m_app);
+        ASSERT_TRUE(m_frame->OnCreate());
+        m_app.SetMainFrame(m_frame.get());
+        m_view = dynamic_cast<table::CMJGameTableView*>(m_frame->GetTableView());
+        ASSERT_NE(m_view, nullptr);
+        m_view->resize(1024, 768);
+        m_view->OnSize(0, 1024, 768);
+    }
+    void TearDown() override
+    {
+        m_app.SetMainFrame(nullptr);
+        m_frame.reset();
+        client::SetResourceSoundDevice(nullptr);
+        client::SetResourceSoundFolder({});
+    }
+    int Requests(int id) const
+    {
+        return static_cast<int>(std::count_if(m_connect.sent.begin(), m_connect.sent.end(),
+                                              [&](const auto& r) { return r.id == id; }));
+    }
+    std::string Chat() const { return gbk::from_qstring(m_frame->GetChatView()->ChatText().toPlainText()); }
+    // The view's window timer that runs every `ms`, or null.
+    QTimer* TimerOf(int ms) const
+    {
+        for (QTimer* t : m_queue.findChildren<QTimer*>())
+            if (t->isActive() && t->interval() == ms)
+                return t;
+        return nullptr;
+    }
+    QAbstractButton* LookButton() const { return m_view->Control(table::gdi_control::kLookAtHand); }
+    table::CMJTableConfig& Config() { return *m_app.GetTableConfig(); }
+
+    enginetest::FakeAudio m_audio;
+    nettest_table::ScriptedMJConnect m_connect { m_app };
+    table::CMJTableBase m_table { m_app, m_app.SceneHost() };
+    std::unique_ptr<table::CMainFrame> m_frame;
+    table::CMJGameTableView* m_view { nullptr };
+};
+
+constexpr int kLookAtHandAsk = 221050;
+
+TEST_F(PaintedTableInFrame, ALookerOnAsksToSeeTheHandAndTimerSevenFreesTheButton)
+{
+    ASSERT_NO_FATAL_FAILURE(Enter(client_test::four_seats_as_onlooker()));
+    m_table.ClearTable();
+    // No hand running: the button asks nothing.
+    m_view->OnCommand(table::gdi_control::kLookAtHand);
+    EXPECT_EQ(Requests(kLookAtHandAsk), 0);
+
+    Config().SetStateWord(1);
+    m_view->OnCommand(table::gdi_control::kLookAtHand);
+    EXPECT_EQ(Requests(kLookAtHandAsk), 1);
+    EXPECT_EQ(m_audio.system_sounds.size(), 1u) << "sound 29010, the only one the folder holds";
+    EXPECT_FALSE(LookButton()->isEnabled());
+    const std::string line = "请求" + m_app.GetSeatDisplayName(m_app.GetChairNO()) + "给我看牌";
+    EXPECT_NE(Chat().find(line), std::string::npos) << Chat();
+    QTimer* wait = TimerOf(15000);
+    ASSERT_NE(wait, nullptr) << "timer 7 waits 15 seconds";
+
+    // Timer 7: the table kills it and frees the button again.
+    platform::Message tick;
+    tick.id = platform::timer_message;
+    tick.wparam = 7;
+    m_view->on_message(tick);
+    EXPECT_TRUE(LookButton()->isEnabled());
+    EXPECT_EQ(TimerOf(15000), nullptr);
+
+    // A looker-on who sees the watched hand already asks nothing.
+    m_table.GetTileRecord(static_cast<int>(table::PoolKind::Hand), table::kOwnSeat, 1)->nTile = 5;
+    ASSERT_TRUE(m_table.IsHandKnown(table::kOwnSeat));
+    m_view->OnCommand(table::gdi_control::kLookAtHand);
+    EXPECT_EQ(Requests(kLookAtHandAsk), 1);
+    EXPECT_EQ(m_audio.system_sounds.size(), 1u);
+}
+
+TEST_F(PaintedTableInFrame, ASeatedPlayerAsksNothingAndAfterTheHandSeesTheStartButtonAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Enter(client_test::four_seats()));
+    Config().SetStateWord(1);
+    m_view->OnCommand(table::gdi_control::kLookAtHand);
+    EXPECT_EQ(Requests(kLookAtHandAsk), 0);
+
+    // A hand on the table: dealt tiles, the dealer and ready marks, the claim buttons shown.
+    m_table.ClearTable();
+    for (int i = 1; i <= 13; ++i)
+        m_table.GetTileRecord(static_cast<int>(table::PoolKind::Hand), table::kOwnSeat, i)->bUsed = 1;
+    table::CMJSeatPainter& painter = *m_app.GetSeatPainter();
+    painter.SetDealer(0, 1);
+    painter.SetReady(1);
+    m_table.ShowBars(1);
+    ASSERT_TRUE(m_view->IsControlVisible(table::gdi_control::kPong));
+
+    // While the game timer runs the hand is not over: nothing changes.
+    m_view->StartGameTimer();
+    m_view->ResetAfterHand();
+    EXPECT_EQ(Config().GetStateWord(), 1u);
+    EXPECT_TRUE(m_view->IsControlVisible(table::gdi_control::kPong));
+
+    m_view->StopGameTimer();
+    m_view->ResetAfterHand();
+    EXPECT_EQ(Config().GetStateWord(), 0u);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(m_table.GetTileRecord(static_cast<int>(table::PoolKind::Hand), table::kOwnSeat, i)->bUsed,
+                  0)
+            << i;
+    for (int seat = 0; seat < 4; ++seat) {
+        EXPECT_EQ(painter.Seat(seat).dealer, 0) << seat;
+        EXPECT_EQ(painter.Seat(seat).ready, 0) << seat;
+    }
+    EXPECT_TRUE(m_view->IsControlVisible(table::gdi_control::kStart));
+    for (const int claim : { table::gdi_control::kPong, table::gdi_control::kKong, table::gdi_control::kHu,
+                             table::gdi_control::kPass, table::gdi_control::kChow })
+        EXPECT_FALSE(m_view->IsControlVisible(claim)) << claim;
 }
 
 } // namespace

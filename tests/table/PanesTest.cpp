@@ -17,23 +17,25 @@
 #include "platform/IniFile.h"
 #include "platform/qt/GbkQt.h"
 #include "rules/LogicRecords.h"
-#include "table/CMainFrame.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/core/ChatLines.h"
 #include "table/core/GameMessageNotices.h"
 #include "table/core/GameMessages.h"
 #include "table/dialogs/CGameSetDlg.h"
 #include "table/dialogs/CPlayerInfoDlg.h"
+#include "table/frame/CMainFrame.h"
 #include "table/net/CQuliGameConnect.h"
 #include "table/panes/CGameAdvertView.h"
 #include "table/panes/CMJChatView2.h"
 #include "table/panes/CMJGameChatView.h"
 #include "table/panes/CMJGamePlayerView.h"
 #include "table/panes/CMJOperateView.h"
+#include "tools/skingen/catalog/AssetCatalog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -391,6 +393,104 @@ TEST_F(PanesTest, TheOperateButtonsStandEvenlyInTheirRowAndAct)
     m_app.GetSkinManager()->UnloadSkin();
 }
 
+// The rules page lies on the game's site: without a site (the default) or with one that is no web
+// address, a press of 1001 says in the chat why no page opens, instead of doing nothing.
+TEST_F(PanesTest, TheRulesButtonSaysWhyNoPageOpens)
+{
+    show_frame();
+    enter_game();
+    table::CMJOperateView& pane = *operate();
+    pane.Button(1001)->click();
+    EXPECT_NE(chat_text().find("无法打开网页“rules/Quli.html”：没有设置游戏网站的地址。"), std::string::npos)
+        << chat_text();
+    platform::write_profile_string(m_app.GetIniPath(), "WEB", "Site", "ftp://quli.example/<b>");
+    pane.Button(1001)->click();
+    EXPECT_NE(chat_text().find(
+                  "无法打开网页“ftp://quli.example/b/rules/Quli.html”：只能打开 http 或 https 的网址。"),
+              std::string::npos)
+        << chat_text();
+}
+
+// The pixels of a skinned button that differ from its picture's cell: every fully drawn pixel of
+// the cell must show unchanged where the button stands in its pane.
+int differing_pixels(QWidget& pane, QPushButton& button, const QImage& picture, int state)
+{
+    const QSize cell(picture.width() / assets::kButtonStateCells, picture.height());
+    const QImage shot = pane.grab(button.geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (shot.size() != cell)
+        return cell.width() * cell.height();
+    int differing = 0;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x) {
+            const QRgb drawn = picture.pixel(state * cell.width() + x, y);
+            if (qAlpha(drawn) == 255 && (shot.pixel(x, y) & 0xffffff) != (drawn & 0xffffff))
+                ++differing;
+        }
+    return differing;
+}
+
+TEST_F(PanesTest, TheOperateAndStripButtonsShowTheSkinsPictures)
+{
+    enum State
+    {
+        kNormal,
+        kHover,
+        kPressed,
+        kDisabled
+    };
+    ASSERT_EQ(m_app.GetSkinManager()->LoadSkin(), 1);
+    show_frame();
+    m_frame->ApplySkin();
+    table::CGameAdvertView& strip = *advert();
+    const auto button_of = [&](int id) -> QPushButton* {
+        if (id == table::CGameAdvertView::kShowScoresButton)
+            return strip.ScoresButton();
+        if (id == table::CGameAdvertView::kShowAdvertButton)
+            return strip.AdvertButton();
+        return operate()->Button(id);
+    };
+    const auto picture_of = [&](const std::string& name) {
+        const auto file = m_app.program / "skins/skin1" / (name + ".bmp");
+        return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32);
+    };
+    // At rest: the normal cells, and the advert button, whose page is shown, disabled.
+    for (const assets::SkinButtonPicture& skinned : assets::SkinButtonPictures()) {
+        QPushButton* button = button_of(skinned.button_id);
+        ASSERT_NE(button, nullptr) << skinned.name;
+        const QImage picture = picture_of(skinned.name);
+        ASSERT_EQ(picture.size(), QSize(4 * skinned.cell_width, skinned.cell_height)) << skinned.name;
+        EXPECT_EQ(button->size(), QSize(skinned.cell_width, skinned.cell_height)) << skinned.name;
+        QWidget& pane = *button->parentWidget();
+        const int state = button->isEnabled() ? kNormal : kDisabled;
+        EXPECT_EQ(state == kDisabled, skinned.button_id == table::CGameAdvertView::kShowAdvertButton);
+        EXPECT_EQ(differing_pixels(pane, *button, picture, state), 0) << skinned.name;
+        // The pictures' states differ, so that each comparison tells them apart.
+        EXPECT_GT(differing_pixels(pane, *button, picture, state == kNormal ? kHover : kNormal), 100)
+            << skinned.name;
+    }
+
+    // The pointer over the settings button, then that button held down.
+    QPushButton& settings = *operate()->Button(table::CMJOperateView::kSettingsButton);
+    const QImage settings_picture = picture_of("OperateSettings");
+    QEnterEvent enter(QPointF(5, 5), settings.mapTo(m_frame.get(), QPointF(5, 5)),
+                      settings.mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(&settings, &enter);
+    EXPECT_EQ(differing_pixels(*operate(), settings, settings_picture, kHover), 0);
+    settings.setDown(true);
+    EXPECT_EQ(differing_pixels(*operate(), settings, settings_picture, kPressed), 0);
+    settings.setDown(false);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&settings, &leave);
+    EXPECT_EQ(differing_pixels(*operate(), settings, settings_picture, kNormal), 0);
+
+    // The score list shown: its button is the disabled one now.
+    strip.ScoresButton()->click();
+    EXPECT_EQ(differing_pixels(strip, *strip.ScoresButton(), picture_of("AdvertScores"), kDisabled), 0);
+    EXPECT_EQ(differing_pixels(strip, *strip.AdvertButton(), picture_of("AdvertPage"), kNormal), 0);
+    save(*m_frame->InnerSplitter(), "right-column-scores");
+    m_app.GetSkinManager()->UnloadSkin();
+}
+
 TEST_F(PanesTest, TheScoreListRowHeights)
 {
     EXPECT_EQ(table::CGameAdvertView::RowHeightFor(200), 39);
@@ -562,6 +662,7 @@ TEST_F(PanesTest, TheDetailsPopupShowsARecordAndIsRefilledByTheNext)
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->windowTitle(), gbk::to_qstring("详细信息"));
+    EXPECT_TRUE(popup->autoFillBackground()) << "the skin library erases its background";
     auto field = [&](int id) { return gbk::from_qstring(popup->FieldText(id)); };
     EXPECT_EQ(field(1040), "西家");
     EXPECT_EQ(field(1042), "小西");

@@ -1,6 +1,6 @@
 // The skin calls of the table client over the generated framework skin: the bitmaps its callers
 // name, at the sizes they draw with, and a null answer for a name or a skin that is not there.
-#include "table/TableSkin.h"
+#include "table/panes/TableSkin.h"
 #include "../client/TestApp.h"
 #include "platform/qt/SkinLibrary.h"
 

@@ -3,6 +3,7 @@
 #include "tests/tools/InProcessTable.h"
 #include "tests/tools/PlayerChecks.h"
 
+#include "platform/ByteReader.h"
 #include "table/core/CQuliTableConfig.h"
 #include "table/core/TableHost.h"
 
@@ -160,6 +161,111 @@ TEST(GameTable, EveryPlayerKeepsANamedLevelAfterAHand)
     }
     EXPECT_EQ(results, 1);
     EXPECT_EQ(updates, 1);
+}
+
+// What the client's player list and score pane show after each hand: the result's silver before
+// and change, then the score update's running silver of every chair.
+struct SilverSeen
+{
+    std::array<std::int32_t, 4> before {}, changes {}, after {};
+    std::int32_t base { 0 };
+};
+
+std::vector<SilverSeen> silver_seen(const InProcessTable& t, int session)
+{
+    std::vector<SilverSeen> hands;
+    for (const auto& [to, notice] : t.port.sent) {
+        if (to != session)
+            continue;
+        if (notice.id == table::game_notice::kGameResult) {
+            rules::GameResultRecord record {};
+            if (notice.payload.size() < sizeof record)
+                continue;
+            std::memcpy(&record, notice.payload.data(), sizeof record);
+            SilverSeen seen;
+            seen.base = record.silver_base;
+            for (std::size_t c = 0; c < 4; ++c) {
+                seen.before[c] = record.deposits_before[c];
+                seen.changes[c] = record.silver_changes[c];
+            }
+            hands.push_back(seen);
+        }
+        if (notice.id == table::game_notice::kScoreUpdate && !hands.empty() &&
+            notice.payload.size() >= 4 + 4 * 52) {
+            const platform::ByteReader update(notice.payload);
+            for (std::size_t c = 0; c < 4; ++c)
+                hands.back().after[c] = update.i32_at(4 + c * 52 + 28);
+        }
+    }
+    return hands;
+}
+
+// Every chair's silver runs on from what it started with (the lobby's amount for the client, the
+// start amount for the bots): each hand settles on its silver base, and what each chair holds
+// afterwards is what it held plus its change. A user who comes back with the lobby's older amount
+// keeps what the table holds. A stake of 0 plays for points alone.
+TEST(GameTable, EveryChairsSilverRunsOnFromWhatItBroughtAndAddsUp)
+{
+    for (const int stake : { 1, 0 }) {
+        SCOPED_TRACE(testing::Message() << "stake " << stake);
+        TableOptions options = quick(-1, 7);
+        options.silver_stake = stake;
+        options.start_silver = 30000;
+        InProcessTable t(options);
+        ScriptedPlayer::Identity id = seat(501, 0);
+        id.silver = 101000;
+        ScriptedPlayer& first = t.add_player(id);
+        ASSERT_EQ(first.Enter(), client::reply_code::kEnteredGame);
+        first.Ready();
+        ASSERT_TRUE(t.run_until([&] { return first.results() == 1; }));
+        std::vector<SilverSeen> hands = silver_seen(t, t.session_of(first));
+        t.drop(first);
+        id.silver = 5; // the lobby has not heard of the hand
+        PlayerPolicy policy;
+        policy.hands_wanted = 2;
+        ScriptedPlayer& again = t.add_player(id, policy);
+        ASSERT_EQ(again.Enter(), client::reply_code::kEnteredGame);
+        again.Ready();
+        ASSERT_TRUE(t.run_until([&] { return again.results() == 2; }));
+        for (const SilverSeen& hand : silver_seen(t, t.session_of(again)))
+            hands.push_back(hand);
+        ASSERT_EQ(hands.size(), 3u);
+
+        std::array<std::int32_t, 4> held { 101000, 30000, 30000, 30000 };
+        int moved = 0;
+        const std::vector<std::string> lines = t.port.events_starting("silver ");
+        ASSERT_EQ(lines.size(), 3u);
+        for (std::size_t h = 0; h < hands.size(); ++h) {
+            SCOPED_TRACE(testing::Message() << "hand " << h + 1);
+            const SilverSeen& hand = hands[h];
+            EXPECT_EQ(hand.before, held);
+            EXPECT_EQ(hand.changes[0] + hand.changes[1] + hand.changes[2] + hand.changes[3], 0);
+            std::string line =
+                "silver " + std::to_string(h + 1) + " base " + std::to_string(hand.base) + " changes";
+            for (std::size_t c = 0; c < 4; ++c) {
+                held[c] += hand.changes[c];
+                moved += hand.changes[c] != 0;
+                line += " " + std::to_string(hand.changes[c]);
+            }
+            EXPECT_EQ(hand.after, held);
+            line += " held";
+            for (std::int32_t amount : held)
+                line += " " + std::to_string(amount);
+            EXPECT_EQ(lines[h], line);
+            if (stake > 0) {
+                // The base follows the smallest holding (30000 gives 256 at a stake of 1).
+                EXPECT_GT(hand.base, 0);
+            } else {
+                EXPECT_EQ(hand.base, 0);
+            }
+        }
+        if (stake > 0) {
+            EXPECT_EQ(hands[0].base, 256);
+            EXPECT_GT(moved, 0) << "no hand moved silver";
+        } else {
+            EXPECT_EQ(moved, 0);
+        }
+    }
 }
 
 TEST(GameTable, EnteringTakesTheCommandLinesChairOrIsRefused)

@@ -76,6 +76,7 @@ public:
         std::int32_t table { 3 };
         std::int32_t chair { 0 };
         bool onlooker { false };
+        std::int32_t silver { 0 }; // what the lobby gave the user
     };
 
     ScriptedPlayer(PlayerLink& link, Identity id, PlayerPolicy policy = {})
@@ -108,6 +109,7 @@ public:
         values.chair_no = m_id.chair;
         values.machine_id = "scripted";
         values.look_on = m_id.onlooker ? 1 : 0;
+        values.silver = m_id.silver;
         client::EnterGameBody body;
         body.fill(values);
         const LinkReply reply = m_link.Request(client::request_id::kEnterGame, BytesOf(body), true);

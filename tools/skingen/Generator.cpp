@@ -1,6 +1,7 @@
 #include "tools/skingen/Generator.h"
 
 #include "platform/Gbk.h"
+#include "tools/skingen/PaneButtonArt.h"
 #include "tools/skingen/PictureFile.h"
 #include "tools/skingen/SkinArt.h"
 #include "tools/skingen/SoundArt.h"
@@ -176,6 +177,13 @@ QImage paint_framework_picture(const PictureSpec& spec)
         return DealerMarks();
     if (f == "skin.ico")
         return SkinIcon();
+    static const std::map<std::string, PaneButton> buttons {
+        { "OperateRules.bmp", PaneButton::Rules },    { "OperateSettings.bmp", PaneButton::Settings },
+        { "OperateSpare.bmp", PaneButton::Spare },    { "OperateLeave.bmp", PaneButton::Leave },
+        { "AdvertPage.bmp", PaneButton::AdvertPage }, { "AdvertScores.bmp", PaneButton::Scores },
+    };
+    if (const auto button = buttons.find(f); button != buttons.end())
+        return PaneButtonStates(button->second, spec.cell_width(), spec.height);
     if (f.rfind("DICE", 0) == 0 || f == "CLOCK_DIGIT.bmp")
         return paint_common_picture(spec);
     // The drawn table's bitmaps are the Classic style's pictures under the names the skin serves.
@@ -214,8 +222,17 @@ void write_text(const GeneratorOptions& options, std::string_view gbk_relative,
 void write_skin_ini(const GeneratorOptions& options)
 {
     std::vector<std::string> lines {
-        "[SKIN]",      "Name=翠绿经典", "", "[DLGBAR]",         "AdvertLeft=3",        "AdvertTop=3",
-        "BTNWidth=52", "BTNHeight=36",  "", "[BitmapResource]", "DlgBarBKLeftWidth=0",
+        "[SKIN]",
+        "Name=翠绿经典",
+        "",
+        "[DLGBAR]",
+        "AdvertLeft=3",
+        "AdvertTop=3",
+        "BTNWidth=" + std::to_string(assets::kOperateButtonWidth),
+        "BTNHeight=" + std::to_string(assets::kOperateButtonHeight),
+        "",
+        "[BitmapResource]",
+        "DlgBarBKLeftWidth=0",
     };
     for (const assets::SkinBitmap& bitmap : assets::FrameworkSkinBitmaps())
         lines.push_back(bitmap.name + "=" + bitmap.file);

@@ -5,6 +5,7 @@
 #include "client/core/ProcessLauncher.h"
 #include "client/core/TableSnapshot.h"
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 
@@ -43,6 +44,13 @@ TestLobby::~TestLobby()
 {
     if (m_sender.joinable())
         m_sender.join();
+    std::vector<std::thread> answers;
+    {
+        std::lock_guard lock(m_state_mutex);
+        answers.swap(m_answers);
+    }
+    for (std::thread& answer : answers)
+        answer.join();
     if (m_endpoint)
         m_endpoint->close();
     // A client that outstays its lobby is ended, so that the lobby itself can end.
@@ -116,8 +124,14 @@ client::PlayerInfo TestLobby::player(int user_id, int chair, int look_on) const
     record.set_nick_name(user_id % 2 ? "小" + std::to_string(user_id) : "");
     record.set_voice_kind(user_id % 2);
     record.set_portrait(user_id % 10);
-    record.set_silver(1000 * user_id);
+    const bool server_bot =
+        m_table.bot_seats && user_id >= kServerBotUserBase && user_id < kServerBotUserBase + 4;
+    record.set_silver(server_bot ? kServerBotSilver : 1000 * user_id);
     record.set_level(3, "新手");
+    record.set_experience(10 * (user_id % 97));
+    record.set_net_speed(20 + user_id % 80);
+    record.set_games(user_id % 13, user_id % 7, user_id % 3);
+    record.set_disconnections(user_id % 2);
     record.set_chair(chair);
     record.set_look_on(look_on);
     return record;
@@ -131,20 +145,31 @@ std::vector<std::uint8_t> TestLobby::snapshot_payload() const
     put32(bytes, At::notify_file, 1);
     put32(bytes, At::options, static_cast<std::int32_t>(m_table.options));
     put_text(bytes, At::location1, At::location_room, "测试区");
-    put_text(bytes, At::advert_host, At::host_room, "127.0.0.1");
-    put_text(bytes, At::notify_host, At::host_room, "127.0.0.1");
+    put_text(bytes, At::advert_host, At::host_room, m_table.web_host);
+    put_text(bytes, At::notify_host, At::host_room, m_table.web_host);
     put_text(bytes, At::location2, At::location_room, "一号房");
     put32(bytes, At::notify_period, 600);
     put32(bytes, client::TableInfo::size + client::PlayerCountBlock::At::seat_count, seats);
     put32(bytes, client::TableInfo::size + client::PlayerCountBlock::At::looker_count, lookers);
+    const std::vector<client::PlayerInfo> records = table_records();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        std::copy(records[i].data(), records[i].data() + records[i].size,
+                  bytes.begin() + static_cast<std::ptrdiff_t>(
+                                      client::TableSnapshot::payload_size(static_cast<int>(i), 0)));
+    return bytes;
+}
+
+std::vector<client::PlayerInfo> TestLobby::table_records() const
+{
+    const int seats = m_table.seats, lookers = m_table.onlookers;
+    std::vector<client::PlayerInfo> records(static_cast<std::size_t>(seats + lookers));
     // The own user sits at (or looks on at) the own chair; the others fill the seats in order.
     int next_user = 100;
     for (int i = 0; i < seats + lookers; ++i) {
         const bool is_looker = i >= seats;
         const int chair = is_looker ? 0 : i;
         if (!is_looker && chair == m_table.empty_chair && chair != m_table.chair_no) {
-            // An empty chair: a zero record that names its chair.
-            put32(bytes, client::TableSnapshot::payload_size(i, 0) + client::PlayerInfo::At::chair, chair);
+            records[static_cast<std::size_t>(i)].set_chair(chair); // an empty chair
             continue;
         }
         int user = 0;
@@ -157,12 +182,23 @@ std::vector<std::uint8_t> TestLobby::snapshot_payload() const
         else
             user = next_user == m_table.user_id ? ++next_user : next_user;
         ++next_user;
-        auto record =
+        records[static_cast<std::size_t>(i)] =
             player(user, is_looker && user == m_table.user_id ? m_table.chair_no : chair, is_looker ? 1 : 0);
-        std::copy(record.data(), record.data() + record.size,
-                  bytes.begin() + static_cast<std::ptrdiff_t>(client::TableSnapshot::payload_size(i, 0)));
     }
-    return bytes;
+    return records;
+}
+
+std::optional<client::PlayerInfo> TestLobby::record_of(int user_id) const
+{
+    if (user_id == 0)
+        return std::nullopt;
+    for (const client::PlayerInfo& record : table_records())
+        if (record.user_id() == user_id)
+            return record;
+    std::lock_guard lock(m_state_mutex);
+    if (std::find(m_joined_onlookers.begin(), m_joined_onlookers.end(), user_id) != m_joined_onlookers.end())
+        return player(user_id, m_table.chair_no, 1);
+    return std::nullopt;
 }
 
 std::uint32_t TestLobby::on_record(const platform::LobbyRecord& record)
@@ -195,6 +231,8 @@ std::uint32_t TestLobby::on_record(const platform::LobbyRecord& record)
         std::snprintf(text, sizeof(text), "post 0x%X frame=%u value=%d", record.message, record.wparam,
                       static_cast<std::int32_t>(record.lparam));
         say(text);
+        if (record.message == 0x9108)
+            send_details(static_cast<std::int32_t>(record.lparam)); // the player-details popup's data
         return 1;
     }
     say("unknown message " + std::to_string(record.message));
@@ -215,6 +253,10 @@ void TestLobby::send_copy_data(std::uint32_t kind, const std::vector<std::uint8_
 
 void TestLobby::send_onlooker(int user_id)
 {
+    {
+        std::lock_guard lock(m_state_mutex);
+        m_joined_onlookers.push_back(user_id);
+    }
     auto record = player(user_id, m_table.chair_no, 1);
     send_copy_data(4, std::vector<std::uint8_t>(record.data(), record.data() + record.size), "");
 }
@@ -231,8 +273,18 @@ void TestLobby::send_player_left(int user_id, int chair)
 
 void TestLobby::send_details(int user_id)
 {
-    auto record = player(user_id, 0, 0);
-    send_copy_data(7, std::vector<std::uint8_t>(record.data(), record.data() + record.size), "");
+    const std::optional<client::PlayerInfo> record = record_of(user_id);
+    if (!record) {
+        say("details unknown " + std::to_string(user_id));
+        return;
+    }
+    send_later(7, std::vector<std::uint8_t>(record->data(), record->data() + record->size));
+}
+
+void TestLobby::send_later(std::uint32_t kind, std::vector<std::uint8_t> record)
+{
+    std::lock_guard lock(m_state_mutex);
+    m_answers.emplace_back([this, kind, record = std::move(record)] { send_copy_data(kind, record, ""); });
 }
 
 void TestLobby::vanish()

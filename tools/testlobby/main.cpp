@@ -1,8 +1,10 @@
 // quli-testlobby --client <program> [--user N] [--table N] [--chair N] [--look-on 0|1]
 //                [--seats N] [--onlookers N] [--port N] [--options WORD] [--empty-chair N]
-//                [--bot-seats 0|1]
+//                [--bot-seats 0|1] [--web HOST[:PORT]]
 // With --bot-seats 1 the other seats hold the test game server's bots, under the user ids the
-// server gives them (90001 + chair), so that the client knows them as the players they are.
+// server gives them (90001 + chair) and with the silver they start with, so that the client knows
+// them as the players they are. --web names the table's web site (its advert pages and notices;
+// default 127.0.0.1).
 // The keys come from the key file (QULI_KEYS or keys.ini beside this program). Commands on
 // standard input, one a line: "onlooker <user>", "left <user> <chair>", "details <user>",
 // "vanish", "quit". Events go to standard output (see TestLobby.h).
@@ -44,17 +46,20 @@ int main(int argc, char** argv)
             table.empty_chair = std::atoi(value);
         else if (option == "--bot-seats")
             table.bot_seats = std::atoi(value) != 0;
+        else if (option == "--web")
+            table.web_host = value;
         else {
             std::cerr << "unknown option " << option << "\n";
             return 2;
         }
     }
     if (client_program.empty() || table.seats < 1 || table.seats > 8 || table.onlookers < 0 ||
-        table.onlookers > 63 || table.chair_no < 0 || table.chair_no >= table.seats) {
+        table.onlookers > 63 || table.chair_no < 0 || table.chair_no >= table.seats ||
+        table.web_host.empty() || table.web_host.size() > 63) {
         std::cerr
             << "usage: quli-testlobby --client <program> [--user N] [--table N] [--chair N] [--look-on 0|1] "
                "[--seats 1-8] [--onlookers 0-63] [--port N] [--options WORD] [--empty-chair N] "
-               "[--bot-seats 0|1]\n";
+               "[--bot-seats 0|1] [--web HOST[:PORT] (at most 63 characters)]\n";
         return 2;
     }
     auto keys = platform::KeyFile::load_default();

@@ -55,6 +55,7 @@ GameTable::GameTable(TablePort& port, TableOptions options, const platform::Cloc
     for (int c = 0; c < 4; ++c) {
         auto player = std::make_unique<rules::LogicPlayer>();
         player->user_id = kBotUserBase + c;
+        player->deposit = m_options.start_silver;
         m_logic->SeatPlayer(c, std::move(player));
         m_seats[static_cast<std::size_t>(c)].bot_chair = bots >= 0 && c >= 4 - bots;
     }

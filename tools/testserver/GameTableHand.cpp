@@ -81,9 +81,10 @@ void GameTable::StartHand()
     for (int c = 0; c < 4; ++c) {
         const Seat& seat = m_seats[static_cast<std::size_t>(c)];
         m_logic->ChairPlayer(c)->user_id = seat.user_id ? seat.user_id : kBotUserBase + c;
+        m_logic->SetPlayerFlags(c, m_options.silver_stake > 0 ? rules::kPlayerFlagDeposit : 0);
     }
     rules::StartValues values;
-    values.start_value = 1;
+    values.start_value = std::max(m_options.silver_stake, 1);
     values.min_score = INT_MIN / 2;
     values.max_score = INT_MAX / 2;
     int failed_chair = -1;
@@ -822,6 +823,13 @@ void GameTable::EndHand(bool won)
         scores += " " + std::to_string(settled.score_changes[c]);
     Event("result " + std::to_string(m_hands_played) +
           (won ? " won " + std::to_string(record.mj.first_winner) : " drawn") + " scores" + scores);
+    std::string silver = " base " + std::to_string(settled.silver_base) + " changes";
+    for (int c = 0; c < 4; ++c)
+        silver += " " + std::to_string(settled.silver_changes[c]);
+    silver += " held";
+    for (int c = 0; c < 4; ++c)
+        silver += " " + std::to_string(m_logic->ChairPlayer(c)->deposit);
+    Event("silver " + std::to_string(m_hands_played) + silver);
     for (int c = 0; c < 4; ++c) {
         const int n = std::clamp(record.hand_counts[c], 0, 32);
         Event("final " + std::to_string(m_hands_played) + " " + std::to_string(c) + " " +

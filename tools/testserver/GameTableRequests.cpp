@@ -128,10 +128,16 @@ void GameTable::OnEnter(const Context& ctx, const std::vector<std::uint8_t>& byt
         Event("replaced " + std::to_string(chair) + " " + std::to_string(seat.session));
     }
     const bool returning = seat.user_id == user && HandRunning();
+    rules::LogicPlayer& player = *m_logic->ChairPlayer(chair);
+    if (seat.user_id != user) {
+        // A new player at the chair brings the silver the lobby gave the user; one who comes back
+        // keeps what the table holds for the chair.
+        player.deposit = std::max(body.get_i32<At::silver>(), 0);
+    }
     seat.user_id = user;
     seat.session = ctx.session;
     seat.ready = false;
-    m_logic->ChairPlayer(chair)->user_id = user;
+    player.user_id = user;
     m_port.Entered(ctx.session);
     Answer(ctx, reply_code::kEnteredGame,
            HandRunning() ? GameDataFor(chair, false) : std::vector<std::uint8_t> {});
@@ -217,6 +223,7 @@ void GameTable::OnLeave(const Context& ctx, const std::vector<std::uint8_t>& byt
         s.ready = false;
     seat = Seat { seat.bot_chair };
     m_logic->ChairPlayer(chair)->user_id = kBotUserBase + chair;
+    m_logic->ChairPlayer(chair)->deposit = m_options.start_silver;
 }
 
 void GameTable::OnRelay(const Context& ctx, const std::vector<std::uint8_t>& bytes)

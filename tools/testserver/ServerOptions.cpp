@@ -72,6 +72,10 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             ok = ParseNumber(value, 1, 99, options.table.timing.discard_seconds);
         } else if (a == "--claim-seconds") {
             ok = ParseNumber(value, 2, 99, options.table.timing.claim_seconds);
+        } else if (a == "--silver-stake") {
+            ok = ParseNumber(value, 0, 1000000, options.table.silver_stake);
+        } else if (a == "--start-silver") {
+            ok = ParseNumber(value, 0, 1000000000, options.table.start_silver);
         } else if (a == "--idle-seconds") {
             ok = ParseNumber(value, 1, 86400, seconds);
             options.limits.idle_ms = static_cast<std::uint32_t>(seconds) * 1000;

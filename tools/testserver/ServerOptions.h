@@ -10,6 +10,8 @@
 //   --deal-wait MS          the first turn of a hand waits this long for the clients' dealing (9000)
 //   --discard-seconds N     the clock's time to discard (default 20)
 //   --claim-seconds N       the time to claim a discard (default 10)
+//   --silver-stake N        the stake of a silver game (default 1; 0 plays for points alone)
+//   --start-silver N        the silver a bot's chair starts with (default 20000)
 //   --idle-seconds N        a connection that has not entered the table closes after N idle seconds
 //                           (default 60)
 //   --partial-seconds N     a connection that leaves its greeting or a frame unfinished, or what it

@@ -181,6 +181,12 @@ QFont ImageDc::ToQFont(const Font& font)
     q.setPixelSize(size > 0 ? size : kDefaultPixelSize);
     q.setWeight(font.weight >= kWeightBold ? QFont::Bold : QFont::Normal);
     q.setStyleStrategy(QFont::NoAntialias);
+    if (font.width > 0) {
+        // The face's glyphs stretched to the asked average width.
+        const int natural = QFontMetrics(q).averageCharWidth();
+        if (natural > 0)
+            q.setStretch(std::clamp(font.width * 100 / natural, 1, 4000));
+    }
     return q;
 }
 

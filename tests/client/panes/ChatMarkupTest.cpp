@@ -4,6 +4,7 @@
 #include "client/panes/CChatRichEdit.h"
 #include "platform/qt/GbkQt.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -136,6 +137,46 @@ TEST_F(ChatMarkup, EmptyTextStillScrollsToTheEnd)
     bar->setValue(0);
     m_chat.AppendMarkup("");
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// The last line's bottom edge inside the viewport: it shows whole.
+static bool last_line_in_view(CChatRichEdit& chat)
+{
+    QTextBlock last = chat.document()->lastBlock();
+    while (last.isValid() && last.text().isEmpty())
+        last = last.previous();
+    const QRectF box = chat.document()->documentLayout()->blockBoundingRect(last);
+    const int top = chat.verticalScrollBar()->value();
+    return box.top() >= top && box.bottom() <= top + chat.viewport()->height() + 1;
+}
+
+TEST_F(ChatMarkup, TheEndStaysInViewWhenTheTextIsLaidOutAgainAndAPlaceScrolledBackStays)
+{
+    m_chat.resize(320, 160);
+    m_chat.show();
+    for (int i = 0; i < 40; ++i)
+        m_chat.AppendMarkup("line " + std::to_string(i) + " with words enough to wrap in a narrow pane\n");
+    QScrollBar* bar = m_chat.verticalScrollBar();
+    ASSERT_TRUE(last_line_in_view(m_chat));
+    // Narrower and lower, as a restored window makes the pane: the text grows longer.
+    const int before = bar->maximum();
+    m_chat.resize(160, 90);
+    ASSERT_GT(bar->maximum(), before);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(last_line_in_view(m_chat));
+    m_chat.resize(320, 160); // and back: shorter again
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(last_line_in_view(m_chat));
+    // Scrolled back, the reader's place stays through a resize.
+    const int place = bar->maximum() / 3;
+    bar->setValue(place);
+    m_chat.resize(160, 90);
+    EXPECT_EQ(bar->value(), place);
+    EXPECT_FALSE(last_line_in_view(m_chat));
+    // A line that arrives shows the end, as every append does.
+    m_chat.AppendMarkup("the newest line\n");
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(last_line_in_view(m_chat));
 }
 
 TEST_F(ChatMarkup, TextKeepsAtMostTheBlockBound)

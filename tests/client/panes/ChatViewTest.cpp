@@ -7,10 +7,12 @@
 #include "client/panes/CGameChatView.h"
 #include "client/panes/PaneMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <fstream>
 
@@ -333,6 +335,23 @@ TEST_F(ChatView, PickerShowsTheFacesAboveTheButtonAndSendsTheChosenOne)
     EXPECT_EQ(picker->ButtonAt(seven)->Color(client::CFlatButton::kBackIn), 0u); // black under the pointer
     EXPECT_EQ(picker->ButtonAt(seven)->Color(client::CFlatButton::kBackOut), 0xFFFFFFu);
 
+    // A one-pixel black frame within the picker's size; the faces of the last column and of the
+    // last row stay whole inside it (face 12 × 12 squares at 6..17 of their cells).
+    const QImage shown = picker->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(240, 72));
+    if (const char* dir = std::getenv("QULI_SCREENSHOT_DIR"))
+        shown.scaled(480, 144).save(QString::fromLocal8Bit(dir) + "/face-picker.png");
+    for (const QPoint corner : { QPoint(0, 0), QPoint(239, 0), QPoint(0, 71), QPoint(239, 71), QPoint(120, 0),
+                                 QPoint(120, 71), QPoint(0, 36), QPoint(239, 36) })
+        EXPECT_EQ(shown.pixelColor(corner), QColor(Qt::black)) << corner.x() << "," << corner.y();
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(238, 70), QColor(Qt::white));
+    const QColor last_column(10 * picker->FaceAt(9), 0, 0);
+    EXPECT_EQ(shown.pixelColor(1 + 9 * 24 + 6, 1 + 6), last_column);
+    EXPECT_EQ(shown.pixelColor(1 + 9 * 24 + 17, 1 + 17), last_column);
+    const QColor last_row(10 * picker->FaceAt(22), 0, 0);
+    EXPECT_EQ(shown.pixelColor(1 + 2 * 24 + 17, 1 + 2 * 24 + 17), last_row);
+
     QTest::mouseClick(picker->ButtonAt(seven), Qt::LeftButton, {}, { 12, 12 });
     EXPECT_FALSE(picker->isVisible());
     ASSERT_EQ(m_connect.sent.size(), 1u);
@@ -342,6 +361,46 @@ TEST_F(ChatView, PickerShowsTheFacesAboveTheButtonAndSendsTheChosenOne)
     QTest::mouseClick(m_view->FaceButton(), Qt::LeftButton, {}, { 5, 5 });
     EXPECT_EQ(m_view->FacePicker(), picker);
     EXPECT_TRUE(picker->isVisible());
+}
+
+// The picker never holds the mouse: a press elsewhere hides it and still reaches what was pressed
+// (here another window's button, as the table's start button is); a picker without faces is never
+// shown at all.
+TEST_F(ChatView, APressElsewhereHidesThePickerAndGoesOnAndAnEmptyPickerNeverShows)
+{
+    QPushButton elsewhere("开始");
+    elsewhere.setGeometry(400, 400, 80, 30);
+    elsewhere.show();
+    int clicks = 0;
+    QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++clicks; });
+
+    QTest::mouseClick(m_view->FaceButton(), Qt::LeftButton, {}, { 5, 5 });
+    CFacePopupWnd* picker = m_view->FacePicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    QTest::mouseClick(&elsewhere, Qt::LeftButton, {}, { 10, 10 });
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(&elsewhere, Qt::LeftButton, {}, { 10, 10 });
+    EXPECT_EQ(clicks, 2);
+
+    // No faces in the lobby's folder: the face button opens nothing and takes nothing.
+    std::filesystem::remove_all(m_faces);
+    std::filesystem::create_directories(m_faces);
+    CGameChatView empty(kChatTemplate);
+    empty.resize(300, 200);
+    empty.OnInitialUpdate();
+    empty.show();
+    QTest::mouseClick(empty.FaceButton(), Qt::LeftButton, {}, { 5, 5 });
+    ASSERT_NE(empty.FacePicker(), nullptr);
+    EXPECT_FALSE(empty.FacePicker()->isVisible());
+    EXPECT_EQ(empty.FacePicker()->FaceCount(), 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    QTest::mouseClick(&elsewhere, Qt::LeftButton, {}, { 10, 10 });
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(ChatView, PickerStopsAt256Faces)
@@ -363,13 +422,27 @@ TEST_F(ChatView, PickerStopsAt256Faces)
 TEST_F(ChatView, QuickPhrasesAndAddressingAPlayer)
 {
     const auto phrases = m_folders.root() / "phrases.txt";
-    std::ofstream(phrases) << "  快点吧  \r\n\r\nhello\n" << std::string(1100, 'p') << "\n";
+    // Lines longer than 1023 bytes go on as further phrases, cut between two characters.
+    std::string long_chinese = "ab";
+    for (int i = 0; i < 600; ++i)
+        long_chinese += "中";
+    std::ofstream(phrases) << "  快点吧  \r\n\r\nhello\n"
+                           << std::string(1100, 'p') << "\n"
+                           << long_chinese << "\r\n"
+                           << std::string(1023, 'q') << "\nlast";
     m_view->LoadQuickPhrases(phrases.string());
     m_view->LoadQuickPhrases((m_folders.root() / "missing.txt").string());
-    ASSERT_EQ(m_view->InputBox()->count(), 4);
-    EXPECT_EQ(m_view->InputBox()->itemText(0), QStringLiteral("快点吧"));
-    EXPECT_EQ(m_view->InputBox()->itemText(1), QString());
-    EXPECT_EQ(m_view->InputBox()->itemText(3).size(), 1023);
+    QComboBox& box = *m_view->InputBox();
+    ASSERT_EQ(box.count(), 9);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("快点吧"));
+    EXPECT_EQ(box.itemText(1), QString());
+    EXPECT_EQ(box.itemText(2), QStringLiteral("hello"));
+    EXPECT_EQ(box.itemText(3), QString(1023, u'p'));
+    EXPECT_EQ(box.itemText(4), QString(77, u'p'));
+    EXPECT_EQ(box.itemText(5), QStringLiteral("ab") + QString(510, u'中')); // 1022 bytes
+    EXPECT_EQ(box.itemText(6), QString(90, u'中'));
+    EXPECT_EQ(box.itemText(7), QString(1023, u'q')); // exactly a phrase: no empty one behind it
+    EXPECT_EQ(box.itemText(8), QStringLiteral("last"));
 
     client::SendPaneText(m_view->handle(), client::kChatInputText, "东家,");
     EXPECT_EQ(input_text(), "东家,");

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -238,6 +239,43 @@ TEST(GameListCtrl, ColumnSpecificationWithAndWithoutTheLastBar)
     list.SetItemData(row, 42);
     EXPECT_EQ(list.FindItemByData(42), 0);
     EXPECT_EQ(list.FindItemByData(43), -1);
+}
+
+// Dark (text) pixels of a column band of a row, in a picture of the list's viewport.
+int dark_pixels(const QImage& picture, const QRect& row, int left, int right)
+{
+    int dark = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = std::max(left, 0); x <= std::min(right, picture.width() - 1); ++x)
+            dark += qGray(picture.pixel(x, y)) < 110 ? 1 : 0;
+    return dark;
+}
+
+TEST(GameListCtrl, ANumberThatTheListsEdgeCutsEndsInAnEllipsis)
+{
+    panes_test::gui();
+    CGameListCtrl list;
+    list.SetColumnSpec("用户名|100|0|银子|80|0|");
+    list.BuildColumns();
+    const int row = list.InsertItem(0, "玩家9", -1);
+    ASSERT_TRUE(list.SetItemText(row, 1, "90002000"));
+    list.resize(150, 120); // the 银子 column runs past the edge, in the middle of its number
+    list.show();
+    QApplication::processEvents();
+    const QImage picture = list.viewport()->grab().toImage();
+    const QRect cell = list.visualItemRect(list.topLevelItem(0));
+    const int edge = list.viewport()->width() - 1;
+    ASSERT_GT(list.header()->sectionViewportPosition(1) + 80, edge + 20);
+    // The digits stop short of the edge ("9000…"); the cut through a digit would reach it.
+    EXPECT_GT(dark_pixels(picture, cell, list.header()->sectionViewportPosition(1), edge - 3), 20);
+    EXPECT_EQ(dark_pixels(picture, cell, edge - 1, edge), 0);
+    // Scrolled to the right, the whole number shows.
+    list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QImage scrolled = list.viewport()->grab().toImage();
+    const int left = list.header()->sectionViewportPosition(1);
+    EXPECT_GE(left, 0);
+    EXPECT_GT(dark_pixels(scrolled, cell, left, left + 79), dark_pixels(picture, cell, left, edge));
 }
 
 TEST_F(PlayerList, RowsForSeatsThenOnlookersWithTheChairsPortraits)

@@ -1,9 +1,9 @@
 // The table client with the table of view kind 1: the program's application whose table object
 // is the base mahjong table (with this game's tile total, hand sizes, flower places and rule
 // word), which the frame shows in the painted table view.
-#include "table/CQuliApp.h"
-#include "table/QuliProgram.h"
-#include "table/scene/CMJTableBase.h"
+#include "table/app/CQuliApp.h"
+#include "table/app/QuliProgram.h"
+#include "table/base/CMJTableBase.h"
 #include "table/scene/CQuliTableScene.h"
 
 namespace {

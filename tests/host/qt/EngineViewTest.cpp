@@ -119,7 +119,7 @@ TEST_F(EngineViewTest, OneClickGivesOneClickEvent)
 {
     auto* button =
         static_cast<AdvancedButton*>(scene.Core().RegisterControlObject(std::make_unique<AdvancedButton>()));
-    button->CreateImage(0, 6000, EventData {}, 160, 120, 60, 30, 1);
+    button->CreateImage(0, 6000, nullptr, 160, 120, 60, 30, 1);
     button->SetBackColour(0x808080, 1);
     PumpFor(40ms);
     Send(view.get(), QEvent::MouseMove, QPoint(160, 120), Qt::NoButton, Qt::NoButton);

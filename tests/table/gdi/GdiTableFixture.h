@@ -10,7 +10,7 @@
 #include "tests/harness/SceneHostHarness.h"
 
 #include "host/qt/gdi/ImageDc.h"
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include <QImage>
 #include <QPainter>
@@ -40,6 +40,8 @@ public:
 
     int flower_slots_answer { 0 };
     int GetFlowerSlots() const override { return flower_slots_answer; }
+    std::uint32_t rule_flags { 0 };
+    std::uint32_t GetRuleFlags() const override { return rule_flags; }
     table::HandRow& Hand(int seat) { return m_hands[static_cast<std::size_t>(seat)]; }
 };
 

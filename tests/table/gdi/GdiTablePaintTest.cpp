@@ -120,6 +120,42 @@ TEST_F(GdiTableFixture, OwnRowDrawsRaisedDimmedJokerAndTheDraggedTileLast)
     }
 }
 
+// A drawn wildcard flashes with the joker picture while it is the drawn tile; kept in the hand
+// (another tile played) it joins the left end of the row with its own face.
+TEST_F(GdiTableFixture, AWildcardKeptInTheHandShowsItsFace)
+{
+    constexpr table::TileId kWild = 100;
+    config.Block().summary.wild_card = kWild;
+    config.Block().summary.second_wild_card = -1;
+    table.rule_flags = 0x1; // a rule word that knows wildcards
+    UseHand(3, 5, false);
+    MJTile& drawn = table.Hand(3)[0];
+    drawn.nTile = kWild;
+    drawn.bUsed = 1;
+    drawn.bInHand = 1;
+    table.ShowWildcardDraw();
+    gdi_test::RecordingDc dc(log);
+    table.DrawHand(dc, 3);
+    ASSERT_FALSE(Copies().empty());
+    EXPECT_TRUE(Is(Copies().back(), SkinBitmap::kJoker)) << "record 0, drawn last, flashes";
+
+    table.InsertDrawnTile(3);
+    const MJTile& kept = table.Hand(3)[6];
+    ASSERT_EQ(kept.nTile, kWild);
+    ASSERT_TRUE(kept.bUsed && kept.bInHand);
+    log.clear();
+    table.DrawHand(dc, 3);
+    const auto copies = Copies();
+    ASSERT_EQ(copies.size(), 6u);
+    const Rect area = table.GetSeatRect(3);
+    EXPECT_EQ(copies.front().rect, At(area.left + kept.nX, area.top + kept.nY, 42, 60));
+    EXPECT_TRUE(Is(copies.front(), SkinBitmap::kLarge1));
+    EXPECT_EQ(copies.front().src_x, table.GetTilePicture(kWild) * 42);
+    for (const Call& c : copies) {
+        EXPECT_FALSE(Is(c, SkinBitmap::kJoker));
+    }
+}
+
 TEST_F(GdiTableFixture, MeldsLieFaceUpWithTheTurnedTileAndConcealedKongsFaceDown)
 {
     // The own pong of the left player's discard: its first row tile turns (direction 0), 4 lower.
@@ -203,6 +239,58 @@ TEST_F(GdiTableFixture, PongTilesOfEverySeatFromEverySourceWithTheTurnedOne)
                 EXPECT_EQ(it->src_x, table.GetTilePicture(r.nTile) * w) << k;
             }
             EXPECT_EQ(turned, source == (seat + 2) % 4 ? 0 : 1);
+        }
+    }
+}
+
+// A pong of every seat upgraded to a kong: the fourth tile lies on the middle row tile, 11 pixels
+// higher, and is drawn after the whole row, so it covers the row and not the other way round.
+TEST_F(GdiTableFixture, AnUpgradedKongsFourthTileIsDrawnLastOverTheMiddleTile)
+{
+    for (int seat = 0; seat < 4; ++seat) {
+        SCOPED_TRACE(testing::Message() << "seat " << seat);
+        table.ClearTable();
+        table::MJMeldRecord pong;
+        pong.chair = table.SeatToChair(seat);
+        pong.source_chair = table.SeatToChair((seat + 2) % 4); // nothing turns
+        pong.claimed = 41;                                     // 41, 50, 59 and 68 are one kind
+        pong.hand = { 50, 59, table::kNoTile };
+        table.PlacePongMeld(seat, pong);
+        // The row's three places before the upgrade, in row order; the middle one in the middle.
+        const Rect area = table.GetSeatRect(seat);
+        std::vector<Rect> row;
+        for (int k = 17; k >= 15; --k) {
+            const MJTile& r = table.Hand(seat)[k];
+            const int w = r.nDir % 2 == 0 ? 33 : 26;
+            const int h = r.nDir % 2 == 0 ? 32 : 36;
+            row.push_back(At(area.left + r.nX, area.top + r.nY, w, h));
+        }
+        table::MJMeldRecord up = pong;
+        up.source_chair = pong.chair;
+        up.claimed = 68;
+        up.hand = { table::kNoTile, table::kNoTile, table::kNoTile };
+        table.PlaceUpgradedKong(seat, up);
+        for (int k = 14; k <= 17; ++k) {
+            EXPECT_EQ(table.Hand(seat)[k].nMeld, table::kMeldUpgradedKong) << k;
+        }
+        log.clear();
+        gdi_test::RecordingDc dc(log);
+        table.DrawHand(dc, seat);
+        const auto copies = Copies();
+        auto index_of = [&](const Rect& r) {
+            const auto it =
+                std::find_if(copies.begin(), copies.end(), [&](const Call& c) { return c.rect == r; });
+            return it == copies.end() ? -1 : static_cast<int>(it - copies.begin());
+        };
+        const Rect middle = row[1];
+        const Rect fourth { middle.left, middle.top - 11, middle.right, middle.bottom - 11 };
+        const int on_top = index_of(fourth);
+        ASSERT_GE(on_top, 0);
+        EXPECT_EQ(copies[static_cast<std::size_t>(on_top)].src_x, table.GetTilePicture(68) * fourth.width());
+        for (const Rect& r : row) {
+            const int at = index_of(r);
+            ASSERT_GE(at, 0);
+            EXPECT_LT(at, on_top) << "a row tile drawn over the fourth";
         }
     }
 }

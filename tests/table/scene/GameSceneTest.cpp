@@ -12,6 +12,7 @@
 #include "engine/entities/ParticleEntity.h"
 #include "engine/game/ImageButton.h"
 #include "engine/mouse/MouseControl.h"
+#include "rules/CQuliGameLogic.h"
 #include "rules/MJTile.h"
 #include "rules/RandomSource.h"
 
@@ -166,6 +167,28 @@ std::vector<ClaimCase> claim_cases(int queued_kind)
         { "refused", code(229450), 0, table::wait_kind::kNone, false },
         { "timed out", ScriptedMJConnect::TimedOut(), 0, table::wait_kind::kNone, false },
     };
+}
+
+namespace {
+
+int NoSuit(rules::MJTileId, rules::MJRuleFlags)
+{
+    return 9;
+}
+
+} // namespace
+
+// Whatever tile rules were set before, the game's scene makes the rules functions use this game's.
+TEST_F(GameSceneTest, TheSceneInstallsThisGamesTileRules)
+{
+    rules::MJRuleCallbacks other = rules::MJ_DefaultRuleCallbacks();
+    other.TileSuit = NoSuit;
+    rules::MJ_SetRuleCallbacks(other);
+    ASSERT_EQ(rules::MJ_RuleCallbacks().TileSuit(40, 0), 9);
+    table::CQuliTableScene game(table_host, services);
+    EXPECT_EQ(rules::MJ_RuleCallbacks().TileSuit, &rules::CQuliGameLogic::TileSuitCallback);
+    EXPECT_EQ(rules::MJ_RuleCallbacks().TileValue, &rules::CQuliGameLogic::TileValueCallback);
+    EXPECT_EQ(rules::MJ_RuleCallbacks().TileSuit(40, 0), rules::MJ_DefaultTileSuit(40, 0));
 }
 
 // A pong on the discard of chair 2 (tile 40) with 41 and 42 in the hand, under each reply.

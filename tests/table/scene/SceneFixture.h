@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace scenetest {
@@ -38,6 +39,8 @@ public:
 
     std::vector<std::string> calls;
     int record_clock { 1 };
+    std::uint32_t rule_flags { kRuleFlags };
+    std::uint32_t GetRuleFlags() const override { return rule_flags; }
 
     void Note(const std::string& call) { calls.push_back(call); }
     // A recorded action is never carried out.
@@ -191,7 +194,8 @@ protected:
     SceneFixtureOf() : Rig(QULI_SHARE_DIR)
     {
         dir = std::filesystem::path(::testing::TempDir()) /
-              ("quli-scene-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quli-scene-" + std::to_string(::getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         for (int c = 0; c < 4; ++c) {

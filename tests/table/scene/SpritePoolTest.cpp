@@ -206,6 +206,43 @@ TEST_F(SpritePoolTest, AnExhaustedPoolLeavesRecordsWithoutSpritesAndBindsThemLat
     EXPECT_GT(s.m_flowers[0][7].nObject, 0);
 }
 
+// The scene orders its sprites by the records' layers: an upgraded kong of the top seat keeps its
+// fourth tile in record n - 3, its sprite above the row's, and a drawn wildcard joins the row
+// with its joker mark.
+TEST_F(SpritePoolTest, AnUpgradedKongAndAKeptWildcardKeepTheScenesRecords)
+{
+    RecordingScene& s = *scene;
+    table::MJMeldRecord pong;
+    pong.chair = s.SeatToChair(1);
+    pong.source_chair = s.SeatToChair(3);
+    pong.claimed = 41; // 41, 50, 59 and 68 are one kind
+    pong.hand = { 50, 59, table::kNoTile };
+    s.PlacePongMeld(1, pong);
+    table::MJMeldRecord up = pong;
+    up.source_chair = pong.chair;
+    up.claimed = 68;
+    up.hand = { table::kNoTile, table::kNoTile, table::kNoTile };
+    s.PlaceUpgradedKong(1, up);
+    s.ShowHandTiles(1);
+    const MJTile& fourth = s.Hand(1)[14];
+    EXPECT_EQ(fourth.nTile, 68);
+    EXPECT_EQ(fourth.nY, s.Hand(1)[16].nY - 11);
+    ASSERT_NE(Sprite(fourth), nullptr);
+    for (int k = 15; k <= 17; ++k) {
+        ASSERT_NE(Sprite(s.Hand(1)[k]), nullptr) << k;
+        EXPECT_LT(Sprite(s.Hand(1)[k])->GetLayer(), Sprite(fourth)->GetLayer()) << k;
+    }
+
+    constexpr table::TileId kWild = 100;
+    config.Block().summary.wild_card = kWild;
+    config.Block().summary.second_wild_card = -1;
+    s.rule_flags |= 0x1; // a rule word that knows wildcards
+    s.SetHand(3, { 0, 4, 8 }, kWild);
+    s.InsertDrawnTile(3);
+    EXPECT_EQ(s.Hand(3)[4].nTile, kWild);
+    EXPECT_EQ(s.Hand(3)[4].bJoker, 1);
+}
+
 TEST_F(SpritePoolTest, OwnTilesAreDimmedWhenDisabledAndTintedAsWildcards)
 {
     RecordingScene& s = *scene;

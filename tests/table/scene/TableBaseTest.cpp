@@ -8,7 +8,7 @@
 #pragma GCC diagnostic pop
 #include "SceneFixture.h"
 
-#include "table/scene/CMJTableBase.h"
+#include "table/base/CMJTableBase.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +211,25 @@ TEST_F(TableBase, TheRightButtonDragsOnlyARaisedTile)
     table.OnMouseMove(2, x4 + table.m_drag.grab_offset, y4 + 200);
     EXPECT_EQ(table.Ids(1, 5), (std::vector<TileId> { 11, 13, 12, 14, 15 }));
     EXPECT_EQ(table.m_drag.source, -1);
+}
+
+TEST_F(TableBase, ALeftClickDuringARightDragDropsTheTileWhereTheClickIs)
+{
+    table.Deal({ 11, 12, 13, 14, 15 }, 99);
+    const auto [x, y] = table.PointOn(2);
+    table.OnMouseMove(0, x, y);
+    ASSERT_EQ(table.BeginTileDrag(2, x, y), 2);
+    table.OnMouseMove(2, x - 42, y);
+    ASSERT_EQ(table.m_drag.dragging, 1);
+    // The left button comes down over the fourth tile's place while the right one is held: the
+    // tile lands just right of it, as a drop there would.
+    const auto [x4, y4] = table.PointOn(4, 21);
+    table.OnLButtonDown(1 | 2, x4 + table.m_drag.grab_offset, y4);
+    EXPECT_EQ(table.Ids(1, 5), (std::vector<TileId> { 11, 13, 12, 14, 15 }));
+    EXPECT_EQ(table.m_drag.source, -1);
+    EXPECT_EQ(table.m_drag.dragging, 0);
+    EXPECT_TRUE(std::count(table.calls.begin(), table.calls.end(), "DoDiscard 2") == 0)
+        << "the click only drops";
 }
 
 TEST_F(TableBase, ChowAndKongChoicesAreMadeByLeftClicks)

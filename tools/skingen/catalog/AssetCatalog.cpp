@@ -144,7 +144,18 @@ std::vector<SkinBitmap> FrameworkSkinBitmaps()
         list.push_back({ name, std::string(name) + ".bmp" });
     for (int n = 1; n <= 12; ++n)
         list.push_back({ numbered("DICE%d", n), numbered("DICE%d.bmp", n) });
+    for (const SkinButtonPicture& button : SkinButtonPictures())
+        list.push_back({ button.name, button.name + ".bmp" });
     return list;
+}
+
+std::vector<SkinButtonPicture> SkinButtonPictures()
+{
+    const int w = kOperateButtonWidth, h = kOperateButtonHeight;
+    const int sw = kStripButtonWidth, sh = kStripButtonHeight;
+    return { { "OperateRules", 1001, w, h },   { "OperateSettings", 1002, w, h },
+             { "OperateSpare", 1003, w, h },   { "OperateLeave", 1004, w, h },
+             { "AdvertScores", 1815, sw, sh }, { "AdvertPage", 1816, sw, sh } };
 }
 
 std::vector<PictureSpec> FrameworkSkinPictures()
@@ -185,6 +196,10 @@ std::vector<PictureSpec> FrameworkSkinPictures()
     for (int n = 1; n <= 12; ++n)
         list.push_back(strip(picture(f, numbered("DICE%d.bmp", n), "", blue, 9 * 106, 99, T::KeyOnly), 9));
     list.push_back(picture(f, "skin.ico", "", kKeyAsDecoded, 32, 32, T::Alpha));
+    for (const SkinButtonPicture& button : SkinButtonPictures())
+        list.push_back(strip(picture(f, button.name + ".bmp", "", kKeyAsDecoded,
+                                     kButtonStateCells * button.cell_width, button.cell_height, T::Alpha),
+                             kButtonStateCells));
     return list;
 }
 

@@ -76,6 +76,22 @@ struct SkinBitmap
 };
 std::vector<SkinBitmap> FrameworkSkinBitmaps();
 inline constexpr std::string_view kFrameworkSkinFolder = "skins/skin1";
+// The panes' push buttons that the skin library draws: pictures of four cells side by side
+// (normal, hover, pressed, disabled). The operate pane's cells are the skin's button size
+// ([DLGBAR] BTNWidth × BTNHeight), the advert strip's the strip's 65 × 20 buttons.
+inline constexpr int kButtonStateCells = 4;
+inline constexpr int kOperateButtonWidth = 52;
+inline constexpr int kOperateButtonHeight = 36;
+inline constexpr int kStripButtonWidth = 65;
+inline constexpr int kStripButtonHeight = 20;
+struct SkinButtonPicture
+{
+    std::string name; // the bitmap name the pane skins its button with
+    int button_id { 0 };
+    int cell_width { 0 };
+    int cell_height { 0 };
+};
+std::vector<SkinButtonPicture> SkinButtonPictures();
 
 // Program resources: the player list's default portrait icon (151), the chat view's face button
 // icon (152, drawn at its own size on the 20 × 20 button) and the notices' default portrait bitmap

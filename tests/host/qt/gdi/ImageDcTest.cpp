@@ -177,6 +177,18 @@ TEST_F(ImageDcTest, ExtentGrowsWithTextAndHeightAndOpaqueModeFillsTheBox)
     EXPECT_EQ(target.pixelColor(0, 0), QColor(0, 0, 200));
 }
 
+TEST_F(ImageDcTest, AFontWidthStretchesTheFaceToThatAverageWidth)
+{
+    const QFont natural = ImageDc::ToQFont({ "System", 40, gdi::kWeightBold, 0 });
+    const QFont wide = ImageDc::ToQFont({ "System", 40, gdi::kWeightBold, 0, 24 });
+    EXPECT_EQ(wide.pixelSize(), natural.pixelSize());
+    EXPECT_NEAR(QFontMetrics(wide).averageCharWidth(), 24, 2);
+    const QString text = QStringLiteral("MMMMMMMM");
+    const double ratio = static_cast<double>(QFontMetrics(wide).horizontalAdvance(text)) /
+                         QFontMetrics(natural).horizontalAdvance(text);
+    EXPECT_NEAR(ratio, 24.0 / QFontMetrics(natural).averageCharWidth(), 0.15);
+}
+
 TEST_F(ImageDcTest, BackBufferKeepsItsPixelsWhenItGrows)
 {
     gdi::BackBuffer buffer;

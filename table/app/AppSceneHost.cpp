@@ -1,0 +1,109 @@
+#include "table/app/AppSceneHost.h"
+
+#include "table/app/CQuliApp.h"
+#include "table/core/HandDump.h"
+#include "table/frame/CMJGameFrameWnd.h"
+#include "table/frame/CMJGameTableView.h"
+#include "table/frame/CMJGameTableView2.h"
+#include "table/net/CMJGameConnect.h"
+
+#include <chrono>
+
+namespace table {
+
+int AppSceneHost::IsGameRunning() const
+{
+    return m_app.IsGameRunning();
+}
+
+int AppSceneHost::IsStandalone() const
+{
+    return m_app.IsStandalone();
+}
+
+int AppSceneHost::HasTableData() const
+{
+    return m_app.HasTableData();
+}
+
+int AppSceneHost::HasMainWindow() const
+{
+    return m_app.GetMainFrame() != nullptr ? 1 : 0;
+}
+
+void AppSceneHost::ShowChatText(const std::string& text)
+{
+    DumpChatForTest(text);
+    m_app.ShowChatText(text);
+}
+
+std::filesystem::path AppSceneHost::GetIniPath() const
+{
+    return m_app.GetIniPath();
+}
+
+std::int32_t AppSceneHost::GetOwnUserId() const
+{
+    return m_app.GetUserID();
+}
+
+std::string AppSceneHost::GetUserDisplayName(std::int32_t user_id) const
+{
+    return m_app.GetPlayerDisplayName(user_id);
+}
+
+CMJSeatPainter* AppSceneHost::GetSeatPainter()
+{
+    return m_app.GetSeatPainter();
+}
+
+CMJGameConnect* AppSceneHost::GetGameConnect()
+{
+    return dynamic_cast<CMJGameConnect*>(m_app.GetConnect());
+}
+
+client::CGameApp* AppSceneHost::GetGameApp()
+{
+    return &m_app;
+}
+
+// The main frame's table view, of either kind; null while there is none.
+static client::CGameTableView* table_view(const CQuliApp& app)
+{
+    CMJGameFrameWnd* frame = app.GetMainFrameWnd();
+    return frame ? frame->GetTableView() : nullptr;
+}
+
+void AppSceneHost::KillViewTimer(std::uintptr_t id)
+{
+    if (client::CGameTableView* view = table_view(m_app))
+        view->kill_timer(static_cast<platform::TimerId>(id));
+}
+
+std::uintptr_t AppSceneHost::GetClockTimerId() const
+{
+    const client::CGameTableView* view = table_view(m_app);
+    return view ? static_cast<std::uintptr_t>(view->GameTimer()) : 0;
+}
+
+void AppSceneHost::StartClockTimer()
+{
+    if (client::CGameTableView* view = table_view(m_app))
+        view->StartGameTimer();
+}
+
+std::uintptr_t AppSceneHost::StartViewTimer(std::uintptr_t id, int ms)
+{
+    client::CGameTableView* view = table_view(m_app);
+    if (!view || ms <= 0)
+        return 0;
+    view->set_timer(static_cast<platform::TimerId>(id), std::chrono::milliseconds(ms));
+    return id;
+}
+
+IGdiTableView* AppSceneHost::GetGdiTableView() const
+{
+    return qobject_cast<CMJGameTableView*>(table_view(m_app));
+}
+
+} // namespace table

@@ -1,0 +1,217 @@
+#include "table/app/PaneTestHook.h"
+
+#include "client/controls/CFlatButton.h"
+#include "client/controls/CGameListCtrl.h"
+#include "client/panes/CFacePopupWnd.h"
+#include "client/panes/CGameChatView.h"
+#include "client/panes/CGamePlayerView.h"
+#include "platform/qt/GbkQt.h"
+#include "table/app/CMJGameApp.h"
+#include "table/core/HandDump.h"
+#include "table/dialogs/CPlayerInfoDlg.h"
+#include "table/frame/CMJGameFrameWnd.h"
+#include "table/panes/CGameAdvertView.h"
+#include "table/panes/CMJOperateView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace table {
+
+namespace {
+
+// A line to write: a place (name and box), or a state (the name empty).
+struct Line
+{
+    std::string name;
+    ScreenBox box;
+    std::string state;
+};
+
+// The box of a shown widget in the main window's pixels; 0 0 0 0 for a hidden one.
+ScreenBox box_in(const QWidget& frame, const QWidget* widget)
+{
+    if (!widget || !widget->isVisible())
+        return {};
+    const QPoint at = frame.mapFromGlobal(widget->mapToGlobal(QPoint(0, 0)));
+    return { at.x(), at.y(), at.x() + widget->width(), at.y() + widget->height() };
+}
+
+std::string box_text(const ScreenBox& box)
+{
+    return std::to_string(box.left) + " " + std::to_string(box.top) + " " + std::to_string(box.right) + " " +
+           std::to_string(box.bottom);
+}
+
+void add_place(std::vector<Line>& lines, const QWidget& frame, const std::string& name, const QWidget* widget)
+{
+    if (widget && widget->isVisible())
+        lines.push_back({ name, box_in(frame, widget), {} });
+}
+
+void add_rows(std::vector<Line>& lines, const QWidget& frame, const std::string& name,
+              client::CGameListCtrl& list)
+{
+    std::string titles;
+    for (int column = 0; column < list.columnCount(); ++column)
+        titles += (column ? "|" : "") + gbk::from_qstring(list.headerItem()->text(column));
+    lines.push_back({ {}, {}, "columns " + name + " " + titles });
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        ScreenBox box;
+        if (list.isVisible()) {
+            const QRect rect = list.visualItemRect(list.topLevelItem(row));
+            const QPoint at = frame.mapFromGlobal(list.viewport()->mapToGlobal(rect.topLeft()));
+            box = { at.x(), at.y(), at.x() + rect.width(), at.y() + rect.height() };
+        }
+        std::string cells;
+        for (int column = 0; column < list.columnCount(); ++column)
+            cells += (column ? "|" : "") + list.GetItemText(row, column);
+        lines.push_back({ {},
+                          {},
+                          "row " + name + " " + std::to_string(list.GetItemData(row)) + " " + box_text(box) +
+                              " " + cells });
+    }
+}
+
+void add_details(std::vector<Line>& lines, const QWidget& frame, const CPlayerInfoDlg& popup)
+{
+    std::string fields;
+    for (const QLineEdit* edit : popup.findChildren<QLineEdit*>()) {
+        if (!fields.empty())
+            fields += "|";
+        fields += gbk::from_qstring(edit->objectName()) + "=" + gbk::from_qstring(edit->text());
+    }
+    lines.push_back({ {},
+                      {},
+                      std::string("details-popup ") + (popup.isVisible() ? "1 " : "0 ") +
+                          box_text(box_in(frame, &popup)) + " " + fields });
+}
+
+CMJGameFrameWnd* main_frame()
+{
+    auto* app = dynamic_cast<CMJGameApp*>(client::GetGameApp());
+    return app ? app->GetMainFrameWnd() : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<PaneTestHook> PaneTestHook::CreateIfOn()
+{
+    if (!IsHandDumpOn())
+        return nullptr;
+    std::unique_ptr<PaneTestHook> hook(new PaneTestHook);
+    qApp->installEventFilter(hook.get());
+    return hook;
+}
+
+PaneTestHook::PaneTestHook() = default;
+
+PaneTestHook::~PaneTestHook()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool PaneTestHook::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (watched->isWidgetType())
+            schedule();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void PaneTestHook::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        write_all();
+    });
+}
+
+void PaneTestHook::watch(QObject* source)
+{
+    if (!source || m_watched.contains(source))
+        return;
+    m_watched.insert(source);
+    connect(source, &QObject::destroyed, this, [this, source] { m_watched.remove(source); });
+    if (auto* list = qobject_cast<client::CGameListCtrl*>(source)) {
+        QAbstractItemModel* model = list->model();
+        connect(model, &QAbstractItemModel::dataChanged, this, &PaneTestHook::schedule);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &PaneTestHook::schedule);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &PaneTestHook::schedule);
+        connect(model, &QAbstractItemModel::modelReset, this, &PaneTestHook::schedule);
+    } else if (auto* page = qobject_cast<client::CFixHtmlView*>(source)) {
+        connect(page, &client::CFixHtmlView::pageLoaded, this, [page](bool ok) {
+            DumpStateForTest(std::string("advert-page ") + (ok ? "1 " : "0 ") +
+                             page->PageUrl().toString().toStdString());
+        });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(source)) {
+        connect(edit, &QLineEdit::textChanged, this, &PaneTestHook::schedule);
+    }
+}
+
+void PaneTestHook::write_all()
+{
+    CMJGameFrameWnd* frame = main_frame();
+    if (!frame || !frame->isVisible())
+        return;
+    std::vector<Line> lines;
+    if (client::CGameChatView* chat = frame->GetChatView()) {
+        add_place(lines, *frame, "face-button", chat->FaceButton());
+        add_place(lines, *frame, "chat-input", chat->InputBox());
+        if (client::CFacePopupWnd* picker = chat->FacePicker()) {
+            for (int i = 0; picker->isVisible() && i < picker->FaceCount(); ++i)
+                add_place(lines, *frame, "face-" + std::to_string(picker->FaceAt(i)), picker->ButtonAt(i));
+            lines.push_back({ {}, {}, std::string("face-picker ") + (picker->isVisible() ? "1" : "0") });
+        }
+    }
+    if (auto* operate = dynamic_cast<CMJOperateView*>(frame->GetOperateView()))
+        add_place(lines, *frame, "rules", operate->Button(CMJOperateView::kRulesButton));
+    if (auto* advert = dynamic_cast<CGameAdvertView*>(frame->GetAdvertView())) {
+        add_place(lines, *frame, "scores-button", advert->ScoresButton());
+        add_place(lines, *frame, "advert", &advert->HtmlCtrl());
+        watch(&advert->HtmlCtrl());
+        watch(&advert->ScoreList());
+        add_rows(lines, *frame, "scores", advert->ScoreList());
+    }
+    if (client::CGamePlayerView* players = frame->GetPlayerView()) {
+        watch(&players->List());
+        add_rows(lines, *frame, "players", players->List());
+    }
+    if (const auto* popup = frame->findChild<CPlayerInfoDlg*>()) {
+        for (QLineEdit* edit : popup->findChildren<QLineEdit*>())
+            watch(edit);
+        add_details(lines, *frame, *popup);
+    }
+    std::string all;
+    for (const Line& line : lines)
+        all += line.name + " " + box_text(line.box) + " " + line.state + "\n";
+    if (all == m_last)
+        return; // nothing moved or changed
+    m_last = all;
+    for (const Line& line : lines) {
+        if (line.name.empty())
+            DumpStateForTest(line.state);
+        else
+            DumpPlaceForTest(line.name, line.box);
+    }
+}
+
+} // namespace table

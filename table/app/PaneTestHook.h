@@ -1,0 +1,55 @@
+#pragma once
+// The panes' side of the test hook (table/core/HandDump.h): while QULI_TEST_HAND_DUMP names a file,
+// it notes where the panes' controls are and what they show, in main-window pixels (the table
+// view's pixels too, since the view fills the window from its top-left corner), so that an
+// end-to-end test can drive them by real input and read them:
+//   "place face-button|chat-input|rules|scores-button|advert L T R B"
+//                                  the chat's face button and input, the operate pane's rules
+//                                  button, the advert strip's score-list button, the advert page;
+//   "place face-N L T R B"         face N of the face picker while it is shown;
+//   "state face-picker 0|1"        the face picker hidden or shown;
+//   "state columns players|scores TITLE|TITLE|..."  the list's column titles (GBK);
+//   "state row players|scores USER L T R B CELL|CELL|..."
+//                                  a row of the player list or of the score list, its box (0 0 0 0
+//                                  while the list is hidden) and its cells (GBK);
+//   "state details-popup 0|1 L T R B ID=TEXT|ID=TEXT|..."
+//                                  the player-details popup and its boxes' texts (GBK);
+//   "state advert-page 0|1 URL"    the advert pane loaded a page (1) or failed (0).
+// The lines are written again (all of them) soon after anything that moves or changes them.
+// Without the variable it is never made. GUI thread only.
+
+#include <QObject>
+#include <QSet>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace table {
+
+class CMJGameFrameWnd;
+
+class PaneTestHook : public QObject
+{
+    Q_OBJECT
+public:
+    // Made, and set to watch the program's events, only when the test hook is on.
+    static std::unique_ptr<PaneTestHook> CreateIfOn();
+    ~PaneTestHook() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    PaneTestHook();
+    // Writes every line soon, once, however many changes come before.
+    void schedule();
+    void write_all();
+    void watch(QObject* source);
+
+    bool m_scheduled { false };
+    QSet<const QObject*> m_watched;
+    std::string m_last; // the lines written last
+};
+
+} // namespace table
