@@ -214,16 +214,23 @@ void GameBase::Resize(int width, int height)
 {
     // The window told its size again (a layout pass, the frame maximised): the buffers already
     // hold this size's frame, so making them afresh would only draw the same picture again.
-    const bool logical_kept = m_fixed_logical_size || (width == m_logical_width && height == m_logical_height);
+    const bool logical_kept =
+        m_fixed_logical_size || (width == m_logical_width && height == m_logical_height);
     if (width == m_device_width && height == m_device_height && logical_kept &&
         m_logical_buffer.width() == m_logical_width && m_logical_buffer.height() == m_logical_height)
         return;
-    CreateDeviceBuffer(width, height);
-    if (!m_fixed_logical_size) {
-        m_logical_width = width;
-        m_logical_height = height;
-        CreateBackBuffers(width, height);
+    if (m_fixed_logical_size) {
+        CreateDeviceBuffer(width, height);
+        return;
     }
+    // The logical screen follows the device: its new frame is made first, so the device buffer
+    // then shows it as it is instead of stretching the old frame to the new size for nothing.
+    m_device_width = width;
+    m_device_height = height;
+    m_logical_width = width;
+    m_logical_height = height;
+    CreateBackBuffers(width, height);
+    CreateDeviceBuffer(width, height);
 }
 
 void GameBase::SetFrameInterval(int ms)
