@@ -303,16 +303,12 @@ int ScriptEngine::PreloadFunction(Script& caller)
         if (resources.IsImageRegistered(title))
             continue;
         // A picture that is missing or does not decode fails the call; it never reaches the fatal
-        // path of a missing resource.
-        engine::ResEntry probe;
-        probe.path = resources.GetBasePath() + gbk::to_lower(file);
-        probe.ext_key = engine::ResourceManager::KindKey(engine::GetFileExt(file));
-        if (!IsRegularFile(probe.path) || !resources.LoadImage(probe)) {
+        // path of a missing resource. It is read and decoded once, into its entry.
+        if (!IsRegularFile(resources.GetBasePath() + gbk::to_lower(file)) ||
+            !resources.RegisterIfLoadable(file, title.c_str(), ".imge", 1)) {
             engine::WriteDailyLog("脚本动态加载:图片%s不存在或无法解码", file.c_str());
             return ReportParamError(caller, 10);
         }
-        if (!resources.Register(file, title.c_str(), ".imge", 1, 1))
-            return ReportParamError(caller, 10);
     }
     return result::kNext;
 }

@@ -65,6 +65,8 @@ public:
     bool IsOpened() const { return m_opened; }
     bool IsPlaying() const { return m_playing; }
     bool IsLooping() const { return m_loop; }
+    // Whether PollMusic has music to keep looping (it counts its calls down to the next query).
+    bool PollsMusic() const { return m_playing && m_loop; }
     bool IsBassOn() const { return m_bass_on; }
     bool IsMuted() const { return m_mute; }
     int GetVolume() const { return m_volume; }

@@ -11,6 +11,7 @@
 #include "engine/pixels/BlitImage.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace engine {
@@ -163,6 +164,26 @@ int GameCore::MsUntilFrameDue()
     const std::uint32_t interval = static_cast<std::uint32_t>(std::max(m_frame_interval, 0));
     const std::uint32_t elapsed = TicksSince(GameClock(), m_last_frame);
     return elapsed >= interval ? 0 : static_cast<int>(interval - elapsed);
+}
+
+int GameCore::FramesDueSince(std::uint32_t now) const
+{
+    if (m_frame_interval <= 0)
+        return 0;
+    const std::uint32_t frames = TicksSince(now, m_last_frame) / static_cast<std::uint32_t>(m_frame_interval);
+    return static_cast<int>(std::min<std::uint32_t>(frames, std::numeric_limits<int>::max()));
+}
+
+void GameCore::SkipFrames(int frames)
+{
+    if (frames > 0 && m_frame_interval > 0)
+        m_last_frame += static_cast<std::uint32_t>(frames) * static_cast<std::uint32_t>(m_frame_interval);
+}
+
+bool GameCore::HasRunningApplies() const
+{
+    return !m_pending.empty() || std::any_of(m_active.begin(), m_active.end(),
+                                             [](const Apply& a) { return a.id == 0 || a.waiting == 0; });
 }
 
 int GameCore::HasWork() const

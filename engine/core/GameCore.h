@@ -78,7 +78,14 @@ public:
     int FrameDue();
     // Milliseconds from now until the frame gate opens, 0 when it is open.
     int MsUntilFrameDue();
+    // Frames the gate would have opened since the last frame that passed, had it been asked every
+    // millisecond; SkipFrames moves the gate on by that many, as if they had passed.
+    int FramesDueSince(std::uint32_t now) const;
+    void SkipFrames(int frames);
     int HasWork() const;
+    // Whether an Apply would step or a command would run in the next pass: a queued record, or an
+    // active one that does not wait (for a resume, its group or a lock).
+    bool HasRunningApplies() const;
 
     int GetApplyCount() const;
     int GetEventCount() const { return static_cast<int>(m_events.size()); }

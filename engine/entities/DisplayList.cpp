@@ -335,12 +335,15 @@ std::int32_t DisplayList::HitTest(int x, int y) const
 
 // ---- frame ----
 
+bool DisplayList::HasDirty() const
+{
+    return std::any_of(m_layers.begin(), m_layers.end(), [](const DisplayLayer& l) { return l.HasDirty(); });
+}
+
 int DisplayList::Render(std::uint32_t now, PixelBuffer& target)
 {
     m_now = now;
-    bool any =
-        std::any_of(m_layers.begin(), m_layers.end(), [](const DisplayLayer& l) { return l.HasDirty(); });
-    if (!any)
+    if (!HasDirty())
         return -1;
     CollectDirty();
     if (target.width != m_frame.width() || target.height != m_frame.height()) {

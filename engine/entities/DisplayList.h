@@ -109,6 +109,8 @@ public:
     Point ScreenToWorld(int layer, int x, int y) const;
     Point WorldToScreen(int layer, int x, int y) const;
 
+    // Whether the next frame has anything to draw (a layer holds a dirty record).
+    bool HasDirty() const;
     // Frame-changed flag: set when a frame was drawn or something was invalidated.
     int FrameChanged() const { return m_frame_changed; }
     void ClearFrameChanged() { m_frame_changed = 0; }

@@ -86,9 +86,11 @@ void EngineHost::KillTimers()
 {
     if (!m_timers_running)
         return;
-    m_port.kill_timer(kRenderTimerId);
+    if (!m_render_asleep)
+        m_port.kill_timer(kRenderTimerId);
     m_port.kill_timer(m_hover_timer);
     m_timers_running = false;
+    m_render_asleep = false;
     m_render_period = 0;
 }
 
@@ -96,6 +98,7 @@ void EngineHost::SetRenderPeriod(int ms)
 {
     if (!m_timers_running || ms == m_render_period)
         return;
+    m_render_asleep = false;
     m_render_period = ms;
     m_port.set_timer(kRenderTimerId, ms);
 }
@@ -107,13 +110,67 @@ void EngineHost::ScheduleNextTick()
         SetRenderPeriod(kRenderPeriodMs);
         return;
     }
+    if (!m_engine->WantsFrames()) {
+        SleepRender();
+        return;
+    }
     SetRenderPeriod(std::max(core.MsUntilFrameDue(), kRenderPeriodMs));
+}
+
+void EngineHost::SleepRender()
+{
+    if (!m_timers_running || m_render_asleep)
+        return;
+    m_port.kill_timer(kRenderTimerId);
+    m_render_asleep = true;
+    m_render_period = 0;
+}
+
+void EngineHost::CatchUp()
+{
+    if (!m_render_asleep)
+        return;
+    GameCore& core = m_engine->Core();
+    const int slept = core.FramesDueSince(core.GameClock());
+    if (slept <= 0)
+        return;
+    core.SkipFrames(slept);
+    m_frames_rendered += static_cast<std::uint64_t>(slept);
+    int average = 0;
+    for (int i = 0; i < std::min(slept, kFrameRingSize); ++i)
+        average = AddFrameTime(0);
+    m_engine->SetFct(average);
+}
+
+void EngineHost::EndSleep()
+{
+    CatchUp();
+    m_render_asleep = false;
+}
+
+void EngineHost::OnLoopIdle()
+{
+    if (!m_render_asleep || !m_engine || !m_engine->WantsFrames())
+        return;
+    EndSleep();
+    ScheduleNextTick();
 }
 
 void EngineHost::WakeIfQueued()
 {
-    if (m_engine && m_engine->Core().GetEventCount() > 0)
+    if (!m_engine)
+        return;
+    OnLoopIdle();
+    if (m_engine->Core().GetEventCount() > 0)
         SetRenderPeriod(kRenderPeriodMs);
+}
+
+std::uint64_t EngineHost::FramesRendered() const
+{
+    if (!m_render_asleep)
+        return m_frames_rendered;
+    GameCore& core = m_engine->Core();
+    return m_frames_rendered + static_cast<std::uint64_t>(core.FramesDueSince(core.GameClock()));
 }
 
 int EngineHost::AddFrameTime(int ms)
@@ -139,6 +196,9 @@ void EngineHost::OnTimer(HostTimerId id)
     if (!m_engine)
         return;
     if (id == kRenderTimerId) {
+        // A tick that was on its way when the timer went to sleep (held back by a blocking wait,
+        // or a test's own) accounts for the sleep first.
+        EndSleep();
         RenderTick();
         ScheduleNextTick();
         return;

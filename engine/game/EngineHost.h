@@ -13,8 +13,15 @@
 // The render timer ticks every millisecond while the engine has events to pump. Once its queue is
 // empty the host lets the timer sleep until the next frame is due (frames keep their 30 ms
 // cadence); input, hover and game timers that queue events wake it to 1 ms again. Events queued
-// from elsewhere wait for the next frame's tick at most. A quiet scene so costs a frame's worth
-// of wake-ups instead of a thousand a second.
+// from elsewhere wait for the next frame's tick at most.
+//
+// A quiet engine (nothing to pump, step, draw or loop: GameBase::WantsFrames) makes frames that do
+// nothing, so the timer stops altogether until the engine has work again: input and timers that
+// reach it through the host wake it, and so does the window's event loop before it waits
+// (OnLoopIdle), which sees every other change (server messages, for one). A wake first accounts
+// for the frames the gate opened meanwhile, as a timer that woke for each would have made them:
+// the frame count, their zero frame times in the ring, and the gate's phase, so the next frame
+// comes when it would have come. A quiet table so costs no render wake-ups at all.
 //
 // The engine object is borrowed (it belongs to the application). User-interface thread only.
 
@@ -75,6 +82,9 @@ public:
     void OnDestroy();
     // Stops the render and hover timers (the engine asks for it at shutdown).
     void KillTimers();
+    // The window's event loop is about to wait: a sleeping render timer starts again when the
+    // engine has work.
+    void OnLoopIdle();
     // Stores the frame time in the ring and returns the ring's average over all its 100 places.
     int AddFrameTime(int ms);
     // Parks the cursor (screen coordinates) for the engine's edge scroll.
@@ -82,10 +92,16 @@ public:
     // Whether the render timer may sleep until the next frame while nothing is queued (on by
     // default; off keeps it at 1 ms throughout).
     void SetIdleTicks(bool on) { m_idle_ticks = on; }
-    // The render timer's current period, 0 while it is stopped.
+    // The render timer's current period, 0 while it is stopped (asleep on a quiet engine, or
+    // before the start and after the end).
     int RenderPeriod() const { return m_render_period; }
-    // How many frames the render tick has made since the engine started.
-    std::uint64_t FramesRendered() const { return m_frames_rendered; }
+    bool RenderAsleep() const { return m_render_asleep; }
+    // Counts the quiet frames that a sleeping render timer has not woken for as made: afterwards
+    // the frame-time average and the gate's phase are those of a timer that woke for each.
+    void CatchUp();
+    // How many frames the render tick has made since the engine started, the quiet frames that a
+    // sleeping timer did not wake for included.
+    std::uint64_t FramesRendered() const;
 
     // Input in client coordinates, with the Windows key and button flags (MK_*, VK_* codes).
     void OnMouseMove(int flags, int x, int y);
@@ -113,6 +129,8 @@ private:
     // The period the render timer needs after a tick: 1 ms while events wait, else until the frame.
     void ScheduleNextTick();
     void WakeIfQueued();
+    void SleepRender();
+    void EndSleep();
     bool InputReady() const;
     void StoreWindowOrigin();
 
@@ -127,6 +145,7 @@ private:
     bool m_timers_running { false };
     int m_render_period { 0 };
     bool m_idle_ticks { true };
+    bool m_render_asleep { false };
     bool m_started { false };
     bool m_screen_on_first_update { false };
     bool m_screen_set_up { false };

@@ -179,7 +179,8 @@ void GameBase::InitScreen(int width, int height)
 int GameBase::CreateBackBuffers(int width, int height)
 {
     m_logical_buffer.resize(width, height);
-    m_overlay_buffer.resize(width, height);
+    // The overlay's pixels are only taken when an overlay is drawn (DrawOverlay sizes them).
+    m_overlay_buffer.resize(0, 0);
     if (m_output == Output::Logical || m_output == Output::Overlay)
         m_output = Output::None;
     m_frame_source = Output::None;
@@ -195,7 +196,8 @@ void GameBase::CreateDeviceBuffer(int width, int height)
 {
     m_device_width = width;
     m_device_height = height;
-    m_device_buffer.resize(width, height);
+    // The device's pixels are only taken while frames are stretched to it (StretchToDevice).
+    m_device_buffer.resize(0, 0);
     // The finished frame is shown at the new size at once, not only after the next change.
     if (m_frame_source == Output::None) {
         if (m_output == Output::Device)
@@ -210,12 +212,25 @@ void GameBase::CreateDeviceBuffer(int width, int height)
 
 void GameBase::Resize(int width, int height)
 {
-    CreateDeviceBuffer(width, height);
-    if (!m_fixed_logical_size) {
-        m_logical_width = width;
-        m_logical_height = height;
-        CreateBackBuffers(width, height);
+    // The window told its size again (a layout pass, the frame maximised): the buffers already
+    // hold this size's frame, so making them afresh would only draw the same picture again.
+    const bool logical_kept =
+        m_fixed_logical_size || (width == m_logical_width && height == m_logical_height);
+    if (width == m_device_width && height == m_device_height && logical_kept &&
+        m_logical_buffer.width() == m_logical_width && m_logical_buffer.height() == m_logical_height)
+        return;
+    if (m_fixed_logical_size) {
+        CreateDeviceBuffer(width, height);
+        return;
     }
+    // The logical screen follows the device: its new frame is made first, so the device buffer
+    // then shows it as it is instead of stretching the old frame to the new size for nothing.
+    m_device_width = width;
+    m_device_height = height;
+    m_logical_width = width;
+    m_logical_height = height;
+    CreateBackBuffers(width, height);
+    CreateDeviceBuffer(width, height);
 }
 
 void GameBase::SetFrameInterval(int ms)
@@ -260,9 +275,17 @@ void GameBase::Render()
     StretchToDevice();
 }
 
+bool GameBase::WantsFrames()
+{
+    return m_game_core.GetEventCount() > 0 || m_game_core.HasRunningApplies() ||
+           m_game_core.GetDisplayList().HasDirty() || m_game_core.GetAudio().PollsMusic();
+}
+
 void GameBase::StretchToDevice()
 {
     const PixelSurface& source = m_frame_source == Output::Overlay ? m_overlay_buffer : m_logical_buffer;
+    if (m_device_buffer.width() != m_device_width || m_device_buffer.height() != m_device_height)
+        m_device_buffer.resize(m_device_width, m_device_height);
     StretchBox(source, m_device_buffer);
     m_output = Output::Device;
 }

@@ -160,6 +160,9 @@ public:
     const PixelSurface& CurrentOutput() const;
     // Whether Render made a new frame since the last call (the host repaints only then).
     bool TakeNewFrame() { return std::exchange(m_new_frame, false); }
+    // Whether a render tick would do anything now: events to pump, Applies that step, changes to
+    // draw, music to keep looping. Without any, a tick's frame draws nothing and changes nothing.
+    bool WantsFrames();
     void Shutdown();
     // Writes the text (as it stands, never as a format) while logging is on.
     void Log(std::string_view text);

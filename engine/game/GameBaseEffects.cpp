@@ -361,13 +361,17 @@ void ApplyColourKey(ImageRes& image, ColourRef key)
     }
     image.flags |= image_flag::kAlpha;
     image.transparent = key;
-    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        std::uint8_t* p = &image.pixels[i];
-        const ColourRef colour = MakeColourRef(p[2], p[1], p[0]);
-        if (colour == key)
-            p[3] = 0;
-        else if (p[3] == 0)
-            p[3] = 255;
+    const std::uint32_t key_colour = MakePixel(BlueOf(key), GreenOf(key), RedOf(key), 0);
+    std::uint8_t* p = image.pixels.data();
+    const std::size_t bytes = image.pixels.size();
+    for (std::size_t i = 0; i + 3 < bytes; i += 4) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, p + i, 4);
+        const std::uint32_t colour = pixel & 0xFFFFFFu;
+        const std::uint32_t alpha = pixel >> 24;
+        const std::uint32_t kept = alpha == 0 ? 0xFFu : alpha;
+        pixel = colour | ((colour == key_colour ? 0u : kept) << 24);
+        std::memcpy(p + i, &pixel, 4);
     }
 }
 

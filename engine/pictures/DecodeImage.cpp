@@ -79,12 +79,36 @@ bool FillIndexed(const pi::DecodedImage& picture, pi::Format format, ImageRes& i
     return any_transparent;
 }
 
-// Fills the 32-bit pixels; returns whether any pixel is transparent by its colour. Pictures
-// without an alpha channel are keyed on the key colour when `keyed`, else every pixel is opaque.
-bool FillTrueColour(const pi::DecodedImage& picture, bool keyed, ImageRes& image)
+// Alpha over n bytes of 32-bit pixels: when `keyed`, 0 for the pixels of the key colour and 255
+// for the others, else 255 for all; whether any pixel had the key colour.
+bool KeyTrueColour(std::uint8_t* out, std::size_t n, bool keyed)
+{
+    constexpr std::uint32_t kKey = MakePixel(BlueOf(kKeyColour), GreenOf(kKeyColour), RedOf(kKeyColour), 0);
+    const std::uint32_t key_mask = keyed ? 1u : 0u;
+    std::uint32_t keyed_any = 0;
+    for (std::size_t i = 0; i + 3 < n; i += 4) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, out + i, 4);
+        const std::uint32_t colour = pixel & 0xFFFFFFu;
+        const std::uint32_t key = (colour == kKey ? 1u : 0u) & key_mask;
+        pixel = colour | ((key ^ 1u) * 0xFF000000u);
+        std::memcpy(out + i, &pixel, 4);
+        keyed_any |= key;
+    }
+    return keyed_any != 0;
+}
+
+// Fills the 32-bit pixels, taking a single frame's as they are (no copy); returns whether any
+// pixel is transparent by its colour. Pictures without an alpha channel are keyed on the key
+// colour when `keyed`, else every pixel is opaque.
+bool FillTrueColour(pi::DecodedImage& picture, bool keyed, ImageRes& image)
 {
     const bool alpha = picture.has_alpha;
     const std::size_t count = picture.pixel_count();
+    if (picture.frames.size() == 1 && picture.frames.front().pixels.size() == count * 4) {
+        image.pixels = std::move(picture.frames.front().pixels);
+        return !alpha && KeyTrueColour(image.pixels.data(), image.pixels.size(), keyed);
+    }
     image.pixels.assign(picture.frames.size() * count * 4, 0);
     bool any_transparent = false;
     for (std::size_t f = 0; f < picture.frames.size(); ++f) {
@@ -92,13 +116,8 @@ bool FillTrueColour(const pi::DecodedImage& picture, bool keyed, ImageRes& image
         std::uint8_t* out = image.pixels.data() + f * count * 4;
         const std::size_t n = std::min(count * 4, frame.pixels.size());
         std::memcpy(out, frame.pixels.data(), n);
-        if (alpha)
-            continue;
-        for (std::size_t i = 0; i + 3 < n; i += 4) {
-            const bool key = keyed && MakeColourRef(out[i + 2], out[i + 1], out[i]) == kKeyColour;
-            out[i + 3] = key ? 0 : 255;
-            any_transparent = any_transparent || key;
-        }
+        if (!alpha)
+            any_transparent |= KeyTrueColour(out, n, keyed);
     }
     return any_transparent;
 }
@@ -114,7 +133,7 @@ int DecodeImage(std::string_view bytes, std::string_view ext, ImageRes& image)
     pi::DecodeResult result = pi::decode(std::span<const std::uint8_t>(data, bytes.size()), *format);
     if (!result)
         return 0;
-    const pi::DecodedImage& picture = *result.image;
+    pi::DecodedImage& picture = *result.image;
     const std::size_t frames = picture.frames.size();
     constexpr std::size_t kMax16 = std::numeric_limits<std::uint16_t>::max();
     if (frames == 0 || picture.width > kMax16 || picture.height * frames > kMax16)

@@ -135,22 +135,33 @@ void Blit32Image(PixelBuffer& d, EntityTransform& t, const ImageView& image, Sou
         top = t.view_y - r;
     }
     LoopSource s { image.pixels, image.width, TotalHeight(image), src.x, src.y, src.w, src.h };
+    const ResampleSource whole { .pixels = image.pixels,
+                                 .bytes_per_pixel = 4,
+                                 .stride = image.width,
+                                 .rows = TotalHeight(image),
+                                 .x = src.x,
+                                 .y = src.y,
+                                 .width = src.w,
+                                 .height = src.h };
+    const Rect clip = ClipFor(d, t);
+    const bool copied = !(t.flags & display_flag::kInvertMask) && !image.has_alpha() &&
+                        !(image.flags & image_flag::kTransparent) && style.alpha >= 1.0;
+    if (unrotated && copied && (t.width != src.w || t.height != src.h) && clip.left <= left &&
+        clip.top <= top && left + t.width <= clip.right && top + t.height <= clip.bottom) {
+        // A plain copy that falls wholly inside the clip (the stretched table cloth): the
+        // resampled pixels go straight to their place, as the copy below would put them.
+        ResampleOnto(whole, t.width, t.height, d.pixels + static_cast<std::size_t>(top) * d.width + left,
+                     d.width);
+        return;
+    }
     ScaledPixels scaled;
     if (unrotated && (t.width != src.w || t.height != src.h)) {
-        scaled = ResamplePixels({ .pixels = image.pixels,
-                                  .bytes_per_pixel = 4,
-                                  .stride = image.width,
-                                  .rows = TotalHeight(image),
-                                  .x = src.x,
-                                  .y = src.y,
-                                  .width = src.w,
-                                  .height = src.h },
-                                t.width, t.height);
+        scaled = ResamplePixels(whole, t.width, t.height);
         if (!scaled)
             return;
         s = LoopSource { scaled.get(), t.width, t.height, 0, 0, t.width, t.height };
     }
-    LoopTarget target { d.pixels, d.width, d.height, ClipFor(d, t), left, top };
+    LoopTarget target { d.pixels, d.width, d.height, clip, left, top };
     const std::uint32_t flags = t.flags;
 
     if ((flags & display_flag::kInvertMask) && (image.flags & image_flag::kTransparent)) {

@@ -54,12 +54,15 @@ public:
     PixelSurface() = default;
     PixelSurface(int width, int height) { resize(width, height); }
 
-    // Sizes of 0 or less give an empty surface.
+    // Sizes of 0 or less give an empty surface, which lets go of its pixels.
     void resize(int width, int height)
     {
         m_width = width > 0 && height > 0 ? width : 0;
         m_height = m_width > 0 ? height : 0;
-        m_pixels.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0);
+        const std::size_t count = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+        if (count < m_pixels.capacity() / 2)
+            std::vector<std::uint32_t>().swap(m_pixels); // far smaller: the old block goes back
+        m_pixels.assign(count, 0);
     }
     void fill(std::uint32_t pixel) { m_pixels.assign(m_pixels.size(), pixel); }
 

@@ -48,7 +48,7 @@ void ExpandRow(std::uint8_t* out, const std::uint8_t* row, const int* columns, i
 // pixel by pixel. `readable` is how many words may be read from `row` on. Returns how many
 // pixels it made (a multiple of 8).
 __attribute__((target("avx2"))) int ExpandRowAvx2(std::uint32_t* out, const std::uint32_t* row,
-                                                   const int* columns, int n, std::int64_t readable)
+                                                  const int* columns, int n, std::int64_t readable)
 {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -76,20 +76,23 @@ void ResampleRow(std::uint8_t* out, const std::uint8_t* row, const int* columns,
 #if defined(__x86_64__)
     if constexpr (Bytes == 4)
         if (wide)
-            done = ExpandRowAvx2(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(row),
-                                 columns, nw, readable);
+            done = ExpandRowAvx2(reinterpret_cast<std::uint32_t*>(out),
+                                 reinterpret_cast<const std::uint32_t*>(row), columns, nw, readable);
 #endif
     ExpandRow<Bytes>(out + static_cast<std::size_t>(done) * Bytes, row, columns + done, nw - done);
 }
 
-// Writes the nw × nh resampled pixels to `out`, which has room for them; Bytes is the pixel size.
-template <std::size_t Bytes> void ResampleInto(std::uint8_t* out, const ResampleSource& s, int nw, int nh)
+// Writes the nw × nh resampled pixels to `out`, rows `out_stride` pixels apart, which has room for
+// them; Bytes is the pixel size.
+template <std::size_t Bytes>
+void ResampleInto(std::uint8_t* out, const ResampleSource& s, int nw, int nh, int out_stride)
 {
     const std::size_t row_bytes = static_cast<std::size_t>(s.stride) * Bytes;
+    const std::size_t out_row_bytes = static_cast<std::size_t>(out_stride) * Bytes;
     if (s.width == nw && s.height == nh) {
         // Same size: the rectangle row by row.
         for (int j = 0; j < nh; ++j)
-            std::memcpy(out + static_cast<std::size_t>(j) * nw * Bytes,
+            std::memcpy(out + static_cast<std::size_t>(j) * out_row_bytes,
                         s.pixels + static_cast<std::size_t>(s.y + j) * row_bytes +
                             static_cast<std::size_t>(s.x) * Bytes,
                         static_cast<std::size_t>(nw) * Bytes);
@@ -104,16 +107,15 @@ template <std::size_t Bytes> void ResampleInto(std::uint8_t* out, const Resample
         // A row that repeats the one before (each source row appears at least once when growing)
         // is copied whole.
         if (j > 0 && rows[static_cast<std::size_t>(j)] == rows[static_cast<std::size_t>(j) - 1]) {
-            std::memcpy(out, out - static_cast<std::size_t>(nw) * Bytes,
-                        static_cast<std::size_t>(nw) * Bytes);
-            out += static_cast<std::size_t>(nw) * Bytes;
+            std::memcpy(out, out - out_row_bytes, static_cast<std::size_t>(nw) * Bytes);
+            out += out_row_bytes;
             continue;
         }
         // Words that may be read from the row's start: up to the end of the picture.
         const std::int64_t readable =
             (static_cast<std::int64_t>(s.rows) - rows[static_cast<std::size_t>(j)]) * s.stride;
         ResampleRow<Bytes>(out, row, columns.data(), nw, readable, wide);
-        out += static_cast<std::size_t>(nw) * Bytes;
+        out += out_row_bytes;
     }
 }
 
@@ -121,13 +123,13 @@ void ResampleInto(std::uint8_t* out, const ResampleSource& s, int nw, int nh)
 {
     switch (s.bytes_per_pixel) {
     case 1:
-        ResampleInto<1>(out, s, nw, nh);
+        ResampleInto<1>(out, s, nw, nh, nw);
         break;
     case 2:
-        ResampleInto<2>(out, s, nw, nh);
+        ResampleInto<2>(out, s, nw, nh, nw);
         break;
     default:
-        ResampleInto<4>(out, s, nw, nh);
+        ResampleInto<4>(out, s, nw, nh, nw);
         break;
     }
 }
@@ -153,6 +155,16 @@ ScaledPixels ResamplePalette(const std::uint8_t* pixels, int bytes_per_pixel, in
     if (bytes_per_pixel != 1 && bytes_per_pixel != 2)
         return nullptr;
     return ResamplePixels({ pixels, bytes_per_pixel, stride, height, sx, sy, sw, sh }, nw, nh);
+}
+
+bool ResampleOnto(const ResampleSource& source, int new_width, int new_height, std::uint32_t* out,
+                  int out_stride)
+{
+    if (!source.pixels || !out || source.bytes_per_pixel != 4 || out_stride < new_width ||
+        !SizesAccepted(source, new_width, new_height))
+        return false;
+    ResampleInto<4>(reinterpret_cast<std::uint8_t*>(out), source, new_width, new_height, out_stride);
+    return true;
 }
 
 ScaledPixels ResamplePixels(const ResampleSource& source, int new_width, int new_height)

@@ -38,9 +38,15 @@ using ScaledPixels = std::unique_ptr<std::uint8_t[]>;
 // The same as ResampleImage over any of those pixel sizes; the result has the source's layout.
 ScaledPixels ResamplePixels(const ResampleSource& source, int new_width, int new_height);
 
+// The same for 32-bit pixels written straight into a buffer whose rows are `out_stride` pixels
+// apart, from `out` on (which has room for them); false, writing nothing, where ResamplePixels
+// would refuse.
+bool ResampleOnto(const ResampleSource& source, int new_width, int new_height, std::uint32_t* out,
+                  int out_stride);
+
 // The same for palette pictures of 1 (index) or 2 (index, alpha) bytes per pixel; the result has
 // the source's layout.
-ScaledPixels ResamplePalette(const std::uint8_t* pixels, int bytes_per_pixel, int stride,
-                                          int height, int sx, int sy, int sw, int sh, int nw, int nh);
+ScaledPixels ResamplePalette(const std::uint8_t* pixels, int bytes_per_pixel, int stride, int height, int sx,
+                             int sy, int sw, int sh, int nw, int nh);
 
 } // namespace engine

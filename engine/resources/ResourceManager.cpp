@@ -127,21 +127,47 @@ bool ResourceManager::IsSafeRelativeName(std::string_view name)
 std::int32_t ResourceManager::Register(std::string_view file, const char* title, std::string_view kind,
                                        int load_now, int under_base)
 {
-    std::string name = (title ? std::string(title) : TitleOf(file)) + std::string(kind);
     std::string path;
-    if (under_base == 1) {
-        if (!IsSafeRelativeName(file)) {
-            WriteDailyLog("资源文件名%s不合法,已拒绝", std::string(file).c_str());
-            return 0;
-        }
-        std::string lowered(file);
-        AsciiLower(lowered);
-        path = m_base_path + lowered;
-    } else {
-        path = std::string(file);
-    }
+    if (!RegisteredPath(file, under_base, path))
+        return 0;
+    const std::string name = (title ? std::string(title) : TitleOf(file)) + std::string(kind);
     const std::int32_t flags = load_now != 0 ? res_flag::kLoadNow : 0;
     return RegisterHashed(name, path, flags, HashRS(kind), HashRS(GetFileExt(file)), 0, 0);
+}
+
+std::int32_t ResourceManager::RegisterIfLoadable(std::string_view file, const char* title,
+                                                 std::string_view kind, int under_base)
+{
+    std::string path;
+    if (!RegisteredPath(file, under_base, path))
+        return 0;
+    const std::string name = (title ? std::string(title) : TitleOf(file)) + std::string(kind);
+    const std::int32_t id = RegisterHashed(name, path, 0, HashRS(kind), HashRS(GetFileExt(file)), 0, 0);
+    ResEntry* entry = id != 0 ? Locate(static_cast<std::uint32_t>(id)) : nullptr;
+    if (!entry)
+        return 0;
+    if (!LoadByKind(*entry) || !entry->loaded()) {
+        Unregister(id);
+        return 0;
+    }
+    entry->flags |= res_flag::kLoadNow;
+    return id;
+}
+
+bool ResourceManager::RegisteredPath(std::string_view file, int under_base, std::string& path) const
+{
+    if (under_base != 1) {
+        path = std::string(file);
+        return true;
+    }
+    if (!IsSafeRelativeName(file)) {
+        WriteDailyLog("资源文件名%s不合法,已拒绝", std::string(file).c_str());
+        return false;
+    }
+    std::string lowered(file);
+    AsciiLower(lowered);
+    path = m_base_path + lowered;
+    return true;
 }
 
 std::int32_t ResourceManager::RegisterHashed(std::string_view name, std::string_view path, std::int32_t flags,

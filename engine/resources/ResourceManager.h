@@ -89,6 +89,11 @@ public:
     // Registration and look-up. Register returns the id, 0 when the file name is refused.
     std::int32_t Register(std::string_view file, const char* title, std::string_view kind, int load_now,
                           int under_base);
+    // Register with load_now for callers that go on when the file cannot be loaded (a script):
+    // the file is read and decoded once, and when that fails nothing stays registered and 0 comes
+    // back where Register would end the program.
+    std::int32_t RegisterIfLoadable(std::string_view file, const char* title, std::string_view kind,
+                                    int under_base);
     std::int32_t RegisterHashed(std::string_view name, std::string_view path, std::int32_t flags,
                                 std::int32_t kind_key, std::int32_t ext_key, std::int32_t offset,
                                 std::int32_t size);
@@ -173,6 +178,9 @@ private:
         void Release();
     };
 
+    // The path a registration stores: below the base path (lower case, a safe relative name only)
+    // or as given; false when the name is refused.
+    bool RegisteredPath(std::string_view file, int under_base, std::string& path) const;
     ResEntry* Locate(std::uint32_t id);
     const ResEntry* Locate(std::uint32_t id) const;
     ResEntry* LocateName(std::string_view name);

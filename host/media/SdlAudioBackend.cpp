@@ -1,14 +1,13 @@
 #include "host/media/SdlAudioBackend.h"
 
 #include "engine/base/EngineLog.h"
+#include "host/media/SdlMixerLibrary.h"
 #include "platform/FileSystem.h"
-
-#include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 namespace media {
@@ -22,16 +21,16 @@ constexpr int kChunkFrames = 1024;
 constexpr std::uint64_t kMaxSoundBytes = 32ull * 1024 * 1024;
 constexpr std::uint64_t kMaxMusicBytes = 128ull * 1024 * 1024;
 
-// A wave file named by a GBK path, decoded whole; nullptr when it cannot be read or decoded
-// (Mix_GetError says why for the latter).
-Mix_Chunk* LoadChunkFile(const std::string& path)
+// A wave file named by a GBK path, decoded whole; nullptr when it cannot be read (logged here) or
+// decoded (SDL_GetError says why).
+Mix_Chunk* LoadChunkFile(const SdlMixerApi& sdl, const std::string& path)
 {
     const platform::FileBytes file = platform::read_file(path, kMaxSoundBytes);
     if (!file.ok() || file.bytes.empty()) {
-        Mix_SetError("cannot read the file");
+        engine::WriteDailyLog("音效文件%s无法读取", path.c_str());
         return nullptr;
     }
-    return Mix_LoadWAV_RW(SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size())), 1);
+    return sdl.Mix_LoadWAV_RW(sdl.SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size())), 1);
 }
 
 } // namespace
@@ -46,17 +45,19 @@ SdlAudioBackend::SdlAudioBackend(SdlAudioOptions options) : m_options(std::move(
 
 SdlAudioBackend::~SdlAudioBackend()
 {
+    FinishOpening();
+    FinishShutDown();
     if (m_mixer_open) {
-        Mix_HaltChannel(-1);
+        m_sdl->Mix_HaltChannel(-1);
         close_music();
         FreeSamples();
         if (m_system_chunk)
-            Mix_FreeChunk(m_system_chunk);
-        Mix_CloseAudio();
-        Mix_Quit();
+            m_sdl->Mix_FreeChunk(m_system_chunk);
+        m_sdl->Mix_CloseAudio();
+        m_sdl->Mix_Quit();
     }
     if (m_sdl_started)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (m_owner)
         g_taken = false;
 }
@@ -66,8 +67,28 @@ std::chrono::steady_clock::time_point SdlAudioBackend::Now() const
     return m_options.clock ? m_options.clock() : std::chrono::steady_clock::now();
 }
 
+void SdlAudioBackend::OpenInBackground()
+{
+    // The first attempt: the library's loading and the driver's start (a sound server looked for,
+    // the devices listed) take their time, which the program spends on other work meanwhile.
+    if (!m_owner || m_open_attempts > 0 || m_opening.joinable())
+        return;
+    try {
+        m_opening = std::thread([this] { TryOpenMixer(); });
+    } catch (const std::system_error&) {
+        TryOpenMixer();
+    }
+}
+
+void SdlAudioBackend::FinishOpening() const
+{
+    if (m_opening.joinable())
+        m_opening.join();
+}
+
 bool SdlAudioBackend::EnsureMixer()
 {
+    FinishOpening();
     if (m_mixer_open)
         return true;
     if (!m_owner)
@@ -77,28 +98,62 @@ bool SdlAudioBackend::EnsureMixer()
     return TryOpenMixer();
 }
 
+void SdlAudioBackend::FinishShutDown()
+{
+    if (m_shutting_down.joinable())
+        m_shutting_down.join();
+}
+
+void SdlAudioBackend::ShutDownInBackground()
+{
+    // SDL's shut-down waits for its device-watch thread, which checks for new devices only every
+    // tenth of a second: that wait goes to a thread of its own. Nothing touches SDL's audio before
+    // it is joined (FinishShutDown), since nothing plays while the device is unavailable.
+    const SdlMixerApi* sdl = m_sdl;
+    const auto shut_down = [sdl] {
+        sdl->Mix_Quit();
+        sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    };
+    try {
+        m_shutting_down = std::thread(shut_down);
+    } catch (const std::system_error&) {
+        shut_down();
+    }
+}
+
 bool SdlAudioBackend::TryOpenMixer()
 {
+    FinishShutDown();
     ++m_open_attempts;
+    if (!m_sdl) {
+        std::string why;
+        m_sdl = LoadSdlMixer(why);
+        if (!m_sdl) {
+            NoteOpenFailure("音频库无法载入:" + why);
+            return false;
+        }
+    }
     if (!m_sdl_started) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            NoteOpenFailure(std::string("音频初始化失败:") + SDL_GetError());
+        // SDL's own SIGINT and SIGTERM handlers would turn them into events that nobody reads, and
+        // the program would no longer end when it is asked to.
+        m_sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (m_sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            NoteOpenFailure(std::string("音频初始化失败:") + m_sdl->SDL_GetError());
             return false;
         }
         m_sdl_started = true;
     }
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
-        NoteOpenFailure(std::string("音频设备打开失败:") + Mix_GetError());
+    m_sdl->Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (m_sdl->Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
+        NoteOpenFailure(std::string("音频设备打开失败:") + m_sdl->SDL_GetError());
         // Shut SDL's audio down until the next attempt: its driver may keep a thread busy.
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ShutDownInBackground();
         m_sdl_started = false;
         return false;
     }
     m_mixer_open = true;
-    m_channels = Mix_AllocateChannels(1);
-    Mix_ReserveChannels(1); // channel 0 is the system channel
+    m_channels = m_sdl->Mix_AllocateChannels(1);
+    m_sdl->Mix_ReserveChannels(1); // channel 0 is the system channel
     if (m_open_failed)
         engine::WriteLogText("音频设备已打开");
     m_open_failed = false;
@@ -125,36 +180,36 @@ std::int64_t SdlAudioBackend::open_music(const std::string& path)
     platform::FileBytes file = platform::read_file(path, kMaxMusicBytes);
     if (file.ok() && !file.bytes.empty()) {
         m_music_bytes = std::move(file.bytes);
-        m_music = Mix_LoadMUS_RW(
-            SDL_RWFromConstMem(m_music_bytes.data(), static_cast<int>(m_music_bytes.size())), 1);
+        m_music = m_sdl->Mix_LoadMUS_RW(
+            m_sdl->SDL_RWFromConstMem(m_music_bytes.data(), static_cast<int>(m_music_bytes.size())), 1);
     }
     if (!m_music) {
         m_music_bytes.clear();
-        engine::WriteDailyLog("音乐文件%s无法播放:%s", path.c_str(), Mix_GetError());
+        engine::WriteDailyLog("音乐文件%s无法播放:%s", path.c_str(), m_sdl->SDL_GetError());
         return -1;
     }
-    const double seconds = Mix_MusicDuration(m_music);
+    const double seconds = m_sdl->Mix_MusicDuration(m_music);
     return seconds > 0 ? static_cast<std::int64_t>(std::llround(seconds * 1000.0)) : 0;
 }
 
 void SdlAudioBackend::play_music()
 {
-    if (m_music && Mix_PlayMusic(m_music, 1) != 0)
-        engine::WriteDailyLog("音乐播放失败:%s", Mix_GetError());
+    if (m_music && m_sdl->Mix_PlayMusic(m_music, 1) != 0)
+        engine::WriteDailyLog("音乐播放失败:%s", m_sdl->SDL_GetError());
 }
 
 void SdlAudioBackend::rewind_music()
 {
     if (m_music)
-        Mix_RewindMusic();
+        m_sdl->Mix_RewindMusic();
 }
 
 void SdlAudioBackend::close_music()
 {
     if (!m_music)
         return;
-    Mix_HaltMusic();
-    Mix_FreeMusic(m_music);
+    m_sdl->Mix_HaltMusic();
+    m_sdl->Mix_FreeMusic(m_music);
     m_music = nullptr;
     m_music_bytes.clear();
 }
@@ -163,35 +218,36 @@ engine::MusicMode SdlAudioBackend::music_mode() const
 {
     if (!m_music)
         return engine::MusicMode::NotOpen;
-    if (Mix_PausedMusic())
+    if (m_sdl->Mix_PausedMusic())
         return engine::MusicMode::Paused;
-    return Mix_PlayingMusic() ? engine::MusicMode::Playing : engine::MusicMode::Stopped;
+    return m_sdl->Mix_PlayingMusic() ? engine::MusicMode::Playing : engine::MusicMode::Stopped;
 }
 
 // ---- system channel ----
 
 bool SdlAudioBackend::SystemSoundPlaying() const
 {
-    return m_mixer_open && Mix_Playing(kSystemChannel) != 0;
+    FinishOpening();
+    return m_mixer_open && m_sdl->Mix_Playing(kSystemChannel) != 0;
 }
 
 bool SdlAudioBackend::PlaySystemChunk(Mix_Chunk* chunk)
 {
     // The current sound is cut off (its chunk freed only once the channel has let go of it).
-    Mix_HaltChannel(kSystemChannel);
+    m_sdl->Mix_HaltChannel(kSystemChannel);
     if (m_system_chunk)
-        Mix_FreeChunk(m_system_chunk);
+        m_sdl->Mix_FreeChunk(m_system_chunk);
     m_system_chunk = chunk;
-    return Mix_PlayChannel(kSystemChannel, chunk, 0) == kSystemChannel;
+    return m_sdl->Mix_PlayChannel(kSystemChannel, chunk, 0) == kSystemChannel;
 }
 
 bool SdlAudioBackend::play_system_sound_file(const std::string& path, bool no_stop)
 {
     if (!EnsureMixer() || (no_stop && SystemSoundPlaying()))
         return false;
-    Mix_Chunk* chunk = LoadChunkFile(path);
+    Mix_Chunk* chunk = LoadChunkFile(*m_sdl, path);
     if (!chunk) {
-        engine::WriteDailyLog("音效文件%s无法播放:%s", path.c_str(), Mix_GetError());
+        engine::WriteDailyLog("音效文件%s无法播放:%s", path.c_str(), m_sdl->SDL_GetError());
         return false;
     }
     return PlaySystemChunk(chunk);
@@ -201,9 +257,10 @@ bool SdlAudioBackend::play_system_sound_memory(std::span<const std::uint8_t> byt
 {
     if (!EnsureMixer() || (no_stop && SystemSoundPlaying()) || bytes.empty())
         return false;
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    Mix_Chunk* chunk =
+        m_sdl->Mix_LoadWAV_RW(m_sdl->SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!chunk) {
-        engine::WriteDailyLog("音效无法播放:%s", Mix_GetError());
+        engine::WriteDailyLog("音效无法播放:%s", m_sdl->SDL_GetError());
         return false;
     }
     return PlaySystemChunk(chunk);
@@ -221,8 +278,8 @@ void SdlAudioBackend::FreeSamples()
 {
     for (const auto& sample : m_samples) {
         for (int v = 0; v < sample->voices.Size(); ++v)
-            Mix_HaltChannel(sample->first_channel + v);
-        Mix_FreeChunk(sample->chunk);
+            m_sdl->Mix_HaltChannel(sample->first_channel + v);
+        m_sdl->Mix_FreeChunk(sample->chunk);
     }
     m_samples.clear();
 }
@@ -232,7 +289,7 @@ void SdlAudioBackend::close_device()
     if (!m_mixer_open)
         return;
     FreeSamples();
-    m_channels = Mix_AllocateChannels(1);
+    m_channels = m_sdl->Mix_AllocateChannels(1);
     m_bank_open = false;
 }
 
@@ -243,16 +300,17 @@ engine::SampleHandle SdlAudioBackend::AddSample(Mix_Chunk* chunk, int voices)
     voices = std::clamp(voices, 1, kMaxVoices);
     if (static_cast<int>(m_samples.size()) >= kMaxSamples) {
         engine::WriteLogText("音效样本过多,已拒绝");
-        Mix_FreeChunk(chunk);
+        m_sdl->Mix_FreeChunk(chunk);
         return 0;
     }
     auto sample = std::make_unique<Sample>();
     sample->chunk = chunk;
     sample->first_channel = m_channels;
     sample->voices = VoicePool(voices);
-    m_channels = Mix_AllocateChannels(m_channels + voices);
+    m_channels = m_sdl->Mix_AllocateChannels(m_channels + voices);
     const auto handle = static_cast<engine::SampleHandle>(m_samples.size() + 1);
-    Mix_GroupChannels(sample->first_channel, sample->first_channel + voices - 1, static_cast<int>(handle));
+    m_sdl->Mix_GroupChannels(sample->first_channel, sample->first_channel + voices - 1,
+                             static_cast<int>(handle));
     m_samples.push_back(std::move(sample));
     return handle;
 }
@@ -261,15 +319,16 @@ engine::SampleHandle SdlAudioBackend::load_sample_file(const std::string& path, 
 {
     if (!m_bank_open)
         return 0;
-    return AddSample(LoadChunkFile(path), voices);
+    return AddSample(LoadChunkFile(*m_sdl, path), voices);
 }
 
 engine::SampleHandle SdlAudioBackend::load_sample_memory(std::span<const std::uint8_t> bytes, int voices)
 {
     if (!m_bank_open || bytes.empty())
         return 0;
-    return AddSample(Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1),
-                     voices);
+    return AddSample(
+        m_sdl->Mix_LoadWAV_RW(m_sdl->SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1),
+        voices);
 }
 
 const SdlAudioBackend::Sample* SdlAudioBackend::Find(engine::SampleHandle sample) const
@@ -286,9 +345,10 @@ void SdlAudioBackend::play_sample(engine::SampleHandle handle)
         return;
     Sample& sample = *m_samples[handle - 1];
     const int first = sample.first_channel;
-    const int voice = sample.voices.Choose([first](int v) { return Mix_Playing(first + v) != 0; });
-    Mix_HaltChannel(first + voice);
-    Mix_PlayChannel(first + voice, sample.chunk, 0);
+    const SdlMixerApi* sdl = m_sdl;
+    const int voice = sample.voices.Choose([sdl, first](int v) { return sdl->Mix_Playing(first + v) != 0; });
+    m_sdl->Mix_HaltChannel(first + voice);
+    m_sdl->Mix_PlayChannel(first + voice, sample.chunk, 0);
 }
 
 std::pair<int, int> SdlAudioBackend::VoiceChannels(engine::SampleHandle handle) const

@@ -4,6 +4,7 @@
 #include "engine/pixels/PixelBuffer.h"
 #include "platform/MessageTarget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -100,7 +101,8 @@ Qt::CursorShape CursorShapeOf(const engine::Cursor& cursor)
 
 EngineWidgetBridge::EngineWidgetBridge(QWidget& widget, platform::MessageTarget& target,
                                        engine::HostInputOptions options)
-    : m_widget(widget), m_target(target), m_host(*this, options)
+    : m_widget(widget), m_target(target), m_host(*this, options),
+      m_pointer_from_events(QGuiApplication::platformName() == QLatin1String("xcb"))
 {
     // Every pixel is painted from the engine's frame: no background erase first.
     m_widget.setAttribute(Qt::WA_OpaquePaintEvent);
@@ -108,6 +110,10 @@ EngineWidgetBridge::EngineWidgetBridge(QWidget& widget, platform::MessageTarget&
     m_widget.setFocusPolicy(Qt::StrongFocus);
     engine::SetCursorPort(this);
     QCoreApplication::instance()->installEventFilter(this);
+    // Whatever the loop delivered (a server message, a dialog's answer) may have given a quiet
+    // engine work: before the loop waits again the host looks.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_host.OnLoopIdle(); });
 }
 
 EngineWidgetBridge::~EngineWidgetBridge()
@@ -150,13 +156,14 @@ engine::Rect EngineWidgetBridge::window_screen_rect() const
 
 engine::Point EngineWidgetBridge::cursor_screen_pos() const
 {
-    const QPoint p = QCursor::pos();
+    const QPoint p = m_pointer_from_events && m_pointer_known ? m_pointer : QCursor::pos();
     return engine::Point { p.x(), p.y() };
 }
 
 void EngineWidgetBridge::set_cursor_screen_pos(engine::Point position)
 {
     QCursor::setPos(position.x, position.y);
+    m_pointer_known = false; // until the move's own event tells where it went
 }
 
 void EngineWidgetBridge::set_cursor(const engine::Cursor& cursor)
@@ -223,8 +230,39 @@ bool EngineWidgetBridge::already_forwarded(const QKeyEvent& event) const
            m_forwarded_time == KeyTime(event);
 }
 
+void EngineWidgetBridge::note_pointer(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        m_pointer = static_cast<const QMouseEvent&>(event).globalPosition().toPoint();
+        m_pointer_known = true;
+        break;
+    case QEvent::Wheel:
+        m_pointer = static_cast<const QWheelEvent&>(event).globalPosition().toPoint();
+        m_pointer_known = true;
+        break;
+    case QEvent::Enter:
+        m_pointer = static_cast<const QEnterEvent&>(event).globalPosition().toPoint();
+        m_pointer_known = true;
+        break;
+    case QEvent::Leave:
+    case QEvent::Hide:
+    case QEvent::Close:
+        m_pointer_known = false;
+        break;
+    default:
+        break;
+    }
+}
+
 bool EngineWidgetBridge::eventFilter(QObject* watched, QEvent* event)
 {
+    // The windows themselves get every pointer event of theirs, before any widget does.
+    if (watched->isWindowType())
+        note_pointer(*event);
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     auto* child = qobject_cast<QWidget*>(watched);

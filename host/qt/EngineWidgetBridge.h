@@ -6,6 +6,14 @@
 // QImage without a copy, the engine's cursor shapes, and the keys typed into the widget's children, which
 // reach the engine as well (once each) before they go on to the child.
 //
+// Before the GUI thread's event loop waits, the bridge lets the host look whether a quiet engine
+// has work again (EngineHost::OnLoopIdle).
+//
+// On X11 the cursor's place for the hover tick comes from the pointer events of the program's
+// own windows while the pointer is over one of them (each of its moves there reaches the program
+// anyway); only while it is elsewhere does the tick ask the display server, a round trip that a
+// table with the pointer resting on it would otherwise make ten times a second.
+//
 // A widget that hosts an engine owns one bridge and hands it its events and messages; EngineView
 // is such a widget. The bridge is the process's cursor port while it lives. GUI thread only.
 
@@ -78,12 +86,18 @@ public:
     engine::Point cursor_screen_pos() const override;
     void set_cursor_screen_pos(engine::Point position) override;
     void set_cursor(const engine::Cursor& cursor) override;
+    // Whether the pointer events may stand for the display's answer while the pointer is over the
+    // program's windows: on by default on X11, whose server reports every crossing of a window's
+    // border; elsewhere the display is asked each time.
+    void set_pointer_from_events(bool on) { m_pointer_from_events = on; }
 
 protected:
-    // Keys of the widget's children, seen on their way to them.
+    // Keys of the widget's children, seen on their way to them, and the pointer's place from the
+    // pointer events of the program's windows.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void note_pointer(const QEvent& event);
     void mouse_button(const QMouseEvent& event, bool down);
     void forward_key(const QKeyEvent& event);
     // Whether this very key event was forwarded already (on its way to a child).
@@ -94,6 +108,11 @@ private:
     engine::EngineHost m_host;
     bool m_destroyed { false };
     Qt::CursorShape m_shape { Qt::ArrowCursor };
+    // Where the last pointer event on one of the program's windows had the pointer; unknown while
+    // the pointer is outside them, where it moves unseen.
+    QPoint m_pointer;
+    bool m_pointer_known { false };
+    bool m_pointer_from_events { false };
 
     // The key event last forwarded from a child, to hand it over once only.
     const QEvent* m_forwarded { nullptr };

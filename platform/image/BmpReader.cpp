@@ -62,8 +62,12 @@ struct Channel
         if (mask == 0)
             return absent;
         const std::uint64_t v = (pixel & mask) >> shift;
+        if (max == 255)
+            return static_cast<std::uint8_t>(v); // what the scaling below gives for 8 bits
         return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
     }
+    // Whether the channel is the whole byte `index` of a little-endian 32-bit pixel.
+    bool is_byte(unsigned index) const { return mask == 0xffu << (8 * index); }
 };
 
 std::string read_header(ByteReader& in, bool icon, DibHeader& header)
@@ -201,14 +205,27 @@ void unpack_indices(const DibHeader& h, std::span<const std::uint8_t> row, std::
     }
 }
 
+// 32-bit pixels stored as blue, green, red and a fourth byte: copied, the fourth byte becoming
+// the alpha when it is one, else 255.
+void copy_bgr_bytes(std::uint32_t width, bool fourth_is_alpha, const std::uint8_t* in, std::uint8_t* out)
+{
+    if (fourth_is_alpha) {
+        std::memcpy(out, in, std::size_t { width } * 4);
+        return;
+    }
+    for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
+        const std::uint8_t pixel[4] = { in[0], in[1], in[2], 255 };
+        std::memcpy(out, pixel, 4);
+    }
+}
+
 void unpack_colours(const DibHeader& h, std::span<const std::uint8_t> row, std::uint8_t* out)
 {
     if (h.bits == 24) {
-        for (std::uint32_t x = 0; x < h.width; ++x) {
-            out[x * 4 + 0] = row[x * 3 + 0];
-            out[x * 4 + 1] = row[x * 3 + 1];
-            out[x * 4 + 2] = row[x * 3 + 2];
-            out[x * 4 + 3] = 255;
+        const std::uint8_t* in = row.data();
+        for (std::uint32_t x = 0; x < h.width; ++x, in += 3, out += 4) {
+            const std::uint8_t pixel[4] = { in[0], in[1], in[2], 255 };
+            std::memcpy(out, pixel, 4);
         }
         return;
     }
@@ -218,6 +235,11 @@ void unpack_colours(const DibHeader& h, std::span<const std::uint8_t> row, std::
                              : std::array<std::uint32_t, 4> { 0xff0000, 0xff00, 0xff, 0 };
     }
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    if (h.bits == 32 && blue.is_byte(0) && green.is_byte(1) && red.is_byte(2) &&
+        (alpha.mask == 0 || alpha.is_byte(3))) {
+        copy_bgr_bytes(h.width, alpha.mask != 0, row.data(), out);
+        return;
+    }
     for (std::uint32_t x = 0; x < h.width; ++x) {
         const std::uint32_t pixel =
             h.bits == 16

@@ -1,6 +1,7 @@
 #include "platform/image/PictureBuild.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::image {
 
@@ -13,9 +14,15 @@ DecodedImage single_frame_picture(std::uint32_t width, std::uint32_t height, Pix
     Frame frame;
     frame.area = FrameArea { 0, 0, width, height };
     if (kind == PixelKind::Bgra32) {
-        frame.pixels.assign(picture.pixel_count() * 4, 0);
-        for (std::size_t i = 3; i < frame.pixels.size(); i += 4)
-            frame.pixels[i] = 255;
+        // Opaque black: one pixel, then copies of what is filled, doubling.
+        const std::size_t bytes = picture.pixel_count() * 4;
+        frame.pixels.resize(bytes);
+        std::uint8_t* p = frame.pixels.data();
+        if (bytes >= 4) {
+            p[3] = 255;
+            for (std::size_t filled = 4; filled < bytes; filled *= 2)
+                std::memcpy(p + filled, p, std::min(filled, bytes - filled));
+        }
     } else {
         frame.pixels.assign(picture.pixel_count(), 0);
     }

@@ -37,8 +37,11 @@ int RunQuliProgram(int argc, char** argv, const AppFactory& make_app)
         app->SetCommandLine(argc > 1 ? argv[1] : "");
         std::unique_ptr<PaneTestHook> pane_places = PaneTestHook::CreateIfOn();
         const bool started = app->InitInstance();
-        if (started)
+        if (started) {
+            // The window is up: the sound device starts while the table is entered.
+            audio.OpenInBackground();
             qt.exec();
+        }
         pane_places.reset();
         // The views go before the settings are written and the framework cleans up.
         app->DestroyMainFrame();

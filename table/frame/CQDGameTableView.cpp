@@ -9,6 +9,10 @@
 #include <QRegion>
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace table {
 
 CQDGameTableView::CQDGameTableView(QWidget* parent, engine::HostInputOptions options)
@@ -114,12 +118,18 @@ void CQDGameTableView::note_first_frame()
         return;
     m_first_frame_noted = true;
     net::Nkb_Log("table view: first frame");
+#if defined(__GLIBC__)
+    // The start is over: what its loading freed (files read, pictures decoded, the window's first
+    // layouts) goes back to the system instead of staying with the allocator for good.
+    ::malloc_trim(0);
+#endif
 }
 
 void CQDGameTableView::log_frames()
 {
     if (!Started() || !Engine())
         return;
+    m_bridge.host().CatchUp(); // a sleeping render timer's quiet frames count
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - m_started_at);
     net::Nkb_Log("table view: %llu frames in %lld ms, FCT %d ms",

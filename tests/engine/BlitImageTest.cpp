@@ -229,6 +229,38 @@ TEST(BlitImage, ScaledTransformDoublesPixelsUnrotated)
             EXPECT_EQ(s.at(x, y), Numbered(x / 2, y / 2)) << x << "," << y;
 }
 
+// A scaled opaque copy lands the same whether it falls wholly inside the buffer and its clip (it
+// is resampled into place) or is cut by them (it is resampled apart and copied).
+TEST(BlitImage, AScaledCopyIsTheSameWhereverItIsCut)
+{
+    const ImageRes image = Picture32(3, 2, 0, Numbered);
+    const auto draw = [&](int width, int cx, int cy, std::uint32_t flags, Rect clip) {
+        PixelSurface s(width, 16);
+        s.fill(0xFF000000u);
+        PixelBuffer b = s.buffer();
+        EntityTransform t = At(cx, cy, 11, 7, 0.0, flags);
+        t.clip = clip;
+        BlitImage(b, t, image.view(), 0, 0, 3, 2, 1.0, kKeyColour);
+        return s;
+    };
+    const PixelSurface inside = draw(16, 8, 8, 0, {});
+    const PixelSurface cut = draw(12, 8, 8, 0, {}); // by the buffer
+    const PixelSurface clipped = draw(16, 8, 8, display_flag::kClipRect, Rect { 0, 0, 9, 16 }); // by the clip
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            drawn += inside.at(x, y) != 0xFF000000u;
+            if (x < 12) {
+                EXPECT_EQ(cut.at(x, y), inside.at(x, y)) << x << "," << y;
+            }
+            EXPECT_EQ(clipped.at(x, y), x < 9 ? inside.at(x, y) : 0xFF000000u) << x << "," << y;
+        }
+    EXPECT_EQ(drawn, 11 * 7);
+    // (2, 4) .. (12, 10): source column (i · 3 / 11), row (j · 2 / 7) in ten-bit steps.
+    EXPECT_EQ(inside.at(2, 4), Numbered(0, 0));
+    EXPECT_EQ(inside.at(12, 10), Numbered(2, 1));
+}
+
 namespace {
 
 int CountChanged(const Target& t, std::uint32_t fill)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace engine;
 using namespace enginetest;
 
@@ -184,14 +186,26 @@ TEST_F(EngineHostTest, FramesComeThroughTheGateAndOnlyNewFramesAreRepainted)
     EXPECT_EQ(Output().at(69, 50), 0xFFFF0000u);
 }
 
-TEST_F(EngineHostTest, TheRenderTimerSleepsUntilTheNextFrameWhileNothingIsQueued)
+TEST_F(EngineHostTest, TheRenderTimerSleepsUntilTheNextFrameOrWhileQuietUntilThereIsWork)
 {
     Start();
     EXPECT_EQ(port.timers.at(EngineHost::kRenderTimerId), 1);
-    Run(1); // a frame, and nothing queued: asleep until the next one
-    EXPECT_EQ(port.timers.at(EngineHost::kRenderTimerId), 30);
+    Run(1); // the first frame, and nothing more to pump, step or draw: the timer stops
+    EXPECT_EQ(port.timers.count(EngineHost::kRenderTimerId), 0u);
+    EXPECT_TRUE(host.RenderAsleep());
+    EXPECT_EQ(host.RenderPeriod(), 0);
     Run(10);
-    EXPECT_EQ(host.RenderPeriod(), 20);
+    host.OnLoopIdle(); // the loop looks: still nothing to do
+    EXPECT_TRUE(host.RenderAsleep());
+
+    // Something to draw, changed from outside the host (a server message, say): the loop's look
+    // wakes the timer until the frame is due, 30 ms after the last one.
+    scene->GetDisplayList().InvalidateRect(0, 0, 10, 10);
+    host.OnLoopIdle();
+    EXPECT_FALSE(host.RenderAsleep());
+    EXPECT_EQ(port.timers.at(EngineHost::kRenderTimerId), 20);
+    Run(20); // the frame: quiet again
+    EXPECT_TRUE(host.RenderAsleep());
 
     // Input that queues an event wakes it to 1 ms until the event is pumped.
     scene->SetMouseHandler(1, 1001, 0);
@@ -199,12 +213,20 @@ TEST_F(EngineHostTest, TheRenderTimerSleepsUntilTheNextFrameWhileNothingIsQueued
     EXPECT_EQ(port.timers.at(EngineHost::kRenderTimerId), 1);
     Run(1);
     EXPECT_EQ(scene->Codes(), (std::vector<int> { 1001 }));
-    EXPECT_GT(host.RenderPeriod(), 1);
+    EXPECT_NE(host.RenderPeriod(), 1);
     // So does a game timer whose handler queues one.
     scene->on_event = nullptr;
     scene->Core().PostEvent(GameEvent { 1002, EventData {}, 0 }, 0);
     host.OnTimer(10);
     EXPECT_EQ(host.RenderPeriod(), 1);
+    // An Apply that steps keeps the frames coming, each asleep until it is due.
+    Run(1);
+    const int delay = scene->ApplyDelay(500, 0, EventData {}, 0, 0);
+    ASSERT_NE(delay, 0);
+    host.OnLoopIdle();
+    Run(35);
+    EXPECT_FALSE(host.RenderAsleep());
+    EXPECT_GT(host.RenderPeriod(), 1);
 
     // Kept at 1 ms when asked.
     host.SetIdleTicks(false);
@@ -212,6 +234,102 @@ TEST_F(EngineHostTest, TheRenderTimerSleepsUntilTheNextFrameWhileNothingIsQueued
     EXPECT_EQ(host.RenderPeriod(), 1);
     Destroy();
     EXPECT_EQ(host.RenderPeriod(), 0);
+}
+
+// What a scene's frames showed, played through a render timer that fires as a window's does.
+struct FramesSeen
+{
+    std::vector<std::uint32_t> shown_at; // the clock at each repaint
+    std::uint64_t frames { 0 };
+    int fct { -1 };
+    int fct_after { -1 };
+    int ticks { 0 }; // render ticks delivered
+};
+
+// A scene whose drawn frames take 20 ms of the clock (quiet frames take none), so that the frame
+// times in the ring matter.
+class TimedScene : public TestScene
+{
+public:
+    explicit TimedScene(platform::FakeClock& clock) : m_clock(clock) {}
+    int AfterRender() override
+    {
+        if (GetDisplayList().FrameChanged())
+            m_clock.advance(20);
+        return TestScene::AfterRender();
+    }
+
+private:
+    platform::FakeClock& m_clock;
+};
+
+// Five seconds of a table that changes now and then from outside the host (after each change the
+// window's loop looks, as it does before it waits), its render timer firing only while it runs
+// and only once its period has passed since it was set or last fired.
+FramesSeen PlayChangesNowAndThen(bool idle_ticks)
+{
+    harness::WindowlessEngine engine;
+    TimedScene scene(engine.ticks);
+    engine.host.SetIdleTicks(idle_ticks);
+    FramesSeen seen;
+    if (!engine.StartGame(scene))
+        return seen;
+    constexpr engine::HostTimerId kRender = EngineHost::kRenderTimerId;
+    std::size_t sets_seen = 0;
+    std::uint32_t next_fire = 0;
+    const std::vector<int> changes { 107, 250, 251, 433, 700, 701, 702 };
+    for (int ms = 1; ms <= 5000; ++ms) {
+        engine.ticks.advance(1);
+        const std::uint32_t now = engine.clock.GetTickMs();
+        if (std::find(changes.begin(), changes.end(), ms) != changes.end()) {
+            scene.GetDisplayList().InvalidateRect(ms % 50, 0, ms % 50 + 10, 10);
+            engine.host.OnLoopIdle();
+        }
+        if (engine.port.timers_set.size() != sets_seen) { // set again: counts from now
+            sets_seen = engine.port.timers_set.size();
+            if (engine.port.timers.count(kRender))
+                next_fire = now + static_cast<std::uint32_t>(engine.port.timers.at(kRender));
+        }
+        if (engine.port.timers.count(kRender) == 0 || now < next_fire)
+            continue;
+        next_fire = now + static_cast<std::uint32_t>(engine.port.timers.at(kRender));
+        const std::size_t repaints = engine.port.invalidated.size();
+        engine.host.OnTimer(kRender);
+        ++seen.ticks;
+        if (engine.port.invalidated.size() != repaints)
+            seen.shown_at.push_back(now);
+        if (engine.port.timers_set.size() != sets_seen) { // set by the tick: counts from now
+            sets_seen = engine.port.timers_set.size();
+            next_fire = engine.clock.GetTickMs() + static_cast<std::uint32_t>(engine.port.timers.at(kRender));
+        }
+    }
+    seen.frames = engine.host.FramesRendered();
+    // The ring's average once the changes' frames have left it for the quiet ones.
+    engine.host.CatchUp();
+    seen.fct = scene.GetFct();
+    scene.GetDisplayList().InvalidateRect(0, 0, 10, 10);
+    engine.host.OnLoopIdle();
+    for (int ms = 0; ms < 40; ++ms) {
+        engine.ticks.advance(1);
+        engine.host.OnTimer(kRender);
+    }
+    seen.fct_after = scene.GetFct();
+    engine.host.OnDestroy();
+    return seen;
+}
+
+TEST_F(EngineHostTest, ASleepingRenderTimerShowsTheSameFramesAtTheSameTimesAsATimerThatWakesEachMillisecond)
+{
+    const FramesSeen awake = PlayChangesNowAndThen(false);
+    const FramesSeen sleeping = PlayChangesNowAndThen(true);
+    ASSERT_FALSE(awake.shown_at.empty());
+    EXPECT_EQ(sleeping.shown_at, awake.shown_at);
+    EXPECT_EQ(sleeping.frames, awake.frames);
+    EXPECT_EQ(sleeping.fct, awake.fct);
+    EXPECT_EQ(sleeping.fct_after, awake.fct_after);
+    EXPECT_GE(awake.ticks, 4500);
+    // A tick for each frame that drew something, and one more for each wake to its frame.
+    EXPECT_LE(sleeping.ticks, 2 * static_cast<int>(sleeping.shown_at.size()) + 2);
 }
 
 TEST_F(EngineHostTest, TheFrameIntervalIs40MsUntilStartUpAnd30After)
@@ -303,6 +421,25 @@ TEST_F(EngineHostTest, ADeviceOfAnotherSizeGetsTheStretchedFrame)
     Run(30);
     EXPECT_EQ(Output().width(), 200);
     EXPECT_EQ(Output().at(100, 50), 0xFF0000FFu);
+}
+
+TEST_F(EngineHostTest, TheWindowsOwnSizeAgainKeepsTheFrameAndTheLayoutStillRuns)
+{
+    Start();
+    const std::int32_t red = Picture("red", 10, 10, [](int, int) { return 0xFFFF0000u; });
+    scene->ShowEntity(scene->CreateSprite(1, 50, 50, red, 0, 0, 0, 0, "", kKeyColour), 1);
+    Run(1);
+    ASSERT_EQ(Output().at(50, 50), 0xFFFF0000u);
+    const std::uint32_t* pixels = Output().data();
+    scene->hooks.clear();
+    host.OnSize(400, 300);                                // the size the screen has
+    EXPECT_EQ(scene->GetDisplayList().FrameChanged(), 0); // nothing made afresh or drawn again
+    EXPECT_EQ(Output().data(), pixels);
+    EXPECT_EQ(Output().at(50, 50), 0xFFFF0000u);
+    EXPECT_EQ(scene->hooks, Hooks { "OnLayout" });
+    host.OnSize(401, 300);
+    EXPECT_EQ(Output().width(), 401);
+    EXPECT_EQ(Output().at(50, 50), 0xFFFF0000u);
 }
 
 TEST_F(EngineHostTest, TheFctOverlayAndTheRectangleOverlayDrawOnTheOverlayBuffer)

@@ -325,6 +325,28 @@ TEST_F(ResourceManagerTest, MissingOrUndecodablePicturesTakeTheFailurePath)
     EXPECT_EQ(FatalCode([&] { res.Register("none.bmp", nullptr, ".imge", 1, 1); }), 1);
 }
 
+// For callers that go on without the picture: loaded at once into its entry when it can be, and
+// nothing registered, no box and no stop when it cannot.
+TEST_F(ResourceManagerTest, ARegistrationThatMayFailLoadsOnceOrLeavesNothing)
+{
+    Write("pics/plain.bmp", Bmp(4, 3, [](int x, int) { return MakeColourRef(10 * x, 0, 0); }));
+    const std::int32_t id = res.RegisterIfLoadable("pics/plain.bmp", nullptr, ".imge", 1);
+    ASSERT_NE(id, 0);
+    fs::remove(dir / "pics/plain.bmp"); // loaded already: the look-up reads nothing
+    ImageRes* image = res.GetRes(id);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->id, id);
+    EXPECT_EQ(image->width, 4);
+    Write("bad.png", "not a picture");
+    for (const char* file : { "gone.png", "bad.png", "../other.bmp" }) {
+        EXPECT_EQ(FatalCode([&] { EXPECT_EQ(res.RegisterIfLoadable(file, nullptr, ".imge", 1), 0) << file; }),
+                  0);
+        EXPECT_EQ(res.IsImageRegistered(fs::path(file).stem().string()), 0) << file;
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(res.GetResCount(), 1u);
+}
+
 TEST_F(ResourceManagerTest, RawKindsKeepBytesAndCountAMissingFileAsLoaded)
 {
     Write("data.bin", std::string("\x01\x02\x03\x04\x05", 5));

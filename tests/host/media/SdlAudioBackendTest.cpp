@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <signal.h>
 #include <unistd.h>
 #include <vector>
 
@@ -361,6 +362,54 @@ TEST_F(SdlAudioTest, AFailedOpenIsRetriedOnlyAfterTheBackOff)
     EXPECT_EQ(logged("音频设备已打开"), 1);
     EXPECT_EQ(log.lines.size(), 3u) << "one line for each change of state";
     unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// Tried from the start on a thread of its own, the device is ready for the first need, which waits
+// for the attempt; a failed attempt there counts and is logged like one made at the first need.
+TEST_F(SdlAudioTest, AnAttemptStartedInTheBackgroundIsTheOneTheFirstNeedGets)
+{
+    const std::vector<std::uint8_t> sound = Wav(50, 440);
+    {
+        SdlAudioBackend device;
+        device.OpenInBackground();
+        EXPECT_TRUE(device.open_device());
+        EXPECT_EQ(device.OpenAttempts(), 1);
+        const engine::SampleHandle sample = device.load_sample_memory(sound, 2);
+        ASSERT_NE(sample, 0u);
+        device.play_sample(sample);
+        EXPECT_TRUE(device.play_system_sound_memory(sound, false));
+    }
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+    {
+        SdlAudioBackend device;
+        device.OpenInBackground();
+        EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+        EXPECT_FALSE(device.open_device()); // backing off: no second attempt
+        EXPECT_EQ(device.OpenAttempts(), 1);
+        EXPECT_EQ(std::count_if(
+                      log.lines.begin(), log.lines.end(),
+                      [](const std::string& l) { return l.find("音频设备打开失败") != std::string::npos; }),
+                  1);
+    } // the object's end waits for the shut-down that the failure started
+    unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// SDL would take SIGTERM and SIGINT for events of its own that nobody reads: the program could not
+// be ended while its sound device is open.
+TEST_F(SdlAudioTest, AnOpenDeviceLeavesSigtermAndSigintToTheProgram)
+{
+    struct sigaction term_before
+    {
+    }, int_before {}, term_after {}, int_after {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &term_before), 0);
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &int_before), 0);
+    SdlAudioBackend device;
+    ASSERT_TRUE(device.open_device());
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &term_after), 0);
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &int_after), 0);
+    EXPECT_EQ(term_after.sa_handler, term_before.sa_handler);
+    EXPECT_EQ(int_after.sa_handler, int_before.sa_handler);
 }
 
 } // namespace

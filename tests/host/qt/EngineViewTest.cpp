@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,38 @@ TEST_F(EngineViewTest, TheHoverTimerReportsEnterAndLeaveOnceEach)
     EXPECT_EQ(Hooks("OnMouseEnter"), 1);
     EXPECT_EQ(Hooks("OnMouseLeave"), 1);
     EXPECT_GE(scene.hover_ticks.size(), 2u);
+}
+
+TEST_F(EngineViewTest, ThePointersPlaceComesFromTheProgramsWindowsWhileItIsOverOneAndFromTheDisplayElsewhere)
+{
+    QWindow* window = view->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    host::EngineWidgetBridge& bridge = view->bridge();
+    const QPoint away = QCursor::pos() + QPoint(37, 23); // not where the display has it
+    const QPointF local = QPointF(away - window->position());
+    const auto pointer_at = [&](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, local, local, QPointF(p), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+    };
+    const auto shown = [] { return Point { QCursor::pos().x(), QCursor::pos().y() }; };
+    // Off the X11 display the display is asked each time.
+    bridge.set_pointer_from_events(false);
+    pointer_at(away);
+    EXPECT_EQ(bridge.cursor_screen_pos(), shown());
+
+    bridge.set_pointer_from_events(true);
+    pointer_at(away);
+    EXPECT_EQ(bridge.cursor_screen_pos(), (Point { away.x(), away.y() })); // no question asked
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window, &leave);
+    EXPECT_EQ(bridge.cursor_screen_pos(), shown());
+    QEnterEvent enter(local, local, QPointF(away));
+    QCoreApplication::sendEvent(window, &enter);
+    EXPECT_EQ(bridge.cursor_screen_pos(), (Point { away.x(), away.y() }));
+    // The engine's own park of the cursor: asked again until its move is seen.
+    bridge.set_cursor_screen_pos(Point { 5, 6 });
+    EXPECT_EQ(bridge.cursor_screen_pos(), shown());
 }
 
 TEST_F(EngineViewTest, TheEnginesCursorShapeReachesTheWidget)

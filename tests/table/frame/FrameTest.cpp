@@ -8,12 +8,14 @@
 #include "client/panes/PaneMessages.h"
 #include "../core/MessageRecords.h"
 #include "engine/game/GameBase.h"
+#include "engine/base/MainWindowPort.h"
 #include "engine/text/GlyphSource.h"
 #include "host/media/FreeTypeGlyphSource.h"
 #include "platform/Messages.h"
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
 #include "rules/LogicRecords.h"
+#include "table/app/ProgramPorts.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/GameMessageNotices.h"
 #include "table/frame/CMJGameTableView.h"
@@ -105,10 +107,16 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // As in the program: the engine draws only while it sees the main window shown.
+        engine::SetMainWindowPort(&m_window_port);
         ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
         m_app.SetChairCount(4);
     }
-    void TearDown() override { m_app.SetMainFrame(nullptr); }
+    void TearDown() override
+    {
+        m_app.SetMainFrame(nullptr);
+        engine::SetMainWindowPort(nullptr);
+    }
 
     // The game's own frame, shown at the screen's size as the maximised window would be.
     std::unique_ptr<table::CMainFrame> show_frame()
@@ -128,6 +136,8 @@ protected:
         std::filesystem::create_directories(folder);
         window.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
     }
+
+    table::AppMainWindowPort m_window_port { m_app };
 };
 
 struct LayoutCase

@@ -91,6 +91,8 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        // As in the program: the engine draws only while it sees the main window shown.
+        engine::SetMainWindowPort(&m_window_port);
         engine::SetGlyphSourceFactory([] { return std::make_unique<media::FreeTypeGlyphSource>(); });
         std::filesystem::create_directory_symlink(std::filesystem::path(QULI_BINARY_DIR) / "share/skins",
                                                   m_app.program / "skins");
@@ -100,9 +102,14 @@ protected:
         m_app.SetStandalone(1);
         m_app.scene = &m_scene;
     }
-    void TearDown() override { engine::SetGlyphSourceFactory(nullptr); }
+    void TearDown() override
+    {
+        engine::SetGlyphSourceFactory(nullptr);
+        engine::SetMainWindowPort(nullptr);
+    }
 
     RecordingCloth m_scene { m_app };
+    table::AppMainWindowPort m_window_port { m_app };
 };
 
 class HostViewTest : public ClothAppTest
