@@ -92,7 +92,6 @@ class AdvertPage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panes_test::gui();
         m_site = panes_test::test_dir("site");
         std::filesystem::create_directories(m_site / "advert/window/7");
         // A GBK page (as this system's pages are) with a picture, a command link and a plain link.
@@ -124,6 +123,7 @@ protected:
                           view.cursorRect(probe).center() + QPoint(3, 0));
     }
 
+    panes_test::TestQueue m_gui; // before any widget
     std::filesystem::path m_site;
     std::unique_ptr<PythonHttpServer> m_server;
 };
