@@ -1,5 +1,6 @@
 #include "client/Screenshot.h"
 
+#include "client/CGameApp.h"
 #include "client/core/JpegWriter.h"
 #include "platform/qt/GbkQt.h"
 
@@ -20,14 +21,13 @@ std::uint8_t expand5(unsigned v)
     return v == 0 ? 0 : v == 31 ? 255 : static_cast<std::uint8_t>(8 * v + 8);
 }
 
+// The application's main window, whichever window is active (a dialog, a popup or another
+// program's); null before the main frame exists.
 QWidget* main_window()
 {
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->isWindow())
-            return top;
-    return nullptr;
+    CGameApp* app = GetGameApp();
+    IGameFrame* frame = app ? app->GetMainFrame() : nullptr;
+    return frame ? frame->main_window() : nullptr;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Screenshots: the screen (the main window when there is one) written as a JPEG.
+// Screenshots: the application's main window (the whole screen before there is one) written as a
+// JPEG.
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,8 @@ int WriteRgbToJpegFile(const std::string& file, const std::uint8_t* pixels, int 
 std::optional<std::vector<std::uint8_t>>
 ConvertScreenBits(int bits_per_pixel, std::span<const std::uint8_t> bits, int width, int height, int stride);
 
-// Captures the main window (or the whole screen without one) and writes it; 1 when written.
+// Captures the application's main window, whatever window is active, or the whole screen without
+// one, and writes it; 1 when written.
 int SaveDesktopToJpeg(const std::string& file, int quality);
 
 } // namespace client

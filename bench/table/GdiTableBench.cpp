@@ -3,7 +3,7 @@
 // buffer (background and table) and the repaint of one pending tile through the buffer; against
 // QPainter drawing the same pictures (the same cells, already keyed) straight onto the image.
 
-#include "../../tests/table/gdi/GdiTableFixture.h"
+#include "../../tests/table/base/GdiTableFixture.h"
 
 #include <benchmark/benchmark.h>
 

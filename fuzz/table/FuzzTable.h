@@ -32,10 +32,11 @@ public:
     int GetMainViewHeight() const override { return 600; }
     int GetScreenWidth() const override { return 1024; }
     int GetScreenHeight() const override { return 768; }
-    void PlayGameSound(int, std::uint32_t) override {}
+    int PlayGameSound(int, std::uint32_t) override { return 0; }
     std::string GetSeatName(int chair_no) const override { return chair_no == 1 ? "a<b" : "名"; }
     const client::PlayerInfo* GetSeatPlayer(int) const override { return nullptr; }
     void ListSoundFolders(std::vector<std::string>&, std::vector<std::string>&) const override {}
+    table::SkinBitmapHandle skinppGetBitmapRes(std::string_view) const override { return nullptr; }
     std::string GetProgramFolder() const override { return "/nonexistent/"; }
     table::CMJTableConfig* GetTableConfig() override { return config; }
 };

@@ -1,10 +1,10 @@
 #include "table/app/AppSceneHost.h"
 
+#include "client/panes/CGameTableView.h"
 #include "table/app/CQuliApp.h"
 #include "table/core/HandDump.h"
-#include "table/frame/CMJGameFrameWnd.h"
 #include "table/frame/CMJGameTableView.h"
-#include "table/frame/CMJGameTableView2.h"
+#include "table/frame/GameTableView.h"
 #include "table/net/CMJGameConnect.h"
 
 #include <chrono>
@@ -67,34 +67,27 @@ client::CGameApp* AppSceneHost::GetGameApp()
     return &m_app;
 }
 
-// The main frame's table view, of either kind; null while there is none.
-static client::CGameTableView* table_view(const CQuliApp& app)
-{
-    CMJGameFrameWnd* frame = app.GetMainFrameWnd();
-    return frame ? frame->GetTableView() : nullptr;
-}
-
 void AppSceneHost::KillViewTimer(std::uintptr_t id)
 {
-    if (client::CGameTableView* view = table_view(m_app))
+    if (client::CGameTableView* view = GetGameTableView())
         view->kill_timer(static_cast<platform::TimerId>(id));
 }
 
 std::uintptr_t AppSceneHost::GetClockTimerId() const
 {
-    const client::CGameTableView* view = table_view(m_app);
+    const client::CGameTableView* view = GetGameTableView();
     return view ? static_cast<std::uintptr_t>(view->GameTimer()) : 0;
 }
 
 void AppSceneHost::StartClockTimer()
 {
-    if (client::CGameTableView* view = table_view(m_app))
+    if (client::CGameTableView* view = GetGameTableView())
         view->StartGameTimer();
 }
 
 std::uintptr_t AppSceneHost::StartViewTimer(std::uintptr_t id, int ms)
 {
-    client::CGameTableView* view = table_view(m_app);
+    client::CGameTableView* view = GetGameTableView();
     if (!view || ms <= 0)
         return 0;
     view->set_timer(static_cast<platform::TimerId>(id), std::chrono::milliseconds(ms));
@@ -103,7 +96,7 @@ std::uintptr_t AppSceneHost::StartViewTimer(std::uintptr_t id, int ms)
 
 IGdiTableView* AppSceneHost::GetGdiTableView() const
 {
-    return qobject_cast<CMJGameTableView*>(table_view(m_app));
+    return qobject_cast<CMJGameTableView*>(GetGameTableView());
 }
 
 } // namespace table

@@ -17,6 +17,8 @@
 #include "table/frame/CMJGameTableView2.h"
 #include "table/panes/CMJGameChatView.h"
 #include "table/panes/ScorePane.h"
+#include "table/panes/SkinPicture.h"
+#include "table/panes/TableSkin.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -62,11 +64,12 @@ void CMJGameApp::PlaySound(int sound_id, std::uint32_t flags)
     PlayGameSound(sound_id, flags);
 }
 
-void CMJGameApp::PlayGameSound(int sound_id, std::uint32_t flags)
+int CMJGameApp::PlayGameSound(int sound_id, std::uint32_t flags)
 {
-    if (IsSilent())
-        return;
+    if (const int silent = IsSilent())
+        return silent;
     client::PlayResourceSoundFlags(sound_id, flags);
+    return 0;
 }
 
 std::array<CMJSeatMap*, 3> CMJGameApp::SharedSeatMaps()
@@ -169,13 +172,15 @@ void CMJGameApp::Reconnect()
         net::Nkb_Log("no resynchronisation: the connection went during the tries");
     } else {
         net::Nkb_Log("game data not fetched again after %d tries", kReconnectTries);
-        Disconnect();
+        // The box first; a lost connection or a table end meanwhile opens no second one.
         CMJGameFrameWnd* ending = GetMainFrameWnd();
         if (!ending || ending->BeginEnding("the game data was not fetched again")) {
             int seconds = kReconnectBoxSeconds;
             GameMessageBox("您的网络出现了异常，请重新登录大厅。", "确定", "取消", &seconds, kBoxInformation);
-            if (CMJGameFrameWnd* closing = GetMainFrameWnd())
+            if (CMJGameFrameWnd* closing = GetMainFrameWnd()) {
+                Disconnect();
                 closing->post_message(client::CGameFrameWnd::kWmClose, 0, 0);
+            }
         }
     }
     m_reconnecting = false;
@@ -235,6 +240,11 @@ const client::PlayerInfo* CMJGameApp::GetSeatPlayer(int chair) const
     return record.user_id() != 0 ? &record : nullptr;
 }
 
+SkinBitmapHandle CMJGameApp::skinppGetBitmapRes(std::string_view name) const
+{
+    return SkinPicture::Make(TableSkin().skinppGetBitmapRes(name));
+}
+
 void CMJGameApp::ListSoundFolders(std::vector<std::string>& first, std::vector<std::string>& second) const
 {
     QStringList listed_first;
@@ -258,13 +268,34 @@ void CMJGameApp::LogGameMessage(std::int32_t message_id, std::span<const std::ui
         scene->LogGameMessage(message_id, body);
 }
 
-void CMJGameApp::ChatNewRound()
+CMJGameChatView* CMJGameApp::GetMahjongChatView() const
 {
     CMJGameFrameWnd* frame = GetMainFrameWnd();
-    if (auto* chat = frame ? dynamic_cast<CMJGameChatView*>(frame->GetChatView()) : nullptr)
+    return frame ? dynamic_cast<CMJGameChatView*>(frame->GetChatView()) : nullptr;
+}
+
+void CMJGameApp::ChatNewRound()
+{
+    if (CMJGameChatView* chat = GetMahjongChatView())
         chat->ShowRoundBanner();
-    else if (CMJTableConfig* config = GetTableConfig())
-        ShowChatText(config->GetRoundBanner());
+}
+
+void CMJGameApp::ChatRecordLine()
+{
+    if (CMJGameChatView* chat = GetMahjongChatView())
+        chat->ShowRecordLine();
+}
+
+void CMJGameApp::ChatPlayerStarted(std::int32_t user_id)
+{
+    if (CMJGameChatView* chat = GetMahjongChatView())
+        chat->ShowPlayerStarted(user_id);
+}
+
+void CMJGameApp::ChatLookPermission(const LookPermissionRecord& record)
+{
+    if (CMJGameChatView* chat = GetMahjongChatView())
+        chat->ShowLookPermission(record);
 }
 
 void CMJGameApp::ScorePaneTakeResult(std::span<const std::uint8_t> result)

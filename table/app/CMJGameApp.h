@@ -27,6 +27,7 @@
 
 namespace table {
 
+class CMJGameChatView;
 class CMJGameFrameWnd;
 class CMJGameTableView;
 class CMJGameTableView2;
@@ -56,7 +57,7 @@ public:
     CMJSeatPainter* GetSeatPainter() override { return nullptr; }
     CMJTableConfig* GetTableConfig() override { return nullptr; }
     // Fetches the table's game data again (three tries, 3 s apart) and rebuilds the table from
-    // them; after three failures tells the player, disconnects and closes the main window.
+    // them; after three failures tells the player, then disconnects and closes the main window.
     // Nothing when standalone or while a resynchronisation already runs.
     void Reconnect() override;
     // Makes the main frame with its panes, registers it with the lobby, shows it maximised and
@@ -82,6 +83,8 @@ public:
 
     // The main frame as the mahjong frame, null while there is none (or it is of another class).
     CMJGameFrameWnd* GetMainFrameWnd() const;
+    // The main frame's mahjong chat pane; null while there is none.
+    CMJGameChatView* GetMahjongChatView() const;
     // The main frame's table view of the engine-drawn scene; null while there is none.
     CMJGameTableView2* GetMahjongTableView() const;
     // The main frame's table view of view kind 1; null while there is none.
@@ -95,18 +98,24 @@ public:
     int GetMainViewHeight() const override;
     int GetScreenWidth() const override;
     int GetScreenHeight() const override;
-    // Nothing while IsSilent; else the program's wave sound with the caller's flags.
-    void PlayGameSound(int sound_id, std::uint32_t flags) override;
+    // Nothing while IsSilent, whose value it answers; else the program's wave sound with the
+    // caller's flags, and 0.
+    int PlayGameSound(int sound_id, std::uint32_t flags) override;
     std::string GetSeatName(int chair) const override { return CGameApp::GetSeatName(chair); }
     const client::PlayerInfo* GetSeatPlayer(int chair) const override;
     void ListSoundFolders(std::vector<std::string>& first, std::vector<std::string>& second) const override;
     std::string GetProgramFolder() const override { return GetExeDir(); }
+    // The process's skin library's bitmap, as the painted table draws it.
+    SkinBitmapHandle skinppGetBitmapRes(std::string_view name) const override;
 
     // IMJGameHost.
     IMJTableHandlers* GetTableHandlers() override;
     void LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body) override;
-    // The round banner of the configuration in the chat pane.
+    // The chat pane's lines (nothing without the mahjong chat pane).
     void ChatNewRound() override;
+    void ChatRecordLine() override;
+    void ChatPlayerStarted(std::int32_t user_id) override;
+    void ChatLookPermission(const LookPermissionRecord& record) override;
     void PlayerListTakeResult(std::span<const std::uint8_t> result) override;
     // The advert pane's score list adds the hand's result.
     void ScorePaneTakeResult(std::span<const std::uint8_t> result) override;

@@ -240,10 +240,10 @@ void CMJTableBase::CountDownForWait()
         OnTimeOut();
 }
 
-void CMJTableBase::OnPongButton()
+int CMJTableBase::OnPongButton()
 {
     if (Host().IsLookOn())
-        return;
+        return 0;
     PlayClaimVoice(kOwnSeat, 0);
     EnableClaimButtons(0);
     if (MJSceneRequests* requests = Requests())
@@ -251,15 +251,15 @@ void CMJTableBase::OnPongButton()
     if (ClaimChoice(ClaimKind::Pong).wait) {
         SetWaitKind(wait_kind::kClaim);
         CountDownForWait();
-    } else {
-        DoPong();
+        return 0;
     }
+    return DoPong() ? 1 : 0;
 }
 
-void CMJTableBase::OnKongButton()
+int CMJTableBase::OnKongButton()
 {
     if (Host().IsLookOn())
-        return;
+        return 0;
     if (PW_GetPointTo() == kOwnDirection && HasDrawnTile(kOwnSeat)) {
         const std::string caption = GetKongCaption().substr(0, 16);
         if (caption == "杠") {
@@ -274,14 +274,14 @@ void CMJTableBase::OnKongButton()
             SetWaitKind(wait_kind::kNone);
             SetKongCaption("杠");
         }
-        return;
+        return 0;
     }
     PlayClaimVoice(kOwnSeat, 4);
     EnableClaimButtons(0);
     std::array<std::uint8_t, kKongClaimReplyBytes> reply {};
     MJSceneRequests* requests = Requests();
     if (!requests || !requests->SendKongClaimRequest(reply))
-        return;
+        return 0;
     bool robbable = ClaimChoice(ClaimKind::Kong).wait != 0;
     const int chairs = std::clamp(GetChairCount(), 0, kSeats);
     for (int k = 0; k < chairs; ++k)
@@ -290,9 +290,9 @@ void CMJTableBase::OnKongButton()
     if (robbable) {
         SetWaitKind(wait_kind::kKong);
         CountDownForWait();
-    } else {
-        DoKong();
+        return 0;
     }
+    return DoKong() ? 1 : 0;
 }
 
 void CMJTableBase::BeginChowChoice(ClaimKind button_off)
@@ -332,20 +332,17 @@ void CMJTableBase::OnPassButton()
     OnTimeOut();
 }
 
-void CMJTableBase::OnHuButton()
+int CMJTableBase::OnHuButton()
 {
     if (Host().IsLookOn())
-        return;
+        return 0;
     PlayClaimVoice(kOwnSeat, 10);
     EnableClaimButtons(0);
-    if (!ClaimChoice(ClaimKind::Win).offered)
-        return;
-    if (MJSceneRequests* requests = Requests()) {
-        if (HasDrawnTile(kOwnSeat))
-            requests->SendSelfWinRequest();
-        else
-            requests->SendWinRequest();
-    }
+    MJSceneRequests* requests = Requests();
+    if (!ClaimChoice(ClaimKind::Win).offered || !requests)
+        return 0;
+    const int code = HasDrawnTile(kOwnSeat) ? requests->SendSelfWinRequest() : requests->SendWinRequest();
+    return code == game_reply::kDone ? 1 : 0;
 }
 
 void CMJTableBase::LayoutHandTiles(int seat, const TileList& list)

@@ -275,14 +275,16 @@ public:
     void ResetClock() override;
     const TurnClockState& Clock() const { return m_clock; }
 
-    // ---- Commands of the claim buttons.
+    // ---- Commands of the claim buttons. The claims answer 1 when the claim was carried out
+    // now, 0 when it was refused, could not be sent, waits for the claim window or only opened
+    // (or closed) the choice among the own tiles.
     virtual void OnStartButton();
-    virtual void OnPongButton();
-    virtual void OnKongButton();
+    virtual int OnPongButton();
+    virtual int OnKongButton();
     virtual void OnChowButton();
     virtual void OnPassButton();
-    virtual void OnHuButton();
-    virtual void OnHuCommand() { OnHuButton(); }
+    virtual int OnHuButton();
+    virtual int OnHuCommand() { return OnHuButton(); }
 
     // ---- The local player's operations (base: the view's dialog buttons, no sprites).
     virtual void OnTimeOut();
@@ -339,6 +341,9 @@ public:
     // first ones; the pointer operations are this view's only).
     void DealOwnHand() override;
     void DealAnimation() override;
+    // While the dice roll and the tiles are dealt, the own hand takes no pointer input: the deal's
+    // steps still mark its records, so a tile played meanwhile would leave them wrong.
+    bool IsDealing() const { return m_dice_steps.Running(); }
     // A drawn wildcard that joins the row keeps its face (only the wildcard flash shows the joker
     // picture); any other tile is merged into its place.
     void InsertDrawnTile(int seat) override;

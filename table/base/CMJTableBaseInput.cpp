@@ -166,7 +166,7 @@ void CMJTableBase::OnMouseMove(int flags, int x, int y)
 {
     m_pointer = { x, y };
     m_cursor_mode = 0;
-    if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone)
+    if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone || IsDealing())
         return;
     m_drag.dragging = 0;
     const engine::Rect row = GetSeatRect(kOwnSeat);
@@ -243,6 +243,8 @@ void CMJTableBase::OnMouseMove(int flags, int x, int y)
 void CMJTableBase::OnLButtonDown(int /*flags*/, int x, int y)
 {
     m_pointer = { x, y };
+    if (IsDealing())
+        return;
     const CMJTableConfig& config = GetTableConfig();
     if (config.HasIndicatorTile() && GetIndicatorRect().contains(x, y)) {
         const int position = config.GetIndicatorPosition();
@@ -318,7 +320,7 @@ int CMJTableBase::BeginTileDrag(int /*flags*/, int x, int y)
 {
     m_pointer = { x, y };
     m_cursor_mode = 0;
-    if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone)
+    if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone || IsDealing())
         return 0;
     m_drag.source = -1;
     const int t = HitTestOwnHand(x, y);

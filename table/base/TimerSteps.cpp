@@ -17,14 +17,24 @@ void TimerSteps::Start(ISceneHost& host)
         arm_next(host);
 }
 
+void TimerSteps::run_step(Step& step)
+{
+    if (!step.run)
+        return;
+    // A step that adds the next ones (the deal after the dice) keeps the sequence running meanwhile.
+    const bool outer = m_in_step;
+    m_in_step = true;
+    step.run();
+    m_in_step = outer;
+}
+
 void TimerSteps::arm_next(ISceneHost& host)
 {
     // Steps without a delay run at once, in order, until one has to wait.
     while (!m_steps.empty() && m_steps.front().delay_ms == 0) {
         Step step = std::move(m_steps.front());
         m_steps.pop_front();
-        if (step.run)
-            step.run();
+        run_step(step);
     }
     if (m_steps.empty()) {
         m_armed = false;
@@ -36,8 +46,7 @@ void TimerSteps::arm_next(ISceneHost& host)
         while (!m_steps.empty()) {
             Step step = std::move(m_steps.front());
             m_steps.pop_front();
-            if (step.run)
-                step.run();
+            run_step(step);
         }
     }
 }
@@ -51,8 +60,7 @@ bool TimerSteps::OnTimer(ISceneHost& host, std::uintptr_t id)
     if (!m_steps.empty()) {
         Step step = std::move(m_steps.front());
         m_steps.pop_front();
-        if (step.run)
-            step.run();
+        run_step(step);
     }
     arm_next(host);
     return true;

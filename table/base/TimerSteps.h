@@ -24,7 +24,8 @@ public:
     // A timer of the view: true when it was this sequence's (its next step has run).
     bool OnTimer(ISceneHost& host, std::uintptr_t id);
     void Cancel(ISceneHost& host);
-    bool Running() const { return m_armed || !m_steps.empty(); }
+    // Whether steps wait or one is running now.
+    bool Running() const { return m_armed || m_in_step || !m_steps.empty(); }
     std::uintptr_t TimerId() const { return m_id; }
 
 private:
@@ -34,10 +35,12 @@ private:
         std::function<void()> run;
     };
     void arm_next(ISceneHost& host);
+    void run_step(Step& step);
 
     std::uintptr_t m_id;
     std::deque<Step> m_steps;
     bool m_armed { false };
+    bool m_in_step { false };
 };
 
 } // namespace table

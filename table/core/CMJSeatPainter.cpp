@@ -58,6 +58,11 @@ void CMJSeatPainter::CreateFonts()
     m_fonts[3] = SeatFont {};
 }
 
+void CMJSeatPainter::LoadDealerMark()
+{
+    m_dealer_mark = Host().skinppGetBitmapRes("MJ_ZHUANG");
+}
+
 void CMJSeatPainter::ReadSeatPlayers()
 {
     for (int seat = 0; seat < kMaxChairs; ++seat) {
@@ -78,7 +83,7 @@ void CMJSeatPainter::ReadSeatPlayers()
 std::string CMJSeatPainter::VoiceFolderPath(const std::string& name) const
 {
     const std::string program = platform::with_trailing_slash(Host().GetProgramFolder());
-    const std::string relative = "sound/" + name;
+    const std::string relative = name.empty() ? std::string("sound") : "sound/" + name;
     std::string folder = program + "sound";
     if (const auto found = platform::find_below(program, relative)) {
         folder = *found;
@@ -123,7 +128,7 @@ void CMJSeatPainter::AssignVoiceFolders()
         } else if (record.voice_kind == 1) {
             record.voice_folder = VoiceFolderPath(TakeVoiceFolder(list_b, default_b));
         } else {
-            record.voice_folder.clear(); // no voices for an unknown kind
+            record.voice_folder = VoiceFolderPath({}); // an unknown kind: the sound folder itself
         }
     }
 }
@@ -193,8 +198,8 @@ void CMJSeatPainter::DrawSeatName(ISeatNameCanvas& canvas, int seat)
     }
     canvas.DrawText(m_fonts[seat], record.text_x, record.text_y, record.ready ? kReadyColour : kNameColour,
                     record.display_text);
-    if (record.dealer) {
-        canvas.DrawDealerMark(thickness * seat, thickness, record.mark_x, record.mark_y);
+    if (record.dealer && m_dealer_mark) {
+        canvas.DrawDealerMark(*m_dealer_mark, thickness * seat, thickness, record.mark_x, record.mark_y);
     }
 }
 

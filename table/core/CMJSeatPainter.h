@@ -13,6 +13,7 @@
 #include "engine/base/Rect.h"
 #include "rules/RandomSource.h"
 #include "table/core/CMJSeatMap.h"
+#include "table/core/SkinBitmapRes.h"
 
 #include <array>
 #include <cstdint>
@@ -49,9 +50,9 @@ public:
     // Transparent background, the text's top-left corner at x, y.
     virtual void DrawText(const SeatFont& font, int x, int y, std::uint32_t colour,
                           std::string_view gbk_text) = 0;
-    // Copies a size x size square of the dealer-mark picture from (source_x, 0) to x, y, magenta
-    // transparent.
-    virtual void DrawDealerMark(int source_x, int size, int x, int y) = 0;
+    // Copies a size x size square of the painter's dealer-mark bitmap (the skin's, as the view's
+    // skin library gave it) from (source_x, 0) to x, y, magenta transparent.
+    virtual void DrawDealerMark(const SkinBitmapRes& mark, int source_x, int size, int x, int y) = 0;
 };
 
 // What the painter asks of the table it names.
@@ -94,6 +95,9 @@ public:
     virtual CMJTableConfig* GetTableConfig();
     virtual void CreateFonts();
     virtual void DrawAllSeats(ISeatNameCanvas& canvas);
+    // The skin's "MJ_ZHUANG" (four marks side by side, one per seat) becomes the dealer mark; the
+    // table views call it whenever the skin changes.
+    virtual void LoadDealerMark();
     virtual void ReadSeatPlayers();
     virtual void AssignVoiceFolders();
     virtual engine::Rect GetSeatNameRect(int seat) const;
@@ -109,6 +113,8 @@ public:
 
     const SeatRecord& Seat(int seat) const { return m_seats[IsSeat(seat) ? seat : 0]; }
     const SeatFont& NormalFont(int seat) const { return m_fonts[IsSeat(seat) ? seat : 0]; }
+    // Null until a skin with the dealer marks was loaded.
+    const SkinBitmapRes* DealerMark() const { return m_dealer_mark.get(); }
     // The table the painter redraws through; null until the scene or view sets itself.
     void SetPort(ISeatPainterPort* port) { m_port = port; }
     // Tests install a seeded generator.
@@ -116,11 +122,14 @@ public:
 
 private:
     bool IsSeatShown(int seat) const { return IsSeat(seat) && !(seat == 1 && GetChairCount() == 3); }
+    // The voice folder `name` below the program's sound folder; the sound folder itself for an
+    // empty name.
     std::string VoiceFolderPath(const std::string& name) const;
     // Takes a random folder of `list` out of it, or answers `fallback` once it is empty.
     std::string TakeVoiceFolder(std::vector<std::string>& list, const std::string& fallback);
 
     std::array<SeatRecord, kMaxChairs> m_seats;
+    SkinBitmapHandle m_dealer_mark;
     std::array<SeatFont, kMaxChairs> m_fonts;
     ISeatPainterPort* m_port { nullptr };
     std::unique_ptr<rules::RandomSource> m_random { std::make_unique<rules::SeededRandom>() };

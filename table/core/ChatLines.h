@@ -1,13 +1,26 @@
 #pragma once
 // The mahjong chat pane's own lines, as chat markup (GBK): a player pressing start, a player
-// allowing or forbidding another to look at the hand, and the player rates of the details
-// popup. Names are made safe for the markup here; callers pass them as the framework has them.
+// allowing or forbidding another to look at the hand (with the permission's record), and the
+// player rates of the details popup. Names are made safe for the markup here; callers pass them
+// as the framework has them.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace table {
+
+// A look-at-hand permission as the chat shows it: the granting user's request head, the user the
+// permission is about and 1 allow / 0 forbid.
+struct LookPermissionRecord
+{
+    std::int32_t user_id { 0 };
+    std::int32_t room_id { 0 };
+    std::int32_t table_no { 0 };
+    std::int32_t chair_no { 0 };
+    std::int32_t target { 0 };
+    std::int32_t allow { 0 };
+};
 
 constexpr std::uint32_t kStartLineColour = 8421504;      // 0x808080
 constexpr std::uint32_t kLookPermissionColour = 2906200; // 0x2C5858

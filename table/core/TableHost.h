@@ -1,13 +1,16 @@
 #pragma once
 // What the table's headless core asks of the application that owns it: the local player's chair
 // and role, the screen and table-view sizes, the program's sounds, the seated players' records
-// and names, the voice folders and the table configuration. The mahjong application implements
-// it over the framework; tests implement it with fixed answers. Everything runs on the GUI thread.
+// and names, the voice folders, the skin's bitmaps and the table configuration. The mahjong
+// application implements it over the framework; tests implement it with fixed answers. Everything
+// runs on the GUI thread.
 
 #include "client/core/PlayerInfo.h"
+#include "table/core/SkinBitmapRes.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace table {
@@ -30,8 +33,9 @@ public:
     // The whole screen.
     virtual int GetScreenWidth() const = 0;
     virtual int GetScreenHeight() const = 0;
-    // The program's wave sound of that id (nothing while the Silence setting is on).
-    virtual void PlayGameSound(int sound_id, std::uint32_t flags) = 0;
+    // The program's wave sound of that id: 0 when played; while the Silence setting is on nothing
+    // is played and the setting's value is answered.
+    virtual int PlayGameSound(int sound_id, std::uint32_t flags) = 0;
     // The display name of the player in a chair (GBK), empty for a free chair.
     virtual std::string GetSeatName(int chair) const = 0;
     // The record of the player in a chair, null for a free chair.
@@ -42,6 +46,8 @@ public:
                                   std::vector<std::string>& second) const = 0;
     // The program folder, a GBK path ending in '/'.
     virtual std::string GetProgramFolder() const = 0;
+    // The current skin's bitmap of that name from the skin library; null when the skin has none.
+    virtual SkinBitmapHandle skinppGetBitmapRes(std::string_view name) const = 0;
     // The application's table configuration; null before it exists.
     virtual CMJTableConfig* GetTableConfig() = 0;
 };

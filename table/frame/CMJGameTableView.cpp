@@ -14,6 +14,7 @@
 #include "table/core/TextFormat.h"
 #include "table/frame/MJFrameHost.h"
 #include "table/net/CMJGameConnect.h"
+#include "table/panes/SkinPicture.h"
 #include "table/panes/TableSkin.h"
 
 #include <QMouseEvent>
@@ -69,7 +70,7 @@ int key_flags(Qt::MouseButtons buttons)
 class DcSeatCanvas final : public ISeatNameCanvas
 {
 public:
-    DcSeatCanvas(gdi::Dc& dc, const gdi::Bitmap& mark) : m_dc(dc), m_mark(mark) {}
+    explicit DcSeatCanvas(gdi::Dc& dc) : m_dc(dc) {}
     Extent MeasureText(const SeatFont& font, std::string_view text) override
     {
         const gdi::FontScope scope(m_dc, to_font(font));
@@ -85,9 +86,9 @@ public:
         m_dc.SetTextColor(previous);
         m_dc.SetBkMode(mode);
     }
-    void DrawDealerMark(int source_x, int size, int x, int y) override
+    void DrawDealerMark(const SkinBitmapRes& mark, int source_x, int size, int x, int y) override
     {
-        m_dc.TransparentCopy(x, y, size, size, m_mark, source_x, 0, gdi::kKeyMagenta);
+        m_dc.TransparentCopy(x, y, size, size, SkinPicture::Of(mark), source_x, 0, gdi::kKeyMagenta);
     }
 
 private:
@@ -100,7 +101,6 @@ private:
         return font;
     }
     gdi::Dc& m_dc;
-    const gdi::Bitmap& m_mark;
 };
 
 } // namespace
@@ -184,8 +184,13 @@ void CMJGameTableView::RestartClock()
 
 void CMJGameTableView::OnTimer(platform::TimerId id)
 {
-    if (CMJTableBase* table = GetTable())
-        table->OnTimer(static_cast<std::uintptr_t>(id));
+    CMJTableBase* table = GetTable();
+    if (!table)
+        return;
+    const bool dealing = table->IsDealing();
+    table->OnTimer(static_cast<std::uintptr_t>(id));
+    if (dealing && !table->IsDealing())
+        note_places(); // the hand has become playable
 }
 
 // ---- Game entered, end of hand, look-at-hand ----
@@ -352,8 +357,8 @@ void CMJGameTableView::ApplySkin()
     m_background = CachedBackground().isNull() ? gdi::Bitmap {} : gdi::Bitmap(CachedBackground().toImage());
     if (CMJTableBase* table = GetTable())
         table->InitTable();
-    const QPixmap mark = skin.skinppGetBitmapRes("MJ_ZHUANG");
-    m_dealer_mark = mark.isNull() ? gdi::Bitmap {} : gdi::Bitmap(mark.toImage());
+    if (CMJSeatPainter* painter = GetSeatPainter())
+        painter->LoadDealerMark();
     RedrawTable();
 }
 
@@ -435,7 +440,8 @@ void CMJGameTableView::note_places()
                                                     row.top + r->nY + 60 } });
     }
     const bool playable = !m_app.IsLookOn() && table->PW_GetPointTo() == kOwnDirection &&
-                          table->HasDrawnTile(kOwnSeat) && table->GetWaitKind() == wait_kind::kNone;
+                          table->HasDrawnTile(kOwnSeat) && table->GetWaitKind() == wait_kind::kNone &&
+                          !table->IsDealing();
     DumpOwnTilesForTest(playable, tiles);
 }
 
@@ -466,7 +472,7 @@ void CMJGameTableView::RepaintBuffer()
         return;
     PaintBackground(*dc, engine::Rect { 0, 0, width(), height() });
     if (CMJSeatPainter* painter = GetSeatPainter()) {
-        DcSeatCanvas canvas(*dc, m_dealer_mark);
+        DcSeatCanvas canvas(*dc);
         painter->DrawAllSeats(canvas);
     }
     if (CMJTableBase* table = GetTable())

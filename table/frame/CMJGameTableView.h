@@ -113,7 +113,6 @@ private:
     gdi::BackBuffer m_buffer;
     gdi::WidgetInput m_input { *this };
     gdi::Bitmap m_background;
-    gdi::Bitmap m_dealer_mark;
     std::uint32_t m_table_colour { kDefaultTableColour };
     QFont m_button_font;
     QFont m_large_font;

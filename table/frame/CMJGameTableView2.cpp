@@ -3,8 +3,8 @@
 #include "client/controls/CFlatButton.h"
 #include "host/media/FaceMap.h"
 #include "table/base/TableScene.h"
+#include "table/core/CMJSeatPainter.h"
 #include "table/frame/MJFrameHost.h"
-#include "table/panes/TableSkin.h"
 
 #include <QFontMetrics>
 #include <algorithm>
@@ -83,7 +83,8 @@ void CMJGameTableView2::ReloadSkinBitmaps()
 {
     if (TableScene* scene = GetTableScene())
         scene->ReloadSkinBitmaps();
-    m_dealer_mark = TableSkin().skinppGetBitmapRes("MJ_ZHUANG");
+    if (CMJSeatPainter* painter = GetSeatPainter())
+        painter->LoadDealerMark();
 }
 
 TableScene* CMJGameTableView2::GetTableScene() const

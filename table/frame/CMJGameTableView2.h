@@ -3,8 +3,8 @@
 // game. It sets the engine's screen up at its first update, passes no wheel, left double click or
 // middle button on to the engine, keeps the turn clock as its game timer (id 10000, every
 // second), and gives the mahjong code the view's services: the clock's restart and stop, the
-// after-hand reset and the layout of the scene, the flat buttons' lit colours and the skin's
-// dealer mark. The table scene and the seat painter are the application's.
+// after-hand reset and the layout of the scene, the flat buttons' lit colours and the reload of
+// the skin's bitmaps. The table scene and the seat painter are the application's.
 //
 // GUI thread only.
 
@@ -12,7 +12,6 @@
 #include "table/panes/SkinnedPane.h"
 
 #include <QFont>
-#include <QPixmap>
 
 namespace client {
 class CFlatButton;
@@ -48,19 +47,17 @@ public:
     // disabling resets its colours and disables it.
     void EnableFlatButton(client::CFlatButton& button, bool enable);
     void CreateFonts();
-    // The scene's skin bitmaps, then the dealer mark "MJ_ZHUANG" of the skin.
+    // The scene's skin bitmaps, then the seat painter's dealer mark.
     void ReloadSkinBitmaps();
     void ApplySkin() override { ReloadSkinBitmaps(); }
 
     TableScene* GetTableScene() const;
     CMJSeatPainter* GetSeatPainter() const;
-    const QPixmap& DealerMark() const { return m_dealer_mark; }
     const QFont& TitleFont() const { return m_title_font; }
     const QFont& DigitFont() const { return m_digit_font; }
 
 private:
     IMJFrameHost& m_app;
-    QPixmap m_dealer_mark;
     QFont m_title_font;
     QFont m_digit_font;
 };

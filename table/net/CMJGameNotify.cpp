@@ -39,7 +39,7 @@ int CMJGameNotify::Dispatch(int message_id, std::span<const std::uint8_t> data)
 
 int CMJGameNotify::OnPlayerStart(const PlayerStartNotice& notice)
 {
-    m_app.ShowChatText(PlayerStartedLine(m_app.GetPlayerDisplayName(notice.user_id)));
+    m_host.ChatPlayerStarted(notice.user_id);
     if (CMJSeatPainter* painter = m_host.GetSeatPainter())
         painter->SetReady(notice.chair);
     return 0;
@@ -62,8 +62,7 @@ void CMJGameNotify::TakeResult(const ResultNotice& notice)
         config->SetResult(notice.record);
     m_host.PlayerListTakeResult(notice.record);
     m_host.ScorePaneTakeResult(notice.record);
-    if (const std::string line = config ? config->GetRecordLine() : std::string(); !line.empty())
-        m_app.ShowChatText(line);
+    m_host.ChatRecordLine();
     if (client::IGameFrame* frame = m_app.GetMainFrame())
         frame->end_game();
     with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnGameResult(notice); });
@@ -89,8 +88,9 @@ int CMJGameNotify::OnLookAtHandAsk(const LookAskNotice& notice)
 int CMJGameNotify::OnLookAtHandAnswer(const LookAnswerNotice& notice)
 {
     with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnLookAtHandAnswer(notice); });
-    m_app.ShowChatText(LookPermissionLine(m_app.GetPlayerName(notice.user_id), notice.allowed != 0,
-                                          m_app.GetPlayerName(notice.asker)));
+    // The answering player sits at this table: the head's room and table are this client's.
+    m_host.ChatLookPermission({ notice.user_id, m_app.GetRoomID(), m_app.GetTableNO(), notice.chair,
+                                notice.asker, notice.allowed });
     return 0;
 }
 

@@ -7,6 +7,7 @@
 //
 // Everything runs on the GUI thread.
 
+#include "table/core/ChatLines.h"
 #include "table/core/GameMessages.h"
 
 #include <cstdint>
@@ -36,8 +37,12 @@ public:
     virtual void LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body) = 0;
 
     // ---- The main frame's panes and table view.
-    // The chat pane's new-round operation.
+    // The chat pane's lines, each only when there is a chat pane: the round banner (its new-round
+    // operation), the hand's record line, a player's start and a look-at-hand permission.
     virtual void ChatNewRound() = 0;
+    virtual void ChatRecordLine() = 0;
+    virtual void ChatPlayerStarted(std::int32_t user_id) = 0;
+    virtual void ChatLookPermission(const LookPermissionRecord& record) = 0;
     // The player-list pane takes the hand's result record.
     virtual void PlayerListTakeResult(std::span<const std::uint8_t> result) = 0;
     // The score pane adds the hand's result to its list; nothing without one.

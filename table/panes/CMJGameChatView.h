@@ -2,28 +2,18 @@
 // CMJGameChatView: the framework's chat pane with the mahjong lines: on entering the game the
 // welcome banner of the table configuration (and the round banner when a hand is already
 // running), the round banner at each new hand, the one-line record at each result, a line when
-// a player presses start, and the look-at-hand permission lines. Every line goes through the
-// pane's append message (0x81C8), like every other chat text. GUI thread only.
+// a player presses start, and the look-at-hand permission lines. The dispatcher and the player
+// list write them through these operations only. Every line goes through the pane's append
+// message (0x81C8), like every other chat text. GUI thread only.
 
 #include "client/panes/CGameChatView.h"
+#include "table/core/ChatLines.h"
 
 #include <cstdint>
 
 namespace table {
 
 class CMJTableConfig;
-
-// A look-at-hand permission as the chat shows it: the granting user's request head, the user the
-// permission is about and 1 allow / 0 forbid.
-struct LookPermissionRecord
-{
-    std::int32_t user_id { 0 };
-    std::int32_t room_id { 0 };
-    std::int32_t table_no { 0 };
-    std::int32_t chair_no { 0 };
-    std::int32_t target { 0 };
-    std::int32_t allow { 0 };
-};
 
 class CMJGameChatView : public client::CGameChatView
 {

@@ -203,7 +203,7 @@ public:
     virtual void CreateDice();
     virtual void SetupMouse();
     virtual void CreateEffects();
-    virtual void LoadAutoPlayWeights() {}
+    virtual void LoadAIWeights() {}
     virtual engine::ControlRecord* CreateClaimButton(int x, int y, const engine::FrameRect& rect,
                                                      std::int32_t code, engine::ColourRef key);
     virtual engine::ControlRecord* CreateToolButton(int x, int y, const engine::FrameRect& rect,
@@ -329,10 +329,6 @@ public:
     const std::string& SkinFolder() const { return m_skin_folder; }
     const std::string& SoundFolder() const { return m_sound_folder; }
     int GetStyleIndex() const { return m_style_index; }
-    const std::string& StyleName(int index) const
-    {
-        return m_styles[static_cast<std::size_t>(index % kStyles)];
-    }
     int GetMusicFlag() const { return m_music; }
     int GetRobotFlag() const { return m_robot; }
     int GetAutoPlayState() const { return m_auto_play; }
@@ -359,7 +355,8 @@ public:
     std::int32_t SystemBarArrow() const { return m_arrow; }
     const std::array<std::int32_t, 5>& Emitters() const { return m_emitters; }
     const std::array<std::int32_t, 4>& DiceEntities() const { return m_dice; }
-    const BuffKind& Buff(int kind) const { return m_buff_kinds[static_cast<std::size_t>(kind % kBuffKinds)]; }
+    // The plate-icon kind 0-49; an empty kind (not in use) for any other.
+    const BuffKind& Buff(int kind) const;
     int SystemBarShown() const { return m_system_bar_shown; }
     // The automatic-play banner's current colour.
     engine::ColourRef BannerColour() const { return m_banner_colour; }

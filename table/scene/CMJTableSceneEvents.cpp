@@ -309,6 +309,12 @@ engine::ControlRecord* CMJTableScene::ClaimButton(int button) const
                : nullptr;
 }
 
+const BuffKind& CMJTableScene::Buff(int kind) const
+{
+    static const BuffKind kNone {};
+    return kind >= 0 && kind < kBuffKinds ? m_buff_kinds[static_cast<std::size_t>(kind)] : kNone;
+}
+
 engine::Entity* CMJTableScene::ClaimButtonSprite(ClaimKind kind)
 {
     const engine::ControlRecord* button = ClaimButton(static_cast<int>(kind));

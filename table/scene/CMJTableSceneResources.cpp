@@ -243,7 +243,7 @@ void CMJTableScene::InitGameData()
     CreateDice();
     SetupMouse();
     CreateEffects();
-    LoadAutoPlayWeights();
+    LoadAIWeights();
     RichTextAdd(kDefaultFontSize, kDefaultFontWeight, "宋体");
     SetHandRunning(0);
     ClearTable();
@@ -413,10 +413,10 @@ void CMJTableScene::CreateTileControls()
 
 void CMJTableScene::CreateInfoPanel()
 {
-    const engine::Rect clock = GetClockRect();
-    const engine::Rect centre = GetCentreRect();
-    const int width = std::max(centre.right - clock.right, 1);
-    const int height = std::max(centre.height(), 1);
+    // The info area: the centre panel right of the clock and its 10-pixel gap.
+    const engine::Rect area = GetBankerInfoRect();
+    const int width = std::max(area.width(), 1);
+    const int height = std::max(area.height(), 1);
     engine::Entity* panel = CreateText(kTileDisplayLayer, kParked, kParked, width, height, kNoColour, "");
     if (!panel)
         return;

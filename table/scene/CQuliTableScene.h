@@ -46,8 +46,6 @@ struct StoredResult
 
     // The entry of a chair (an empty one for a chair that is none).
     const rules::SeatResultBlock& Entry(int chair) const;
-    // The '|'-separated fan name `index` of the record's text (bounded, empty when missing).
-    std::string FanName(int index) const;
 };
 
 class CQuliTableScene : public CMJTableScene
@@ -83,7 +81,7 @@ public:
     // The hand's records and this layer's turn state (pending claim, kong and win options).
     void ClearTable() override;
 
-    // ---- Turn clock.
+    // ---- Turn clock. Refused (logged) while the turn chair names no seat.
     void StartClock() override;
     void DrawClock() override;
     void PW_MoveClockHand(int from, int to) override;
@@ -115,12 +113,11 @@ public:
 
     // ---- Buttons, tool bar and voices.
     void OnStartButton() override;
-    void OnPongButton() override;
-    void OnKongButton() override;
+    int OnPongButton() override;
+    int OnKongButton() override;
     void OnChowButton() override;
-    void OnHuButton() override;
-    // The win claimed: true when the server took it; a queued claim waits for the time-out.
-    bool DoWin();
+    // The win claimed: 1 when the server took it; a queued claim waits for the claim window (0).
+    int OnHuButton() override;
     void OnPassButton() override;
     void RequestLookAtHand() override;
     void ToggleMusic() override;
@@ -151,6 +148,8 @@ public:
     void RedrawBankerInfo() override;
     int CountWallTiles() const;
     void DrawResultPanel();
+    // The '|'-separated fan name `index` of the stored result's text (bounded, empty when missing).
+    std::string GetFanName(int index) const;
     void ResetAfterResult();
     // A new view size: the bars and seats follow (the scene's layout), and a result panel that
     // is up moves to the new centre with its 确定.
@@ -162,10 +161,16 @@ public:
     void after_restore_clear() override;
     void before_restore_clock() override;
     void SetOperationBarOff() override;
+    // The hands revealed at the result, each tile of a concealed kong kept face down: from record
+    // 1, and (the LayoutHandSeat members) with the drawn or winning tile apart in record 0.
     void ShowHandFaceUpSeat0(const TileList& list) override;
     void ShowHandFaceUpSeat1(const TileList& list) override;
     void ShowHandFaceUpSeat2(const TileList& list) override;
     void ShowHandFaceUpSeat3(const TileList& list) override;
+    void LayoutHandSeat0(const TileList& list) override;
+    void LayoutHandSeat1(const TileList& list) override;
+    void LayoutHandSeat2(const TileList& list) override;
+    void LayoutHandSeat3(const TileList& list) override;
     int IsConcealedKongTile(int seat, TileId tile) const;
     int IsResultPanelUp() const override;
     int HasPreviousResult() const { return m_no_previous_result ? 0 : 1; }
@@ -177,7 +182,7 @@ public:
     engine::ImageButton* PicturedTool(int index) const;
 
     // ---- Auto-play.
-    void LoadAutoPlayWeights() override;
+    void LoadAIWeights() override;
     void AutoPlayStep() override;
     int ChooseDiscard() const;
     const AIWeights& Weights() const { return m_weights; }
@@ -193,13 +198,15 @@ protected:
     // The clock ran out on a turn that must draw: the wait ends, the countdown runs again with
     // the discard seconds, and the wall gives the tile.
     void DrawOnTimeOut();
+    // The hand's steps still queued are dropped: the clock is set at once.
+    void DropClockSteps();
     // The screen point at the centre of an own hand entry.
     engine::Point OwnTileCentre(const MJTile& entry) const;
     // A sprite shows `tile` from the large tile strip.
     void SetLargeTileImage(engine::Entity& sprite, TileId tile) const;
     engine::ImageButton* CreateButton(const std::string& pack, std::int32_t code, const std::string& hint,
                                       int flags, bool sounds);
-    void PlaceRevealedHand(int seat, const TileList& list);
+    void PlaceRevealedHand(int seat, const TileList& list, bool with_drawn_tile);
 
     int m_clock_shown { 0 };
     int m_shown_direction { 0 };

@@ -9,7 +9,7 @@
 
 namespace table {
 
-void CQuliTableScene::LoadAutoPlayWeights()
+void CQuliTableScene::LoadAIWeights()
 {
     m_weights = GameSettings(Services().GetIniPath()).ReadAIWeights();
 }

@@ -97,21 +97,21 @@ void CQuliTableScene::OnStartButton()
 
 // ---- Claims ----
 
-void CQuliTableScene::OnPongButton()
+int CQuliTableScene::OnPongButton()
 {
     if (Host().IsLookOn())
-        return;
+        return 0;
     PlayClaimVoice(kOwnSeat, claim_voice::kPongOwn);
     EnableClaimButtons(0);
     if (MJSceneRequests* requests = Requests())
         requests->SendPongClaimRequest();
-    DoPong();
+    return DoPong() ? 1 : 0;
 }
 
-void CQuliTableScene::OnKongButton()
+int CQuliTableScene::OnKongButton()
 {
     if (Host().IsLookOn())
-        return;
+        return 0;
     if (PW_GetPointTo() == kOwnDirection && HasDrawnTile(kOwnSeat)) {
         if (ClaimButtonCells(ClaimKind::Kong) <= kKongCells) {
             PlayClaimVoice(kOwnSeat, claim_voice::kKongOwnHand);
@@ -127,14 +127,13 @@ void CQuliTableScene::OnKongButton()
             }
             SetClaimButtonCells(ClaimKind::Kong, kKongCells);
         }
-        return;
+        return 0;
     }
     PlayClaimVoice(kOwnSeat, claim_voice::kKongOnDiscard);
     EnableClaimButtons(0);
     std::array<std::uint8_t, kKongClaimReplyBytes> reply {};
     MJSceneRequests* requests = Requests();
-    if (requests && requests->SendKongClaimRequest(reply))
-        DoKong();
+    return requests && requests->SendKongClaimRequest(reply) && DoKong() ? 1 : 0;
 }
 
 void CQuliTableScene::OnChowButton()
@@ -153,29 +152,25 @@ void CQuliTableScene::OnChowButton()
     SetClaimButtonCells(ClaimKind::Chow, kChowCells);
 }
 
-void CQuliTableScene::OnHuButton()
-{
-    DoWin();
-}
-
-bool CQuliTableScene::DoWin()
+int CQuliTableScene::OnHuButton()
 {
     if (Host().IsLookOn())
-        return false;
+        return 0;
     PlayClaimVoice(kOwnSeat, claim_voice::kWinOwn);
     const bool offered = ClaimChoice(ClaimKind::Win).offered != 0;
     EnableClaimButtons(0);
     MJSceneRequests* requests = Requests();
     if (!offered || !requests)
-        return false;
+        return 0;
     const int code = HasDrawnTile(kOwnSeat) ? requests->SendSelfWinRequest() : requests->SendWinRequest();
     if (classify_claim_reply(code) == ClaimReply::Queued) {
         m_pending_claim = 1;
         SetWaitKind(wait_kind::kWin);
         ShowHandTiles(kOwnSeat);
-        return false;
+        return 0;
     }
-    return code == game_reply::kDone;
+    // Only the server's 10 takes the win; a refused or failed claim is not reported as made.
+    return code == game_reply::kDone ? 1 : 0;
 }
 
 void CQuliTableScene::OnPassButton()
@@ -299,9 +294,12 @@ void CQuliTableScene::NextSkin()
     LoadTableResources(m_styles[static_cast<std::size_t>(chosen)]);
     m_style_index = chosen;
     DumpStateForTest("style " + m_skin_name);
-    // The bars keep their places and whether they are shown; their new parts may be wider.
-    if (m_operation_bar)
+    // Both bars take the new style's frame parts, which may be wider, and the operation bar is
+    // shown. This game's tools are the picture buttons: its system bar stays hidden.
+    if (m_operation_bar) {
         m_operation_bar->Resize(-1, &m_operation_parts, 0, 0);
+        m_operation_bar->Show();
+    }
     if (m_system_bar)
         m_system_bar->Resize(-1, &m_system_parts, 0, 0);
     LayoutBars();
@@ -342,6 +340,8 @@ std::string CQuliTableScene::EndAutoPlay()
 
 void CQuliTableScene::ToggleAutoPlay()
 {
+    if (Host().IsLookOn())
+        return;
     if (IsAutoPlayShown()) {
         EndAutoPlay();
         return;

@@ -1,6 +1,10 @@
 // The turn clock of the game's scene: its start for the player whose turn it is, the hand's
 // stepped turn (one step every 100 ms through a repeat-event effect whose step list travels as
 // the effect's own data and is freed with it), and the face, hand and digits drawn from the state.
+//
+// The turns queue in the clock's effect group: a turn that follows while the hand still steps
+// starts once the running one has ended, so the hand ends on the last turn's direction. A clock
+// set at once (its start or reset) drops the steps still queued.
 
 #include "table/scene/CQuliTableScene.h"
 
@@ -24,8 +28,10 @@ constexpr int kHandCell = 56;
 constexpr int kDigitCell = 8;
 constexpr int kDigitHeight = 17;
 constexpr std::uint32_t kStateMustDiscard = 0x100;
+constexpr int kCancelLevel = 3;
+constexpr int kCancelDropData = 1;
 
-// The steps of one turn of the hand and the move they belong to.
+// The steps of one turn of the hand and the clock setting they belong to.
 struct ClockStepList
 {
     ClockSteps steps {};
@@ -42,12 +48,19 @@ int CQuliTableScene::PW_GetPointTo() const
     return direction;
 }
 
+void CQuliTableScene::DropClockSteps()
+{
+    ++m_clock_generation;
+    if (m_clock_hand)
+        AddCommand(m_clock_hand, kCancelLevel, kCancelDropData);
+}
+
 void CQuliTableScene::ResetClock()
 {
     CMJTableScene::ResetClock();
+    DropClockSteps();
     m_clock_shown = 0;
     m_shown_direction = 0;
-    ++m_clock_generation;
     DrawClock();
 }
 
@@ -55,9 +68,14 @@ void CQuliTableScene::StartClock()
 {
     const CMJTableConfig& config = GetTableConfig();
     const int seat = ChairToSeat(config.GetTurnChair());
+    if (!IsSeat(seat)) {
+        engine::WriteDailyLog("错误的游戏数据,出牌玩家%d", config.GetTurnChair());
+        return;
+    }
     const bool discard = (static_cast<std::uint32_t>(config.GetStateWord()) & kStateMustDiscard) != 0;
     SetSeconds(discard ? config.GetDiscardSeconds() : config.GetClaimSeconds());
-    const int direction = IsSeat(seat) ? 2 * seat : kOwnDirection;
+    const int direction = 2 * seat;
+    DropClockSteps();
     SetPointTo(direction);
     m_shown_direction = direction;
     m_clock_shown = 1;
@@ -79,16 +97,14 @@ void CQuliTableScene::PW_MoveClockHand(int from, int to)
         engine::WriteDailyLog("PW_MoveClockHand()ERROR,nEnd%%2==1");
     auto list = std::make_unique<ClockStepList>();
     list->steps = MakeClockSteps(from, to);
-    list->generation = ++m_clock_generation;
+    list->generation = m_clock_generation;
     const int count = CountClockSteps(list->steps);
     if (count == 0)
         return;
     engine::ApplyParams p =
         NewParams(kClockStepMs, scene_event::kClockStep, engine::EventData::Owned(std::move(list)), 0);
     p[engine::apply_word::kFree1] = count;
-    // Not queued behind the previous turn in an effect group: a new turn starts at once and the
-    // older turn's remaining steps are dropped by their generation.
-    QueueApply(m_clock_hand, std::move(p), &engine::ApplyRepeatEvent, 0, 0);
+    QueueApply(m_clock_hand, std::move(p), &engine::ApplyRepeatEvent, m_clock_group, 0);
 }
 
 void CQuliTableScene::PW_Moveing(const engine::EventData& data)
@@ -98,7 +114,7 @@ void CQuliTableScene::PW_Moveing(const engine::EventData& data)
         engine::WriteDailyLog("一个错误的数据PW_Moveing");
         return;
     }
-    // A step of a turn that a later turn has replaced is dropped.
+    // A step queued before the clock was set at once is dropped.
     if (list->generation != m_clock_generation)
         return;
     const int step = TakeClockStep(list->steps);

@@ -112,11 +112,11 @@ const rules::SeatResultBlock& StoredResult::Entry(int chair) const
     return entries[static_cast<std::size_t>(chair)];
 }
 
-std::string StoredResult::FanName(int index) const
+std::string CQuliTableScene::GetFanName(int index) const
 {
     if (index < 0 || index >= kFans)
         return {};
-    const char* names = record.fan_names;
+    const char* names = m_result.record.fan_names;
     std::size_t at = 0;
     for (int k = 0; k < index; ++k) {
         while (at < kFanNamesRoom && names[at] != 0 && names[at] != '|')
@@ -561,7 +561,7 @@ void CQuliTableScene::draw_result_column(ResultPanelCanvas& canvas, int chair) c
             const std::int32_t v = entry.counters[f];
             if (v == 0)
                 continue;
-            const std::string fan = m_result.FanName(f);
+            const std::string fan = GetFanName(f);
             canvas.Text(x, fy,
                         v > 0 ? FormatText("%s %d分", fan.c_str(), v)
                               : FormatText("%s ×%d", fan.c_str(), v == INT32_MIN ? INT32_MAX : -v));
@@ -698,15 +698,23 @@ void CQuliTableScene::SetOperationBarOff()
 
 // ---- Revealed hands ----
 
-void CQuliTableScene::PlaceRevealedHand(int seat, const TileList& list)
+void CQuliTableScene::PlaceRevealedHand(int seat, const TileList& list, bool with_drawn_tile)
 {
     if (!IsSeat(seat))
         return;
-    const int count = CopyTilesToConcealed(seat, list);
+    const int count = with_drawn_tile ? CopyTilesToHand(seat, list) : CopyTilesToConcealed(seat, list);
+    if (count <= 0)
+        return;
     HandRow& row = hand(seat);
-    if (count > 0)
-        SortHand(row, 1, std::min(count, hand_size() - 1));
-    for (int k = 1; k <= count && k < hand_size(); ++k) {
+    // With the drawn tile the list fills records 0 to count - 1 and record 0 is put apart; else it
+    // fills records 1 to count.
+    const int last = std::min(with_drawn_tile ? count - 1 : count, hand_size() - 1);
+    SortHand(row, with_drawn_tile ? 0 : 1, last);
+    if (with_drawn_tile)
+        for (int i = 0; i < hand_slots(); ++i)
+            if (!IsConcealedKongTile(seat, row[static_cast<std::size_t>(i)].nTile))
+                row[static_cast<std::size_t>(i)].nFace = kFaceUp;
+    for (int k = 1; k <= last; ++k) {
         MJTile& r = row[static_cast<std::size_t>(k)];
         switch (seat) {
         case 0:
@@ -735,23 +743,41 @@ void CQuliTableScene::PlaceRevealedHand(int seat, const TileList& list)
         r.bUsed = 1;
         r.bInHand = 0;
     }
+    if (with_drawn_tile)
+        SetDrawnTile(seat, row[0].nTile);
 }
 
 void CQuliTableScene::ShowHandFaceUpSeat0(const TileList& list)
 {
-    PlaceRevealedHand(0, list);
+    PlaceRevealedHand(0, list, false);
 }
 void CQuliTableScene::ShowHandFaceUpSeat1(const TileList& list)
 {
-    PlaceRevealedHand(1, list);
+    PlaceRevealedHand(1, list, false);
 }
 void CQuliTableScene::ShowHandFaceUpSeat2(const TileList& list)
 {
-    PlaceRevealedHand(2, list);
+    PlaceRevealedHand(2, list, false);
 }
 void CQuliTableScene::ShowHandFaceUpSeat3(const TileList& list)
 {
-    PlaceRevealedHand(3, list);
+    PlaceRevealedHand(3, list, false);
+}
+void CQuliTableScene::LayoutHandSeat0(const TileList& list)
+{
+    PlaceRevealedHand(0, list, true);
+}
+void CQuliTableScene::LayoutHandSeat1(const TileList& list)
+{
+    PlaceRevealedHand(1, list, true);
+}
+void CQuliTableScene::LayoutHandSeat2(const TileList& list)
+{
+    PlaceRevealedHand(2, list, true);
+}
+void CQuliTableScene::LayoutHandSeat3(const TileList& list)
+{
+    PlaceRevealedHand(3, list, true);
 }
 
 } // namespace table

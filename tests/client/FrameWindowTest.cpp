@@ -7,6 +7,7 @@
 #include "client/CCommDlg.h"
 #include "client/CGameCommThread.h"
 #include "client/CSkinManager.h"
+#include "client/Screenshot.h"
 #include "platform/IniFile.h"
 #include "tests/net/LoopbackPeers.h"
 
@@ -15,8 +16,11 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QScreen>
 #include <QTimer>
+#include <filesystem>
+#include <unistd.h>
 
 using namespace client;
 using namespace client_test;
@@ -113,6 +117,26 @@ TEST_F(FrameWindow, TheMessageBoxStandsOverTheMainWindow)
     int seconds = 30;
     EXPECT_EQ(m_app.CGameApp::GameMessageBox("msg", "", "", &seconds, msgbox_type::kInformation), IDOK);
     EXPECT_EQ(parent, m_frame.get());
+}
+
+// The screenshot is of the main window, not of whichever window happens to be active.
+TEST_F(FrameWindow, TheScreenshotIsOfTheMainWindowWhateverWindowIsActive)
+{
+    m_frame->resize(640, 480);
+    m_frame->show();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.resize(200, 150);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == &other; }, kSettleMs));
+    ASSERT_TRUE(wait_until([&] { return m_frame->isVisible() && m_frame->width() == 640; }, kSettleMs));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("quli-frame-shot-" + std::to_string(::getpid()) + ".jpg");
+    ASSERT_EQ(SaveDesktopToJpeg(file.string(), 75), 1);
+    const QSize shot = QImageReader(QString::fromStdString(file.string())).size();
+    std::filesystem::remove(file);
+    EXPECT_EQ(shot, m_frame->size());
 }
 
 // While the lost connection's box is up its event loop dispatches what arrives: a second loss, a

@@ -215,7 +215,7 @@ protected:
         upper.push_back(blank);
         // Pictures while the clock shows these seconds: until one shows the digits, or the clock
         // has moved on (its next place line).
-        char next_name[24]; // room for any int the format may be given
+        char next_name[24];
         std::snprintf(next_name, sizeof next_name, "clock-%02d ", seconds - 1);
         std::vector<std::string> read;
         shot_when(std::string("clock-") + std::to_string(seconds), [&](const std::filesystem::path& picture) {

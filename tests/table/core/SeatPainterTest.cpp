@@ -39,15 +39,17 @@ public:
     };
     std::vector<Text> texts;
     std::vector<std::array<int, 4>> marks;
+    std::vector<const SkinBitmapRes*> mark_bitmaps;
 
     Extent MeasureText(const SeatFont&, std::string_view) override { return extent; }
     void DrawText(const SeatFont& font, int x, int y, std::uint32_t colour, std::string_view text) override
     {
         texts.push_back({ font.escapement, x, y, colour, std::string(text) });
     }
-    void DrawDealerMark(int source_x, int size, int x, int y) override
+    void DrawDealerMark(const SkinBitmapRes& mark, int source_x, int size, int x, int y) override
     {
         marks.push_back({ source_x, size, x, y });
+        mark_bitmaps.push_back(&mark);
     }
 };
 
@@ -158,7 +160,8 @@ TEST_F(SeatPainter, MissingListsAndBadNames)
     host.players[1].set_voice_kind(7);
     painter.ReadSeatPlayers();
     EXPECT_EQ(painter.Seat(3).voice_folder, folder_of("1老")) << "kind 0 takes the other list's default";
-    EXPECT_EQ(painter.Seat(0).voice_folder, "") << "an unknown kind has no voices";
+    EXPECT_EQ(painter.Seat(0).voice_folder, (m_program / "Sound").string() + "/")
+        << "an unknown kind plays from the sound folder itself";
 }
 
 TEST_F(SeatPainter, ReadyAndDealerByChair)
@@ -213,6 +216,11 @@ TEST_F(SeatPainter, GdiViewDrawsNamesAndDealerMarks)
     painter.SetAllDealer(1);
     painter.SetReady(0); // the own chair: seat 3
     port.view_repaints.clear();
+    // The dealer marks are the skin's, loaded by the painter.
+    const auto marks = std::make_shared<const SkinBitmapRes>();
+    host.skin_bitmaps["MJ_ZHUANG"] = marks;
+    painter.LoadDealerMark();
+    EXPECT_EQ(host.bitmaps_asked, std::vector<std::string> { "MJ_ZHUANG" });
     painter.DrawSeatName(canvas, 1);
     ASSERT_EQ(canvas.texts.size(), 1u);
     // A 150-pixel name with the mark: the text at box left + (250 - 150 - 24) / 2 + 24 = + 62.
@@ -221,6 +229,7 @@ TEST_F(SeatPainter, GdiViewDrawsNamesAndDealerMarks)
     EXPECT_EQ(canvas.texts[0].y, box.top + 4);
     EXPECT_EQ(canvas.texts[0].colour, CMJSeatPainter::kNameColour);
     EXPECT_EQ(canvas.marks[0], (std::array<int, 4> { 24, 24, box.left + 32, box.top }));
+    EXPECT_EQ(canvas.mark_bitmaps[0], marks.get());
 
     painter.DrawSeatName(canvas, 3);
     EXPECT_EQ(canvas.texts[1].colour, CMJSeatPainter::kReadyColour) << "a ready player's name is yellow";
@@ -239,4 +248,13 @@ TEST_F(SeatPainter, GdiViewDrawsNamesAndDealerMarks)
     painter.RedrawSeat(2);
     ASSERT_EQ(port.view_repaints.size(), 1u);
     EXPECT_EQ(port.view_repaints[0].second, right);
+
+    // A skin without the marks: the names are drawn, the marks are not.
+    host.skin_bitmaps.clear();
+    painter.LoadDealerMark();
+    EXPECT_EQ(painter.DealerMark(), nullptr);
+    const std::size_t drawn = canvas.marks.size();
+    painter.DrawSeatName(canvas, 1);
+    EXPECT_EQ(canvas.texts.size(), 5u);
+    EXPECT_EQ(canvas.marks.size(), drawn);
 }

@@ -76,7 +76,11 @@ public:
     int GetMainViewHeight() const override { return view_height; }
     int GetScreenWidth() const override { return screen_width; }
     int GetScreenHeight() const override { return screen_height; }
-    void PlayGameSound(int id, std::uint32_t flags) override { sounds.emplace_back(id, flags); }
+    int PlayGameSound(int id, std::uint32_t flags) override
+    {
+        sounds.emplace_back(id, flags);
+        return 0;
+    }
     std::string GetSeatName(int c) const override
     {
         const auto it = names.find(c);
@@ -93,6 +97,15 @@ public:
     }
     std::string GetProgramFolder() const override { return (program / "").string(); }
     table::CMJTableConfig* GetTableConfig() override { return config; }
+    // The skin's bitmaps by name; the names asked for, in order.
+    std::map<std::string, table::SkinBitmapHandle, std::less<>> skin_bitmaps;
+    mutable std::vector<std::string> bitmaps_asked;
+    table::SkinBitmapHandle skinppGetBitmapRes(std::string_view name) const override
+    {
+        bitmaps_asked.emplace_back(name);
+        const auto it = skin_bitmaps.find(name);
+        return it == skin_bitmaps.end() ? nullptr : it->second;
+    }
 };
 
 // This game's answers: 136 tiles, eight flower places; the rule flags are settable because the

@@ -232,7 +232,7 @@ using MahjongDispatcher = DispatcherTest<CMJGameNotify>;
 TEST_F(QuliDispatcher, AHandReachesTheSceneAfterTheDispatchersOwnStepsInTheirOrder)
 {
     deliver(201160, PlayerStartNotice { 100, 0 }.Encode());
-    EXPECT_EQ(take_calls(), (Calls { "chat <c=8421504> 东家 已经开始\r\n", "painter-ready 0" }));
+    EXPECT_EQ(take_calls(), (Calls { "chat-player-started 100", "painter-ready 0" }));
     EXPECT_EQ(m_painter.Seat(m_painter.ChairToSeat(0)).ready, 1);
 
     deliver(211040, tabletest::NewRoundPayload(2));
@@ -250,14 +250,11 @@ TEST_F(QuliDispatcher, AHandReachesTheSceneAfterTheDispatchersOwnStepsInTheirOrd
     EXPECT_EQ(take_calls(), (Calls { "scene-kong 229197 0" }));
 
     deliver(211080, result_payload(2));
-    const std::string record_line = m_config.GetRecordLine();
-    ASSERT_FALSE(record_line.empty());
-    EXPECT_EQ(take_calls(), (Calls { "config-result", "player-list-result 2852", "chat " + record_line,
+    EXPECT_EQ(take_calls(), (Calls { "config-result", "player-list-result 2852", "chat-record-line",
                                      "stop-clock", "scene-result 2" }))
         << "the running client leaves the after-hand reset to the scene";
     EXPECT_EQ(m_config.GetWinnerChair(), 2);
     EXPECT_EQ(m_config.GetResultEntryCount(), 4);
-    EXPECT_NE(chat_text().find("东家 已经开始"), std::string::npos) << "the lines reach the chat pane";
 }
 
 TEST_F(MahjongDispatcher, TheMahjongResultAlsoResetsTheTableViewAfterTheHand)
@@ -324,8 +321,8 @@ TEST_F(QuliDispatcher, ALookAnswerReachesTheSceneThenTheChat)
 {
     m_notify.Dispatch(221160, LookAnswerNotice { 100, 0, 300, 1 }.Encode());
     m_notify.Dispatch(221160, LookAnswerNotice { 100, 0, 300, 0 }.Encode());
-    EXPECT_EQ(take_calls(), (Calls { "scene-look-answer 1", "chat  <c=2906200>东家允许旁观看牌 \r\n",
-                                     "scene-look-answer 0", "chat  <c=2906200>东家禁止旁观看牌 \r\n" }));
+    EXPECT_EQ(take_calls(), (Calls { "scene-look-answer 1", "chat-look 100 0 300 1", "scene-look-answer 0",
+                                     "chat-look 100 0 300 0" }));
 }
 
 TEST_F(QuliDispatcher, APlayerForcedOutShowsTheDeductionsAndClosesTheWindow)
@@ -452,18 +449,4 @@ TEST_F(QuliDispatcher, MalformedPayloadsOfEveryIdChangeNothing)
     EXPECT_EQ(chat_text(), chat_before);
     for (int seat = 0; seat < 4; ++seat)
         EXPECT_EQ(m_painter.Seat(seat).ready, 0);
-}
-
-TEST_F(QuliDispatcher, NamesInChatLinesCannotOpenMarkup)
-{
-    auto table = client_test::four_seats();
-    table.seats[3].name = "北<c=255>";
-    table.seats[3].user_id = 103;
-    m_app.SetStandalone(0);
-    ASSERT_TRUE(client_test::seat_app(m_app, table));
-    m_app.SetStandalone(1);
-    m_notify.Dispatch(201160, PlayerStartNotice { 103, 3 }.Encode());
-    const Calls calls = take_calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0], "chat <c=8421504> 北＜c=255> 已经开始\r\n");
 }

@@ -47,6 +47,16 @@ public:
         logged.push_back({ id, { body.begin(), body.end() } });
     }
     void ChatNewRound() override { calls.emplace_back("chat-new-round"); }
+    void ChatRecordLine() override { calls.emplace_back("chat-record-line"); }
+    void ChatPlayerStarted(std::int32_t user_id) override
+    {
+        calls.push_back("chat-player-started " + std::to_string(user_id));
+    }
+    void ChatLookPermission(const table::LookPermissionRecord& r) override
+    {
+        calls.push_back("chat-look " + std::to_string(r.user_id) + " " + std::to_string(r.chair_no) + " " +
+                        std::to_string(r.target) + " " + std::to_string(r.allow));
+    }
     void PlayerListTakeResult(std::span<const std::uint8_t> result) override
     {
         calls.push_back("player-list-result " + std::to_string(result.size()));

@@ -193,7 +193,8 @@ TEST_F(GameSceneTest, TheSceneInstallsThisGamesTileRules)
     EXPECT_EQ(rules::MJ_RuleCallbacks().TileSuit(40, 0), rules::MJ_DefaultTileSuit(40, 0));
 }
 
-// A pong on the discard of chair 2 (tile 40) with 41 and 42 in the hand, under each reply.
+// A pong on the discard of chair 2 (tile 40) with 41 and 42 in the hand, under each reply: the
+// button answers 1 only for the pong laid.
 TEST_F(GameSceneTest, APongFollowsItsReplyCode)
 {
     Start();
@@ -202,8 +203,9 @@ TEST_F(GameSceneTest, APongFollowsItsReplyCode)
         scene->ClearTable();
         scene->SetHand({ 41, 42, 50, 60 });
         scene->Offer(ClaimKind::Pong, 2, 40, { 41, 42 });
+        Answer(code(1)); // the pong claim does not wait
         Answer(c.answer);
-        const bool laid = scene->DoPong();
+        const bool laid = scene->OnPongButton() == 1;
         EXPECT_EQ(scene->IsClaimPending(), c.pending);
         EXPECT_EQ(scene->GetWaitKind(), c.wait_kind);
         const int at = scene->FindHandTile(3, 41);
@@ -214,7 +216,8 @@ TEST_F(GameSceneTest, APongFollowsItsReplyCode)
 }
 
 // A kong on the discard of chair 2 (tile 43, three of its kind in the hand) and a win, under their
-// replies: done lays the kong and takes the replacement with its wall record; queued waits.
+// replies: done lays the kong and takes the replacement with its wall record; queued waits. Each
+// button answers 1 only for the claim carried out.
 TEST_F(GameSceneTest, AKongAndAWinFollowTheirReplyCodes)
 {
     Start();
@@ -236,8 +239,9 @@ TEST_F(GameSceneTest, AKongAndAWinFollowTheirReplyCodes)
         scene->SetHand({ 40, 41, 42, 70, 80 });
         scene->Offer(ClaimKind::Kong, 2, 43, { 40, 41 });
         scene->ClaimChoice(ClaimKind::Kong).candidates[2] = 42;
+        Answer(code(10)); // the kong claim, which nobody may rob
         Answer(c.answer);
-        scene->DoKong();
+        EXPECT_EQ(scene->OnKongButton(), c.laid ? 1 : 0);
         EXPECT_EQ(scene->IsClaimPending(), c.pending);
         EXPECT_EQ(scene->GetWaitKind(), c.wait_kind);
         const int at = scene->FindHandTile(3, 40);
@@ -259,14 +263,13 @@ TEST_F(GameSceneTest, AKongAndAWinFollowTheirReplyCodes)
         scene->SetHand({ 1, 2, 3, 4 }, 5);
         scene->EnableClaimButton(static_cast<int>(ClaimKind::Win), 1);
         Answer(code(c.reply));
-        const bool won = scene->DoWin();
+        EXPECT_EQ(scene->OnHuButton(), c.result);
         EXPECT_EQ(scene->IsClaimPending(), c.pending);
         EXPECT_EQ(scene->GetWaitKind(), c.pending ? table::wait_kind::kWin : table::wait_kind::kNone);
-        EXPECT_EQ(won, c.result == 1);
     }
     // A win that is not offered sends nothing.
     const int sent = Sent(229080);
-    scene->OnHuButton();
+    EXPECT_EQ(scene->OnHuButton(), 0);
     EXPECT_EQ(Sent(229080), sent);
 }
 
@@ -624,12 +627,60 @@ TEST_F(GameSceneTest, TheClockHandStepsOnTheFakeClock)
         Run(1000);
         EXPECT_EQ(scene->shown_directions, c.shown);
     }
-    // A turn that follows at once replaces the one still stepping.
+}
+
+// Turns that follow each other fast queue in the clock's effect group: the second starts when the
+// first has stepped to its end, and the hand ends on the last turn's direction.
+TEST_F(GameSceneTest, TurnsThatFollowFastQueueBehindTheRunningOne)
+{
+    Start();
+    scene->StartClock();
+    Run(1000);
     scene->shown_directions.clear();
     scene->PW_MoveClockHand(4, 2);
     scene->PW_MoveClockHand(2, 6);
-    Run(1000);
-    EXPECT_EQ(scene->shown_directions, (std::vector<int> { 1, 0, 7, 6 }));
+    scene->PW_MoveClockHand(6, 4);
+    EXPECT_EQ(scene->PW_GetPointTo(), 4);
+    Run(150);
+    EXPECT_EQ(scene->shown_directions, (std::vector<int> { 3 })) << "only the first turn steps yet";
+    Run(1500);
+    EXPECT_EQ(scene->shown_directions, (std::vector<int> { 3, 2, 1, 0, 7, 6, 5, 4 }));
+    EXPECT_EQ(scene->ShownDirection(), scene->PW_GetPointTo());
+
+    // A clock started afresh stands on the turn at once: the steps still queued are dropped.
+    scene->shown_directions.clear();
+    scene->PW_MoveClockHand(4, 0);
+    scene->PW_MoveClockHand(0, 6);
+    Run(150);
+    scene->StartClock(); // the turn chair 0 sits at seat 2
+    ASSERT_EQ(scene->PW_GetPointTo(), 4);
+    Run(1500);
+    EXPECT_EQ(scene->ShownDirection(), 4);
+    ASSERT_FALSE(scene->shown_directions.empty());
+    EXPECT_EQ(scene->shown_directions.back(), 4) << "no step of the dropped turns comes after the start";
+    // A turn after the start steps at once, not behind the dropped ones.
+    scene->shown_directions.clear();
+    scene->PW_MoveClockHand(4, 2);
+    Run(150);
+    EXPECT_EQ(scene->shown_directions, (std::vector<int> { 3 }));
+}
+
+// Without a turn chair that names a seat the clock is not started: it neither points at the local
+// player nor makes the own tiles playable, and the countdown is not restarted.
+TEST_F(GameSceneTest, AClockWithoutATurnSeatIsRefused)
+{
+    Start();
+    scene->ClearTable();
+    ASSERT_EQ(scene->IsClockShown(), 0);
+    for (int chair : { -1, 4, 1000 }) {
+        SCOPED_TRACE(chair);
+        config.Block().summary.current_chair = chair;
+        log.lines.clear();
+        scene->StartClock();
+        EXPECT_EQ(scene->IsClockShown(), 0);
+        EXPECT_NE(scene->PW_GetPointTo(), 6);
+        EXPECT_TRUE(log.Mentions("错误的游戏数据"));
+    }
 }
 
 // The countdown: sounds only while counting, the time-out at 0.
@@ -653,6 +704,39 @@ TEST_F(GameSceneTest, TheCountdownPlaysItsSoundsOnlyWhileCounting)
     scene->OnTimer(10000);
     EXPECT_EQ(scene->GetSeconds(), 2);
     EXPECT_TRUE(table_host.sounds.empty());
+}
+
+// The info panel has the size of the info area, the centre panel right of the clock from its
+// left edge + 85, and stands on it: its texts at x 13 and 45 are where they belong.
+TEST_F(GameSceneTest, TheInfoPanelCoversTheInfoAreaRightOfTheClock)
+{
+    Start();
+    scene->DrawInfoPanel();
+    const engine::Entity* info = Entity(scene->InfoPanel());
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->GetShown());
+    const engine::Rect centre = scene->GetCentreRect();
+    const engine::Rect area { centre.left + 85, centre.top, centre.right, centre.bottom };
+    EXPECT_EQ(info->GetWidth(), area.width());
+    EXPECT_EQ(info->GetHeight(), area.height());
+    // Centred with the one-pixel offset of its placement.
+    EXPECT_NEAR(info->GetLeft(), area.left, 1);
+    EXPECT_NEAR(info->GetTop(), area.top, 1);
+}
+
+// An onlooker's clicks never switch auto-play on, whatever reaches the toggle.
+TEST_F(GameSceneTest, AnOnlookerCannotSwitchAutoPlayOn)
+{
+    Start();
+    table_host.look_on = 1;
+    services.chat.clear();
+    scene->ToggleAutoPlay();
+    EXPECT_EQ(scene->GetAutoPlayState(), 0);
+    EXPECT_FALSE(Entity(scene->AutoPlayBanner())->GetShown());
+    EXPECT_TRUE(services.chat.empty());
+    table_host.look_on = 0;
+    scene->ToggleAutoPlay();
+    EXPECT_EQ(scene->GetAutoPlayState(), 3) << "a player's toggle still works";
 }
 
 // Three discards made by the time-out switch auto-play on; a fourth (auto-play had not played in
@@ -889,7 +973,8 @@ TEST_F(ScriptedHandTest, AHandPlayedByThePlayerEndsAtTheResultPanel)
     EXPECT_EQ(scene->PW_GetPointTo(), 6);
     Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
     scene->OnClaimClosed();
-    Run(600);
+    // The hand's turns queued one behind the other while the others played fast: it ends here.
+    Run(1500);
     EXPECT_EQ(scene->ShownDirection(), 6);
     EXPECT_EQ(Sent(229000), 1);
     EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Win).offered, 1);

@@ -377,6 +377,47 @@ TEST_F(ResultPanelTest, ADrawnHandShowsNoWinnerRowsAndNoIcons)
     ExpectGolden("result-drawn");
 }
 
+// In a drawn hand the player who holds a drawn tile is revealed with it apart, and the concealed
+// kong of that player stays face down, as in every revealed hand.
+TEST_F(ResultPanelTest, ADrawnHandRevealsTheDrawersTilesWithTheirConcealedKongFaceDown)
+{
+    Start();
+    constexpr int kChair = 3;
+    const int seat = scene->ChairToSeat(kChair);
+    table::HandRow& hand = scene->Hand(seat);
+    for (table::MJTile& r : hand)
+        r = table::MJTile {};
+    for (int i = 0; i <= 10; ++i) {
+        hand[static_cast<std::size_t>(i)].nTile = i == 0 ? 30 : i - 1;
+        hand[static_cast<std::size_t>(i)].bUsed = 1;
+        hand[static_cast<std::size_t>(i)].bInHand = 1;
+    }
+    for (int i = 14; i <= 17; ++i) {
+        hand[static_cast<std::size_t>(i)].nTile = 72 + 9 * (17 - i); // the four tiles of one kind
+        hand[static_cast<std::size_t>(i)].bUsed = 1;
+    }
+    std::vector<std::uint8_t> bytes = result_bytes({}, -1, -1, true);
+    const std::vector<TileId> final_hand { 30, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    put(bytes, 832 + 4 * kChair, static_cast<std::int32_t>(final_hand.size()));
+    for (std::size_t k = 0; k < final_hand.size(); ++k)
+        put(bytes, 848 + (kChair * 32 + k) * 4, final_hand[k]);
+    put(bytes, 2100 + kChair * 16, 99);
+    ShowResult(bytes);
+    for (int i = 14; i <= 17; ++i)
+        EXPECT_EQ(hand[static_cast<std::size_t>(i)].nFace, table::kFaceDown) << "kong record " << i;
+    for (int i = 0; i <= 10; ++i) {
+        EXPECT_EQ(hand[static_cast<std::size_t>(i)].nFace, table::kFaceUp) << "record " << i;
+        EXPECT_EQ(hand[static_cast<std::size_t>(i)].bInHand, 0) << "record " << i;
+    }
+    std::vector<TileId> revealed;
+    for (int i = 0; i <= 10; ++i)
+        revealed.push_back(hand[static_cast<std::size_t>(i)].nTile);
+    std::sort(revealed.begin(), revealed.end());
+    std::vector<TileId> expected = final_hand;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(revealed, expected);
+}
+
 // The golden comparison is no formality: one fan line drawn with another value is seen.
 TEST_F(ResultPanelTest, TheGoldenSeesOneChangedFanLine)
 {
@@ -400,8 +441,8 @@ TEST_F(ResultPanelTest, OkClosesThePanelAndLastResultShowsItAgain)
     Start();
     ShowResult(result_bytes({ kSelfDrawn }, -1, 28, false));
     EXPECT_EQ(scene->HasPreviousResult(), 1);
-    EXPECT_EQ(scene->Result().FanName(2), "门前清");
-    EXPECT_EQ(scene->Result().FanName(7), "");
+    EXPECT_EQ(scene->GetFanName(2), "门前清");
+    EXPECT_EQ(scene->GetFanName(7), "");
     services.running = 0;
     scene->OnButton(table::scene_event::kResultOk, engine::EventData {}, 0);
     EXPECT_EQ(scene->IsResultPanelUp(), 0);

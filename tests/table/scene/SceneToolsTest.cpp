@@ -334,6 +334,24 @@ TEST_F(SceneToolsTest, WithoutASettingsFileTheSkinButtonChangesTheLook)
     EXPECT_EQ(scene->CurrentOutput().at(4, 4) & 0xFFFFFFu, classic) << "the first cloth comes back";
 }
 
+// The change rebuilds both bars with the new style's frame parts and shows the operation bar; the
+// system bar, whose tools this game shows as picture buttons, stays hidden.
+TEST_F(SceneToolsTest, TheSkinChangeShowsTheOperationBarAndNotTheSystemBar)
+{
+    WriteStyles("Style0=Classic\nStyle1=Ocean\nStyle2=\n", 0);
+    Start();
+    auto shown = [&](engine::BUTTONFRAME* bar) { return Entity(bar->GetFrameEntity())->GetShown() != 0; };
+    ASSERT_NE(scene->OperationBar(), nullptr);
+    ASSERT_NE(scene->SystemBar(), nullptr);
+    scene->OperationBar()->Hide();
+    ASSERT_FALSE(shown(scene->OperationBar()));
+    ASSERT_FALSE(shown(scene->SystemBar()));
+    scene->NextSkin();
+    ASSERT_EQ(scene->SkinName(), "Ocean");
+    EXPECT_TRUE(shown(scene->OperationBar()));
+    EXPECT_FALSE(shown(scene->SystemBar()));
+}
+
 // The change ends by hiding the note board that the button's long hover opened.
 TEST_F(SceneToolsTest, TheSkinChangeHidesTheButtonsNote)
 {

@@ -1,7 +1,7 @@
 // The game's application object: its members and settings, the sounds it plays, what it shares
 // with the seat painter, scene and configuration, the resynchronisation after a failed game
 // request, and the glue of the player-details popup and the settings dialog.
-#include "../engine/FakeAudio.h"
+#include "../../engine/FakeAudio.h"
 #include "AppFixture.h"
 #include "client/ResourceSound.h"
 #include "client/panes/CGameTableView.h"
@@ -10,6 +10,7 @@
 #include "table/net/CMJGameConnect.h"
 
 #include <QWidget>
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -83,7 +84,8 @@ TEST_F(AppTest, PlaysTheProgramsSoundsUnlessSilenced)
         platform::write_profile_string(m_app.GetIniPath(), "GAMESET", "Silence", c.silence);
         m_app.ReadSettings();
         device.system_sounds.clear();
-        m_app.PlayGameSound(29003, c.flags);
+        // Silenced, the setting's value is the answer; played, 0.
+        EXPECT_EQ(m_app.PlayGameSound(29003, c.flags), c.played ? 0 : std::atoi(c.silence));
         m_app.PlaySound(29003, c.flags); // the framework's call is the same one
         ASSERT_EQ(device.system_sounds.size(), c.played ? 2u : 0u) << c.silence << " " << c.flags;
         for (const auto& sound : device.system_sounds)
@@ -234,7 +236,7 @@ TEST_F(ReconnectTest, ViewKindOneRefreshesThePainterAndRestoresWithoutClearing)
     EXPECT_EQ(m_frame->GetTableView()->GameTimer(), 0u);
 }
 
-TEST_F(ReconnectTest, ThreeFailuresTellThePlayerDisconnectAndCloseTheFrame)
+TEST_F(ReconnectTest, ThreeFailuresTellThePlayerThenDisconnectAndCloseTheFrame)
 {
     make_frame();
     bool closed = false;
@@ -249,6 +251,8 @@ TEST_F(ReconnectTest, ThreeFailuresTellThePlayerDisconnectAndCloseTheFrame)
     EXPECT_EQ(m_app.boxes[0].cancel, "取消");
     EXPECT_EQ(m_app.boxes[0].seconds, 10);
     EXPECT_EQ(m_app.boxes[0].type, 0x41);
+    EXPECT_TRUE(m_app.boxes[0].connected) << "the box comes before the disconnect";
+    EXPECT_FALSE(m_connect.IsConnected());
     EXPECT_TRUE(m_scene.calls.empty());
     // The close arrives as a posted message.
     EXPECT_TRUE(client_test::wait_until([&] { return closed; }, client_test::kSettleMs));

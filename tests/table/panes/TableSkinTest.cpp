@@ -1,7 +1,7 @@
 // The skin calls of the table client over the generated framework skin: the bitmaps its callers
 // name, at the sizes they draw with, and a null answer for a name or a skin that is not there.
 #include "table/panes/TableSkin.h"
-#include "../client/TestApp.h"
+#include "../../client/TestApp.h"
 #include "platform/qt/SkinLibrary.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The running table view hosting the engine: the cloth drawn once the game is entered, one start
 // only, the input the running view passes on and drops, the hover ticks' enter and leave, and the
 // turn clock as the view's game timer.
-#include "AppFixture.h"
+#include "../app/AppFixture.h"
 #include "ClothScene.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/PaneMessages.h"

@@ -4,11 +4,12 @@
 // The recording double leaves a call's text to its default.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include "../gdi/RecordingDc.h"
+#include "RecordingDc.h"
 #pragma GCC diagnostic pop
-#include "SceneFixture.h"
+#include "../scene/SceneFixture.h"
 
 #include "table/base/CMJTableBase.h"
+#include "table/base/TimerSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,48 @@ TEST_F(TableBase, HoverRaisesAndAClickOnTheRaisedTileDiscards)
     table.SetPointTo(2);
     table.OnLButtonDown(0, x, y);
     EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoDiscard 3"), 0);
+}
+
+TEST(TimerSteps, AStepThatAddsTheNextOnesKeepsTheSequenceRunning)
+{
+    scenetest::FakeSceneHost services;
+    table::TimerSteps steps { 77 };
+    bool running_inside = false;
+    int ran = 0;
+    steps.Add(0, [&] {
+        running_inside = steps.Running();
+        steps.Add(50, [&] { ++ran; });
+    });
+    steps.Start(services);
+    EXPECT_TRUE(running_inside) << "the step in progress counts";
+    EXPECT_TRUE(steps.Running());
+    EXPECT_TRUE(steps.OnTimer(services, 77));
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(steps.Running());
+}
+
+TEST_F(TableBase, WhileTheDiceRollTheOwnHandTakesNoPointerInput)
+{
+    table.Deal({ 11, 12, 13, 14, 15 }, 99);
+    table.SetPointTo(table::kOwnDirection);
+    table.RollDice(3, 5);
+    table.calls.clear();
+    const auto [x, y] = table.PointOn(3);
+    table.OnMouseMove(0, x, y);
+    EXPECT_EQ(table.GetRaisedTile(table::kOwnSeat), -1);
+    EXPECT_EQ(table.BeginTileDrag(2, x, y), 0);
+    table.Own()[3].bRaised = 1;
+    table.OnLButtonDown(0, x, y);
+    EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoDiscard 3"), 0);
+    // Once the last step has run, the hover and the click play the tile.
+    for (int frame = 1; frame < 9; ++frame)
+        table.OnTimer(table::table_timer::kDiceSteps);
+    ASSERT_FALSE(table.IsDealing());
+    table.Own()[3].bRaised = 0;
+    table.OnMouseMove(0, x, y);
+    EXPECT_EQ(table.GetRaisedTile(table::kOwnSeat), 3);
+    table.OnLButtonDown(0, x, y);
+    EXPECT_EQ(table.calls.back(), "DoDiscard 3");
 }
 
 TEST_F(TableBase, TheRightButtonDragsOnlyARaisedTile)

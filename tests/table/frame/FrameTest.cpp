@@ -1,11 +1,12 @@
 // The mahjong main frame: the pane layout at both screen sizes, the accessors, the skinned
 // splitter bars, the relay of the game-entered message and the lobby's player data.
-#include "AppFixture.h"
+#include "../app/AppFixture.h"
 #include "client/CGameNotify.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/CGamePlayerView.h"
 #include "client/panes/CGameTableView.h"
 #include "client/panes/PaneMessages.h"
+#include "../core/MessageRecords.h"
 #include "engine/game/GameBase.h"
 #include "engine/text/GlyphSource.h"
 #include "host/media/FreeTypeGlyphSource.h"
@@ -13,11 +14,18 @@
 #include "platform/qt/GbkQt.h"
 #include "platform/qt/SkinLibrary.h"
 #include "rules/LogicRecords.h"
+#include "table/core/CMJSeatPainter.h"
+#include "table/core/GameMessageNotices.h"
+#include "table/frame/CMJGameTableView.h"
+#include "table/frame/CMJGameTableView2.h"
 #include "table/frame/CMainFrame.h"
 #include "table/frame/CQDGameTableView.h"
+#include "table/frame/GameTableView.h"
+#include "table/panes/SkinPicture.h"
 
 #include <QImage>
 #include <QPixmap>
+#include <thread>
 
 namespace {
 
@@ -313,6 +321,73 @@ TEST_F(FrameTest, ANewRoundFromTheServerPutsTheRoundBannerInTheChatPane)
     const std::string chat = gbk::from_qstring(frame->GetChatView()->ChatText().toPlainText());
     EXPECT_NE(chat.find("【第3局】庄："), std::string::npos) << chat;
     EXPECT_NE(chat.find(m_app.GetSeatName(1)), std::string::npos);
+}
+
+// The dispatcher's chat lines go through the chat pane's own operations: a player's start (a name
+// with markup cannot open a tag), a look-at-hand answer and the hand's record line.
+TEST_F(FrameTest, TheDispatchersLinesReachTheChatPaneThroughItsOperations)
+{
+    auto seats = client_test::four_seats();
+    seats.seats[3].name = "北<c=255>";
+    ASSERT_TRUE(client_test::seat_app(m_app, seats));
+    RecordingScene scene(m_app, table::TableScene::kViewKindEngine);
+    m_app.scene = &scene;
+    auto frame = show_frame();
+    auto chat = [&] { return gbk::from_qstring(frame->GetChatView()->ChatText().toPlainText()); };
+    client::CGameNotify& notify = *m_app.GetNotify();
+    notify.Dispatch(201160, table::PlayerStartNotice { 103, 3 }.Encode());
+    EXPECT_NE(chat().find("北＜c=255> 已经开始"), std::string::npos) << chat();
+    notify.Dispatch(221160, table::LookAnswerNotice { 100, 0, 300, 1 }.Encode());
+    EXPECT_NE(chat().find("东家允许旁观看牌"), std::string::npos) << chat();
+    EXPECT_EQ(chat().find("局】"), std::string::npos);
+    notify.Dispatch(211080, tabletest::ResultPayload(tabletest::ResultRecord(2)));
+    EXPECT_NE(chat().find("局】"), std::string::npos) << "the record line: " << chat();
+    m_app.scene = nullptr;
+}
+
+// Each table view's skin operation has the seat painter take the skin's dealer marks.
+TEST_F(FrameTest, BothTableViewsHaveTheSeatPainterLoadTheSkinsDealerMarks)
+{
+    const auto skin = std::filesystem::path(QULI_BINARY_DIR) / "share/skins/skin1/skin.ini";
+    platform::SkinLibrary& library = platform::SkinLibrary::process();
+    ASSERT_EQ(library.load_skin(skin.string(), 0), 1);
+    RecordingScene scene(m_app, table::TableScene::kViewKindEngine);
+    m_app.scene = &scene;
+    table::CMJSeatPainter* painter = m_app.GetSeatPainter();
+    ASSERT_NE(painter, nullptr);
+    auto marks_width = [&] {
+        return painter->DealerMark() ? table::SkinPicture::Of(*painter->DealerMark()).Width() : 0;
+    };
+    {
+        table::CMJGameTableView2 running(m_app);
+        running.ApplySkin();
+        EXPECT_EQ(marks_width(), 96) << "the running view";
+    }
+    library.remove_skin();
+    painter->LoadDealerMark();
+    ASSERT_EQ(painter->DealerMark(), nullptr) << "a skin without the marks leaves none";
+    ASSERT_EQ(library.load_skin(skin.string(), 0), 1);
+    {
+        table::CMJGameTableView painted(m_app);
+        painted.ApplySkin();
+        EXPECT_EQ(marks_width(), 96) << "the painted view";
+    }
+    library.remove_skin();
+    m_app.scene = nullptr;
+}
+
+// The table classes reach the table view through the main frame of the GUI thread.
+TEST_F(FrameTest, TheGameTableViewIsTheMainFramesOnTheGuiThreadOnly)
+{
+    EXPECT_EQ(table::GetGameTableView(), nullptr) << "no main frame yet";
+    auto frame = show_frame();
+    ASSERT_NE(frame->GetTableView(), nullptr);
+    EXPECT_EQ(table::GetGameTableView(), frame->GetTableView());
+    client::CGameTableView* elsewhere = frame->GetTableView();
+    std::thread([&] { elsewhere = table::GetGameTableView(); }).join();
+    EXPECT_EQ(elsewhere, nullptr) << "another thread has no main window";
+    m_app.SetMainFrame(nullptr);
+    EXPECT_EQ(table::GetGameTableView(), nullptr);
 }
 
 TEST_F(FrameTest, TheLobbysPlayerDataGoToTheDetailsOnlyWhenWhole)

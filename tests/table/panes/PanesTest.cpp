@@ -2,8 +2,8 @@
 // permission (menu states, the request sent, the set, the chat line, the request popup), the
 // chat pane's game lines, the operate pane's buttons, the advert pane's score list, the settings
 // dialog and its three settings' effects, and the player-details popup.
-#include "../engine/FakeAudio.h"
-#include "AppFixture.h"
+#include "../../engine/FakeAudio.h"
+#include "../app/AppFixture.h"
 #include "client/CGameNotify.h"
 #include "client/CIconMenu.h"
 #include "client/CLinkLabel.h"

@@ -2,10 +2,10 @@
 // of its buttons, the right button that reaches the table only while it waits for nothing, and
 // the back buffer painted with the table colour. In the game's frame with the application's own
 // services: the look-at-hand request of button 1801 and the view's reset after a hand.
-#include "../engine/FakeAudio.h"
-#include "AppFixture.h"
-#include "net/NetFixtures.h"
-#include "scene/SceneFixture.h"
+#include "../../engine/FakeAudio.h"
+#include "../app/AppFixture.h"
+#include "../net/NetFixtures.h"
+#include "../scene/SceneFixture.h"
 
 #include "client/ResourceSound.h"
 #include "platform/qt/GbkQt.h"
@@ -28,11 +28,23 @@ public:
     using CMJTableBase::CMJTableBase;
     std::vector<std::string> calls;
     void OnStartButton() override { calls.push_back("start"); }
-    void OnPongButton() override { calls.push_back("pong"); }
-    void OnKongButton() override { calls.push_back("kong"); }
+    int OnPongButton() override
+    {
+        calls.push_back("pong");
+        return 0;
+    }
+    int OnKongButton() override
+    {
+        calls.push_back("kong");
+        return 0;
+    }
     void OnChowButton() override { calls.push_back("chow"); }
     void OnPassButton() override { calls.push_back("pass"); }
-    void OnHuButton() override { calls.push_back("hu"); }
+    int OnHuButton() override
+    {
+        calls.push_back("hu");
+        return 0;
+    }
     int RunExtraOperation(int index) override
     {
         calls.push_back("extra " + std::to_string(index));

@@ -3,9 +3,9 @@
 // chosen size, a scripted connection, and records of the message boxes, pauses and what reached
 // the table scene.
 
-#include "../client/ConnectFixture.h"
-#include "../client/GuiWait.h"
-#include "../client/TestApp.h"
+#include "../../client/ConnectFixture.h"
+#include "../../client/GuiWait.h"
+#include "../../client/TestApp.h"
 #include "client/CGameMsgDlg.h"
 #include "platform/qt/GuiQueue.h"
 #include "table/app/CQuliApp.h"
@@ -43,6 +43,7 @@ struct Box
     std::string cancel;
     int seconds { 0 };
     int type { 0 };
+    bool connected { false }; // the game connection was still up while the box showed
 };
 
 // A table scene without an engine object that records what the application asks of it.
@@ -95,7 +96,8 @@ public:
     int GameMessageBox(const std::string& text, const std::string& ok, const std::string& cancel,
                        int* seconds, int type, int, int, int, int) override
     {
-        boxes.push_back({ text, ok, cancel, seconds ? *seconds : -1, type });
+        client::CGameConnect* game = GetConnect();
+        boxes.push_back({ text, ok, cancel, seconds ? *seconds : -1, type, game && game->IsConnected() });
         return client::IDOK;
     }
     void WaitBlocking(int ms) override { waits.push_back(ms); }

@@ -15,7 +15,7 @@ constexpr double kDifferingShare = 0.001; // of all pixels
 
 std::filesystem::path GoldenPath(const std::string& name)
 {
-    return std::filesystem::path(QULI_SOURCE_DIR) / "tests/table/gdi/golden" / (name + ".png");
+    return std::filesystem::path(QULI_SOURCE_DIR) / "tests/table/base/golden" / (name + ".png");
 }
 
 class GdiGoldenTest : public GdiTableFixture

@@ -2,9 +2,9 @@
 // chair 1 with its real connection, a raw client looks on at that chair, a hand runs with bots in
 // the other chairs, and the player list's menu item grants and then withdraws the permission.
 // The server records each, and the onlooker sees the concealed tiles, then no more of them.
-#include "../client/ConnectFixture.h"
-#include "../net/NoticeOwner.h"
-#include "../net/TestServerProcess.h"
+#include "../../client/ConnectFixture.h"
+#include "../../net/NoticeOwner.h"
+#include "../../net/TestServerProcess.h"
 #include "AppFixture.h"
 #include "client/CGameConnect.h"
 #include "client/MenuResources.h"
