@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <string>
 #include <utility>
@@ -195,6 +196,12 @@ void PaneTestHook::write_all()
         watch(&players->List());
         add_rows(lines, *frame, "players", players->List());
     }
+    // A menu open over the frame (the player menu, say): it takes the keys once it is up.
+    const auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    lines.push_back({ {},
+                      {},
+                      std::string("menu ") + (menu && menu->isVisible() ? "1 " : "0 ") +
+                          box_text(box_in(*frame, menu)) });
     if (const auto* popup = frame->findChild<CPlayerInfoDlg*>()) {
         for (QLineEdit* edit : popup->findChildren<QLineEdit*>())
             watch(edit);

@@ -14,7 +14,8 @@
 //                                  while the list is hidden) and its cells (GBK);
 //   "state details-popup 0|1 L T R B ID=TEXT|ID=TEXT|..."
 //                                  the player-details popup and its boxes' texts (GBK);
-//   "state advert-page 0|1 URL"    the advert pane loaded a page (1) or failed (0).
+//   "state advert-page 0|1 URL"    the advert pane loaded a page (1) or failed (0);
+//   "state menu 0|1 L T R B"       a menu (the player menu, say) open over the frame, and its box.
 // The lines are written again (all of them) soon after anything that moves or changes them.
 // Without the variable it is never made. GUI thread only.
 

@@ -34,7 +34,7 @@ class Owner
 {
 public:
     Owner()
-        : m_target(panes_test::gui(), [this](platform::Message& m) -> platform::LResult {
+        : m_target(*platform::GuiQueue::current(), [this](platform::Message& m) -> platform::LResult {
               if (m.id == kLookPermission)
                   answers.push_back({ m.wparam, m.lparam });
               return 0;
@@ -86,7 +86,6 @@ class SlidePopup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panes_test::gui();
         m_dir = panes_test::test_dir("popup");
         ::setenv("QULI_SYSTEM_DIR", (m_dir / "system").c_str(), 1);
         std::filesystem::create_directories(m_dir / "system");
@@ -113,6 +112,7 @@ protected:
         image.fill(colour);
         return image;
     }
+    panes_test::TestQueue m_gui; // before any widget
     std::filesystem::path m_dir;
     std::unique_ptr<CGameApp> m_app;
 };

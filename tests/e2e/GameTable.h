@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +27,7 @@
 #include <fstream>
 #include <iconv.h>
 #include <optional>
-#include <spawn.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -36,34 +37,40 @@
 
 namespace e2e {
 
-// Runs a program found on PATH and returns its standard output; nullopt when it failed.
-inline std::optional<std::string> run_program(const std::vector<std::string>& args)
+// How long a tool the tests run (xdotool, xprop, import, convert) may take on a loaded machine.
+constexpr std::chrono::milliseconds kToolTimeout { 60000 };
+
+// Runs a program found on PATH and returns its standard output; nullopt when it failed or was
+// still running after `timeout` (it is ended then).
+inline std::optional<std::string> run_program(const std::vector<std::string>& args,
+                                              std::chrono::milliseconds timeout = kToolTimeout)
 {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> text = args;
-    std::vector<char*> argv;
-    for (auto& a : text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    harness::ChildProcess program;
+    const bool started = program.start(args, { .out = out[1] });
     ::close(out[1]);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string output;
     char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry { out[0], POLLIN, 0 };
+        if (!started || left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
         output.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(out[0]);
-    if (spawned != 0)
-        return std::nullopt;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const std::optional<int> status = program.wait(std::max(left, std::chrono::milliseconds(0)));
+    if (!started || !status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+        return std::nullopt; // one still running is ended with `program`
     return output;
 }
 

@@ -3,13 +3,14 @@
 // output (its event lines): the test lobby (whose output the client it started shares) and the
 // table's web site.
 
+#include "../harness/ChildProcess.h"
+
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -30,41 +31,33 @@ public:
     PeerProcess(const std::string& program, const std::vector<std::string>& arguments)
     {
         int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        if (::pipe2(in, O_CLOEXEC) != 0)
             return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const auto& a : arguments)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execvp(program.c_str(), argv.data());
-            ::_exit(127);
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
         }
+        std::vector<std::string> command { program };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        m_process.start(command, { .in = in[0], .out = out[1] });
         ::close(in[0]);
         ::close(out[1]);
         m_stdin = in[1];
         m_stdout = out[0];
     }
+    // Its input closes, which ends a peer that reads commands (the lobby then ends its client);
+    // one still running after a while is killed with what it started in its process group.
     ~PeerProcess()
     {
         if (m_stdin >= 0)
             ::close(m_stdin);
-        if (m_pid > 0) {
-            int status = 0;
-            for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(50ms);
-            if (::waitpid(m_pid, &status, WNOHANG) == 0) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-            }
-        }
+        m_process.stop(0, kSettle);
         if (m_stdout >= 0)
             ::close(m_stdout);
     }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
 
     // Whether the whole line was written.
     bool command(const std::string& line)
@@ -72,13 +65,9 @@ public:
         std::string text = line + "\n";
         return ::write(m_stdin, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_process.pid(); }
     // Asks a peer that runs until it is ended to end (the destructor then waits for it).
-    void terminate()
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGTERM);
-    }
+    void terminate() { m_process.signal(SIGTERM); }
 
     // The next line that starts with `prefix` (earlier lines are kept in the log), or empty after
     // the time-out.
@@ -150,7 +139,7 @@ private:
         return true;
     }
 
-    pid_t m_pid { -1 };
+    harness::ChildProcess m_process;
     int m_stdin { -1 };
     int m_stdout { -1 };
     std::string m_partial;

@@ -91,7 +91,6 @@ std::optional<HandSilver> parse_silver(const std::string& line)
     return silver;
 }
 
-
 std::string utf8(const char8_t* text)
 {
     return reinterpret_cast<const char*>(text);
@@ -225,7 +224,8 @@ protected:
         EXPECT_TRUE(parsed) << server_log();
         if (parsed)
             points = *parsed;
-        const auto silver = parse_silver(m_server->wait_for("silver " + number + " ", 5000));
+        const auto silver = parse_silver(
+            m_server->wait_for("silver " + number + " ", static_cast<int>(e2e::kSettle.count())));
         EXPECT_TRUE(silver) << server_log();
         EXPECT_TRUE(dump.wait_for("place ok ")) << "no result panel";
         return silver.value_or(none);
@@ -328,7 +328,6 @@ TEST_F(NewcomerTable, FacesThePlayerDetailsAndTheTablesWebPagesByRealInput)
     ASSERT_TRUE(row_box.usable()) << *row;
     dump.mark();
     ASSERT_TRUE(m_window.move_to(std::min(row_box.centre_x(), row_box.left + 120), row_box.centre_y()));
-    std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(e2e::run_program({ "xdotool", "click", "--repeat", "2", "--delay", "80", "1" }));
     const std::string post = m_lobby->wait_for("post 0x9108 ", 10s);
     EXPECT_NE(post.find("value=90002"), std::string::npos) << m_lobby->log();
@@ -351,9 +350,8 @@ TEST_F(NewcomerTable, FacesThePlayerDetailsAndTheTablesWebPagesByRealInput)
     const Box other_box = parse_row(*other).box;
     dump.mark();
     ASSERT_TRUE(m_window.move_to(std::min(other_box.centre_x(), other_box.left + 120), other_box.centre_y()));
-    std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(e2e::run_program({ "xdotool", "click", "3" }));
-    std::this_thread::sleep_for(500ms); // the menu opens
+    ASSERT_TRUE(dump.wait_for("state menu 1 ", {}, e2e::kSettle)) << "the player menu did not open";
     ASSERT_TRUE(e2e::run_program({ "xdotool", "key", "--delay", "150", "Down", "Down", "Return" }));
     EXPECT_NE(m_lobby->wait_for("post 0x9108 ", 10s).find("value=90003"), std::string::npos)
         << m_lobby->log();

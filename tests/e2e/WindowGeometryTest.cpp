@@ -94,12 +94,19 @@ protected:
     {
         dump.mark();
         ASSERT_TRUE(m_window.double_click_title()) << "no title bar to click";
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (m_window.maximised() != maximised_after && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(100ms);
-        ASSERT_EQ(m_window.maximised(), maximised_after) << "the double click did not change the window";
+        ASSERT_TRUE(maximised_within(e2e::kSettle, maximised_after))
+            << "the double click did not change the window";
         ASSERT_TRUE(dump.wait_for("state view ", {}, 10s)) << "the table was not laid out again";
         std::this_thread::sleep_for(500ms); // the last of the layouts
+    }
+
+    // Whether the window manager has the frame maximised (or not) within `timeout`.
+    bool maximised_within(std::chrono::milliseconds timeout, bool maximised)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_window.maximised() != maximised && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        return m_window.maximised() == maximised;
     }
 
     void expect_frame_on_screen(const std::string& when)
@@ -129,7 +136,7 @@ TEST_F(WindowGeometry, MaximisedAndRestoredByTheTitleBarTheFrameStaysOnTheScreen
             m_server->command("push 201210 " + chat_body_hex(90002, "chat line " + std::to_string(i))));
     ASSERT_TRUE(dump.wait_for("state chat-end ", {}, 10s));
     std::this_thread::sleep_for(500ms); // the last lines laid out
-    ASSERT_TRUE(m_window.maximised()) << "the frame did not start maximised";
+    ASSERT_TRUE(maximised_within(e2e::kSettle, true)) << "the frame did not start maximised";
     EXPECT_EQ(chat_end(dump), 1) << "the chat does not show its last line";
     screen_shot("maximised");
 
@@ -182,9 +189,23 @@ TEST_F(WindowGeometry, TheConnectingBoxIsDrawnAloneThenTheFrameShowsItsTableBefo
     ASSERT_EQ(windows.size(), 1u) << "the connecting box alone, no frame yet";
     const auto box_place = e2e::TableWindow::absolute_box(windows.front());
     ASSERT_TRUE(box_place);
-    const auto connecting = screen_shot("connecting");
-    const auto box_colour = mean_colour(connecting, *box_place);
+    // Drawn while it stands alone (a busy machine may take its time to paint it; once the frame
+    // has come, a box drawn only then fails).
+    const auto connecting = m_folders.screens() / "connecting.png";
+    std::optional<Rgb> box_colour;
+    const auto drawn_deadline = std::chrono::steady_clock::now() + e2e::kSettle;
+    for (;;) {
+        windows = e2e::TableWindow::visible_windows(m_client_pid);
+        ASSERT_TRUE(e2e::TableWindow::screenshot(connecting));
+        box_colour = mean_colour(connecting, *box_place);
+        if ((box_colour && box_colour->light() > 80) || windows.size() != 1 ||
+            std::chrono::steady_clock::now() >= drawn_deadline)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    keep_screen(connecting, "connecting");
     ASSERT_TRUE(box_colour);
+    EXPECT_EQ(windows.size(), 1u) << "the frame came before the connecting box was drawn";
     EXPECT_GT(box_colour->light(), 80) << "the connecting box is not drawn";
 
     ASSERT_TRUE(m_window.find(m_client_pid)) << "no frame";

@@ -2,10 +2,11 @@
 // A window manager of the test's own on the display (openbox): the client's window gets a frame
 // with a title bar, size hints that hold, and maximise and restore. Ended with the test.
 
+#include "../harness/ChildProcess.h"
+
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,12 +23,8 @@ public:
     // Starts it and waits until it manages the screen (wmctrl finds it), at most ten seconds.
     bool start()
     {
-        char name[] = "openbox";
-        char* argv[] = { name, nullptr };
-        if (::posix_spawnp(&m_pid, "openbox", nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
+        if (!m_process.start({ "openbox" }))
             return false;
-        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!is_managing()) {
             if (std::chrono::steady_clock::now() >= deadline)
@@ -36,34 +33,21 @@ public:
         }
         return true;
     }
-    ~WindowManager()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
 
 private:
     // Whether a window manager has announced itself on the display (`wmctrl -m` succeeds).
     static bool is_managing()
     {
-        char name[] = "wmctrl";
-        char flag[] = "-m";
-        char* argv[] = { name, flag, nullptr };
-        posix_spawn_file_actions_t quiet;
-        ::posix_spawn_file_actions_init(&quiet);
-        ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        ::posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        const bool spawned = ::posix_spawnp(&pid, "wmctrl", &quiet, nullptr, argv, environ) == 0;
-        ::posix_spawn_file_actions_destroy(&quiet);
-        int status = 0;
-        return spawned && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        harness::ChildProcess check;
+        const bool started = check.start({ "wmctrl", "-m" }, { .out = quiet, .err = quiet });
+        if (quiet >= 0)
+            ::close(quiet);
+        const std::optional<int> status = started ? check.wait(std::chrono::seconds(10)) : std::nullopt;
+        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
     }
 
-    pid_t m_pid { -1 };
+    harness::ChildProcess m_process; // ended with the test
 };
 
 } // namespace e2e

@@ -241,7 +241,8 @@ TEST(EntityKinds, PointAndRecordListsReleaseWhatTheyHold)
     PointsEntity(points).Setup(); // releases the first one
     points.Release();
 
-    static int released = 0;
+    static int released; // counted by the captureless free functions
+    released = 0;        // from this run of the test on
     Entity records(EntityKind::RecordList, FreeFunctionForKind(EntityKind::RecordList));
     int a = 1, b = 2;
     const Kind512Record list[] = { { 0, &a, 0, [](void*) { ++released; } },

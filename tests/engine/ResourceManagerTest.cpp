@@ -427,7 +427,8 @@ TEST_F(ResourceManagerTest, PpsPicturesResolveTheirNamedPalette)
 
 TEST_F(ResourceManagerTest, TrackedMemoryIsCountedAndFreed)
 {
-    static int freed = 0;
+    static int freed; // counted by the captureless free function
+    freed = 0;        // from this run of the test on
     void* a = res.NewMemRes(100, nullptr);
     void* b = res.NewMemRes(28, [](void* p) {
         ++freed;

@@ -3,19 +3,15 @@
 // (HTTP CONNECT with Basic authorization), each run in the foreground on a free loopback port
 // with a generated configuration in a temporary folder. Tests skip when a program is missing.
 
+#include "../harness/ChildProcess.h"
 #include "LoopbackPeers.h"
 #include "NetTestSupport.h"
 
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace nettest {
 
@@ -55,35 +51,26 @@ public:
         std::filesystem::create_directories(m_dir);
         std::string config = (m_dir / config_name).string();
         std::ofstream(config) << config_text;
-        std::vector<std::string> argv_text { program };
+        std::vector<std::string> command { program };
         for (auto& a : args)
-            argv_text.push_back(a == "@config" ? config : a);
-        std::vector<char*> argv;
-        for (auto& a : argv_text)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::string log = (m_dir / "output.log").string();
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < kSettleMs / 50 && m_pid > 0 && !accepts_connections(port); ++i)
+            command.push_back(a == "@config" ? config : a);
+        const std::string log = (m_dir / "output.log").string();
+        const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (output >= 0) {
+            m_process.start(command, { .out = output, .err = output });
+            ::close(output);
+        }
+        for (int i = 0; i < kSettleMs / 50 && m_process.started() && !accepts_connections(port); ++i)
             ::usleep(50 * 1000);
     }
+    // The proxy and the helpers it forked (they stay in its process group) end with the object.
     ~ProxyProcess()
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
+        m_process.stop();
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
-    bool ready() const { return m_pid > 0 && accepts_connections(m_port); }
+    bool ready() const { return m_process.started() && accepts_connections(m_port); }
     std::string output() const
     {
         std::ifstream in(m_dir / "output.log");
@@ -93,7 +80,7 @@ public:
 private:
     int m_port;
     std::filesystem::path m_dir;
-    pid_t m_pid { -1 };
+    harness::ChildProcess m_process;
 };
 
 inline std::string dante_config(int port, const char* socks_method = "none")

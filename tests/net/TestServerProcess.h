@@ -1,27 +1,26 @@
 #pragma once
 // Test helpers around the test game server: it runs as a child process with its commands on a
-// pipe and its event lines collected by a reader thread; a key file fixture gives it random keys.
+// pipe and its event lines collected by a reader thread, and ends with the object (or with the test
+// program, should that die); a key file fixture gives it random keys.
+
+#include "../harness/ChildProcess.h"
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <poll.h>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace nettest {
 
@@ -73,27 +72,20 @@ public:
     explicit TestServerProcess(const std::string& keys_file = "", const std::vector<std::string>& extra = {})
     {
         int in_pipe[2], out_pipe[2];
-        if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0)
+        if (::pipe2(in_pipe, O_CLOEXEC) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
-        posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+        if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+            ::close(in_pipe[0]);
+            ::close(in_pipe[1]);
+            return;
+        }
         std::vector<std::string> args { server_binary(), "--listen", "127.0.0.1:0" };
         if (!keys_file.empty()) {
             args.push_back("--keys");
             args.push_back(keys_file);
         }
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_process.start(args, { .in = in_pipe[0], .out = out_pipe[1] });
         ::close(in_pipe[0]);
         ::close(out_pipe[1]);
         m_commands = in_pipe[1];
@@ -106,33 +98,28 @@ public:
     }
     ~TestServerProcess()
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-        ::close(m_commands);
-        m_reader.join();
-        ::close(m_output);
+        m_process.stop();
+        if (m_commands >= 0)
+            ::close(m_commands);
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_output >= 0)
+            ::close(m_output);
     }
+    TestServerProcess(const TestServerProcess&) = delete;
+    TestServerProcess& operator=(const TestServerProcess&) = delete;
+
     int port() const { return m_port; }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_process.pid(); }
     // Waits for the server to end by itself; its exit status, or -1 when it still runs.
     int wait_exit(int timeout_ms)
     {
-        if (m_pid <= 0)
+        if (!m_process.started())
             return -1;
-        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
-        if (pidfd < 0)
+        const std::optional<int> status = m_process.wait(std::chrono::milliseconds(timeout_ms));
+        if (!status)
             return -1;
-        pollfd p { pidfd, POLLIN, 0 };
-        const bool ended = ::poll(&p, 1, timeout_ms) == 1;
-        ::close(pidfd);
-        int status = 0;
-        if (!ended || ::waitpid(m_pid, &status, 0) != m_pid)
-            return -1;
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128;
     }
 
     // Sends a command and waits for the server to confirm it.
@@ -196,7 +183,7 @@ private:
         }
     }
 
-    pid_t m_pid { -1 };
+    harness::ChildProcess m_process;
     int m_port { 0 };
     int m_commands { -1 };
     int m_output { -1 };

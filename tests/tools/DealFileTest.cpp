@@ -144,18 +144,14 @@ TEST_F(DealFile, TheServerDealsTheFilesHandOrRefusesToStart)
         EXPECT_EQ(server.wait_exit(10000), 0);
     }
     // A deal file it cannot use: the server says so and does not start.
-    std::string binary = nettest::server_binary();
-    std::string flag = "--deal";
-    std::string path = write("1|2|3", dice(1, 2, 3, 4), "0");
-    std::vector<char*> argv { binary.data(), flag.data(), path.data(), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    harness::ChildProcess server;
+    ASSERT_TRUE(server.start({ nettest::server_binary(), "--deal", write("1|2|3", dice(1, 2, 3, 4), "0") },
+                             { .err = quiet }));
+    ::close(quiet);
+    const std::optional<int> ended = server.wait(std::chrono::milliseconds(nettest::kSettleMs));
+    ASSERT_TRUE(ended) << "the server started with a deal file it cannot use";
+    const int status = *ended;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }

@@ -133,19 +133,15 @@ TEST_F(TestServer, RefusesBadCommandsAndBadArguments)
     for (std::vector<std::string> args :
          { std::vector<std::string> { "--listen" }, std::vector<std::string> { "--listen", "nohostport" },
            std::vector<std::string> { "--frobnicate" } }) {
-        std::string binary = nettest::server_binary();
-        std::vector<char*> argv { binary.data() };
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        std::vector<std::string> command { nettest::server_binary() };
+        command.insert(command.end(), args.begin(), args.end());
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        harness::ChildProcess server;
+        ASSERT_TRUE(server.start(command, { .err = quiet }));
+        ::close(quiet);
+        const std::optional<int> ended = server.wait(std::chrono::milliseconds(nettest::kSettleMs));
+        ASSERT_TRUE(ended) << "the server did not end";
+        const int status = *ended;
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
     }
@@ -157,26 +153,21 @@ TEST(TestServerStart, ABusyPortIsReportedWithTheCallThatFailed)
     int busy = nettest::listen_loopback(port);
     ASSERT_GE(busy, 0);
     int err_pipe[2];
-    ASSERT_EQ(::pipe(err_pipe), 0);
-    std::string binary = nettest::server_binary();
-    std::string listen = "127.0.0.1:" + std::to_string(port);
-    std::string flag = "--listen";
-    std::vector<char*> argv { binary.data(), flag.data(), listen.data(), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(::pipe2(err_pipe, O_CLOEXEC), 0);
+    harness::ChildProcess server;
+    const bool started =
+        server.start({ nettest::server_binary(), "--listen", "127.0.0.1:" + std::to_string(port) },
+                     { .err = err_pipe[1] });
     ::close(err_pipe[1]);
     std::string said;
     char chunk[256];
-    for (ssize_t got; (got = ::read(err_pipe[0], chunk, sizeof chunk)) > 0;)
+    for (ssize_t got; started && (got = ::read(err_pipe[0], chunk, sizeof chunk)) > 0;)
         said.append(chunk, static_cast<std::size_t>(got));
     ::close(err_pipe[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const std::optional<int> ended = server.wait(std::chrono::milliseconds(nettest::kSettleMs));
+    ASSERT_TRUE(ended) << "the server did not end";
+    const int status = *ended;
+    const std::string listen = "127.0.0.1:" + std::to_string(port);
     ::close(busy);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

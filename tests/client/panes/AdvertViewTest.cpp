@@ -6,6 +6,7 @@
 #include "client/panes/PaneMessages.h"
 #include "platform/Gbk.h"
 #include "platform/qt/GbkQt.h"
+#include "tests/harness/ChildProcess.h"
 
 #include <QImage>
 #include <QLabel>
@@ -15,11 +16,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using client::CAdvertView;
 using client::CHtmlCtrl;
@@ -36,25 +32,14 @@ public:
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-        const std::string dir = folder.string();
-        std::vector<std::string> args { "python3",   "-u",          "-m", "http.server", "0", "--bind",
-                                        "127.0.0.1", "--directory", dir };
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const bool started = m_process.start({ "python3", "-u", "-m", "http.server", "0", "--bind",
+                                               "127.0.0.1", "--directory", folder.string() },
+                                             { .out = out[1], .err = out[1] });
         ::close(out[1]);
         m_output = ::fdopen(out[0], "r");
         // "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
         char line[512];
-        while (m_pid > 0 && m_output && std::fgets(line, sizeof line, m_output)) {
+        while (started && m_output && std::fgets(line, sizeof line, m_output)) {
             if (const char* at = std::strstr(line, " port ")) {
                 m_port = std::atoi(at + 6);
                 break;
@@ -63,11 +48,7 @@ public:
     }
     ~PythonHttpServer()
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
+        m_process.stop();
         if (m_output)
             std::fclose(m_output);
     }
@@ -75,7 +56,7 @@ public:
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
 
 private:
-    pid_t m_pid { -1 };
+    harness::ChildProcess m_process;
     FILE* m_output { nullptr };
     int m_port { 0 };
 };
@@ -92,7 +73,6 @@ class AdvertPage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panes_test::gui();
         m_site = panes_test::test_dir("site");
         std::filesystem::create_directories(m_site / "advert/window/7");
         // A GBK page (as this system's pages are) with a picture, a command link and a plain link.
@@ -124,6 +104,7 @@ protected:
                           view.cursorRect(probe).center() + QPoint(3, 0));
     }
 
+    panes_test::TestQueue m_gui; // before any widget
     std::filesystem::path m_site;
     std::unique_ptr<PythonHttpServer> m_server;
 };

@@ -28,7 +28,6 @@ class ChatMarkup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panes_test::gui();
         m_faces = panes_test::test_dir("faces");
         for (int n : { 7, 123 }) {
             QImage face(20, 20, QImage::Format_RGB32);
@@ -42,8 +41,8 @@ protected:
         m_chat.SetLinkFlag(0);
     }
 
+    panes_test::TestQueue m_gui; // before any widget
     std::filesystem::path m_faces;
-    platform::GuiQueue& m_gui { panes_test::gui() }; // before any widget
     CChatRichEdit m_chat;
 };
 

@@ -75,7 +75,6 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
-        panes_test::gui();
         m_faces = make_hall(this->m_folders);
         for (int n = 1; n <= 23; ++n)
             write_face(m_faces, std::to_string(n) + ".bmp", QColor(10 * n, 0, 0));
@@ -101,6 +100,7 @@ protected:
     }
     std::string input_text() const { return gbk::from_qstring(m_view->InputBox()->currentText()); }
 
+    panes_test::TestQueue m_gui; // before any widget
     platform::FakeClock m_clock { 50000 };
     std::filesystem::path m_faces;
     std::unique_ptr<CGameChatView> m_view;

@@ -55,7 +55,7 @@ protected:
 
     QImage picture() { return m_button->grab().toImage(); }
 
-    platform::GuiQueue& m_gui { panes_test::gui() };
+    panes_test::TestQueue m_gui; // before any widget
     QWidget m_window;
     CFlatButton* m_button { nullptr };
     CFlatButton* m_other { nullptr };

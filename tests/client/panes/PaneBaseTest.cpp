@@ -40,7 +40,7 @@ protected:
 class PaneBase : public ::testing::Test
 {
 protected:
-    void SetUp() override { panes_test::gui(); }
+    panes_test::TestQueue m_gui;
 };
 
 TEST_F(PaneBase, SizeCacheIgnoresZeroAndRepeatedSizes)

@@ -1,6 +1,6 @@
 #pragma once
-// What the pane tests share: the one QApplication and GUI queue of the test program, and a loop
-// that runs the GUI thread until a condition holds.
+// What the pane tests share: the one QApplication of the test program, a GUI queue for each test,
+// and a loop that runs the GUI thread until a condition holds.
 
 #include "../GuiWait.h"
 #include "../TestApp.h"
@@ -10,19 +10,36 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace panes_test {
 
-// The GUI queue of the test program, made once after the application; never destroyed, like it.
-inline platform::GuiQueue& gui()
+// The GUI queue of one test, made after the application: the queue that already stands (a frame
+// fixture's) or one of its own, destroyed with this object. Declare it before the widgets that use
+// it. No queue outlives its test, so the next test finds none standing but what it makes itself
+// (a queue kept for the whole program was no longer the current one once a frame fixture had made
+// and destroyed its own, and the panes made after that found none).
+class TestQueue
 {
-    client_test::app();
-    static platform::GuiQueue* queue =
-        platform::GuiQueue::current() ? platform::GuiQueue::current() : new platform::GuiQueue;
-    return *queue;
-}
+public:
+    TestQueue()
+    {
+        client_test::app();
+        if (!platform::GuiQueue::current())
+            m_own = std::make_unique<platform::GuiQueue>();
+        m_queue = platform::GuiQueue::current();
+    }
+    TestQueue(const TestQueue&) = delete;
+    TestQueue& operator=(const TestQueue&) = delete;
+
+    platform::GuiQueue& queue() const { return *m_queue; }
+
+private:
+    std::unique_ptr<platform::GuiQueue> m_own;
+    platform::GuiQueue* m_queue { nullptr };
+};
 
 // Runs the event loop until `done` holds or `limit` has passed; returns `done()`.
 template <typename Done>

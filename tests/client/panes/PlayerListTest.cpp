@@ -128,7 +128,6 @@ protected:
     void SetUp() override
     {
         AppAtTableTest::SetUp();
-        panes_test::gui();
         const auto hall = m_folders.root() / "hall";
         std::filesystem::create_directories(hall / "Share/Image/portrait");
         std::filesystem::create_directories(hall / "temp");
@@ -195,6 +194,7 @@ protected:
         return "<none>";
     }
 
+    panes_test::TestQueue m_gui; // before any widget
     PanesFrame m_frame;
     std::unique_ptr<client::CGameChatView> m_chat;
     std::unique_ptr<RecordingPlayerView> m_view;
@@ -202,7 +202,7 @@ protected:
 
 TEST(GameListCtrl, ColumnSpecificationWithAndWithoutTheLastBar)
 {
-    panes_test::gui();
+    panes_test::TestQueue gui;
     CGameListCtrl list;
     struct Case
     {
@@ -247,7 +247,7 @@ int dark_pixels(const QImage& picture, const QRect& row, int left, int right)
 
 TEST(GameListCtrl, ANumberThatTheListsEdgeCutsEndsInAnEllipsis)
 {
-    panes_test::gui();
+    panes_test::TestQueue gui;
     CGameListCtrl list;
     list.SetColumnSpec("用户名|100|0|银子|80|0|");
     list.BuildColumns();
