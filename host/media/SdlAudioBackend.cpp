@@ -74,7 +74,12 @@ void SdlAudioBackend::OpenInBackground()
     if (!m_owner || m_open_attempts > 0 || m_opening.joinable())
         return;
     try {
-        m_opening = std::thread([this] { TryOpenMixer(); });
+        m_opening = std::thread([this] {
+            TryOpenMixer();
+            // SDL keeps an error text per thread, freed only for threads it made itself.
+            if (m_sdl)
+                m_sdl->SDL_TLSCleanup();
+        });
     } catch (const std::system_error&) {
         TryOpenMixer();
     }
@@ -113,6 +118,7 @@ void SdlAudioBackend::ShutDownInBackground()
     const auto shut_down = [sdl] {
         sdl->Mix_Quit();
         sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl->SDL_TLSCleanup();
     };
     try {
         m_shutting_down = std::thread(shut_down);

@@ -43,6 +43,7 @@ Loaded Load()
     QULI_RESOLVE(SDL_QuitSubSystem);
     QULI_RESOLVE(SDL_GetError);
     QULI_RESOLVE(SDL_RWFromConstMem);
+    QULI_RESOLVE(SDL_TLSCleanup);
     QULI_RESOLVE(Mix_Init);
     QULI_RESOLVE(Mix_Quit);
     QULI_RESOLVE(Mix_OpenAudio);

@@ -19,6 +19,7 @@ struct SdlMixerApi
     decltype(&::SDL_QuitSubSystem) SDL_QuitSubSystem;
     decltype(&::SDL_GetError) SDL_GetError;
     decltype(&::SDL_RWFromConstMem) SDL_RWFromConstMem;
+    decltype(&::SDL_TLSCleanup) SDL_TLSCleanup;
     decltype(&::Mix_Init) Mix_Init;
     decltype(&::Mix_Quit) Mix_Quit;
     decltype(&::Mix_OpenAudio) Mix_OpenAudio;
