@@ -123,7 +123,11 @@ int NaturalCases(Wait& w, AnyKind anyKind, int bit, TakePartners takePartners, R
     if (!w.selfDrawn() || !anyKind) {
         return 0;
     }
-    return anyKind(copy, w.tile, w.wild1, w.wild2, w.flags, w.pattern_flags, w.result, w.mode);
+    // The any-kind reading records its own meld; the wait is still this test's wait.
+    if (anyKind(copy, w.tile, w.wild1, w.wild2, w.flags, w.pattern_flags, w.result, w.mode) != kHuFound) {
+        return 0;
+    }
+    return Answer(w.succeed(bit));
 }
 
 bool SpendOne(int& w1, int& w2, int& spent1, int& spent2)
@@ -488,7 +492,9 @@ int MJ_WaitTwoSided(const MJTileCounts& counts, MJTileId tile, MJTileId wild1, M
         if (!w.selfDrawn()) {
             return 0;
         }
-        return MJ_WaitHonourAnyKind(copy, tile, wild1, wild2, flags, patternFlags, result, mode);
+        return MJ_WaitHonourAnyKind(copy, tile, wild1, wild2, flags, patternFlags, result, mode) == kHuFound
+                   ? Answer(w.succeed(kWaitTwoSided))
+                   : 0;
     }
     w.substituteReading();
     if (w.flower() || !MJ_IsCountKind(w.k)) {

@@ -164,7 +164,9 @@ TEST(MJWait, AnyPatternAndAnyKind)
     const MJTileId wild = TileOf(19);
     MJTileCounts counts = Melds();
     counts[4] = 1;
-    EXPECT_EQ(MJ_WaitPair(counts, TileOf(19, 2), wild, -1, 0x1, 0, &r, kHuSelfDrawn), 8);
+    MJHuResult pair;
+    EXPECT_EQ(MJ_WaitPair(counts, TileOf(19, 2), wild, -1, 0x1, 0, &pair, kHuSelfDrawn), 8);
+    EXPECT_EQ(pair.flags[1] & kWaitPair, kWaitPair); // the any-kind reading is still a pair wait
     EXPECT_EQ(MJ_WaitPairAnyKind(counts, TileOf(19, 2), wild, -1, 0x1, 0, &r, kHuSelfDrawn), 8);
     EXPECT_EQ(r.melds[r.meld_count - 1].kinds[0], 4);
 }
