@@ -312,8 +312,7 @@ void CMJGameLogic::MeldDiscard(const MJRequest& request, int handCount, int hand
     for (int i = 0; i < handCount; ++i) {
         SetCardState(request.v[6 + i], handState);
     }
-    SetCardState(tile, claimedState);
-    SetCardOwner(tile, chair);
+    SetCardState(tile, claimedState); // its owner stays the discarder, the meld's source
     AppendMeld(melds, &request.v[6], handCount, tile, source);
     RemoveDiscard(source, tile);
     for (int i = 0; i < handCount; ++i) {

@@ -205,9 +205,12 @@ TEST_F(Scenario, KongAndResponsiblePayerOnASelfDrawnOneSuitWin)
     Discard(3, Find(3, 12));
     PassAndDraw(3); // chair 2
     Discard(2, Find(2, 1));
-    Peng(1, 2, logic.Discards(2).back());
+    const int claimed = logic.Discards(2).back();
+    Peng(1, 2, claimed);
     EXPECT_EQ(logic.PengMatrix(2, 1), 1);
     EXPECT_TRUE(logic.Discards(2).empty()) << "the claimed tile leaves the river";
+    EXPECT_EQ(logic.GetCardState(claimed), 30);
+    EXPECT_EQ(logic.GetCardOwner(claimed), 2) << "a claimed tile keeps its discarder as owner";
     Discard(1, Find(1, 31));
     PassAndDraw(1); // chair 0
     Discard(0, Find(0, 12));
