@@ -401,7 +401,8 @@ int CMJGameLogic::DrawFromTail(int chair)
     const int total = static_cast<int>(m_card_array.size());
     int skipped = 0;
     int position = MJ_TailDrawPosition(m_wall_start, m_indicator_pos, total, &m_tail_counter, &skipped);
-    if (skipped && m_indicator_pos >= 0) {
+    // A skipped indicator is burnt when the tail takes the wall tile beside it.
+    if (skipped && m_indicator_pos >= 0 && m_card_array[static_cast<std::size_t>(position)].state == 0) {
         CardRecord& indicator = m_card_array[static_cast<std::size_t>(m_indicator_pos)];
         if (indicator.state == 0) {
             indicator.state = kStateDiscarded;

@@ -580,6 +580,65 @@ TEST_F(Scenario, TailDrawsOnlyWallTiles)
     EXPECT_EQ(logic.CountChairCards(1), 14);
 }
 
+namespace {
+
+// The mahjong layer with wildcards in play (an indicator in the wall) and dice 1 and 1.
+class IndicatorLogic : public CMJGameLogic
+{
+public:
+    IndicatorLogic()
+        : CMJGameLogic(-1, -1, 1, 4, kRuleWilds, 0, 3, CardParams {}, MJParams {},
+                       CQuliGameLogic::GameCallbacks())
+    {
+    }
+    int RollDice() override
+    {
+        SetDice(1, 1, 0, 0);
+        return 1;
+    }
+    int PickFirstBanker() override { return 0; }
+};
+
+} // namespace
+
+// The tail reaches the indicator on its third draw (two places before the wall start); the
+// indicator is burnt only when the tile beside it, the one the tail takes instead, is still in
+// the wall.
+TEST(MahjongLayer, TailBurnsASkippedIndicatorOnlyWhenItTakesTheTileBesideIt)
+{
+    for (const bool besideGone : { false, true }) {
+        platform::FakeClock clock { 5000 };
+        IndicatorLogic logic;
+        logic.SetClock(clock);
+        for (int c = 0; c < 4; ++c) {
+            auto p = std::make_unique<LogicPlayer>();
+            p->user_id = 1001 + c;
+            p->score = 500;
+            logic.SeatPlayer(c, std::move(p));
+        }
+        int outChair = -1;
+        StartValues values;
+        values.max_score = 100000;
+        ASSERT_EQ(logic.StartGame(&outChair, values, 1), 1);
+        const int start = logic.WallStart();
+        const int indicator = logic.IndicatorPos();
+        ASSERT_EQ(indicator, (start + 136 - 4) % 136);
+        logic.DrawFromTail(1);
+        logic.DrawFromTail(1);
+        const int beside = logic.GetCardIdAt((indicator + 1) % 136);
+        if (besideGone) {
+            logic.SetCardState(beside, 1);
+            logic.SetCardOwner(beside, 2);
+        }
+        const int drawn = logic.DrawFromTail(1);
+        const int indicatorId = logic.GetCardIdAt(indicator);
+        EXPECT_NE(drawn, indicatorId);
+        EXPECT_EQ(logic.GetCardState(indicatorId), besideGone ? 0 : -1) << besideGone;
+        EXPECT_EQ(drawn == beside, !besideGone) << besideGone;
+    }
+    MJ_SetRuleCallbacks(CQuliGameLogic::GameCallbacks());
+}
+
 TEST_F(Scenario, TableAndBriefRecords)
 {
     logic.wall.clear();
