@@ -67,18 +67,24 @@ std::vector<std::int32_t> StackWall(const std::array<std::vector<int>, 4>& hands
     return wall;
 }
 
+// Seats four players with 500 points each at a table that keeps `clock`.
+void SeatFourPlayers(CGameLogic& logic, platform::FakeClock& clock)
+{
+    logic.SetClock(clock);
+    for (int c = 0; c < 4; ++c) {
+        auto p = std::make_unique<LogicPlayer>();
+        p->user_id = 1001 + c;
+        p->score = 500;
+        logic.SeatPlayer(c, std::move(p));
+    }
+}
+
 class Scenario : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        logic.SetClock(clock);
-        for (int c = 0; c < 4; ++c) {
-            auto p = std::make_unique<LogicPlayer>();
-            p->user_id = 1001 + c;
-            p->score = 500;
-            logic.SeatPlayer(c, std::move(p));
-        }
+        SeatFourPlayers(logic, clock);
         logic.dice = { 1, 2, 3, 4 };
         logic.forcedBanker = 0;
     }
@@ -609,13 +615,7 @@ TEST(MahjongLayer, TailBurnsASkippedIndicatorOnlyWhenItTakesTheTileBesideIt)
     for (const bool besideGone : { false, true }) {
         platform::FakeClock clock { 5000 };
         IndicatorLogic logic;
-        logic.SetClock(clock);
-        for (int c = 0; c < 4; ++c) {
-            auto p = std::make_unique<LogicPlayer>();
-            p->user_id = 1001 + c;
-            p->score = 500;
-            logic.SeatPlayer(c, std::move(p));
-        }
+        SeatFourPlayers(logic, clock);
         int outChair = -1;
         StartValues values;
         values.max_score = 100000;
