@@ -29,6 +29,17 @@ namespace table {
 
 namespace {
 
+// A folder as long as a resource base path may be; a longer one is logged and cut between two
+// characters, so that the pictures it then cannot give have their cause in the log.
+std::string bounded_folder(const std::string& path)
+{
+    constexpr std::size_t kMaxBytes = engine::ResourceManager::kBasePathBytes - 1;
+    if (path.size() <= kMaxBytes)
+        return path;
+    engine::WriteDailyLog("资源路径过长:%s", path.c_str());
+    return gbk::cut(path, kMaxBytes);
+}
+
 constexpr int kClothWidth = 744;
 constexpr int kClothHeight = 710;
 constexpr int kParked = -100;
@@ -107,7 +118,7 @@ void CMJTableScene::SetSkinFolder(const std::string& name)
 {
     std::string path = platform::with_trailing_slash(Host().GetProgramFolder());
     path += "skins/" + name + "/";
-    m_skin_folder = path.substr(0, engine::ResourceManager::kBasePathBytes - 1);
+    m_skin_folder = bounded_folder(path);
     ResMgr().SetBasePath(m_skin_folder);
 }
 
@@ -115,7 +126,7 @@ void CMJTableScene::SetSoundFolder(const std::string& name)
 {
     std::string path = platform::with_trailing_slash(Host().GetProgramFolder());
     path += "sound/" + name + "/";
-    m_sound_folder = path.substr(0, engine::ResourceManager::kBasePathBytes - 1);
+    m_sound_folder = bounded_folder(path);
     Core().GetAudio().SetSoundDir(m_sound_folder);
 }
 

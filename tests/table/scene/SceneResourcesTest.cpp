@@ -1,14 +1,17 @@
 // The scene's pictures and objects: folders and settings, the large-tile choice by screen width,
-// a skin change that swaps table pictures only, the fatal path of a missing picture, and the
-// objects InitGameData creates with their layers, links, parking and alphas.
+// a skin change that swaps table pictures only, the fatal path of a missing picture, a folder too
+// long for a base path, and the objects InitGameData creates with their layers, links, parking and
+// alphas.
 
 #include "SceneFixture.h"
 
 #include "engine/base/MessageSink.h"
 #include "engine/entities/DisplayList.h"
 #include "engine/game/ButtonFrame.h"
+#include "platform/Gbk.h"
 #include "table/core/GameSettings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -150,6 +153,26 @@ TEST_F(SceneResourcesTest, AMissingPictureEndsTheProgramWithItsMessage)
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_NE(boxes.texts[0].find("mj_back1.bmp"), std::string::npos);
     EXPECT_NE(boxes.texts[0].find("未能正确的载入,请重新下载游戏!"), std::string::npos);
+}
+
+TEST_F(SceneResourcesTest, AFolderTooLongForABasePathIsLoggedAndCutBetweenCharacters)
+{
+    // Double-byte characters so that the base path's last byte falls inside one of them.
+    std::string deep = "/x";
+    while (deep.size() < engine::ResourceManager::kBasePathBytes)
+        deep += "\xD6\xD0";
+    table_host.program = deep;
+    tabletest::RecordingLog log;
+    scene->SetSkinFolder("Classic");
+    scene->SetSoundFolder("Classic");
+    EXPECT_EQ(
+        std::count_if(log.lines.begin(), log.lines.end(),
+                      [](const std::string& line) { return line.find("资源路径过长") != std::string::npos; }),
+        2);
+    for (const std::string& folder : { scene->SkinFolder(), scene->SoundFolder() }) {
+        EXPECT_LT(folder.size(), engine::ResourceManager::kBasePathBytes);
+        EXPECT_EQ(gbk::cut_length(folder, folder.size()), folder.size()) << "a character split at the end";
+    }
 }
 
 TEST_F(SceneResourcesTest, InitGameDataCreatesTheObjectsParkedWithTheirLayersAndLinks)
