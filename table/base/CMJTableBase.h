@@ -530,6 +530,9 @@ protected:
     void PlaceLaidOwnTiles(int first, int last);
 
 private:
+    // The turn's start and its clock, once the dice and the deal of a new round have run.
+    void BeginDealtTurn();
+
     ISceneHost& m_services;
     TableBitmaps m_bitmaps {};
     gdi::PaintSurface* m_surface { nullptr };

@@ -127,9 +127,7 @@ int CMJTableBase::OnNewRound()
     ClearTable();
     RestoreFlowers();
     DealOwnHand();
-    ThrowDice();
-    BeginTurn();
-    StartClock();
+    ThrowDice(); // the turn and its clock begin once the dice and the deal have run
     const CMJTableConfig& config = GetTableConfig();
     const int indicator = config.GetIndicatorPosition();
     if (config.HasIndicatorTile() && indicator >= 0 && indicator < tile_total()) {

@@ -628,9 +628,20 @@ void CMJTableBase::ThrowDice()
     RollDice(dice[0], dice[1]);
     if (dice[2] > 0 && dice[3] > 0)
         RollDice(dice[2], dice[3]);
-    // The deal follows the dice on the same steps.
-    m_dice_steps.Add(0, [this] { DealAnimation(); });
+    // The deal follows the dice on the same steps, and the turn begins after the deal's last one:
+    // the steps stand where a roll and a deal would sleep, so the clock must not run meanwhile.
+    m_dice_steps.Add(0, [this] {
+        DealAnimation();
+        m_dice_steps.Add(0, [this] { BeginDealtTurn(); });
+        m_dice_steps.Start(m_services);
+    });
     m_dice_steps.Start(m_services);
+}
+
+void CMJTableBase::BeginDealtTurn()
+{
+    BeginTurn();
+    StartClock();
 }
 
 // ---- Start ----

@@ -9,6 +9,7 @@
 
 #include "client/ResourceSound.h"
 #include "platform/qt/GbkQt.h"
+#include "rules/LogicRecords.h"
 #include "table/base/CMJTableBase.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/frame/CMJGameTableView.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QTimer>
+#include <cstddef>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -256,6 +258,40 @@ TEST_F(PaintedTableInFrame, ASeatedPlayerAsksNothingAndAfterTheHandSeesTheStartB
     for (const int claim : { table::gdi_control::kPong, table::gdi_control::kKong, table::gdi_control::kHu,
                              table::gdi_control::kPass, table::gdi_control::kChow })
         EXPECT_FALSE(m_view->IsControlVisible(claim)) << claim;
+}
+
+// The dice and the deal run on the view's timer steps: the turn's clock starts only after their
+// last step, when the dealt hand can be played, not while the hand still takes no input.
+TEST_F(PaintedTableInFrame, ANewRoundStartsTheTurnClockOnlyOnceTheDiceAndTheDealHaveRun)
+{
+    ASSERT_NO_FATAL_FAILURE(Enter(client_test::four_seats()));
+    // The new round's table record: the own chair deals and has the turn, two pairs of dice.
+    std::vector<std::uint8_t> record(932, 0);
+    const auto own = static_cast<std::uint32_t>(m_app.GetChairNO());
+    client_test::put_le32(record, offsetof(rules::StateSummary, banker), own);
+    client_test::put_le32(record, offsetof(rules::StateSummary, current_chair), own);
+    for (std::size_t i = 0; i < 4; ++i)
+        client_test::put_le32(record, offsetof(rules::StateSummary, dice) + 4 * i,
+                              static_cast<std::uint32_t>(3 + i));
+    client_test::put_le32(record, 144, static_cast<std::uint32_t>(-1));
+    ASSERT_TRUE(Config().SetTableInfo(record));
+
+    m_table.OnNewRound();
+    ASSERT_TRUE(m_table.IsDealing());
+    EXPECT_EQ(m_table.Clock().counting, 0);
+    EXPECT_EQ(m_table.Clock().shown, 0);
+
+    platform::Message tick;
+    tick.id = platform::timer_message;
+    tick.wparam = table::table_timer::kDiceSteps;
+    for (int i = 0; i < 100 && m_table.IsDealing(); ++i) {
+        EXPECT_EQ(m_table.Clock().counting, 0) << "step " << i;
+        m_view->on_message(tick);
+    }
+    ASSERT_FALSE(m_table.IsDealing());
+    EXPECT_EQ(m_table.Clock().counting, 1);
+    EXPECT_EQ(m_table.Clock().shown, 1);
+    EXPECT_EQ(m_table.Clock().point_to, 2 * table::kOwnSeat);
 }
 
 } // namespace
