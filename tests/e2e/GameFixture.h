@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,10 +27,39 @@ class GameFixture : public ::testing::Test
 protected:
     void TearDown() override
     {
-        if (m_lobby)
+        if (m_lobby) {
             m_lobby->command("vanish"); // the client's watchdog ends it
+            expect_client_ends();
+        }
         m_lobby.reset();
         m_server.reset();
+    }
+
+    // The client ends within seconds of its lobby vanishing. One that has not after half a minute
+    // is a fault of its own: the test fails with the client's thread stacks, and the client is
+    // killed, since it holds the test's output open and would keep ctest waiting on it.
+    void expect_client_ends()
+    {
+        if (m_client_pid <= 0 ||
+            !m_lobby->wait_for_anywhere("client exited", std::chrono::seconds(30)).empty())
+            return;
+        ADD_FAILURE() << "the client " << m_client_pid << " did not end 30 s after its lobby vanished\n"
+                      << thread_stacks(m_client_pid);
+        ::kill(-m_client_pid, SIGKILL);
+        ::kill(m_client_pid, SIGKILL);
+    }
+    static std::string thread_stacks(pid_t pid)
+    {
+        const auto file = std::filesystem::temp_directory_path() / ("stacks-" + std::to_string(pid) + ".txt");
+        const std::string command = "gdb -batch -nx -p " + std::to_string(pid) +
+                                    " -ex 'thread apply all bt' >'" + file.string() + "' 2>&1";
+        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(file))
+            return "(no stacks: gdb could not be run)";
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::filesystem::remove(file);
+        return text.str();
     }
 
     void start_server_with(const std::vector<std::string>& args)
