@@ -99,4 +99,10 @@ IGdiTableView* AppSceneHost::GetGdiTableView() const
     return qobject_cast<CMJGameTableView*>(GetGameTableView());
 }
 
+void AppSceneHost::WaitBlocking(int ms)
+{
+    if (ms > 0)
+        m_app.WaitBlocking(ms);
+}
+
 } // namespace table

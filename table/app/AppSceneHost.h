@@ -31,6 +31,7 @@ public:
     void StartClockTimer() override;
     std::uintptr_t StartViewTimer(std::uintptr_t id, int ms) override;
     IGdiTableView* GetGdiTableView() const override;
+    void WaitBlocking(int ms) override;
 
 private:
     CQuliApp& m_app;

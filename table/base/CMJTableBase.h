@@ -495,8 +495,11 @@ protected:
     bool MeldFromBody(int message_id, const MeldBody& body, TileId replacement, MJMeldRecord& out) const;
     // After an own kong or flower: the replacement tile into record 0 and what it offers.
     void FinishReplacement(const TileReply& reply);
-    // The same after the replacement's pause (view kind 1: on the view's timer steps).
-    virtual void FinishReplacementAfterPause(const TileReply& reply);
+    // The same after the replacement's pause: a blocking one, so that a click or a server message
+    // that comes meanwhile meets the hand with its replacement.
+    void FinishReplacementAfterPause(const TileReply& reply);
+    // Blocks for `ms` through the host: painting goes on, input, messages and timers wait.
+    void Pause(int ms);
     // The own drawn-tile record takes `tile`, face down in the hand.
     void TakeDrawnTile(TileId tile);
     // After a draw: the flowers to lay out, or else the kong and win options of the new hand.

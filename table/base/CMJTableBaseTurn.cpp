@@ -258,8 +258,14 @@ void CMJTableBase::FinishReplacement(const TileReply& reply)
 
 void CMJTableBase::FinishReplacementAfterPause(const TileReply& reply)
 {
-    m_replacement_steps.Add(kReplacementPauseMs, [this, reply] { FinishReplacement(reply); });
-    m_replacement_steps.Start(m_services);
+    Pause(kReplacementPauseMs);
+    FinishReplacement(reply);
+}
+
+void CMJTableBase::Pause(int ms)
+{
+    if (ms > 0)
+        m_services.WaitBlocking(ms);
 }
 
 void CMJTableBase::TakeDrawnTile(TileId tile)

@@ -2,9 +2,9 @@
 // What the table scene asks of the application and its table view beyond the table core's host
 // (ITableHost): the game's run state, the chat pane, the settings file, the seat painter, the
 // game connection and the framework application its request builders use, the display names of
-// users and the table view's window timers. The mahjong application implements it; tests
-// implement it with recording answers. Pointers may be null while the application is being
-// built or torn down; the scene then skips what needs them.
+// users, the table view's window timers and the blocking pause. The mahjong application
+// implements it; tests implement it with recording answers. Pointers may be null while the
+// application is being built or torn down; the scene then skips what needs them.
 //
 // Everything runs on the GUI thread.
 
@@ -53,6 +53,11 @@ public:
     virtual std::uintptr_t StartViewTimer(std::uintptr_t /*id*/, int /*ms*/) { return 0; }
     // The table view of view kind 1 (the table paints itself into it); null for the engine's view.
     virtual IGdiTableView* GetGdiTableView() const { return nullptr; }
+    // Blocks the GUI thread for `ms` as a pause of the table's own (a kong's replacement, the
+    // painted table's dice, deal and clock hand): painting goes on, while input, every posted
+    // message and every timer (the engine's render timer, the turn clock, auto-play) are held
+    // and delivered in order afterwards.
+    virtual void WaitBlocking(int ms) = 0;
 };
 
 } // namespace table

@@ -61,10 +61,6 @@ public:
     static constexpr std::array<std::int32_t, 4> kToolCodes { 210028, 210029, 210030, 210031 };
     static constexpr int kToolButtons = 6; // 音乐 换肤 排序 托管 截图 上局
     static constexpr int kSortTool = 2;    // 排序's place among them
-    // The replacement tile's step after a kong's or a flower's pause.
-    static constexpr std::int32_t kReplacementEvent = 210065;
-    static constexpr int kReplacementPauseMs = 200;
-
     // Also installs this game's tile rules for the rules functions the table calls.
     CQuliTableScene(ITableHost& host, ISceneHost& services);
 
@@ -192,9 +188,6 @@ protected:
     // A claim's reply: queued makes the claim pending with `queued_kind`; done clears pending and
     // the wait kind, silences the countdown and gives the discard seconds. True when done.
     bool TakeClaimReply(int code, int queued_kind, bool redraw_when_queued);
-    // The replacement after the 200 ms pause of the added and concealed kongs and the flower
-    // (event kReplacementEvent with the reply).
-    void FinishReplacementAfterPause(const TileReply& reply) override;
     // The clock ran out on a turn that must draw: the wait ends, the countdown runs again with
     // the discard seconds, and the wall gives the tile.
     void DrawOnTimeOut();

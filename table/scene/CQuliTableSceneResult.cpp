@@ -657,10 +657,6 @@ int CQuliTableScene::OnButton(std::int32_t code, const engine::EventData& data, 
     case scene_event::kPointerFaded:
         EndPointerSweep();
         return 1;
-    case kReplacementEvent:
-        if (const auto* reply = data.typed<TileReply>())
-            FinishReplacement(*reply);
-        return 1;
     case scene_event::kResultQuit:
         hand(kOwnSeat)[0].nTile = 0;
         ShowHandTiles(kOwnSeat);

@@ -232,12 +232,6 @@ bool CQuliTableScene::DoConcealedKong(TileId tile)
     return true;
 }
 
-void CQuliTableScene::FinishReplacementAfterPause(const TileReply& reply)
-{
-    ApplyDelay(kReplacementPauseMs, kReplacementEvent,
-               engine::EventData::Owned(std::make_unique<TileReply>(reply)), 0, 0);
-}
-
 // ---- Flowers, discards, draws ----
 
 bool CQuliTableScene::DoDiscard(int entry)

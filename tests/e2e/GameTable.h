@@ -255,6 +255,21 @@ public:
     // A left click in the middle of a box of the table view.
     bool click_box(const Box& box) { return click_view(box.centre_x(), box.centre_y()); }
 
+    // A click in the middle of `first`, then `gap_ms` later one in the middle of `second`, as a
+    // quick hand clicks twice: one xdotool run, so that nothing of the test lies between them.
+    bool click_then_click(const Box& first, const Box& second, int gap_ms)
+    {
+        if (!move_to(first.centre_x(), first.centre_y()))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // hover, as a hand rests
+        char gap[16];
+        std::snprintf(gap, sizeof gap, "%d.%03d", gap_ms / 1000, gap_ms % 1000);
+        return run_program({ "xdotool", "click", "1", "sleep", gap, "mousemove", "--window", m_id,
+                             std::to_string(second.centre_x()), std::to_string(second.centre_y()), "click",
+                             "1" })
+            .has_value();
+    }
+
     // The pointer to table-view coordinates: relative to the window itself, whose origin a window
     // manager's frame moves.
     bool move_to(int x, int y)

@@ -4,8 +4,10 @@
 // over it (the table host and its configuration, the seat painter, FreeType glyphs in the shared
 // text renderer) on the windowless engine.
 //
-// The recording scene host keeps the chat texts and the view timers started and killed, and
-// starts a view timer under the id asked for; the quiet one keeps nothing and starts none.
+// The recording scene host keeps the chat texts, the view timers started and killed and the
+// blocking pauses, and starts a view timer under the id asked for; the quiet one keeps nothing and
+// starts none. Neither sleeps: a pause returns at once, after the recording host has run its
+// `during_wait` (what a test lets happen while the pause holds the GUI thread).
 
 #include "tests/harness/EngineHostHarness.h"
 #include "tests/table/core/TableFixtures.h"
@@ -18,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +45,8 @@ template <bool Recording> struct BasicSceneHost final : table::ISceneHost
     std::vector<std::pair<std::uintptr_t, int>> started_timers;
     std::vector<std::string> chat;
     std::vector<std::uintptr_t> killed;
+    std::vector<int> waits;
+    std::function<void(int)> during_wait;
 
     int IsGameRunning() const override { return running; }
     int IsStandalone() const override { return standalone; }
@@ -77,6 +82,14 @@ template <bool Recording> struct BasicSceneHost final : table::ISceneHost
             killed.push_back(id);
     }
     std::uintptr_t GetClockTimerId() const override { return clock_timer; }
+    void WaitBlocking(int ms) override
+    {
+        if constexpr (Recording) {
+            waits.push_back(ms);
+            if (during_wait)
+                during_wait(ms);
+        }
+    }
 };
 using FakeSceneHost = BasicSceneHost<true>;
 using QuietSceneHost = BasicSceneHost<false>;

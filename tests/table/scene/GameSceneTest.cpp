@@ -94,6 +94,16 @@ public:
         if (drawn != table::kNoTile)
             set(row[0], drawn);
     }
+    // The same on the records a cleared table has laid out, which keep their places and side.
+    void DealHand(const std::vector<TileId>& ids, TileId drawn)
+    {
+        table::HandRow& row = Hand(3);
+        for (auto& r : row)
+            r.bUsed = r.bInHand = 0;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            set(row[i + 1], ids[i]);
+        set(row[0], drawn);
+    }
     static void set(table::MJTile& r, TileId tile)
     {
         r.nTile = tile;
@@ -273,9 +283,10 @@ TEST_F(GameSceneTest, AKongAndAWinFollowTheirReplyCodes)
     EXPECT_EQ(Sent(229080), sent);
 }
 
-// A concealed kong of the four 一萬: laid at once, the replacement tile and its wall record taken
-// after the 200 ms pause; a refused one changes nothing.
-TEST_F(GameSceneTest, AConcealedKongTakesItsReplacementAfterThePause)
+// A concealed kong of the four 一萬: laid at once, then a blocking pause of 200 ms that holds
+// the GUI thread while the drawn place is empty, then the replacement tile and its wall record
+// taken before the kong returns; a refused one changes nothing and does not pause.
+TEST_F(GameSceneTest, AConcealedKongTakesItsReplacementAfterABlockingPause)
 {
     Start();
     scene->SetHand({ 0, 9, 18, 70, 80 }, 27);
@@ -283,13 +294,20 @@ TEST_F(GameSceneTest, AConcealedKongTakesItsReplacementAfterThePause)
     Answer(code(229450));
     EXPECT_FALSE(scene->DoConcealedKong(27));
     EXPECT_EQ(scene->Hand(3)[0].nTile, 27);
+    EXPECT_TRUE(services.waits.empty());
 
+    int drawn_in_pause = -1;
+    bool laid_in_pause = false;
+    services.during_wait = [&](int) {
+        drawn_in_pause = scene->Hand(3)[0].bUsed;
+        const int at = scene->FindHandTile(3, 27);
+        laid_in_pause = at >= 0 && scene->Hand(3)[static_cast<std::size_t>(at)].bInHand == 0;
+    };
     Answer({ 1, 10, nettest_table::tile_reply(50, 60, 0) });
     EXPECT_TRUE(scene->DoConcealedKong(27));
-    EXPECT_EQ(scene->Hand(3)[0].bUsed, 0); // the drawn place waits for the replacement
-    Run(100);
-    EXPECT_EQ(scene->Hand(3)[0].bUsed, 0);
-    Run(200);
+    EXPECT_EQ(services.waits, std::vector<int> { 200 });
+    EXPECT_EQ(drawn_in_pause, 0);
+    EXPECT_TRUE(laid_in_pause);
     EXPECT_EQ(scene->Hand(3)[0].bUsed, 1);
     EXPECT_EQ(scene->Hand(3)[0].nTile, 50);
     EXPECT_EQ(scene->m_wall[60].bUsed, 0);
@@ -298,6 +316,42 @@ TEST_F(GameSceneTest, AConcealedKongTakesItsReplacementAfterThePause)
         ASSERT_GE(at, 0) << t;
         EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(at)].bInHand, 0) << t;
     }
+}
+
+// A click on a hand tile that comes during the kong's pause is held until the pause is over (the
+// pause is a blocking one): it plays the clicked tile from a hand that holds the replacement, and
+// the drawn place is empty for the next draw.
+TEST_F(GameSceneTest, AClickDuringAKongsPausePlaysFromTheHandWithItsReplacement)
+{
+    Start();
+    scene->ClearTable();
+    scene->DealHand({ 0, 9, 18, 70, 80 }, 27);
+    scene->SetPointTo(6);
+    scene->ShowHandTiles(3);
+    Run(40);
+    Answer({ 1, 10, nettest_table::tile_reply(50, 60, 0) });
+    Answer(code(10)); // the discard
+    ASSERT_TRUE(scene->DoConcealedKong(27));
+    // The click the player made meanwhile, delivered once the GUI thread runs again.
+    const int at = scene->FindHandTile(3, 80);
+    ASSERT_GE(at, 0);
+    engine::Entity* sprite = Sprite(scene->Hand(3)[static_cast<std::size_t>(at)]);
+    ASSERT_NE(sprite, nullptr);
+    const engine::Point p { sprite->GetX(), sprite->GetY() };
+    MoveTo(p.x, p.y);
+    Run(31);
+    host.OnLButtonDown(1, p.x, p.y);
+    host.OnLButtonUp(0, p.x, p.y);
+    for (int i = 0; i < 10; ++i)
+        Run(31);
+    EXPECT_EQ(SentInt(221080, 104), 80);
+    EXPECT_EQ(scene->Hand(3)[0].bUsed, 0) << "the drawn place is free for the next draw";
+    std::vector<TileId> concealed;
+    for (const table::MJTile& r : scene->Hand(3))
+        if (r.bUsed && r.bInHand)
+            concealed.push_back(r.nTile);
+    std::sort(concealed.begin(), concealed.end());
+    EXPECT_EQ(concealed, (std::vector<TileId> { 50, 70 }));
 }
 
 // A chow on seat 0's discard (六萬, id 5) with the raised 四萬 and 五萬 (ids 3 and 4), under each
@@ -399,8 +453,9 @@ protected:
     }
 };
 
-// The added kong under each reply: done lays it and takes the replacement after the pause; queued
-// (another player may rob it) waits with the claim seconds; the announce goes out once only.
+// The added kong under each reply: done lays it and takes the replacement after the blocking
+// 200 ms pause; queued (another player may rob it) waits with the claim seconds; the announce goes
+// out once only.
 TEST_F(AddedKongTest, AnAddedKongFollowsItsReplyCode)
 {
     Start();
@@ -424,7 +479,9 @@ TEST_F(AddedKongTest, AnAddedKongFollowsItsReplyCode)
         const int sent = Sent(229049);
         Answer(code(10)); // the announce
         Answer(c.answer);
+        services.waits.clear();
         const bool laid = scene->DoUpgradeKong(27);
+        EXPECT_EQ(services.waits, c.laid ? std::vector<int> { 200 } : std::vector<int> {});
         EXPECT_EQ(Sent(229015), announced + 1);
         EXPECT_EQ(Sent(229049), sent + 1);
         EXPECT_EQ(scene->IsClaimPending(), c.pending);
@@ -463,8 +520,8 @@ TEST_F(AddedKongTest, AQueuedAddedKongIsRetriedAtTheTimeOut)
 }
 
 // The drawn flower (137) under each reply: a replacement goes into the drawn place after the
-// pause; a replacement of -1 passes the turn with the claim seconds; 229101 or a time-out leave
-// the flower in the hand.
+// blocking 200 ms pause, before the flower returns; a replacement of -1 passes the turn with the
+// claim seconds and no pause; 229101 or a time-out leave the flower in the hand.
 TEST_F(GameSceneTest, AFlowerFollowsItsReplyCode)
 {
     Start();
@@ -492,9 +549,12 @@ TEST_F(GameSceneTest, AFlowerFollowsItsReplyCode)
         scene->SetHand({ 1, 2, 3, 4 }, 137);
         scene->SetPointTo(6);
         const int sent = Sent(229060);
+        services.waits.clear();
         Answer(c.answer);
         const bool replaced = scene->DoFlower(0);
         EXPECT_EQ(Sent(229060), sent + 1);
+        EXPECT_EQ(services.waits, c.outcome == Outcome::Replaced ? std::vector<int> { 200 } : std::vector<int> {});
+        EXPECT_EQ(scene->Hand(3)[0].bUsed != 0 && scene->Hand(3)[0].nTile == 50, c.outcome == Outcome::Replaced);
         const bool moved = c.outcome != Outcome::Unchanged;
         EXPECT_EQ(scene->m_flowers[3][0].bUsed != 0 && scene->m_flowers[3][0].nTile == 137, moved);
         EXPECT_EQ(scene->FindHandTile(3, 137) < 0, moved);
