@@ -101,9 +101,6 @@ void CMJTableBase::OnTimer(std::uintptr_t id)
     default:
         break;
     }
-    for (TimerSteps* steps : { &m_dice_steps, &m_hand_steps, &m_replacement_steps })
-        if (steps->OnTimer(m_services, id))
-            return;
     if (id >= table_timer::kFirstHook && id <= table_timer::kLastHook) {
         OnHookTimer(id);
         return;
@@ -185,8 +182,6 @@ void CMJTableBase::ResetTurnState()
 
 void CMJTableBase::ClearTable()
 {
-    for (TimerSteps* steps : { &m_dice_steps, &m_hand_steps, &m_replacement_steps })
-        steps->Cancel(m_services);
     MJTableCore::ClearTable();
 }
 

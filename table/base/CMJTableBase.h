@@ -17,7 +17,6 @@
 #include "table/base/SceneHost.h"
 #include "table/base/TableBitmaps.h"
 #include "table/base/TableScene.h"
-#include "table/base/TimerSteps.h"
 #include "table/core/GameMessageBodies.h"
 #include "table/core/GameMessageNotices.h"
 #include "table/core/MJTableCore.h"
@@ -123,10 +122,6 @@ constexpr std::uintptr_t kLookWait = 7;
 constexpr std::uintptr_t kDelayedDraw = 10;
 constexpr std::uintptr_t kDelayedDiscard = 11;
 constexpr std::uintptr_t kSceneSpare = 100;
-// The steps of view kind 1's animations: dice, deal and the clock hand.
-constexpr std::uintptr_t kDiceSteps = 30;
-constexpr std::uintptr_t kClockHandSteps = 32;
-constexpr std::uintptr_t kReplacementSteps = 33;
 constexpr std::uintptr_t kFirstHook = 1984;
 constexpr std::uintptr_t kLastHook = 2008;
 constexpr std::uintptr_t kFirstClock = 10000;
@@ -266,7 +261,7 @@ public:
     virtual int PW_GetPointTo() const { return m_clock.point_to; }
     // Base: the target direction only.
     virtual void SetPointTo(int direction) { m_clock.point_to = direction; }
-    // Base: the hand's steps one every 100 ms on the view's timer, each repainting the clock.
+    // Base: each of the hand's steps repaints the clock, then a blocking pause of 100 ms.
     virtual void PW_MoveClockHand(int from, int to);
     // Base: the clock's square repainted at once through the view's back buffer.
     virtual void DrawClock();
@@ -341,9 +336,6 @@ public:
     // first ones; the pointer operations are this view's only).
     void DealOwnHand() override;
     void DealAnimation() override;
-    // While the dice roll and the tiles are dealt, the own hand takes no pointer input: the deal's
-    // steps still mark its records, so a tile played meanwhile would leave them wrong.
-    bool IsDealing() const { return m_dice_steps.Running(); }
     // A drawn wildcard that joins the row keeps its face (only the wildcard flash shows the joker
     // picture); any other tile is merged into its place.
     void InsertDrawnTile(int seat) override;
@@ -519,10 +511,6 @@ protected:
     std::string m_kong_caption { "杠" };
     int m_cursor_mode { 0 };
     ViewPoint m_pointer {};
-    // The dice, then the deal, on one list of steps.
-    TimerSteps m_dice_steps { table_timer::kDiceSteps };
-    TimerSteps m_hand_steps { table_timer::kClockHandSteps };
-    TimerSteps m_replacement_steps { table_timer::kReplacementSteps };
 
     // Repaints `area` through the view's back buffer: the view's background, then `paint`
     // clipped to the area, then the area shown. Nothing without a view or for an empty area.
@@ -533,9 +521,6 @@ protected:
     void PlaceLaidOwnTiles(int first, int last);
 
 private:
-    // The turn's start and its clock, once the dice and the deal of a new round have run.
-    void BeginDealtTurn();
-
     ISceneHost& m_services;
     TableBitmaps m_bitmaps {};
     gdi::PaintSurface* m_surface { nullptr };

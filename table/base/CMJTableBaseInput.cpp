@@ -1,7 +1,7 @@
-// The table of view kind 1 under the pointer, and its dealing: the deal and the dice as steps on
-// the view's timer (the same order and pauses as a sleeping deal, without blocking the GUI
-// thread), the own hand sorted when it is dealt, the kong candidates, the raised tile, the hit
-// tests, and the right-button drag of an own tile to another place in the row.
+// The table of view kind 1 under the pointer, and its dealing: the dice and the deal with their
+// blocking pauses (the pointer and the server's messages wait for the dealt table), the own hand
+// sorted when it is dealt, the kong candidates, the raised tile, the hit tests, and the
+// right-button drag of an own tile to another place in the row.
 
 #include "table/base/CMJTableBase.h"
 
@@ -54,47 +54,45 @@ void CMJTableBase::DealAnimation()
     const int chairs = std::clamp(GetChairCount(), 0, kSeats);
     client::CGameApp* app = m_services.GetGameApp();
     const bool silent = app && app->IsSilent();
+    // Each seat's hand, then a pause: the deal's own sound, which plays to its end, or half a
+    // second in silence.
     int seat = dealer;
-    for (int i = 0; i < chairs; ++i, seat = PrevSeat(seat)) {
-        m_dice_steps.Add(i == 0 ? 0 : kDealStepMs, [this, seat, dealer, silent] {
-            HandRow& row = hand(seat);
-            for (int k = 1; k < hand_size(); ++k) {
-                row[static_cast<std::size_t>(k)].bUsed = 1;
-                row[static_cast<std::size_t>(k)].bInHand = 1;
-            }
-            if (seat == dealer) {
-                row[0].bUsed = 1;
-                row[0].bInHand = 1;
-            }
-            ShowHandTiles(seat);
-            if (!silent)
-                PlaySound(table_sound::kHandTiles, kFlagsSync);
-        });
-        if (!IsSeat(PrevSeat(seat)))
-            break;
+    for (int i = 0; i < chairs && IsSeat(seat); ++i, seat = PrevSeat(seat)) {
+        HandRow& row = hand(seat);
+        for (int k = 1; k < hand_size(); ++k) {
+            row[static_cast<std::size_t>(k)].bUsed = 1;
+            row[static_cast<std::size_t>(k)].bInHand = 1;
+        }
+        if (seat == dealer) {
+            row[0].bUsed = 1;
+            row[0].bInHand = 1;
+        }
+        ShowHandTiles(seat);
+        if (silent)
+            Pause(kDealStepMs);
+        else
+            PlaySound(table_sound::kHandTiles, kFlagsSync);
     }
+    // Each seat's flowers, then a pause.
     seat = dealer;
-    for (int i = 0; i < chairs; ++i, seat = PrevSeat(seat)) {
-        m_dice_steps.Add(kDealStepMs * (i == 0 ? 1 : 0) + kFlowerStepMs * (i == 0 ? 0 : 1), [this, seat] {
-            LayoutFlowerRow(seat);
-            if (CountFlowers(seat) > 0)
-                PlaySound(table_sound::kDiscard, kFlagsSync);
-        });
-        if (!IsSeat(PrevSeat(seat)))
-            break;
+    for (int i = 0; i < chairs && IsSeat(seat); ++i, seat = PrevSeat(seat)) {
+        LayoutFlowerRow(seat);
+        if (CountFlowers(seat) > 0)
+            PlaySound(table_sound::kDiscard, kFlagsSync);
+        Pause(kFlowerStepMs);
     }
-    m_dice_steps.Start(m_services);
 }
 
 void CMJTableBase::RollDice(int first, int second)
 {
     if (first < 1 || first > 6 || second < 1 || second > 6)
         return;
-    m_dice_steps.Add(0, [this] { PlaySound(table_sound::kDice, kFlagsAsync); });
-    for (int frame = 0; frame < kDiceFrames; ++frame)
-        m_dice_steps.Add(frame == 0 ? 0 : kDiceFrameMs,
-                         [this, first, second, frame] { DrawDice(first, second, frame); });
-    m_dice_steps.Start(m_services);
+    PlaySound(table_sound::kDice, kFlagsAsync);
+    for (int frame = 0; frame < kDiceFrames; ++frame) {
+        if (frame > 0)
+            Pause(kDiceFrameMs);
+        DrawDice(first, second, frame);
+    }
 }
 
 // ---- Hand marks ----
@@ -166,7 +164,7 @@ void CMJTableBase::OnMouseMove(int flags, int x, int y)
 {
     m_pointer = { x, y };
     m_cursor_mode = 0;
-    if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone || IsDealing())
+    if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone)
         return;
     m_drag.dragging = 0;
     const engine::Rect row = GetSeatRect(kOwnSeat);
@@ -243,8 +241,6 @@ void CMJTableBase::OnMouseMove(int flags, int x, int y)
 void CMJTableBase::OnLButtonDown(int /*flags*/, int x, int y)
 {
     m_pointer = { x, y };
-    if (IsDealing())
-        return;
     const CMJTableConfig& config = GetTableConfig();
     if (config.HasIndicatorTile() && GetIndicatorRect().contains(x, y)) {
         const int position = config.GetIndicatorPosition();
@@ -320,7 +316,7 @@ int CMJTableBase::BeginTileDrag(int /*flags*/, int x, int y)
 {
     m_pointer = { x, y };
     m_cursor_mode = 0;
-    if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone || IsDealing())
+    if (Host().IsLookOn() || GetWaitKind() != wait_kind::kNone)
         return 0;
     m_drag.source = -1;
     const int t = HitTestOwnHand(x, y);

@@ -127,7 +127,11 @@ int CMJTableBase::OnNewRound()
     ClearTable();
     RestoreFlowers();
     DealOwnHand();
-    ThrowDice(); // the turn and its clock begin once the dice and the deal have run
+    // The dice and the deal pause the GUI thread: the turn and its clock begin after them, and
+    // the messages that came meanwhile (the hand's tiles, a quick banker's discard) are seen after.
+    ThrowDice();
+    BeginTurn();
+    StartClock();
     const CMJTableConfig& config = GetTableConfig();
     const int indicator = config.GetIndicatorPosition();
     if (config.HasIndicatorTile() && indicator >= 0 && indicator < tile_total()) {

@@ -1,7 +1,9 @@
-// The table of view kind 1 on the local player's turn: the turn clock (its steps on the view's
-// timer, no sleeping), the claim and play actions with the same requests as the scene but without
-// sprites and without a queued claim, the time-out, the dialog claim buttons of the view, the dice
-// and the claim voices, which play the seat's files directly.
+// The table of view kind 1 on the local player's turn: the turn clock (its hand steps with a
+// blocking pause after each), the claim and play actions with the same requests as the scene but
+// without sprites and without a queued claim, the time-out, the dialog claim buttons of the view,
+// the dice and the claim voices, which play the seat's files directly. The pauses hold input,
+// server messages and timers until they end, so that nothing acts on a half-moved clock or a
+// half-made kong.
 
 #include "table/base/CMJTableBase.h"
 
@@ -45,7 +47,6 @@ constexpr std::uint32_t kFlagsAsyncNoStop = 0x11;
 
 void CMJTableBase::ResetClock()
 {
-    m_hand_steps.Cancel(m_services);
     m_clock = TurnClockState {};
 }
 
@@ -56,15 +57,13 @@ void CMJTableBase::PW_MoveClockHand(int from, int to)
         return;
     if (to % 2 != 0)
         engine::WriteDailyLog("PW_MoveClockHand()ERROR,nEnd%%2==1");
-    // Each step shows the next direction and repaints the clock; the target is already set.
+    // Each step shows the next direction, repaints the clock and pauses; the target is already set.
     ClockSteps steps = MakeClockSteps(from, to);
     for (int direction = TakeClockStep(steps); direction >= 0; direction = TakeClockStep(steps)) {
-        m_hand_steps.Add(kHandStepMs, [this, direction] {
-            m_clock.shown_direction = direction;
-            DrawClock();
-        });
+        m_clock.shown_direction = direction;
+        DrawClock();
+        Pause(kHandStepMs);
     }
-    m_hand_steps.Start(m_services);
 }
 
 void CMJTableBase::StartClock()
@@ -405,22 +404,18 @@ bool CMJTableBase::DoUpgradeKong(TileId tile)
     bool robbable = false;
     for (std::size_t at = 0; at + 4 <= claim.size(); at += 4)
         robbable = robbable || (claim[at + 1] & (kUpgradeWaitBit >> 8)) != 0;
-    const int wait = config.GetClaimSeconds() + GetSeconds() - config.GetDiscardSeconds();
-    auto add_kong = [this, others] {
-        MJSceneRequests* r = Requests();
-        MeldBody body;
-        TileReply reply;
-        if (!r || !TakeClaimReply(r->SendAddedKongRequest(others, body, reply)))
-            return;
-        MJMeldRecord meld;
-        if (!MeldFromBody(game_notice::kUpgradedKong, body, reply.tile, meld))
-            return;
-        LayOwnKong(&MJTableCore::PlaceUpgradedKong, meld, reply);
-    };
     // A player who may rob the kong gets the rest of the claim time before the kong is laid.
-    const bool waits = robbable && wait >= 1 && wait <= config.GetClaimSeconds() - 1;
-    m_replacement_steps.Add(waits ? wait * 1000 : 0, add_kong);
-    m_replacement_steps.Start(m_services);
+    const int wait = config.GetClaimSeconds() + GetSeconds() - config.GetDiscardSeconds();
+    if (robbable && wait >= 1 && wait <= config.GetClaimSeconds() - 1)
+        Pause(wait * 1000);
+    MeldBody body;
+    TileReply reply;
+    if (!TakeClaimReply(requests->SendAddedKongRequest(others, body, reply)))
+        return false;
+    MJMeldRecord meld;
+    if (!MeldFromBody(game_notice::kUpgradedKong, body, reply.tile, meld))
+        return false;
+    LayOwnKong(&MJTableCore::PlaceUpgradedKong, meld, reply);
     return true;
 }
 
@@ -585,13 +580,11 @@ void CMJTableBase::OnTimeOut()
     // A claim that waited for another player's win is tried again after a short pause.
     if (kind == wait_kind::kClaim || (kind == wait_kind::kKong && point_to != kOwnDirection)) {
         SetWaitKind(wait_kind::kNone);
-        m_replacement_steps.Add(kRetryPauseMs, [this, kind] {
-            if (kind == wait_kind::kClaim)
-                DoPong();
-            else
-                DoKong();
-        });
-        m_replacement_steps.Start(m_services);
+        Pause(kRetryPauseMs);
+        if (kind == wait_kind::kClaim)
+            DoPong();
+        else
+            DoKong();
         return;
     }
     if (point_to == kOwnDirection && kind == wait_kind::kKong) {
@@ -634,20 +627,7 @@ void CMJTableBase::ThrowDice()
     RollDice(dice[0], dice[1]);
     if (dice[2] > 0 && dice[3] > 0)
         RollDice(dice[2], dice[3]);
-    // The deal follows the dice on the same steps, and the turn begins after the deal's last one:
-    // the steps stand where a roll and a deal would sleep, so the clock must not run meanwhile.
-    m_dice_steps.Add(0, [this] {
-        DealAnimation();
-        m_dice_steps.Add(0, [this] { BeginDealtTurn(); });
-        m_dice_steps.Start(m_services);
-    });
-    m_dice_steps.Start(m_services);
-}
-
-void CMJTableBase::BeginDealtTurn()
-{
-    BeginTurn();
-    StartClock();
+    DealAnimation();
 }
 
 // ---- Start ----

@@ -184,13 +184,8 @@ void CMJGameTableView::RestartClock()
 
 void CMJGameTableView::OnTimer(platform::TimerId id)
 {
-    CMJTableBase* table = GetTable();
-    if (!table)
-        return;
-    const bool dealing = table->IsDealing();
-    table->OnTimer(static_cast<std::uintptr_t>(id));
-    if (dealing && !table->IsDealing())
-        note_places(); // the hand has become playable
+    if (CMJTableBase* table = GetTable())
+        table->OnTimer(static_cast<std::uintptr_t>(id));
 }
 
 // ---- Game entered, end of hand, look-at-hand ----
@@ -440,8 +435,7 @@ void CMJGameTableView::note_places()
                                                     row.top + r->nY + 60 } });
     }
     const bool playable = !m_app.IsLookOn() && table->PW_GetPointTo() == kOwnDirection &&
-                          table->HasDrawnTile(kOwnSeat) && table->GetWaitKind() == wait_kind::kNone &&
-                          !table->IsDealing();
+                          table->HasDrawnTile(kOwnSeat) && table->GetWaitKind() == wait_kind::kNone;
     DumpOwnTilesForTest(playable, tiles);
 }
 

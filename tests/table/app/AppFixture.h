@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QSize>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ public:
     std::filesystem::path program, data;
     std::vector<Box> boxes;
     std::vector<int> waits;
+    // Runs inside each blocking pause (which never sleeps here): what happens while it holds.
+    std::function<void(int)> during_wait;
     client::CGameConnect* connection { nullptr };
     table::TableScene* scene { nullptr };
 
@@ -100,7 +103,12 @@ public:
         boxes.push_back({ text, ok, cancel, seconds ? *seconds : -1, type, game && game->IsConnected() });
         return client::IDOK;
     }
-    void WaitBlocking(int ms) override { waits.push_back(ms); }
+    void WaitBlocking(int ms) override
+    {
+        waits.push_back(ms);
+        if (during_wait)
+            during_wait(ms);
+    }
 };
 
 // The application, its folders and the GUI queue, set up for each test.

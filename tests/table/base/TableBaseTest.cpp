@@ -1,18 +1,21 @@
 // The table of view kind 1 without a view: the drop places of a dragged own tile, the hit tests,
-// the pointer's raise, click and right press, and the deal, dice and clock hand as timer steps.
+// the pointer's raise, click and right press, and the deal, dice and clock hand with their
+// blocking pauses (the recording scene host notes each pause and lets a test act inside it).
 #include "../core/TableFixtures.h"
 // The recording double leaves a call's text to its default.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "RecordingDc.h"
 #pragma GCC diagnostic pop
+#include "../net/NetFixtures.h"
 #include "../scene/SceneFixture.h"
 
 #include "table/base/CMJTableBase.h"
-#include "table/base/TimerSteps.h"
+#include "table/core/GameMessageNotices.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,8 @@ public:
         calls.push_back(std::move(what));
         return false;
     }
+    // The game's eight flower places (the base class shows none).
+    int GetFlowerSlots() const override { return 8; }
     void ShowHandTiles(int seat) override { calls.push_back("ShowHandTiles " + std::to_string(seat)); }
     bool DoDiscard(int entry) override { return Record("DoDiscard " + std::to_string(entry)); }
     bool DoFlower(int entry) override { return Record("DoFlower " + std::to_string(entry)); }
@@ -41,6 +46,11 @@ public:
     bool DoConcealedKong(TileId t) override { return Record("DoConcealedKong " + std::to_string(t)); }
     bool DoUpgradeKong(TileId t) override { return Record("DoUpgradeKong " + std::to_string(t)); }
     void DrawClock() override { calls.push_back("DrawClock " + std::to_string(Clock().shown_direction)); }
+    void PlaySound(int id, std::uint32_t flags) override
+    {
+        calls.push_back("PlaySound " + std::to_string(id) + " " + std::to_string(flags));
+        CMJTableBase::PlaySound(id, flags);
+    }
     void DrawDice(int first, int second, int frame) override
     {
         calls.push_back("DrawDice " + std::to_string(first) + " " + std::to_string(second) + " " +
@@ -92,6 +102,20 @@ protected:
     {
         host.config = &config;
         host.chair = 0;
+        // Each pause in the table's record of calls.
+        services.during_wait = [this](int ms) { table.calls.push_back("wait " + std::to_string(ms)); };
+    }
+    // The recorded calls that begin with one of `prefixes`, in order.
+    std::vector<std::string> CallsOf(std::initializer_list<std::string> prefixes) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : table.calls)
+            for (const std::string& p : prefixes)
+                if (c.rfind(p, 0) == 0) {
+                    out.push_back(c);
+                    break;
+                }
+        return out;
     }
     tabletest::FakeHost host;
     tabletest::TestConfig config { host };
@@ -196,48 +220,6 @@ TEST_F(TableBase, HoverRaisesAndAClickOnTheRaisedTileDiscards)
     EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoDiscard 3"), 0);
 }
 
-TEST(TimerSteps, AStepThatAddsTheNextOnesKeepsTheSequenceRunning)
-{
-    scenetest::FakeSceneHost services;
-    table::TimerSteps steps { 77 };
-    bool running_inside = false;
-    int ran = 0;
-    steps.Add(0, [&] {
-        running_inside = steps.Running();
-        steps.Add(50, [&] { ++ran; });
-    });
-    steps.Start(services);
-    EXPECT_TRUE(running_inside) << "the step in progress counts";
-    EXPECT_TRUE(steps.Running());
-    EXPECT_TRUE(steps.OnTimer(services, 77));
-    EXPECT_EQ(ran, 1);
-    EXPECT_FALSE(steps.Running());
-}
-
-TEST_F(TableBase, WhileTheDiceRollTheOwnHandTakesNoPointerInput)
-{
-    table.Deal({ 11, 12, 13, 14, 15 }, 99);
-    table.SetPointTo(table::kOwnDirection);
-    table.RollDice(3, 5);
-    table.calls.clear();
-    const auto [x, y] = table.PointOn(3);
-    table.OnMouseMove(0, x, y);
-    EXPECT_EQ(table.GetRaisedTile(table::kOwnSeat), -1);
-    EXPECT_EQ(table.BeginTileDrag(2, x, y), 0);
-    table.Own()[3].bRaised = 1;
-    table.OnLButtonDown(0, x, y);
-    EXPECT_EQ(std::count(table.calls.begin(), table.calls.end(), "DoDiscard 3"), 0);
-    // Once the last step has run, the hover and the click play the tile.
-    for (int frame = 1; frame < 9; ++frame)
-        table.OnTimer(table::table_timer::kDiceSteps);
-    ASSERT_FALSE(table.IsDealing());
-    table.Own()[3].bRaised = 0;
-    table.OnMouseMove(0, x, y);
-    EXPECT_EQ(table.GetRaisedTile(table::kOwnSeat), 3);
-    table.OnLButtonDown(0, x, y);
-    EXPECT_EQ(table.calls.back(), "DoDiscard 3");
-}
-
 TEST_F(TableBase, TheRightButtonDragsOnlyARaisedTile)
 {
     table.Deal({ 11, 12, 13, 14, 15 }, 99);
@@ -315,26 +297,271 @@ TEST_F(TableBase, AClickOnTheIndicatorPeeksForASecondOnTimer3)
     EXPECT_EQ(services.killed.back(), table::table_timer::kIndicator);
 }
 
-TEST_F(TableBase, DiceAndClockHandStepOnTheViewTimerInOrder)
+// The dice show their nine frames with a pause of 60 ms between two; the clock hand shows each
+// step and pauses 100 ms after it, its target set before the first.
+TEST_F(TableBase, DiceAndClockHandPauseBetweenTheirStepsInOrder)
 {
     table.RollDice(3, 5);
-    // Frame 0 at once, then one frame a timer tick, 60 ms apart.
-    ASSERT_FALSE(table.calls.empty());
-    EXPECT_EQ(table.calls.front(), "DrawDice 3 5 0");
+    std::vector<std::string> roll { "PlaySound 29101 1", "DrawDice 3 5 0" };
     for (int frame = 1; frame < 9; ++frame) {
-        ASSERT_EQ(services.started_timers.back(), std::make_pair(table::table_timer::kDiceSteps, 60));
-        table.OnTimer(table::table_timer::kDiceSteps);
-        EXPECT_EQ(table.calls.back(), "DrawDice 3 5 " + std::to_string(frame));
+        roll.push_back("wait 60");
+        roll.push_back("DrawDice 3 5 " + std::to_string(frame));
     }
+    EXPECT_EQ(table.calls, roll);
+
     table.calls.clear();
+    int target_in_pause = -1;
+    services.during_wait = [&](int ms) {
+        table.calls.push_back("wait " + std::to_string(ms));
+        if (target_in_pause < 0)
+            target_in_pause = table.PW_GetPointTo();
+    };
     table.PW_MoveClockHand(6, 2);
-    EXPECT_EQ(table.PW_GetPointTo(), 2) << "the target is set at once";
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(services.started_timers.back(), std::make_pair(table::table_timer::kClockHandSteps, 100));
-        table.OnTimer(table::table_timer::kClockHandSteps);
-    }
+    EXPECT_EQ(target_in_pause, 2) << "the target is set at once";
     EXPECT_EQ(table.calls,
-              (std::vector<std::string> { "DrawClock 5", "DrawClock 4", "DrawClock 3", "DrawClock 2" }));
+              (std::vector<std::string> { "DrawClock 5", "wait 100", "DrawClock 4", "wait 100", "DrawClock 3",
+                                          "wait 100", "DrawClock 2", "wait 100" }));
+}
+
+// A new round on the table of view kind 1: the dice, then each seat's hand with the deal's own
+// sound after it (which plays to its end: no pause of the table's own while sounds play), then each
+// seat's flowers with 300 ms after them, from the banker on; the turn and its clock begin after
+// the last pause. What the server sends meanwhile waits for the deal: the banker's quick discard,
+// arriving while the dice roll, is seen after it and is not undone by the banker's deal.
+TEST_F(TableBase, ANewRoundDealsInPausesAndWhatComesMeanwhileFollowsTheDeal)
+{
+    rules::SeatInfoRecord& block = config.Block();
+    block.summary.banker = 1;
+    block.summary.current_chair = 1;
+    block.summary.status = 0x101;
+    block.summary.dice[0] = 3;
+    block.summary.dice[1] = 4;
+    for (int chair = 0; chair < 4; ++chair)
+        block.hand_counts[chair] = chair == 1 ? 14 : 13;
+    for (int i = 0; i < 13; ++i)
+        block.hand_ids[static_cast<std::size_t>(i)] = 4 * i;
+    block.melds.flowers[2][0] = 137;
+    block.melds.flower_counts[2] = 1;
+    const int banker_seat = table.ChairToSeat(1);
+
+    std::optional<table::DiscardNotice> held;
+    std::vector<int> counting_in_pauses;
+    services.during_wait = [&](int ms) {
+        table.calls.push_back("wait " + std::to_string(ms));
+        counting_in_pauses.push_back(table.Clock().counting);
+        if (!held)
+            held = table::DiscardNotice { .chair = 1, .options = {}, .tile = 30 };
+    };
+    table.calls.clear();
+    table.OnNewRound();
+
+    std::vector<std::string> expected { "PlaySound 29101 1", "DrawDice 3 4 0" };
+    for (int frame = 1; frame < 9; ++frame) {
+        expected.push_back("wait 60");
+        expected.push_back("DrawDice 3 4 " + std::to_string(frame));
+    }
+    std::vector<int> order;
+    for (int seat = banker_seat, i = 0; i < 4; ++i, seat = table.PrevSeat(seat))
+        order.push_back(seat);
+    for (int seat : order) {
+        expected.push_back("ShowHandTiles " + std::to_string(seat));
+        expected.push_back("PlaySound 29102 0");
+    }
+    for (int seat : order) {
+        if (seat == table.ChairToSeat(2))
+            expected.push_back("PlaySound 29103 0");
+        expected.push_back("wait 300");
+    }
+    const std::vector<std::string> deal =
+        CallsOf({ "PlaySound 2910", "DrawDice", "wait", "ShowHandTiles 0", "ShowHandTiles 1",
+                  "ShowHandTiles 2", "ShowHandTiles 3" });
+    ASSERT_GE(deal.size(), expected.size());
+    EXPECT_EQ(
+        std::vector<std::string>(deal.begin(), deal.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+        expected);
+    for (int counting : counting_in_pauses)
+        EXPECT_EQ(counting, 0) << "the clock waits for the deal";
+    EXPECT_EQ(table.Clock().counting, 1);
+    EXPECT_EQ(table.Clock().point_to, 2 * banker_seat);
+    EXPECT_EQ(table.CountFlowers(table.ChairToSeat(2)), 1);
+
+    // The held discard, now that the pauses are over.
+    ASSERT_TRUE(held);
+    table.OnDiscard(*held);
+    EXPECT_EQ(table.m_hands[static_cast<std::size_t>(banker_seat)][0].bUsed, 0);
+    for (int k = 1; k < 14; ++k)
+        EXPECT_EQ(table.m_hands[static_cast<std::size_t>(banker_seat)][static_cast<std::size_t>(k)].bUsed, 1)
+            << k;
+    EXPECT_EQ(table.GetTileRecord(static_cast<int>(table::PoolKind::Pending), banker_seat, 0)->nTile, 30);
+}
+
+// The table of view kind 1 making its own claims and plays against a scripted connection.
+class ActingTable : public table::CMJTableBase
+{
+public:
+    using table::CMJTableBase::CMJTableBase;
+    using table::CMJTableBase::m_hands;
+    using table::CMJTableBase::m_wall;
+    int GetFlowerSlots() const override { return 8; }
+
+    table::HandRow& Own() { return m_hands[table::kOwnSeat]; }
+    // Records 1.. hold the ids, record 0 the drawn tile when it is not -1.
+    void SetHand(const std::vector<TileId>& ids, TileId drawn = table::kNoTile)
+    {
+        for (auto& r : Own())
+            r.bUsed = r.bInHand = 0;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            set(Own()[i + 1], ids[i]);
+        if (drawn != table::kNoTile)
+            set(Own()[0], drawn);
+    }
+    static void set(table::MJTile& r, TileId tile)
+    {
+        r.nTile = tile;
+        r.bUsed = r.bInHand = 1;
+    }
+};
+
+class TableBaseActions : public ::testing::Test
+{
+protected:
+    TableBaseActions()
+    {
+        client_test::app();
+        app.connection = &connect;
+        EXPECT_TRUE(client_test::seat_app(app, client_test::four_seats()));
+        host.config = &config;
+        host.chair = app.GetChairNO();
+        config.Block().summary.wait_seconds = 15;
+        config.Block().summary.turn_seconds = 8;
+        services.app = &app;
+        services.connect = &connect;
+        table.ClearTable();
+    }
+    void Answer(nettest_table::FrameworkAnswer answer) { connect.answers.push_back(std::move(answer)); }
+    int Sent(int id) const
+    {
+        return static_cast<int>(std::count_if(connect.sent.begin(), connect.sent.end(),
+                                              [&](const auto& r) { return r.id == id; }));
+    }
+    static nettest_table::FrameworkAnswer Replacement()
+    {
+        return { 1, 10, nettest_table::tile_reply(50, 60, 0) };
+    }
+    // The own kong's tiles (一萬 0, 9, 18, 27) are out of the hand; the replacement 50 in the drawn
+    // place with its wall record taken.
+    void ExpectReplaced(const std::vector<TileId>& melded)
+    {
+        for (TileId t : melded) {
+            const int at = table.FindHandTile(table::kOwnSeat, t);
+            ASSERT_GE(at, 0) << t;
+            EXPECT_EQ(table.Own()[static_cast<std::size_t>(at)].bInHand, 0) << t;
+        }
+        EXPECT_EQ(table.Own()[0].bUsed, 1);
+        EXPECT_EQ(table.Own()[0].nTile, 50);
+        EXPECT_EQ(table.m_wall[60].bUsed, 0);
+    }
+
+    client_test::TestFolders folders;
+    nettest_table::MJTestApp app;
+    nettest_table::ScriptedMJConnect connect { app };
+    tabletest::FakeHost host;
+    tabletest::TestConfig config { host };
+    scenetest::FakeSceneHost services;
+    ActingTable table { host, services };
+};
+
+// A concealed kong, a kong on a discard and a flower: each lays what it lays, then pauses 200 ms
+// through the host's blocking wait with the drawn place still empty, and takes its replacement
+// before it returns, so that a click or a message held by the pause meets the hand with it.
+TEST_F(TableBaseActions, AKongsOrAFlowersReplacementComesAfterABlockingPause)
+{
+    std::vector<int> drawn_in_pause;
+    services.during_wait = [&](int) { drawn_in_pause.push_back(table.Own()[0].bUsed); };
+    table.SetPointTo(table::kOwnDirection);
+
+    table.SetHand({ 0, 9, 18, 70, 80 }, 27);
+    Answer(Replacement());
+    ASSERT_TRUE(table.DoConcealedKong(27));
+    EXPECT_EQ(services.waits, std::vector<int> { 200 });
+    EXPECT_EQ(drawn_in_pause, std::vector<int> { 0 });
+    ExpectReplaced({ 0, 9, 18, 27 });
+
+    table.ClearTable();
+    table.SetPointTo(table::kOwnDirection);
+    services.waits.clear();
+    drawn_in_pause.clear();
+    table.SetHand({ 0, 9, 18, 70, 80 });
+    table::MJClaimChoice& kong = table.ClaimChoice(table::ClaimKind::Kong);
+    kong.chair = (host.chair + 1) % 4;
+    kong.tile = 27;
+    kong.candidates[0] = 0;
+    kong.candidates[1] = 9;
+    kong.candidates[2] = 18;
+    Answer(Replacement());
+    ASSERT_TRUE(table.DoKong());
+    EXPECT_EQ(services.waits, std::vector<int> { 200 });
+    EXPECT_EQ(drawn_in_pause, std::vector<int> { 0 });
+    ExpectReplaced({ 0, 9, 18 });
+
+    table.ClearTable();
+    table.SetPointTo(table::kOwnDirection);
+    services.waits.clear();
+    drawn_in_pause.clear();
+    table.SetHand({ 1, 2, 3, 4 }, 137);
+    Answer(Replacement());
+    ASSERT_TRUE(table.DoFlower(0));
+    EXPECT_EQ(services.waits, std::vector<int> { 200 });
+    EXPECT_EQ(drawn_in_pause, std::vector<int> { 0 });
+    ExpectReplaced({});
+    EXPECT_EQ(table.CountFlowers(table::kOwnSeat), 1);
+}
+
+// The added kong waits, when its announce says another player may rob it, for the claim seconds
+// plus those left minus the discard seconds before it is sent (here 8 + 10 - 15), then pauses
+// 200 ms for its replacement; a pong that waited for another player's win is tried again after a
+// pause of 500 ms at the time-out. Each pause blocks: nothing is sent during it.
+TEST_F(TableBaseActions, TheAddedKongsWaitAndTheClaimRetryArePausesToo)
+{
+    const int own = host.chair;
+    table.SetPointTo(table::kOwnDirection);
+    table.SetHand({ 9, 18, 70, 80 });
+    table::MJClaimChoice& pong = table.ClaimChoice(table::ClaimKind::Pong);
+    pong.chair = (own + 2) % 4;
+    pong.tile = 0;
+    pong.candidates[0] = 9;
+    pong.candidates[1] = 18;
+    Answer({ 1, 10, {} });
+    ASSERT_TRUE(table.DoPong());
+    ActingTable::set(table.Own()[0], 27);
+    table.SetSeconds(10);
+
+    std::vector<int> sent_in_pause;
+    services.waits.clear();
+    services.during_wait = [&](int) { sent_in_pause.push_back(Sent(229049)); };
+    std::vector<std::uint8_t> announce(table::kKongClaimReplyBytes, 0);
+    announce[16 + 1] = 0x01; // 0x100 in the second chair's option word: it may rob the kong
+    Answer({ 1, 10, announce });
+    Answer(Replacement());
+    ASSERT_TRUE(table.DoUpgradeKong(27));
+    EXPECT_EQ(services.waits, (std::vector<int> { 3000, 200 }));
+    EXPECT_EQ(sent_in_pause, (std::vector<int> { 0, 1 }));
+    ExpectReplaced({ 0, 9, 18, 27 });
+
+    // A queued pong, tried again at the time-out after its pause.
+    table.ClearTable();
+    table.SetPointTo(table::kOwnDirection);
+    table.SetHand({ 9, 18, 70, 80 });
+    table.SetWaitKind(table::wait_kind::kClaim);
+    services.waits.clear();
+    sent_in_pause.clear();
+    services.during_wait = [&](int) { sent_in_pause.push_back(Sent(229025)); };
+    const int pongs = Sent(229025);
+    Answer({ 1, 229450, {} });
+    table.OnTimeOut();
+    EXPECT_EQ(services.waits, std::vector<int> { 500 });
+    EXPECT_EQ(sent_in_pause, std::vector<int> { pongs });
+    EXPECT_EQ(Sent(229025), pongs + 1);
 }
 
 TEST_F(TableBase, TheClockPaintsFaceHandAndTwoDigitsGreenKeyed)

@@ -8,6 +8,7 @@
 #include "../scene/SceneFixture.h"
 
 #include "client/ResourceSound.h"
+#include "platform/IniFile.h"
 #include "platform/qt/GbkQt.h"
 #include "rules/LogicRecords.h"
 #include "table/base/CMJTableBase.h"
@@ -260,11 +261,15 @@ TEST_F(PaintedTableInFrame, ASeatedPlayerAsksNothingAndAfterTheHandSeesTheStartB
         EXPECT_FALSE(m_view->IsControlVisible(claim)) << claim;
 }
 
-// The dice and the deal run on the view's timer steps: the turn's clock starts only after their
-// last step, when the dealt hand can be played, not while the hand still takes no input.
-TEST_F(PaintedTableInFrame, ANewRoundStartsTheTurnClockOnlyOnceTheDiceAndTheDealHaveRun)
+// A new round in the game's frame, the game silent: the two pairs of dice, the deal and the
+// flowers pause the GUI thread through the application's blocking wait, at the times of a sleeping
+// deal (60 ms between dice frames, half a second after each seat's hand, 300 ms after each seat's
+// flowers); the turn's clock starts only after the last pause, when the dealt hand can be played.
+TEST_F(PaintedTableInFrame, ANewRoundPausesForTheDiceAndTheDealBeforeTheTurnClockStarts)
 {
     ASSERT_NO_FATAL_FAILURE(Enter(client_test::four_seats()));
+    platform::write_profile_string(m_app.GetIniPath(), "GAMESET", "Silence", "1");
+    m_app.ReadSettings();
     // The new round's table record: the own chair deals and has the turn, two pairs of dice.
     std::vector<std::uint8_t> record(932, 0);
     const auto own = static_cast<std::uint32_t>(m_app.GetChairNO());
@@ -276,19 +281,15 @@ TEST_F(PaintedTableInFrame, ANewRoundStartsTheTurnClockOnlyOnceTheDiceAndTheDeal
     client_test::put_le32(record, 144, static_cast<std::uint32_t>(-1));
     ASSERT_TRUE(Config().SetTableInfo(record));
 
+    std::vector<int> counting_in_pauses;
+    m_app.during_wait = [&](int) { counting_in_pauses.push_back(m_table.Clock().counting); };
+    m_app.waits.clear();
     m_table.OnNewRound();
-    ASSERT_TRUE(m_table.IsDealing());
-    EXPECT_EQ(m_table.Clock().counting, 0);
-    EXPECT_EQ(m_table.Clock().shown, 0);
-
-    platform::Message tick;
-    tick.id = platform::timer_message;
-    tick.wparam = table::table_timer::kDiceSteps;
-    for (int i = 0; i < 100 && m_table.IsDealing(); ++i) {
-        EXPECT_EQ(m_table.Clock().counting, 0) << "step " << i;
-        m_view->on_message(tick);
-    }
-    ASSERT_FALSE(m_table.IsDealing());
+    std::vector<int> expected(16, 60);
+    expected.insert(expected.end(), 4, 500);
+    expected.insert(expected.end(), 4, 300);
+    EXPECT_EQ(m_app.waits, expected);
+    EXPECT_EQ(counting_in_pauses, std::vector<int>(expected.size(), 0));
     EXPECT_EQ(m_table.Clock().counting, 1);
     EXPECT_EQ(m_table.Clock().shown, 1);
     EXPECT_EQ(m_table.Clock().point_to, 2 * table::kOwnSeat);

@@ -553,8 +553,10 @@ TEST_F(GameSceneTest, AFlowerFollowsItsReplyCode)
         Answer(c.answer);
         const bool replaced = scene->DoFlower(0);
         EXPECT_EQ(Sent(229060), sent + 1);
-        EXPECT_EQ(services.waits, c.outcome == Outcome::Replaced ? std::vector<int> { 200 } : std::vector<int> {});
-        EXPECT_EQ(scene->Hand(3)[0].bUsed != 0 && scene->Hand(3)[0].nTile == 50, c.outcome == Outcome::Replaced);
+        EXPECT_EQ(services.waits,
+                  c.outcome == Outcome::Replaced ? std::vector<int> { 200 } : std::vector<int> {});
+        EXPECT_EQ(scene->Hand(3)[0].bUsed != 0 && scene->Hand(3)[0].nTile == 50,
+                  c.outcome == Outcome::Replaced);
         const bool moved = c.outcome != Outcome::Unchanged;
         EXPECT_EQ(scene->m_flowers[3][0].bUsed != 0 && scene->m_flowers[3][0].nTile == 137, moved);
         EXPECT_EQ(scene->FindHandTile(3, 137) < 0, moved);
