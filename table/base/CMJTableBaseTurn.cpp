@@ -74,7 +74,9 @@ void CMJTableBase::StartClock()
         engine::WriteDailyLog("错误的游戏数据,出牌玩家%d", config.GetTurnChair());
         return;
     }
+    // The painted hand shows the turn's seat from the start, not where a cleared clock left it.
     m_clock.point_to = 2 * seat;
+    m_clock.shown_direction = m_clock.point_to;
     m_clock.shown = 1;
     m_clock.counting = 1;
     SetSeconds(config.IsDiscardDue() ? config.GetDiscardSeconds() : config.GetClaimSeconds());

@@ -331,18 +331,18 @@ TEST_F(TableBase, DiceAndClockHandPauseBetweenTheirStepsInOrder)
 TEST_F(TableBase, ANewRoundDealsInPausesAndWhatComesMeanwhileFollowsTheDeal)
 {
     rules::SeatInfoRecord& block = config.Block();
-    block.summary.banker = 1;
-    block.summary.current_chair = 1;
+    block.summary.banker = 2;
+    block.summary.current_chair = 2;
     block.summary.status = 0x101;
     block.summary.dice[0] = 3;
     block.summary.dice[1] = 4;
     for (int chair = 0; chair < 4; ++chair)
-        block.hand_counts[chair] = chair == 1 ? 14 : 13;
+        block.hand_counts[chair] = chair == 2 ? 14 : 13;
     for (int i = 0; i < 13; ++i)
         block.hand_ids[static_cast<std::size_t>(i)] = 4 * i;
-    block.melds.flowers[2][0] = 137;
-    block.melds.flower_counts[2] = 1;
-    const int banker_seat = table.ChairToSeat(1);
+    block.melds.flowers[3][0] = 137;
+    block.melds.flower_counts[3] = 1;
+    const int banker_seat = table.ChairToSeat(2);
 
     std::optional<table::DiscardNotice> held;
     std::vector<int> counting_in_pauses;
@@ -350,7 +350,7 @@ TEST_F(TableBase, ANewRoundDealsInPausesAndWhatComesMeanwhileFollowsTheDeal)
         table.calls.push_back("wait " + std::to_string(ms));
         counting_in_pauses.push_back(table.Clock().counting);
         if (!held)
-            held = table::DiscardNotice { .chair = 1, .options = {}, .tile = 30 };
+            held = table::DiscardNotice { .chair = 2, .options = {}, .tile = 30 };
     };
     table.calls.clear();
     table.OnNewRound();
@@ -368,7 +368,7 @@ TEST_F(TableBase, ANewRoundDealsInPausesAndWhatComesMeanwhileFollowsTheDeal)
         expected.push_back("PlaySound 29102 0");
     }
     for (int seat : order) {
-        if (seat == table.ChairToSeat(2))
+        if (seat == table.ChairToSeat(3))
             expected.push_back("PlaySound 29103 0");
         expected.push_back("wait 300");
     }
@@ -383,7 +383,8 @@ TEST_F(TableBase, ANewRoundDealsInPausesAndWhatComesMeanwhileFollowsTheDeal)
         EXPECT_EQ(counting, 0) << "the clock waits for the deal";
     EXPECT_EQ(table.Clock().counting, 1);
     EXPECT_EQ(table.Clock().point_to, 2 * banker_seat);
-    EXPECT_EQ(table.CountFlowers(table.ChairToSeat(2)), 1);
+    EXPECT_EQ(table.Clock().shown_direction, 2 * banker_seat) << "the painted hand points at the banker";
+    EXPECT_EQ(table.CountFlowers(table.ChairToSeat(3)), 1);
 
     // The held discard, now that the pauses are over.
     ASSERT_TRUE(held);

@@ -293,6 +293,8 @@ TEST_F(PaintedTableInFrame, ANewRoundPausesForTheDiceAndTheDealBeforeTheTurnCloc
     EXPECT_EQ(m_table.Clock().counting, 1);
     EXPECT_EQ(m_table.Clock().shown, 1);
     EXPECT_EQ(m_table.Clock().point_to, 2 * table::kOwnSeat);
+    EXPECT_EQ(m_table.Clock().shown_direction, 2 * table::kOwnSeat)
+        << "the painted hand points at the banker";
 }
 
 } // namespace
