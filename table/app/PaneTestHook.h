@@ -6,9 +6,15 @@
 //   "place face-button|chat-input|rules|scores-button|advert L T R B"
 //                                  the chat's face button and input, the operate pane's rules
 //                                  button, the advert strip's score-list button, the advert page;
+//   "place table-view|operate|settings|spare|leave|players|players-view L T R B"
+//                                  the table view, the operate pane and its other buttons, the
+//                                  player list's pane and its view (inside its header and scroll
+//                                  bars);
 //   "place face-N L T R B"         face N of the face picker while it is shown;
 //   "state face-picker 0|1"        the face picker hidden or shown;
 //   "state columns players|scores TITLE|TITLE|..."  the list's column titles (GBK);
+//   "state column-places players L R|L R|..."  where the player list's columns lie across the
+//                                  frame as the list is scrolled now;
 //   "state row players|scores USER L T R B CELL|CELL|..."
 //                                  a row of the player list or of the score list, its box (0 0 0 0
 //                                  while the list is hidden) and its cells (GBK);
