@@ -14,12 +14,15 @@
 #include "table/panes/CGameAdvertView.h"
 #include "table/panes/CMJOperateView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <string>
@@ -112,6 +115,17 @@ void add_details(std::vector<Line>& lines, const QWidget& frame, const CPlayerIn
                           box_text(box_in(frame, &popup)) + " " + fields });
 }
 
+// A message box's text and its buttons, each with its box in the message box's own pixels.
+void dump_message_box(const QMessageBox& box)
+{
+    DumpStateForTest("box-text " + gbk::from_qstring(box.text()));
+    for (const QAbstractButton* button : box.buttons()) {
+        const QPoint at = button->mapTo(&box, QPoint(0, 0));
+        DumpStateForTest("box-button " + gbk::from_qstring(button->text()) + " " +
+                         box_text({ at.x(), at.y(), at.x() + button->width(), at.y() + button->height() }));
+    }
+}
+
 CMJGameFrameWnd* main_frame()
 {
     auto* app = dynamic_cast<CMJGameApp*>(client::GetGameApp());
@@ -139,6 +153,15 @@ PaneTestHook::~PaneTestHook()
 
 bool PaneTestHook::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show)
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            QPointer<QMessageBox> shown(box);
+            // Once its layout has placed the buttons.
+            QTimer::singleShot(0, this, [shown] {
+                if (shown)
+                    dump_message_box(*shown);
+            });
+        }
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:

@@ -21,7 +21,10 @@
 //   "state details-popup 0|1 L T R B ID=TEXT|ID=TEXT|..."
 //                                  the player-details popup and its boxes' texts (GBK);
 //   "state advert-page 0|1 URL"    the advert pane loaded a page (1) or failed (0);
-//   "state menu 0|1 L T R B"       a menu (the player menu, say) open over the frame, and its box.
+//   "state menu 0|1 L T R B"       a menu (the player menu, say) open over the frame, and its box;
+//   "state box-text TEXT", "state box-button TEXT L T R B"
+//                                  a message box shown (before the frame, too): its text and each
+//                                  button's text and box in the message box's own pixels (GBK).
 // The lines are written again (all of them) soon after anything that moves or changes them.
 // Without the variable it is never made. GUI thread only.
 

@@ -16,7 +16,7 @@
 using namespace std::chrono_literals;
 using e2e::SceneDump;
 
-namespace {
+namespace read_only_program {
 
 std::string read_text(const std::filesystem::path& file)
 {
@@ -129,4 +129,4 @@ TEST_F(ReadOnlyProgram, ScreenshotsSettingsAndLogsGoToTheDataFolder)
     EXPECT_EQ(listing(m_folders.program_dir()), program_before) << "something was written into the program folder";
 }
 
-} // namespace
+} // namespace read_only_program

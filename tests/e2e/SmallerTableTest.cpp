@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using e2e::Box;
 using e2e::SceneDump;
 
-namespace {
+namespace smaller_table {
 
 namespace ch = e2e::clicked_hand;
 
@@ -306,4 +306,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallerTable,
                          ::testing::Values(WindowSize { "1100x700", 1100, 700 }, WindowSize { "least", 0, 0 }),
                          [](const auto& info) { return std::string(info.param.label == std::string("least") ? "Least" : "W1100x700"); });
 
-} // namespace
+} // namespace smaller_table
