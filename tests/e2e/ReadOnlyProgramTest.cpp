@@ -5,6 +5,7 @@
 // entry, the settings are read from there and written there when the client ends, and nothing
 // is written into the program folder.
 #include "GameFixture.h"
+#include "MaximisedLayout.h"
 #include "WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,8 @@ TEST_F(ReadOnlyProgram, ScreenshotsSettingsAndLogsGoToTheDataFolder)
                         "--discard-seconds", "20", "--claim-seconds", "3" });
     start_client("entered ", { "--client", m_wrapper.string() });
     ::unsetenv("QULI_TEST_HAND_DUMP");
+    const std::string layout = e2e::wait_for_maximised_layout(m_window, dump);
+    ASSERT_TRUE(layout.empty()) << layout;
 
     // Start, then 截图 on the tool row once the hand shows it.
     ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));

@@ -9,6 +9,7 @@
 // The boxes come from the test hook (SceneHook.h, table/app/PaneTestHook.h); the screenshots go
 // to build/<config>/e2e-screens.
 #include "ClickedHand.h"
+#include "MaximisedLayout.h"
 #include "WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,8 @@ TEST_P(SmallerTable, TheWinTheOperateRowAndThePlayerListStayInTheirAreas)
     ASSERT_FALSE(HasFailure());
     SceneDump dump(m_folders.root() / "scene.txt");
     ASSERT_NO_FATAL_FAILURE(start_dealt_hands(placed.wall, 2, dump));
+    const std::string layout = e2e::wait_for_maximised_layout(m_window, dump);
+    ASSERT_TRUE(layout.empty()) << layout;
     const std::string size = GetParam().label;
 
     // The hand, in the window as it opened: start, the opening discard, and chair 3's self-drawn
@@ -259,6 +262,8 @@ TEST_F(OnlookerList, TheOwnRowStaysInViewAsTheListShrinksAndOthersJoin)
     ::unsetenv("QULI_TEST_HAND_DUMP");
     const std::string own_prefix = "state row players " + std::to_string(kOwnUser) + " ";
     ASSERT_TRUE(dump.wait_for(own_prefix)) << "no own row";
+    const std::string layout = e2e::wait_for_maximised_layout(m_window, dump);
+    ASSERT_TRUE(layout.empty()) << layout;
 
     // The bar under the list, dragged up until the list shows about two rows.
     const auto pane = dump.wait_for("place players ");
