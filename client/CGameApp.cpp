@@ -3,6 +3,7 @@
 #include "client/CGameCommThread.h"
 #include "client/CGameConnect.h"
 #include "client/CGameMsgDlg.h"
+#include "client/PlainMessageBox.h"
 #include "client/core/MachineId.h"
 #include "client/core/ProcessLauncher.h"
 #include "client/core/TextHelpers.h"
@@ -22,7 +23,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
@@ -462,17 +462,16 @@ BoxAnswer CGameApp::ShowPlainMessageBox(const std::string& text, BoxKind kind)
     const QString title = gbk::to_qstring(GetWindowTitle());
     switch (kind) {
     case BoxKind::Question:
-        return QMessageBox::information(nullptr, title, gbk::to_qstring(text),
-                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+        return RunPlainMessageBox(QMessageBox::Information, title, gbk::to_qstring(text), PlainBoxButtons::YesNo)
                    ? BoxAnswer::Yes
                    : BoxAnswer::No;
     case BoxKind::Error:
-        QMessageBox::critical(nullptr, title, gbk::to_qstring(text));
+        RunPlainMessageBox(QMessageBox::Critical, title, gbk::to_qstring(text), PlainBoxButtons::Ok);
         return BoxAnswer::Ok;
     case BoxKind::Information:
         break;
     }
-    QMessageBox::information(nullptr, title, gbk::to_qstring(text));
+    RunPlainMessageBox(QMessageBox::Information, title, gbk::to_qstring(text), PlainBoxButtons::Ok);
     return BoxAnswer::Ok;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/LobbyLink.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace client {
 
@@ -19,14 +20,25 @@ bool valid_chair(int chair)
     return chair >= 0 && chair < kMaxSeats;
 }
 
+// The last part of a path ('/' is never a GBK trail byte).
+std::string file_name(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
 } // namespace
 
 bool CGameApp::ParseCommandLine()
 {
     if (m_standalone)
         return true;
-    auto values = ParseHandOverLine(m_command_line, m_default_port);
+    std::string fault;
+    auto values = ParseHandOverLine(m_command_line, m_default_port, &fault);
     if (!values) {
+        // Whoever started the program from a shell is told why, on one line.
+        net::Nkb_Log("hand-over refused: %s", fault.c_str());
+        std::fprintf(stderr, "%s: %s\n", file_name(OwnExecutablePath()).c_str(), fault.c_str());
+        std::fflush(stderr);
         if (ShowPlainMessageBox("该程序必须从游戏大厅中启动,是否启动游戏大厅？", BoxKind::Question) ==
             BoxAnswer::Yes)
             StartLobby();

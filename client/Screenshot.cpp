@@ -1,13 +1,13 @@
 #include "client/Screenshot.h"
 
 #include "client/CGameApp.h"
+#include "client/PlainMessageBox.h"
 #include "client/core/JpegWriter.h"
 #include "platform/qt/GbkQt.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -41,7 +41,8 @@ int WriteRgbToJpegFile(const std::string& file, const std::uint8_t* pixels, int 
                                                     static_cast<std::size_t>(height));
     JpegResult result = WriteRgbJpeg(file, bytes, width, height, quality);
     if (result == JpegResult::CannotOpen && qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::warning(nullptr, QString(), gbk::to_qstring(JpegOpenFailureText(file)), QMessageBox::Ok);
+        RunPlainMessageBox(QMessageBox::Warning, QString(), gbk::to_qstring(JpegOpenFailureText(file)),
+                           PlainBoxButtons::Ok);
     return result == JpegResult::Written ? 1 : 0;
 }
 

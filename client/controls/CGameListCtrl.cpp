@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <vector>
 
 namespace client {
@@ -99,6 +100,20 @@ void CGameListCtrl::BuildColumns()
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         header()->resizeSection(i, std::max(0, columns[static_cast<std::size_t>(i)].width));
         headerItem()->setTextAlignment(i, alignment_of(columns[static_cast<std::size_t>(i)].format));
+    }
+}
+
+void CGameListCtrl::FitLeadingColumns(int leading, int width)
+{
+    const std::vector<ColumnTriple> columns = parse_spec(m_column_spec);
+    const int count = std::min(static_cast<int>(columns.size()), columnCount());
+    long wanted = 0;
+    for (int i = 0; i < std::min(leading, count); ++i)
+        wanted += std::max(0, columns[static_cast<std::size_t>(i)].width);
+    const bool narrow = width > 0 && wanted > width;
+    for (int i = 0; i < count; ++i) {
+        const long own = std::max(0, columns[static_cast<std::size_t>(i)].width);
+        header()->resizeSection(i, static_cast<int>(narrow ? own * width / wanted : own));
     }
 }
 

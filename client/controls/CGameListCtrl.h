@@ -30,6 +30,9 @@ public:
     const std::string& ColumnSpec() const { return m_column_spec; }
     // Deletes every column and inserts one per whole triple of the layout text.
     void BuildColumns();
+    // The columns at the layout text's widths, or, when the first `leading` of them are wider
+    // together than `width`, every column narrowed in the same proportion so that those fit.
+    void FitLeadingColumns(int leading, int width);
     // The first column of the layout text whose title equals `name` without regard to ASCII
     // case; -1 when none does. It reads the layout text, not the list.
     int FindColumn(std::string_view name) const;

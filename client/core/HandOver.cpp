@@ -5,12 +5,19 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace client {
 
-std::optional<HandOverValues> ParseHandOverLine(std::string_view text, std::int32_t default_port)
+std::optional<HandOverValues> ParseHandOverLine(std::string_view text, std::int32_t default_port,
+                                                std::string* fault)
 {
+    auto refuse = [&](const std::string& why) -> std::optional<HandOverValues> {
+        if (fault)
+            *fault = why;
+        return std::nullopt;
+    };
     if (!text.empty() && text.front() == '"')
         text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view {};
     std::vector<char> buffer(text.begin(), text.end());
@@ -19,7 +26,8 @@ std::optional<HandOverValues> ParseHandOverLine(std::string_view text, std::int3
     char* rest = nullptr;
     const int count = SplitBars(buffer.data(), fields.data(), HandOverValues::kMaxFields, &rest);
     if (count < HandOverValues::kMinFields)
-        return std::nullopt;
+        return refuse("the hand-over line has " + std::to_string(count) + " fields, the lobby gives at least " +
+                      std::to_string(HandOverValues::kMinFields));
 
     auto number = [&](int i) { return ParseLeadingInt(fields[static_cast<std::size_t>(i)]); };
     HandOverValues values;
@@ -36,6 +44,9 @@ std::optional<HandOverValues> ParseHandOverLine(std::string_view text, std::int3
     if (count > 10)
         values.window_title = gbk::cut(fields[10], HandOverValues::kTitleRoom - 1);
     values.server_port = count > 11 ? number(11) : 0;
+    if (values.server_port < 0 || values.server_port > HandOverValues::kMaxPort)
+        return refuse("the hand-over line's server port " + std::to_string(values.server_port) +
+                      " is not a port from 1 to " + std::to_string(HandOverValues::kMaxPort));
     if (values.server_port == 0)
         values.server_port = default_port;
     return values;

@@ -17,6 +17,7 @@ struct HandOverValues
     static constexpr std::size_t kTitleRoom = 128; // at most 127 characters kept
     static constexpr int kMinFields = 9;
     static constexpr int kMaxFields = 30;
+    static constexpr std::int32_t kMaxPort = 65535;
 
     std::int32_t game_id { 0 };
     std::string server_host;
@@ -34,8 +35,11 @@ struct HandOverValues
     bool operator==(const HandOverValues&) const = default;
 };
 
-// Reads the text; nullopt when it has fewer than 9 fields. The has-table-data flag is cleared.
-std::optional<HandOverValues> ParseHandOverLine(std::string_view text, std::int32_t default_port);
+// Reads the text; nullopt when it has fewer than 9 fields or names a server port outside 1 to
+// 65535 (a socket would take such a number modulo 65536 and reach another port), with what was
+// wrong in `fault` when given. The has-table-data flag is cleared.
+std::optional<HandOverValues> ParseHandOverLine(std::string_view text, std::int32_t default_port,
+                                                std::string* fault = nullptr);
 
 // The relaunch line: "\"%d|%s|%d|%d|%d|%d|%d|%d|%d|%d|%s|%d\"" with look-on 0 and field 9 = 1.
 std::string BuildRelaunchLine(const HandOverValues& values);

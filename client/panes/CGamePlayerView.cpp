@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScrollBar>
 #include <cstring>
 
 namespace client {
@@ -40,6 +41,7 @@ constexpr std::uint32_t kFriendDefault = 8421440;
 constexpr std::uint32_t kKnownDefault = 10715996;
 constexpr std::uint32_t kUnwelcomeDefault = 3158064;
 constexpr int kGuiFontPixels = 12;
+constexpr int kColumnsInView = 4; // name, nickname, silver and level (or level and score)
 
 std::string number(std::int32_t value)
 {
@@ -87,7 +89,36 @@ void CGamePlayerView::CreateList()
         m_menu_row = row;
         OnItemDblClick(row);
     });
+    // The viewport narrows when the vertical scroll bar comes with a row that no longer fits.
+    m_list->viewport()->installEventFilter(this);
     m_list->show();
+}
+
+bool CGamePlayerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        FitColumns();
+        KeepOwnRowInView();
+    }
+    return CGameFormView::eventFilter(watched, event);
+}
+
+void CGamePlayerView::FitColumns()
+{
+    if (m_list)
+        m_list->FitLeadingColumns(kColumnsInView, m_list->viewport()->width());
+}
+
+void CGamePlayerView::KeepOwnRowInView()
+{
+    CGameApp* app = GetGameApp();
+    const int row = m_list && app ? m_list->FindItemByData(app->GetUserID()) : -1;
+    if (row < 0)
+        return;
+    QScrollBar* across = m_list->horizontalScrollBar();
+    const int scrolled = across->value();
+    m_list->scrollToItem(m_list->topLevelItem(row), QAbstractItemView::EnsureVisible);
+    across->setValue(scrolled);
 }
 
 void CGamePlayerView::CreateFonts()
@@ -133,6 +164,7 @@ void CGamePlayerView::BuildColumns()
 {
     m_list->SetColumnSpec(IsSilverFirst() ? kSilverFirstSpec : kScoreFirstSpec);
     m_list->BuildColumns();
+    FitColumns();
     m_colouring = 0;
 }
 
@@ -196,6 +228,7 @@ void CGamePlayerView::AddRow(const PlayerInfo& player)
         for (int column = 0; column < m_list->columnCount(); ++column)
             item->setFont(column, m_bold_font);
     }
+    KeepOwnRowInView();
 }
 
 void CGamePlayerView::AddLooker(const PlayerInfo& player)

@@ -6,6 +6,10 @@
 // the menu key) opens the player menu (menu 130): name with portrait, details, level, score,
 // silver, and the call.
 //
+// Where the pane is narrower than the first four columns' widths, every column narrows in
+// proportion so that those four still show; rows that come or a list that shrinks never leave the
+// own row out of view.
+//
 // Rows are found by user id whenever they change (a score update, a result, a player leaving),
 // never by position: an empty chair leaves no row. Counts and chairs from the server are bounded
 // by what the message and the seat table hold. The table client derives its player pane from
@@ -91,10 +95,17 @@ protected:
     // The look permissions, which the table client's pane fills and empties.
     std::set<int>& LookPermissions() { return m_look_permissions; }
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateList();
     void CreateFonts();
+    // The columns narrowed to the list's width where its first four (name, nickname, silver and
+    // level, or level and score) would not fit, so that those show without scrolling.
+    void FitColumns();
+    // The list scrolled, as little as it takes, until the own row shows whole; the horizontal
+    // scroll stays.
+    void KeepOwnRowInView();
     // The chat view of the main frame, null without one.
     CGameChatView* chat_view() const;
     void set_cell(int row, const char* column, const std::string& text);

@@ -5,6 +5,7 @@
 #include "client/panes/CFacePopupWnd.h"
 #include "client/panes/CGameChatView.h"
 #include "client/panes/CGamePlayerView.h"
+#include "client/panes/CGameTableView.h"
 #include "platform/qt/GbkQt.h"
 #include "table/app/CMJGameApp.h"
 #include "table/core/HandDump.h"
@@ -13,11 +14,16 @@
 #include "table/panes/CGameAdvertView.h"
 #include "table/panes/CMJOperateView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <string>
 #include <utility>
@@ -80,6 +86,21 @@ void add_rows(std::vector<Line>& lines, const QWidget& frame, const std::string&
     }
 }
 
+// Where the list's columns lie across the frame as it scrolls now: "L R" per column.
+void add_column_places(std::vector<Line>& lines, const QWidget& frame, const std::string& name,
+                       client::CGameListCtrl& list)
+{
+    const QHeaderView* header = list.header();
+    const int origin = frame.mapFromGlobal(list.viewport()->mapToGlobal(QPoint(0, 0))).x();
+    std::string spans;
+    for (int column = 0; column < list.columnCount(); ++column) {
+        const int left = origin + header->sectionViewportPosition(column);
+        spans += (column ? "|" : "") + std::to_string(left) + " " +
+                 std::to_string(left + header->sectionSize(column));
+    }
+    lines.push_back({ {}, {}, "column-places " + name + " " + spans });
+}
+
 void add_details(std::vector<Line>& lines, const QWidget& frame, const CPlayerInfoDlg& popup)
 {
     std::string fields;
@@ -92,6 +113,17 @@ void add_details(std::vector<Line>& lines, const QWidget& frame, const CPlayerIn
                       {},
                       std::string("details-popup ") + (popup.isVisible() ? "1 " : "0 ") +
                           box_text(box_in(frame, &popup)) + " " + fields });
+}
+
+// A message box's text and its buttons, each with its box in the message box's own pixels.
+void dump_message_box(const QMessageBox& box)
+{
+    DumpStateForTest("box-text " + gbk::from_qstring(box.text()));
+    for (const QAbstractButton* button : box.buttons()) {
+        const QPoint at = button->mapTo(&box, QPoint(0, 0));
+        DumpStateForTest("box-button " + gbk::from_qstring(button->text()) + " " +
+                         box_text({ at.x(), at.y(), at.x() + button->width(), at.y() + button->height() }));
+    }
 }
 
 CMJGameFrameWnd* main_frame()
@@ -121,6 +153,15 @@ PaneTestHook::~PaneTestHook()
 
 bool PaneTestHook::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show)
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            QPointer<QMessageBox> shown(box);
+            // Once its layout has placed the buttons.
+            QTimer::singleShot(0, this, [shown] {
+                if (shown)
+                    dump_message_box(*shown);
+            });
+        }
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
@@ -158,6 +199,9 @@ void PaneTestHook::watch(QObject* source)
         connect(model, &QAbstractItemModel::rowsInserted, this, &PaneTestHook::schedule);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &PaneTestHook::schedule);
         connect(model, &QAbstractItemModel::modelReset, this, &PaneTestHook::schedule);
+        // A scroll moves the rows and the columns, not the widgets.
+        connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, &PaneTestHook::schedule);
+        connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, this, &PaneTestHook::schedule);
     } else if (auto* page = qobject_cast<client::CFixHtmlView*>(source)) {
         connect(page, &client::CFixHtmlView::pageLoaded, this, [page](bool ok) {
             DumpStateForTest(std::string("advert-page ") + (ok ? "1 " : "0 ") +
@@ -183,8 +227,14 @@ void PaneTestHook::write_all()
             lines.push_back({ {}, {}, std::string("face-picker ") + (picker->isVisible() ? "1" : "0") });
         }
     }
-    if (auto* operate = dynamic_cast<CMJOperateView*>(frame->GetOperateView()))
+    add_place(lines, *frame, "table-view", frame->GetTableView());
+    if (auto* operate = dynamic_cast<CMJOperateView*>(frame->GetOperateView())) {
+        add_place(lines, *frame, "operate", operate);
         add_place(lines, *frame, "rules", operate->Button(CMJOperateView::kRulesButton));
+        add_place(lines, *frame, "settings", operate->Button(CMJOperateView::kSettingsButton));
+        add_place(lines, *frame, "spare", operate->Button(CMJOperateView::kSpareButton));
+        add_place(lines, *frame, "leave", operate->Button(CMJOperateView::kLeaveButton));
+    }
     if (auto* advert = dynamic_cast<CGameAdvertView*>(frame->GetAdvertView())) {
         add_place(lines, *frame, "scores-button", advert->ScoresButton());
         add_place(lines, *frame, "advert", &advert->HtmlCtrl());
@@ -194,6 +244,9 @@ void PaneTestHook::write_all()
     }
     if (client::CGamePlayerView* players = frame->GetPlayerView()) {
         watch(&players->List());
+        add_place(lines, *frame, "players", players);
+        add_place(lines, *frame, "players-view", players->List().viewport());
+        add_column_places(lines, *frame, "players", players->List());
         add_rows(lines, *frame, "players", players->List());
     }
     // A menu open over the frame (the player menu, say): it takes the keys once it is up.

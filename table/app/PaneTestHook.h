@@ -6,16 +6,25 @@
 //   "place face-button|chat-input|rules|scores-button|advert L T R B"
 //                                  the chat's face button and input, the operate pane's rules
 //                                  button, the advert strip's score-list button, the advert page;
+//   "place table-view|operate|settings|spare|leave|players|players-view L T R B"
+//                                  the table view, the operate pane and its other buttons, the
+//                                  player list's pane and its view (inside its header and scroll
+//                                  bars);
 //   "place face-N L T R B"         face N of the face picker while it is shown;
 //   "state face-picker 0|1"        the face picker hidden or shown;
 //   "state columns players|scores TITLE|TITLE|..."  the list's column titles (GBK);
+//   "state column-places players L R|L R|..."  where the player list's columns lie across the
+//                                  frame as the list is scrolled now;
 //   "state row players|scores USER L T R B CELL|CELL|..."
 //                                  a row of the player list or of the score list, its box (0 0 0 0
 //                                  while the list is hidden) and its cells (GBK);
 //   "state details-popup 0|1 L T R B ID=TEXT|ID=TEXT|..."
 //                                  the player-details popup and its boxes' texts (GBK);
 //   "state advert-page 0|1 URL"    the advert pane loaded a page (1) or failed (0);
-//   "state menu 0|1 L T R B"       a menu (the player menu, say) open over the frame, and its box.
+//   "state menu 0|1 L T R B"       a menu (the player menu, say) open over the frame, and its box;
+//   "state box-text TEXT", "state box-button TEXT L T R B"
+//                                  a message box shown (before the frame, too): its text and each
+//                                  button's text and box in the message box's own pixels (GBK).
 // The lines are written again (all of them) soon after anything that moves or changes them.
 // Without the variable it is never made. GUI thread only.
 

@@ -1,11 +1,11 @@
 #include "table/app/ProgramPorts.h"
 
+#include "client/PlainMessageBox.h"
 #include "platform/qt/GbkQt.h"
 #include "table/app/CMJGameApp.h"
 #include "table/frame/CMJGameFrameWnd.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <string>
 
 namespace table {
@@ -34,8 +34,7 @@ void BoxMessageSink::show_message(std::string_view text, std::string_view captio
     const QMessageBox::Icon shown = icon == engine::MessageIcon::Error     ? QMessageBox::Critical
                                     : icon == engine::MessageIcon::Warning ? QMessageBox::Warning
                                                                            : QMessageBox::Information;
-    QMessageBox box(shown, gbk::to_qstring(caption), gbk::to_qstring(text), QMessageBox::Ok);
-    box.exec();
+    client::RunPlainMessageBox(shown, gbk::to_qstring(caption), gbk::to_qstring(text), client::PlainBoxButtons::Ok);
 }
 
 } // namespace table

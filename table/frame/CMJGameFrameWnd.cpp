@@ -23,6 +23,7 @@
 #include "table/panes/TableSkin.h"
 
 #include <QPushButton>
+#include <algorithm>
 #include <span>
 
 namespace table {
@@ -37,6 +38,7 @@ constexpr QSize kDialogBarButtonSize { 6, 5 };
 // for the player list's first columns and the chat input.
 constexpr QSize kMinTableView { 796, 640 };
 constexpr QSize kMinTableViewLow { 612, 480 };
+// The column is wider where the operate row's four buttons need more at the skin's size.
 constexpr int kMinPaneColumn = 200;
 constexpr int kMinPaneColumnLow = 150; // the 800-pixel screen leaves the column 181
 
@@ -142,7 +144,6 @@ bool CMJGameFrameWnd::OnCreateClient()
             splitter->setStretchFactor(i, i == splitter->count() - 1 ? 1 : 0);
         }
     view->setMinimumSize(app().IsLowResolution() ? kMinTableViewLow : kMinTableView);
-    inner->setMinimumWidth(app().IsLowResolution() ? kMinPaneColumnLow : kMinPaneColumn);
     outer->setSizes({ config->GetTableViewWidth(), 1 });
     inner->setSizes({ config->GetOperateHeight(), AdvertRowHeight(), config->GetPlayerListHeight(), 1 });
     setCentralWidget(outer);
@@ -270,6 +271,17 @@ void CMJGameFrameWnd::ApplySkin()
         operate->ApplySkin();
     if (auto* view = dynamic_cast<SkinnedPane*>(GetTableView()))
         view->ApplySkin();
+    KeepPaneColumnWide();
+}
+
+void CMJGameFrameWnd::KeepPaneColumnWide()
+{
+    if (!m_inner)
+        return;
+    int least = app().IsLowResolution() ? kMinPaneColumnLow : kMinPaneColumn;
+    if (auto* operate = dynamic_cast<CMJOperateView*>(GetOperateView()))
+        least = std::max(least, operate->LeastWidth());
+    m_inner->setMinimumWidth(least);
 }
 
 platform::LResult CMJGameFrameWnd::OnMessage(platform::Message& message)

@@ -102,6 +102,9 @@ private:
     // Puts a made pane into the splitter and runs its creation step; false when it refused.
     static bool PlacePane(client::CFlatSplitterWnd& splitter, client::CGameFormView* pane);
     QWidget* InnerPane(int row) const;
+    // The pane column's least width: the panes' own least, or what the operate row's buttons need
+    // at the skin's size where that is more.
+    void KeepPaneColumnWide();
 
     IMJFrameHost& m_mahjong_app;
     QPointer<QWidget> m_dialog_bar;

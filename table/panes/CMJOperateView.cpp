@@ -92,6 +92,11 @@ void CMJOperateView::ApplySkin()
     update();
 }
 
+int CMJOperateView::LeastWidth()
+{
+    return column_form() ? m_button_width : kButtonCount * m_button_width + (kButtonCount + 1) * kLeastGap;
+}
+
 bool CMJOperateView::column_form()
 {
     client::CGameApp* app = GetGameApp();

@@ -5,7 +5,8 @@
 // draws the buttons from the skin's state pictures "OperateRules", "OperateSettings",
 // "OperateSpare" and "OperateLeave" (a thin frame while the skin has none). The buttons keep
 // the skin's button size and stand in one row spread evenly over the pane (in a column at x 0 on
-// a low-resolution screen whose seat map asks for the column form). GUI thread only.
+// a low-resolution screen whose seat map asks for the column form); the frame keeps the pane at
+// least as wide as they need. GUI thread only.
 
 #include "client/panes/CGameFormView.h"
 #include "table/panes/SkinnedPane.h"
@@ -35,8 +36,13 @@ public:
     explicit CMJOperateView(QWidget* parent = nullptr);
     ~CMJOperateView() override;
 
+    static constexpr int kLeastGap = 2; // between the buttons of the row and at its ends
+
     // The places of buttons 1001 to 1004 in a pane of width × height with w × h buttons.
     static std::array<QRect, kButtonCount> ButtonPlaces(int width, int height, int w, int h, bool column);
+    // The least width that holds the buttons at the skin's size: the row with its least gaps, or
+    // one button in the column form.
+    int LeastWidth();
 
     int OnCreate() override;
     void ApplySkin() override;

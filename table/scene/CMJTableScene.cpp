@@ -235,6 +235,7 @@ void CMJTableScene::OnLayout()
         banner->Update();
     }
     DumpStartPlace();
+    FollowLayout();
     for (int seat = 0; seat < kSeats; ++seat)
         DrawSeatPlate(seat);
     ReleaseBoundSprites();

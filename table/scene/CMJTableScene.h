@@ -427,6 +427,11 @@ protected:
     void DumpPlaceSpan(std::string_view name, const engine::Entity* first, const engine::Entity* last);
     void DumpStartPlace();
     void DumpOwnTiles();
+    // The win stamp of a seat as it shows once grown to its picture's size: "win-SEAT".
+    void DumpWinStamp(int seat);
+    // The wind marks and the win stamps shown now, moved to their seats' places in the view as it
+    // is laid out now.
+    void FollowLayout();
 
     std::array<MJSpriteSlot, kSpritePoolEntries> m_pool {};
     std::array<engine::ControlRecord*, kTileControls> m_tile_controls {};
@@ -475,6 +480,13 @@ protected:
     std::int32_t m_hand_pointer { 0 };
     int m_pointer_group { 0 };
     std::array<std::int32_t, 5> m_emitters {};
+    // A winner's big 胡 and its particle emitters, by seat; they stay until the table is cleared.
+    struct WinStamp
+    {
+        std::int32_t sprite { 0 };
+        std::array<std::int32_t, 5> emitters {};
+    };
+    std::array<WinStamp, kSeats> m_win_stamps {};
     std::vector<DisplayItem> m_display_items;
 };
 

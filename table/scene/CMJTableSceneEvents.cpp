@@ -439,6 +439,28 @@ void CMJTableScene::PlaceWindMarks()
     }
 }
 
+void CMJTableScene::FollowLayout()
+{
+    const engine::Entity* first_mark = GetEntity(m_wind_marks[0]);
+    if (first_mark && first_mark->GetShown())
+        PlaceWindMarks();
+    for (int seat = 0; seat < kSeats; ++seat) {
+        const WinStamp& stamp = m_win_stamps[static_cast<std::size_t>(seat)];
+        const engine::Point p = GetSeatMarkPoint(seat);
+        engine::Entity* sprite = GetEntity(stamp.sprite);
+        if (!sprite)
+            continue;
+        sprite->MoveTo(p.x, p.y);
+        sprite->Update();
+        for (std::int32_t id : stamp.emitters)
+            if (engine::Entity* emitter = GetEntity(id)) {
+                emitter->MoveTo(p.x, p.y);
+                emitter->Update();
+            }
+        DumpWinStamp(seat);
+    }
+}
+
 // The dealer's seat: the wind marks from 东 on, and the banker mark on its plate (once).
 void CMJTableScene::MarkDealerSeat()
 {
@@ -478,16 +500,20 @@ void CMJTableScene::ShowWinEffect(int seat)
 {
     const engine::Point p = GetSeatMarkPoint(seat);
     const engine::FrameRect r = GetFrameRect(m_common_pictures.hu, 0);
+    WinStamp none;
+    WinStamp& stamp = IsSeat(seat) ? m_win_stamps[static_cast<std::size_t>(seat)] : none;
+    stamp = WinStamp {};
     engine::Entity* sprite =
         CreateSpriteEx(kTileDisplayLayer, p.x, p.y, r.image, r.x, r.y, r.width, r.height, 0, "", kNoColour);
     if (sprite) {
+        stamp.sprite = sprite->GetId();
         AddPending(sprite->GetId());
         sprite->SetLayer(kWinLayer);
         ShowEntity(sprite, 1);
         ApplyRotate(sprite, 1, 1, r.width, r.height, kWinGrowth, kWinGrowth, 0, 0, 0, engine::EventData {},
                     0);
     }
-    for (int c = 0; c < 5 * kParticleCell; c += kParticleCell) {
+    for (int c = 0, k = 0; c < 5 * kParticleCell; c += kParticleCell, ++k) {
         engine::Entity* emitter = CreateAnimation(
             kTileDisplayLayer, p.x, p.y, m_common_pictures.particle, c, 0, kParticleCell, kParticleCell, 0,
             &engine::SpawnParticlePreset, &engine::UpdateParticlePreset, "");
@@ -505,7 +531,9 @@ void CMJTableScene::ShowWinEffect(int seat)
         emitter->Update();
         ApplyEntity(emitter, 0, 0, engine::EventData {}, 0);
         AddPending(emitter->GetId());
+        stamp.emitters[static_cast<std::size_t>(k)] = emitter->GetId();
     }
+    DumpWinStamp(seat);
     PlaySound(table_sound::kWin, kSoundFlagsWin);
 }
 

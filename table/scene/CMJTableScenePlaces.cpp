@@ -13,6 +13,7 @@
 #include "table/core/HandDump.h"
 
 #include <algorithm>
+#include <string>
 
 namespace table {
 
@@ -44,6 +45,24 @@ void CMJTableScene::DumpPlaceSpan(std::string_view name, const engine::Entity* f
     const ScreenBox b = screen_box(GetDisplayList(), *last);
     DumpPlaceForTest(name, ScreenBox { std::min(a.left, b.left), std::min(a.top, b.top),
                                        std::max(a.right, b.right), std::max(a.bottom, b.bottom) });
+}
+
+void CMJTableScene::DumpWinStamp(int seat)
+{
+    if (!IsHandDumpOn() || !IsSeat(seat))
+        return;
+    const engine::Entity* sprite = GetEntity(m_win_stamps[static_cast<std::size_t>(seat)].sprite);
+    if (!sprite || !sprite->GetShown())
+        return;
+    const engine::FrameRect r = GetFrameRect(m_common_pictures.hu, 0);
+    const engine::EntityTransform at = sprite->GetState();
+    const int layer = sprite->GetDisplayLayer();
+    const engine::Point top_left =
+        GetDisplayList().WorldToScreen(layer, at.x - (r.width + 1) / 2, at.y - (r.height + 1) / 2);
+    const engine::Point bottom_right =
+        GetDisplayList().WorldToScreen(layer, at.x + (r.width + 1) / 2, at.y + (r.height + 1) / 2);
+    DumpPlaceForTest("win-" + std::to_string(seat),
+                     ScreenBox { top_left.x, top_left.y, bottom_right.x, bottom_right.y });
 }
 
 void CMJTableScene::DumpStartPlace()

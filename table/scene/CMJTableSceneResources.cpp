@@ -618,6 +618,7 @@ void CMJTableScene::ClearTable()
     m_dealing = false;
     m_deal_offer = false;
     FlushPending();
+    m_win_stamps = {};
     ReleaseSpritePool();
     // The records lose their bindings with the pool.
     CMJTableBase::ClearTable();

@@ -369,7 +369,10 @@ std::string CQuliTableScene::ScreenshotPath(const std::tm& now) const
     const std::string name =
         FormatText("%s_%d_%d%d_%d", code.c_str(), Services().GetOwnUserId(), now.tm_year + 1900,
                    (now.tm_mon + 1) * 100 + now.tm_mday, now.tm_hour * 10000 + now.tm_min * 100 + now.tm_sec);
-    return platform::with_trailing_slash(Host().GetProgramFolder()) + "temp/" + name + ".jpg";
+    // temp/ of the data folder: the program folder where that can be written, else the user's.
+    const std::string folder =
+        app ? app->GetTempDir() : platform::with_trailing_slash(Host().GetProgramFolder()) + "temp/";
+    return folder + name + ".jpg";
 }
 
 void CQuliTableScene::SaveScreenshot()

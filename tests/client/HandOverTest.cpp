@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using client::HandOverValues;
 using client::ParseHandOverLine;
 
@@ -27,6 +29,32 @@ TEST(HandOverLine, TooFewFieldsAreRefused)
 {
     for (const char* line : { "", "\"\"", "1|h|2|3|4|5|6|7", "\"", "1" })
         EXPECT_FALSE(ParseHandOverLine(line, 21296)) << line;
+    std::string fault;
+    EXPECT_FALSE(ParseHandOverLine("1|h|2|3|4|5|6|7", 21296, &fault));
+    EXPECT_EQ(fault, "the hand-over line has 8 fields, the lobby gives at least 9");
+}
+
+// A port beyond 16 bits would reach another port (99999 is 34463 on the wire): refused.
+TEST(HandOverLine, APortOutsideOneTo65535IsRefused)
+{
+    struct Case
+    {
+        const char* port;
+        int taken; // 0: refused
+    };
+    const Case cases[] = { { "65535", 65535 }, { "1", 1 }, { "0", 21296 }, { "65536", 0 }, { "99999", 0 },
+                           { "-1", 0 },        { "4294967297", 0 } };
+    for (const Case& c : cases) {
+        std::string fault;
+        const auto values = ParseHandOverLine(std::string("9|h|2|3|4|5|6|1|0|0|t|") + c.port, 21296, &fault);
+        if (c.taken) {
+            ASSERT_TRUE(values) << c.port << ": " << fault;
+            EXPECT_EQ(values->server_port, c.taken);
+        } else {
+            EXPECT_FALSE(values) << c.port;
+            EXPECT_NE(fault.find("is not a port from 1 to 65535"), std::string::npos) << fault;
+        }
+    }
 }
 
 TEST(HandOverLine, TwelveFieldsWithTitleAndPort)

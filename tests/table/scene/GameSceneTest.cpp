@@ -830,7 +830,13 @@ TEST_F(GameSceneTest, AScreenshotIsNamedAfterTheGameTheUserAndTheTime)
     when.tm_min = 5;
     when.tm_sec = 7;
     services.own_user = 12345;
-    EXPECT_EQ(scene->ScreenshotPath(when), table_host.program / "temp" / "Quli_12345_2009303_90507.jpg");
+    // In the data folder, which is not the program folder where that cannot be written.
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("quli-shot-data-" + std::to_string(::getpid()));
+    app.data = data;
+    EXPECT_EQ(scene->ScreenshotPath(when), (data / "temp" / "Quli_12345_2009303_90507.jpg").string());
+    EXPECT_TRUE(std::filesystem::is_directory(data / "temp"));
+    std::filesystem::remove_all(data);
 }
 
 // A program folder named with Chinese characters, spaces, '<' and '%': the chat line names the
@@ -842,6 +848,7 @@ TEST_F(GameSceneTest, TheScreenshotLineNamesAnyFolderAsItStands)
     const std::string program = root + "程序 <b>%d%s 文件夹/";
     ASSERT_TRUE(platform::create_folders(program));
     table_host.program = program; // GBK bytes, as the program holds its folders
+    app.program = app.data = program; // a program folder that can be written holds the data
     services.chat.clear();
     scene->SaveScreenshot();
     ASSERT_EQ(services.chat.size(), 1u);
