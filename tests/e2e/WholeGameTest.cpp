@@ -364,15 +364,17 @@ TEST_F(WholeGame, TableEndStormOpensOneBoxAndTheClientEnds)
             seen = m_window.other_windows(m_client_pid).size();
         }
         EXPECT_EQ(seen, others + 1) << "one box, look 0";
-        const auto shot = m_folders.screens() / "table-end-box.png";
-        EXPECT_TRUE(TableWindow::screenshot(shot));
-        keep_screen(shot, "table-end-box");
         for (int look = 1; look < 3; ++look) {
             std::this_thread::sleep_for(1s);
             seen = m_window.other_windows(m_client_pid).size();
             if (std::chrono::steady_clock::now() >= count_end_at_the_earliest)
                 break; // the count may have closed the box meanwhile
             EXPECT_EQ(seen, others + 1) << "one box, look " << look;
+            if (look == 1) { // drawn by now
+                const auto shot = m_folders.screens() / "table-end-box.png";
+                EXPECT_TRUE(TableWindow::screenshot(shot));
+                keep_screen(shot, "table-end-box");
+            }
         }
     }
     const std::string exited = m_lobby->wait_for("client exited ", 30s);
