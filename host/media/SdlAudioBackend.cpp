@@ -223,13 +223,14 @@ void SdlAudioBackend::StartAttempt()
     m_outcome_taken = false;
 }
 
-bool SdlAudioBackend::JoinEnded()
+bool SdlAudioBackend::JoinEnded(bool wait)
 {
     if (!m_opening_thread.joinable())
         return true;
     {
-        std::lock_guard hold(m_opening->lock);
-        if (!m_opening->ended)
+        std::unique_lock hold(m_opening->lock);
+        const auto ended = [this] { return m_opening->ended; };
+        if (!(wait && !m_waited_out ? m_opening->changed.wait_for(hold, kOpenWait, ended) : ended()))
             return false;
     }
     m_opening_thread.join();
@@ -282,7 +283,7 @@ bool SdlAudioBackend::EnsureMixer()
         return true;
     if (m_open_failed && Now() < m_retry_at)
         return false; // still backing off: the sound is skipped
-    if (!JoinEnded())
+    if (!JoinEnded(true))
         return false; // the last failure's shut-down still runs
     StartAttempt();
     return Collect(true) && m_mixer_open;

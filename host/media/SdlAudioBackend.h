@@ -119,8 +119,9 @@ private:
     bool Collect(bool wait);
     // The outcome of an attempt that has answered, taken over on this thread.
     void TakeOutcome(const DeviceOpening& opening);
-    // Joins the attempt's thread once it has ended; true when none runs any more.
-    bool JoinEnded();
+    // Joins the attempt's thread once it has ended (with `wait`, waiting for that as Collect does);
+    // true when none runs any more.
+    bool JoinEnded(bool wait);
     // Ends with the object: the attempt waited for kOpenWait at most, then left to itself.
     bool EndAttempt();
     void NoteOpenFailure(const std::string& error);
