@@ -506,8 +506,18 @@ protected:
         ASSERT_TRUE(m_sound_server.listening()) << m_socket_path;
         m_folders.use_sound_driver("pulseaudio");
         ::setenv("PULSE_SERVER", ("unix:" + m_socket_path.string()).c_str(), 1);
-        start_hooked_client();
+        m_scene.mark();
+        ::setenv("QULI_TEST_HAND_DUMP", m_scene.file().c_str(), 1);
+        launch_client();
+        ::unsetenv("QULI_TEST_HAND_DUMP");
         ::unsetenv("PULSE_SERVER");
+        ASSERT_FALSE(HasFatalFailure());
+        // A client held up by its sound device never enters: its stacks say where it waits.
+        ASSERT_FALSE(m_server->wait_for("entered ", 30000).empty())
+            << server_log() << thread_stacks(m_client_pid);
+        if (e2e::have_display()) {
+            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
+        }
     }
     // The client's log says its wait for the device is over, within `timeout`.
     bool device_waited_out(std::chrono::milliseconds timeout)
@@ -552,9 +562,10 @@ TEST_F(SoundServerGame, TheClientEndsWhileTheStartStillWaits)
     ASSERT_NO_FATAL_FAILURE(start_silently_sounding_client());
     ASSERT_TRUE(device_waited_out(30s)) << "the table never went on without the device";
     m_lobby->command("vanish");
-    ASSERT_FALSE(m_lobby->wait_for_anywhere("client exited", 30s).empty())
-        << "the client did not end while its sound device's start hung\n"
-        << thread_stacks(m_client_pid);
+    const std::string exited = m_lobby->wait_for_anywhere("client exited", 30s);
+    ASSERT_FALSE(exited.empty()) << "the client did not end while its sound device's start hung\n"
+                                 << thread_stacks(m_client_pid);
+    EXPECT_EQ(exit_status(exited), 0) << exited;
     EXPECT_TRUE(client_log("音频初始化失败").empty()) << "the start returned before the client ended";
     EXPECT_EQ(client_log("程序不再等待").size(), 1u) << "the client's end waited for the start";
 }
