@@ -181,7 +181,7 @@ TEST_F(WholeGame, TwoClientsSeeEachOthersDiscardsAndMeldsNeverTheirTiles)
             std::to_string(101 + chair), "--table", "1", "--chair", std::to_string(chair), "--seats", "4",
             "--onlookers", "0", "--options", "0" });
         ASSERT_FALSE(lobby->wait_for("spawned ").empty()) << lobby->log();
-        ASSERT_FALSE(m_server->wait_for("entered ", 30000).empty()) << server_log();
+        ASSERT_FALSE(m_server->wait_for("entered ", kClientStartMs).empty()) << server_log();
         (chair == 0 ? m_lobby : second_lobby) = std::move(lobby);
     }
     ::unsetenv("QULI_TEST_HAND_DUMP");
@@ -513,8 +513,8 @@ protected:
         ::unsetenv("PULSE_SERVER");
         ASSERT_FALSE(HasFatalFailure());
         // A client held up by its sound device never enters: its stacks say where it waits.
-        ASSERT_FALSE(m_server->wait_for("entered ", 30000).empty())
-            << server_log() << thread_stacks(m_client_pid);
+        ASSERT_FALSE(m_server->wait_for("entered ", kClientStartMs).empty())
+            << server_log() << m_lobby->log() << thread_stacks(m_client_pid);
         if (e2e::have_display()) {
             ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
         }
