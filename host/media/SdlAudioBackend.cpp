@@ -7,13 +7,33 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
 namespace media {
 
+// One attempt to open the device, shared by the object that asked and the thread that makes it:
+// the thread writes the outcome and then sets `answered`; the object reads it only after that.
+struct DeviceOpening
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered { false };  // the outcome below is set
+    bool ended { false };     // the thread touches SDL no more
+    bool abandoned { false }; // the object has gone: the thread hands SDL's audio back itself
+    std::function<void()> before_driver_start;
+    const SdlMixerApi* sdl { nullptr };
+    bool sdl_started { false };
+    bool opened { false };
+    int channels { 1 };
+    std::string error; // empty when the mixer opened
+};
+
 namespace {
 
+// Whether a device object holds SDL's audio (or an abandoned attempt still does).
 std::atomic<bool> g_taken { false };
 
 constexpr int kChunkFrames = 1024;
@@ -21,16 +41,105 @@ constexpr int kChunkFrames = 1024;
 constexpr std::uint64_t kMaxSoundBytes = 32ull * 1024 * 1024;
 constexpr std::uint64_t kMaxMusicBytes = 128ull * 1024 * 1024;
 
-// A wave file named by a GBK path, decoded whole; nullptr when it cannot be read (logged here) or
-// decoded (SDL_GetError says why).
-Mix_Chunk* LoadChunkFile(const SdlMixerApi& sdl, const std::string& path)
+// A wave file named by a GBK path, read whole; empty when it cannot be read (logged here).
+std::string ReadSoundFile(const std::string& path)
 {
-    const platform::FileBytes file = platform::read_file(path, kMaxSoundBytes);
+    platform::FileBytes file = platform::read_file(path, kMaxSoundBytes);
     if (!file.ok() || file.bytes.empty()) {
         engine::WriteDailyLog("音效文件%s无法读取", path.c_str());
-        return nullptr;
+        return {};
     }
-    return sdl.Mix_LoadWAV_RW(sdl.SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size())), 1);
+    return std::move(file.bytes);
+}
+
+Mix_Chunk* DecodeChunk(const SdlMixerApi& sdl, const void* bytes, std::size_t size)
+{
+    return sdl.Mix_LoadWAV_RW(sdl.SDL_RWFromConstMem(bytes, static_cast<int>(size)), 1);
+}
+
+// The attempt's work: SDL loaded and its audio started when they are not yet, the mixer opened.
+// A failure shuts SDL's audio down again before the thread ends, once the outcome is answered.
+void OpenDevice(DeviceOpening& opening)
+{
+    std::string error;
+    const SdlMixerApi* sdl = opening.sdl;
+    bool started = opening.sdl_started;
+    bool opened = false;
+    bool shut_down = false;
+    int channels = 1;
+    if (!sdl) {
+        std::string why;
+        sdl = LoadSdlMixer(why);
+        if (!sdl)
+            error = "音频库无法载入:" + why;
+    }
+    if (sdl && !started) {
+        // SDL's own SIGINT and SIGTERM handlers would turn them into events that nobody reads, and
+        // the program would no longer end when it is asked to.
+        sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (opening.before_driver_start)
+            opening.before_driver_start();
+        if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            error = std::string("音频初始化失败:") + sdl->SDL_GetError();
+        else
+            started = true;
+    }
+    if (started) {
+        sdl->Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+        if (sdl->Mix_OpenAudio(SdlAudioBackend::kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
+            error = std::string("音频设备打开失败:") + sdl->SDL_GetError();
+            // SDL's audio is shut down until the next attempt: its driver may keep a thread busy.
+            started = false;
+            shut_down = true;
+        } else {
+            opened = true;
+            channels = sdl->Mix_AllocateChannels(1);
+            sdl->Mix_ReserveChannels(1); // channel 0 is the system channel
+        }
+    }
+    {
+        std::lock_guard hold(opening.lock);
+        opening.sdl = sdl;
+        opening.sdl_started = started;
+        opening.opened = opened;
+        opening.channels = channels;
+        opening.error = error;
+        opening.answered = true;
+    }
+    opening.changed.notify_all();
+    if (shut_down) {
+        // SDL waits here for its device watch, which looks for new devices only every tenth of a
+        // second: the object goes on meanwhile, and joins this thread before SDL is tried again.
+        sdl->Mix_Quit();
+        sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+// The thread of one attempt. An attempt that the object left to itself hands SDL's audio back when
+// it ends at last; no log is written then, since the program may be past its log's end.
+void RunOpening(const std::shared_ptr<DeviceOpening>& opening)
+{
+    OpenDevice(*opening);
+    const SdlMixerApi* sdl = opening->sdl;
+    bool abandoned = false;
+    {
+        std::lock_guard hold(opening->lock);
+        abandoned = opening->abandoned;
+        opening->ended = !abandoned;
+    }
+    opening->changed.notify_all();
+    if (abandoned) {
+        if (opening->opened) {
+            sdl->Mix_CloseAudio();
+            sdl->Mix_Quit();
+        }
+        if (opening->sdl_started)
+            sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_taken = false;
+    }
+    // SDL keeps an error text per thread, freed only for threads it made itself.
+    if (sdl)
+        sdl->SDL_TLSCleanup();
 }
 
 } // namespace
@@ -45,8 +154,8 @@ SdlAudioBackend::SdlAudioBackend(SdlAudioOptions options) : m_options(std::move(
 
 SdlAudioBackend::~SdlAudioBackend()
 {
-    FinishOpening();
-    FinishShutDown();
+    if (!EndAttempt())
+        return; // the attempt that still runs holds SDL's audio now
     if (m_mixer_open) {
         m_sdl->Mix_HaltChannel(-1);
         close_music();
@@ -62,6 +171,27 @@ SdlAudioBackend::~SdlAudioBackend()
         g_taken = false;
 }
 
+bool SdlAudioBackend::EndAttempt()
+{
+    if (!m_opening_thread.joinable())
+        return true;
+    bool ended = false;
+    {
+        std::unique_lock hold(m_opening->lock);
+        ended = m_opening->changed.wait_for(hold, kOpenWait, [this] { return m_opening->ended; });
+        m_opening->abandoned = !ended;
+    }
+    if (!ended) {
+        engine::WriteLogText("音频设备仍未打开,程序不再等待");
+        m_opening_thread.detach();
+        return false;
+    }
+    m_opening_thread.join();
+    if (!m_outcome_taken)
+        TakeOutcome(*m_opening);
+    return true;
+}
+
 std::chrono::steady_clock::time_point SdlAudioBackend::Now() const
 {
     return m_options.clock ? m_options.clock() : std::chrono::steady_clock::now();
@@ -71,100 +201,98 @@ void SdlAudioBackend::OpenInBackground()
 {
     // The first attempt: the library's loading and the driver's start (a sound server looked for,
     // the devices listed) take their time, which the program spends on other work meanwhile.
-    if (!m_owner || m_open_attempts > 0 || m_opening.joinable())
+    if (!m_owner || m_open_attempts > 0)
         return;
-    try {
-        m_opening = std::thread([this] {
-            TryOpenMixer();
-            // SDL keeps an error text per thread, freed only for threads it made itself.
-            if (m_sdl)
-                m_sdl->SDL_TLSCleanup();
-        });
-    } catch (const std::system_error&) {
-        TryOpenMixer();
-    }
+    StartAttempt();
 }
 
-void SdlAudioBackend::FinishOpening() const
+void SdlAudioBackend::StartAttempt()
 {
-    if (m_opening.joinable())
-        m_opening.join();
+    ++m_open_attempts;
+    auto opening = std::make_shared<DeviceOpening>();
+    opening->before_driver_start = m_options.before_driver_start;
+    opening->sdl = m_sdl;
+    opening->sdl_started = m_sdl_started;
+    try {
+        m_opening_thread = std::thread([opening] { RunOpening(opening); });
+    } catch (const std::system_error& e) {
+        NoteOpenFailure(std::string("音频线程无法启动:") + e.what());
+        return;
+    }
+    m_opening = std::move(opening);
+    m_outcome_taken = false;
+}
+
+bool SdlAudioBackend::JoinEnded(bool wait)
+{
+    if (!m_opening_thread.joinable())
+        return true;
+    {
+        std::unique_lock hold(m_opening->lock);
+        const auto ended = [this] { return m_opening->ended; };
+        if (!(wait && !m_waited_out ? m_opening->changed.wait_for(hold, kOpenWait, ended) : ended()))
+            return false;
+    }
+    m_opening_thread.join();
+    return true;
+}
+
+bool SdlAudioBackend::Collect(bool wait)
+{
+    if (m_outcome_taken)
+        return true;
+    {
+        std::unique_lock hold(m_opening->lock);
+        const auto answered = [this] { return m_opening->answered; };
+        if (wait && !m_waited_out && !m_opening->changed.wait_for(hold, kOpenWait, answered)) {
+            // A device that has kept the program waiting once is not waited for again.
+            engine::WriteLogText("音频设备" + std::to_string(kOpenWait.count()) + "秒内未能打开,暂无声音");
+            m_waited_out = true;
+        }
+        if (!answered())
+            return false;
+    }
+    TakeOutcome(*m_opening);
+    return true;
+}
+
+void SdlAudioBackend::TakeOutcome(const DeviceOpening& opening)
+{
+    // The thread has answered and writes the outcome no more.
+    m_outcome_taken = true;
+    m_sdl = opening.sdl;
+    m_sdl_started = opening.sdl_started;
+    if (!opening.error.empty()) {
+        NoteOpenFailure(opening.error);
+        return;
+    }
+    m_mixer_open = true;
+    m_channels = opening.channels;
+    if (m_open_failed || m_waited_out)
+        engine::WriteLogText("音频设备已打开");
+    m_open_failed = false;
+    m_open_error.clear();
+    ReadyPendingSamples();
 }
 
 bool SdlAudioBackend::EnsureMixer()
 {
-    FinishOpening();
+    if (!m_owner || !Collect(true))
+        return false;
     if (m_mixer_open)
         return true;
-    if (!m_owner)
-        return false;
     if (m_open_failed && Now() < m_retry_at)
         return false; // still backing off: the sound is skipped
-    return TryOpenMixer();
+    if (!JoinEnded(true))
+        return false; // the last failure's shut-down still runs
+    StartAttempt();
+    return Collect(true) && m_mixer_open;
 }
 
-void SdlAudioBackend::FinishShutDown()
+bool SdlAudioBackend::MixerOpen()
 {
-    if (m_shutting_down.joinable())
-        m_shutting_down.join();
-}
-
-void SdlAudioBackend::ShutDownInBackground()
-{
-    // SDL's shut-down waits for its device-watch thread, which checks for new devices only every
-    // tenth of a second: that wait goes to a thread of its own. Nothing touches SDL's audio before
-    // it is joined (FinishShutDown), since nothing plays while the device is unavailable.
-    const SdlMixerApi* sdl = m_sdl;
-    const auto shut_down = [sdl] {
-        sdl->Mix_Quit();
-        sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdl->SDL_TLSCleanup();
-    };
-    try {
-        m_shutting_down = std::thread(shut_down);
-    } catch (const std::system_error&) {
-        shut_down();
-    }
-}
-
-bool SdlAudioBackend::TryOpenMixer()
-{
-    FinishShutDown();
-    ++m_open_attempts;
-    if (!m_sdl) {
-        std::string why;
-        m_sdl = LoadSdlMixer(why);
-        if (!m_sdl) {
-            NoteOpenFailure("音频库无法载入:" + why);
-            return false;
-        }
-    }
-    if (!m_sdl_started) {
-        // SDL's own SIGINT and SIGTERM handlers would turn them into events that nobody reads, and
-        // the program would no longer end when it is asked to.
-        m_sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (m_sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            NoteOpenFailure(std::string("音频初始化失败:") + m_sdl->SDL_GetError());
-            return false;
-        }
-        m_sdl_started = true;
-    }
-    m_sdl->Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (m_sdl->Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
-        NoteOpenFailure(std::string("音频设备打开失败:") + m_sdl->SDL_GetError());
-        // Shut SDL's audio down until the next attempt: its driver may keep a thread busy.
-        ShutDownInBackground();
-        m_sdl_started = false;
-        return false;
-    }
-    m_mixer_open = true;
-    m_channels = m_sdl->Mix_AllocateChannels(1);
-    m_sdl->Mix_ReserveChannels(1); // channel 0 is the system channel
-    if (m_open_failed)
-        engine::WriteLogText("音频设备已打开");
-    m_open_failed = false;
-    m_open_error.clear();
-    return true;
+    Collect(false);
+    return m_mixer_open;
 }
 
 void SdlAudioBackend::NoteOpenFailure(const std::string& error)
@@ -231,10 +359,9 @@ engine::MusicMode SdlAudioBackend::music_mode() const
 
 // ---- system channel ----
 
-bool SdlAudioBackend::SystemSoundPlaying() const
+bool SdlAudioBackend::SystemSoundPlaying()
 {
-    FinishOpening();
-    return m_mixer_open && m_sdl->Mix_Playing(kSystemChannel) != 0;
+    return MixerOpen() && m_sdl->Mix_Playing(kSystemChannel) != 0;
 }
 
 bool SdlAudioBackend::PlaySystemChunk(Mix_Chunk* chunk)
@@ -251,7 +378,8 @@ bool SdlAudioBackend::play_system_sound_file(const std::string& path, bool no_st
 {
     if (!EnsureMixer() || (no_stop && SystemSoundPlaying()))
         return false;
-    Mix_Chunk* chunk = LoadChunkFile(*m_sdl, path);
+    const std::string bytes = ReadSoundFile(path);
+    Mix_Chunk* chunk = bytes.empty() ? nullptr : DecodeChunk(*m_sdl, bytes.data(), bytes.size());
     if (!chunk) {
         engine::WriteDailyLog("音效文件%s无法播放:%s", path.c_str(), m_sdl->SDL_GetError());
         return false;
@@ -263,8 +391,7 @@ bool SdlAudioBackend::play_system_sound_memory(std::span<const std::uint8_t> byt
 {
     if (!EnsureMixer() || (no_stop && SystemSoundPlaying()) || bytes.empty())
         return false;
-    Mix_Chunk* chunk =
-        m_sdl->Mix_LoadWAV_RW(m_sdl->SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    Mix_Chunk* chunk = DecodeChunk(*m_sdl, bytes.data(), bytes.size());
     if (!chunk) {
         engine::WriteDailyLog("音效无法播放:%s", m_sdl->SDL_GetError());
         return false;
@@ -276,13 +403,16 @@ bool SdlAudioBackend::play_system_sound_memory(std::span<const std::uint8_t> byt
 
 bool SdlAudioBackend::open_device()
 {
-    m_bank_open = EnsureMixer();
+    // While an attempt still runs the bank is open all the same: its samples wait for the mixer.
+    m_bank_open = EnsureMixer() || !m_outcome_taken;
     return m_bank_open;
 }
 
 void SdlAudioBackend::FreeSamples()
 {
     for (const auto& sample : m_samples) {
+        if (!sample->chunk)
+            continue;
         for (int v = 0; v < sample->voices.Size(); ++v)
             m_sdl->Mix_HaltChannel(sample->first_channel + v);
         m_sdl->Mix_FreeChunk(sample->chunk);
@@ -292,49 +422,69 @@ void SdlAudioBackend::FreeSamples()
 
 void SdlAudioBackend::close_device()
 {
-    if (!m_mixer_open)
-        return;
     FreeSamples();
-    m_channels = m_sdl->Mix_AllocateChannels(1);
     m_bank_open = false;
+    if (m_mixer_open)
+        m_channels = m_sdl->Mix_AllocateChannels(1);
 }
 
-engine::SampleHandle SdlAudioBackend::AddSample(Mix_Chunk* chunk, int voices)
+engine::SampleHandle SdlAudioBackend::AddSample(std::string bytes, int voices)
 {
-    if (!chunk)
+    if (bytes.empty())
         return 0;
-    voices = std::clamp(voices, 1, kMaxVoices);
     if (static_cast<int>(m_samples.size()) >= kMaxSamples) {
         engine::WriteLogText("音效样本过多,已拒绝");
-        m_sdl->Mix_FreeChunk(chunk);
         return 0;
     }
     auto sample = std::make_unique<Sample>();
-    sample->chunk = chunk;
-    sample->first_channel = m_channels;
-    sample->voices = VoicePool(voices);
-    m_channels = m_sdl->Mix_AllocateChannels(m_channels + voices);
-    const auto handle = static_cast<engine::SampleHandle>(m_samples.size() + 1);
-    m_sdl->Mix_GroupChannels(sample->first_channel, sample->first_channel + voices - 1,
-                             static_cast<int>(handle));
+    sample->bytes = std::move(bytes);
+    sample->voices = VoicePool(std::clamp(voices, 1, kMaxVoices));
     m_samples.push_back(std::move(sample));
+    const auto handle = static_cast<engine::SampleHandle>(m_samples.size());
+    if (m_mixer_open && !ReadySample(*m_samples.back(), handle)) {
+        m_samples.pop_back();
+        return 0;
+    }
     return handle;
+}
+
+// The sample decoded and given its voices (mixer channels, grouped by its handle).
+bool SdlAudioBackend::ReadySample(Sample& sample, engine::SampleHandle handle)
+{
+    sample.chunk = DecodeChunk(*m_sdl, sample.bytes.data(), sample.bytes.size());
+    sample.bytes.clear();
+    if (!sample.chunk)
+        return false;
+    const int voices = sample.voices.Size();
+    sample.first_channel = m_channels;
+    m_channels = m_sdl->Mix_AllocateChannels(m_channels + voices);
+    m_sdl->Mix_GroupChannels(sample.first_channel, sample.first_channel + voices - 1,
+                             static_cast<int>(handle));
+    return true;
+}
+
+void SdlAudioBackend::ReadyPendingSamples()
+{
+    for (std::size_t i = 0; i < m_samples.size(); ++i) {
+        Sample& sample = *m_samples[i];
+        if (!sample.chunk && !sample.bytes.empty() &&
+            !ReadySample(sample, static_cast<engine::SampleHandle>(i + 1)))
+            engine::WriteDailyLog("音效样本无法解码:%s", m_sdl->SDL_GetError());
+    }
 }
 
 engine::SampleHandle SdlAudioBackend::load_sample_file(const std::string& path, int voices)
 {
     if (!m_bank_open)
         return 0;
-    return AddSample(LoadChunkFile(*m_sdl, path), voices);
+    return AddSample(ReadSoundFile(path), voices);
 }
 
 engine::SampleHandle SdlAudioBackend::load_sample_memory(std::span<const std::uint8_t> bytes, int voices)
 {
     if (!m_bank_open || bytes.empty())
         return 0;
-    return AddSample(
-        m_sdl->Mix_LoadWAV_RW(m_sdl->SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1),
-        voices);
+    return AddSample(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), voices);
 }
 
 const SdlAudioBackend::Sample* SdlAudioBackend::Find(engine::SampleHandle sample) const
@@ -346,10 +496,11 @@ const SdlAudioBackend::Sample* SdlAudioBackend::Find(engine::SampleHandle sample
 
 void SdlAudioBackend::play_sample(engine::SampleHandle handle)
 {
-    const Sample* found = Find(handle);
-    if (!found || !m_bank_open)
+    if (!Find(handle) || !m_bank_open || !MixerOpen())
         return;
     Sample& sample = *m_samples[handle - 1];
+    if (!sample.chunk)
+        return; // its sound could not be decoded
     const int first = sample.first_channel;
     const SdlMixerApi* sdl = m_sdl;
     const int voice = sample.voices.Choose([sdl, first](int v) { return sdl->Mix_Playing(first + v) != 0; });
@@ -360,7 +511,9 @@ void SdlAudioBackend::play_sample(engine::SampleHandle handle)
 std::pair<int, int> SdlAudioBackend::VoiceChannels(engine::SampleHandle handle) const
 {
     const Sample* sample = Find(handle);
-    return sample ? std::make_pair(sample->first_channel, sample->voices.Size()) : std::make_pair(-1, 0);
+    if (!sample || !sample->chunk)
+        return { -1, 0 };
+    return { sample->first_channel, sample->voices.Size() };
 }
 
 } // namespace media

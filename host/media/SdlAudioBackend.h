@@ -4,17 +4,26 @@
 // every call returns at once while the sound plays on) and a sample bank in which each sample has
 // its own voices (mixer channels), the longest-running one taken over when all are busy.
 //
-// The mixer is opened on first need (44100 Hz, 16-bit stereo), or tried ahead of it on a thread
-// of its own (OpenInBackground: the program asks once its window is up, so that loading SDL and
-// starting its driver overlap the rest of its start); SDL2 and SDL2_mixer themselves are loaded
-// at the first attempt (SdlMixerLibrary). SDL_AUDIODRIVER chooses the driver (tests use "dummy"
-// and "disk"). When it
-// cannot be opened, the failure is logged once and no new attempt is made before kRetryAfter has passed (on
-// the options' clock); sounds asked for meanwhile are skipped. A later success, or a different error, is
-// logged once more. While the device is unavailable SDL's audio is shut down, so no driver thread runs for
-// nothing; the shut-down itself runs on a thread of its own, since SDL waits in it for its device watch to
-// wake, and is joined before SDL's audio is tried again or the object ends. SDL's audio is
-// process-wide, so only one device object may be alive at a time; a second one stays silent.
+// The mixer is opened on a thread of its own, started ahead of the first need (OpenInBackground: the
+// program asks once its window is up, so that loading SDL and starting its driver overlap the rest
+// of its start) or by the first need itself; SDL2 and SDL2_mixer are loaded at the first attempt
+// (SdlMixerLibrary). SDL_AUDIODRIVER chooses the driver (tests use "dummy" and "disk"). A driver's
+// start may never return (a sound server or a message bus that accepts and never answers), so the
+// user-interface thread never waits on it without a bound: a need waits at most kOpenWait for the
+// attempt, then goes on without sound (logged once), and once that has happened no need waits for
+// an attempt again; when the attempt ends later, sound comes from then on. Samples loaded while the attempt
+// runs are kept and made ready once the mixer opens. When the device cannot be opened, the failure is logged
+// once and no new attempt is made before kRetryAfter has passed (on the options' clock); sounds asked for
+// meanwhile are skipped. A later success, or a different error, is logged once more. While the device is
+// unavailable SDL's audio is shut down (on the attempt's thread, which ends only then), so no driver thread
+// runs for nothing. SDL's audio is process-wide, so only one device object may hold it at a time; a second
+// one stays silent.
+//
+// Every thread is joined but one: an attempt still inside the driver's start when the object ends
+// is waited for kOpenWait at most and then left to itself (detached, with the state it shares), so
+// that a program whose sound system does not answer can still end. Should that start ever return,
+// the thread shuts SDL's audio down itself and hands the device back; until then no other device
+// object can hold it.
 // User-interface thread only; files that cannot be opened or decoded are logged and give nothing.
 
 #include "engine/audio/AudioBackend.h"
@@ -38,8 +47,13 @@ struct SdlMixerApi;
 struct SdlAudioOptions
 {
     // The time the open back-off is measured on; the steady clock when empty.
-    std::function<std::chrono::steady_clock::time_point()> clock;
+    std::function<std::chrono::steady_clock::time_point()> clock {};
+    // Runs on the attempt's thread just before SDL's audio starts: tests hold it there to stand for
+    // a driver whose start does not return.
+    std::function<void()> before_driver_start {};
 };
+
+struct DeviceOpening;
 
 class SdlAudioBackend final : public engine::AudioBackend
 {
@@ -50,15 +64,17 @@ public:
     static constexpr int kSystemChannel = 0;
 
     static constexpr std::chrono::seconds kRetryAfter { 30 };
+    // The longest the user-interface thread waits for an attempt to open the device.
+    static constexpr std::chrono::seconds kOpenWait { 2 };
 
     explicit SdlAudioBackend(SdlAudioOptions options = {});
     ~SdlAudioBackend() override;
     SdlAudioBackend(const SdlAudioBackend&) = delete;
     SdlAudioBackend& operator=(const SdlAudioBackend&) = delete;
 
-    // Starts the first attempt now, on a thread of its own; the first need waits for it. Nothing
-    // when an attempt was made already. The loading takes the dynamic loader's lock for a while:
-    // call it once the program's own libraries and plugins are loaded.
+    // Starts the first attempt now, on a thread of its own; the first need waits for it (kOpenWait
+    // at most). Nothing when an attempt was made already. The loading takes the dynamic loader's lock for a
+    // while: call it once the program's own libraries and plugins are loaded.
     void OpenInBackground();
 
     std::int64_t open_music(const std::string& path) override;
@@ -78,37 +94,42 @@ public:
 
     // The mixer channels of a sample's voices (first, count); {-1, 0} for an unknown handle.
     std::pair<int, int> VoiceChannels(engine::SampleHandle sample) const;
-    bool SystemSoundPlaying() const;
-    bool MixerOpen() const
-    {
-        FinishOpening();
-        return m_mixer_open;
-    }
+    bool SystemSoundPlaying();
+    // Whether the mixer is open (an attempt that has ended meanwhile counts; none is waited for).
+    bool MixerOpen();
     // How many times the device has been tried (each a driver start and a mixer open).
-    int OpenAttempts() const
-    {
-        FinishOpening();
-        return m_open_attempts;
-    }
+    int OpenAttempts() const { return m_open_attempts; }
+    // Whether this object holds the process's sound device (else it stays silent).
+    bool OwnsDevice() const { return m_owner; }
 
 private:
     struct Sample
     {
-        Mix_Chunk* chunk { nullptr };
+        Mix_Chunk* chunk { nullptr }; // nullptr while the mixer is not open yet
+        std::string bytes;            // the sound's file until then
         int first_channel { 0 };
         VoicePool voices { 1 };
     };
 
     bool EnsureMixer();
-    // Waits for the first attempt while it runs in the background.
-    void FinishOpening() const;
-    bool TryOpenMixer();
-    void ShutDownInBackground();
-    void FinishShutDown();
+    // Starts an attempt on a thread of its own.
+    void StartAttempt();
+    // Takes the running attempt's outcome once it has one; with `wait`, waits for it kOpenWait at
+    // most, unless an attempt has outrun that wait before. False while the attempt still runs.
+    bool Collect(bool wait);
+    // The outcome of an attempt that has answered, taken over on this thread.
+    void TakeOutcome(const DeviceOpening& opening);
+    // Joins the attempt's thread once it has ended (with `wait`, waiting for that as Collect does);
+    // true when none runs any more.
+    bool JoinEnded(bool wait);
+    // Ends with the object: the attempt waited for kOpenWait at most, then left to itself.
+    bool EndAttempt();
     void NoteOpenFailure(const std::string& error);
+    void ReadyPendingSamples();
+    bool ReadySample(Sample& sample, engine::SampleHandle handle);
     std::chrono::steady_clock::time_point Now() const;
     bool PlaySystemChunk(Mix_Chunk* chunk);
-    engine::SampleHandle AddSample(Mix_Chunk* chunk, int voices);
+    engine::SampleHandle AddSample(std::string bytes, int voices);
     const Sample* Find(engine::SampleHandle sample) const;
     void FreeSamples();
 
@@ -127,8 +148,10 @@ private:
     bool m_open_failed { false };
     std::string m_open_error; // the failure last logged
     std::chrono::steady_clock::time_point m_retry_at {};
-    std::thread m_shutting_down;   // SDL's audio shut down after a failed open
-    mutable std::thread m_opening; // the first attempt, when it runs in the background
+    bool m_waited_out { false }; // an attempt outran kOpenWait: logged, and none is waited for again
+    std::shared_ptr<DeviceOpening> m_opening; // the attempt that runs or last ran
+    bool m_outcome_taken { true };
+    std::thread m_opening_thread;
 };
 
 } // namespace media

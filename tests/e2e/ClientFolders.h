@@ -1,7 +1,7 @@
 #pragma once
 // A fresh folder for a client process started by an end-to-end test: its runtime folder (mode
 // 0700), system and data folders below it, and the environment that points the client (and the
-// lobby that starts it) there and at the test's key file.
+// lobby that starts it) there and at the test's key file, its sound at SDL's silent driver.
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +23,9 @@ inline std::filesystem::path prepare_client_folders(const std::string& prefix, c
     ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     ::setenv("QULI_SYSTEM_DIR", (dir / "system").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    // The client's sound on SDL's silent driver: what the machine's sound system does is no part
+    // of a test.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     return dir;
 }
 

@@ -129,14 +129,15 @@ protected:
 TEST_F(FrameClient, ConnectsEntersTheTableAndShowsTheLostConnectionBox)
 {
     ASSERT_TRUE(m_server->command("reply 200110 200500 -"));
-    // The version answer comes late: meanwhile the client waits with its status shown.
-    constexpr auto kVersionAnswerDelay = 4000ms;
-    ASSERT_TRUE(m_server->command("reply 201001 10 " + hex_ints({ 2, 0 }, 28) + " " +
-                                  std::to_string(kVersionAnswerDelay.count())));
+    // The version answer is held until the status has been photographed: meanwhile the client
+    // waits with its status shown. The client's own time-out for it (15 s) bounds the looks.
+    ASSERT_TRUE(m_server->command("reply 201001 10 " + hex_ints({ 2, 0 }, 28)));
+    ASSERT_TRUE(m_server->command("hold 201001"));
     start_lobby();
     ASSERT_EQ(m_server->wait_for("greeting ", 10000), "greeting 1 Hello! Game Channel.");
     ASSERT_FALSE(m_server->wait_for("request 1 201001 ", 10000).empty());
-    const auto answered = std::chrono::steady_clock::now() + kVersionAnswerDelay;
+    ASSERT_FALSE(m_server->wait_for("reply-held 1 201001", 10000).empty());
+    const auto answered = std::chrono::steady_clock::now() + 12s;
     if (screen_app()) {
         // The status dialog sits in the middle of the screen; its wait bar moves while it waits.
         const auto middle = [](const QImage& image) {
@@ -158,6 +159,7 @@ TEST_F(FrameClient, ConnectsEntersTheTableAndShowsTheLostConnectionBox)
                                                                   std::chrono::steady_clock::now()));
         EXPECT_NE(first.copy(middle(first)), second.copy(middle(second))) << "the wait bar did not move";
     }
+    ASSERT_TRUE(m_server->command("release 201001"));
     const std::string registered = m_lobby->wait_for("register frame=");
     ASSERT_FALSE(registered.empty()) << m_lobby->log();
     const std::string frame = registered.substr(15, registered.find(' ', 15) - 15);

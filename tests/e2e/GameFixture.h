@@ -25,6 +25,10 @@ namespace e2e {
 class GameFixture : public ::testing::Test
 {
 protected:
+    // How long a client may take from its spawn to its chair: the sanitizer build's start on a
+    // machine loaded above its cores took more than half a minute.
+    static constexpr int kClientStartMs = 90000;
+
     void TearDown() override
     {
         if (m_lobby) {
@@ -74,7 +78,7 @@ protected:
                       const std::vector<std::string>& lobby_options = {})
     {
         ASSERT_NO_FATAL_FAILURE(launch_client(lobby_options));
-        ASSERT_FALSE(m_server->wait_for(seated, 30000).empty()) << server_log();
+        ASSERT_FALSE(m_server->wait_for(seated, kClientStartMs).empty()) << server_log();
         if (have_display()) {
             ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
         }

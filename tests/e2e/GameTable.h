@@ -201,7 +201,12 @@ public:
         ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
         ::setenv("QULI_TEST_BOX_SECONDS", "1", 1);
         ::setenv("QT_QPA_PLATFORM", have_display() ? "xcb" : "offscreen", 1);
+        // The client's sound on SDL's silent driver unless a test names another: what the machine's
+        // own sound system does is no part of a test.
+        ::setenv("SDL_AUDIODRIVER", m_sound_driver.c_str(), 1);
     }
+    // The SDL sound driver of the client (SDL_AUDIODRIVER).
+    void use_sound_driver(const std::string& driver) { m_sound_driver = driver; }
 
 private:
     void write_kelf_ini() const
@@ -213,6 +218,7 @@ private:
     std::filesystem::path m_root;
     std::filesystem::path m_program_dir;
     std::filesystem::path m_lobby_dir;
+    std::string m_sound_driver { "dummy" };
 };
 
 // The client's main window in the X server, driven through xdotool.

@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using e2e::ClientFolders;
@@ -177,7 +181,7 @@ TEST_F(WholeGame, TwoClientsSeeEachOthersDiscardsAndMeldsNeverTheirTiles)
             std::to_string(101 + chair), "--table", "1", "--chair", std::to_string(chair), "--seats", "4",
             "--onlookers", "0", "--options", "0" });
         ASSERT_FALSE(lobby->wait_for("spawned ").empty()) << lobby->log();
-        ASSERT_FALSE(m_server->wait_for("entered ", 30000).empty()) << server_log();
+        ASSERT_FALSE(m_server->wait_for("entered ", kClientStartMs).empty()) << server_log();
         (chair == 0 ? m_lobby : second_lobby) = std::move(lobby);
     }
     ::unsetenv("QULI_TEST_HAND_DUMP");
@@ -234,19 +238,22 @@ TEST_F(WholeGame, TwoClientsSeeEachOthersDiscardsAndMeldsNeverTheirTiles)
 }
 
 // The server closes every connection in the middle of the hand; the lobby starts the client again
-// into the running game, which gets the table's state and plays the hand to its result.
+// into the running game, which gets the table's state and plays the hand to its result. The hand
+// stops while the client is away (the server's pause-away), so it is still running, where it was
+// left, when the client is back, however long that takes.
 TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
 {
-    // Slower bots keep the hand running while the client is away.
-    start_server(1, { "--bot-delay", "800" });
+    start_server(1);
+    ASSERT_TRUE(m_server->command("pause-away"));
     start_client();
     ASSERT_FALSE(m_server->wait_for("hand 1 ", 60000).empty()) << server_log();
     for (int i = 0; i < 3; ++i)
         ASSERT_FALSE(m_server->wait_for("discard 0 ", 60000).empty()) << server_log();
     ASSERT_TRUE(m_server->command("close"));
     ASSERT_TRUE(m_server->has_line("vanished 0", 10000)) << server_log();
-    // The player closes the lost connection's box as soon as it is up (else it counts its 15 s),
-    // so that the client comes back while the hand still runs.
+    ASSERT_TRUE(m_server->has_line("paused 0", 10000)) << server_log();
+    // The player closes the lost connection's box as soon as it is up (else it counts its 15 s
+    // before the client ends and the lobby can start it again).
     if (e2e::have_display()) {
         const std::vector<std::string> boxes = wait_for_boxes();
         ASSERT_EQ(boxes.size(), 1u) << "the lost connection's box";
@@ -256,6 +263,7 @@ TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
     m_lobby.reset();
 
     start_hooked_client("returned ");
+    ASSERT_TRUE(m_server->has_line("resumed", 10000)) << server_log();
     if (e2e::have_display()) {
         // The restore draws the running table: photographed once its tool row is laid out.
         EXPECT_TRUE(m_scene.wait_for("place autoplay ")) << "the restored table showed no tool row";
@@ -267,7 +275,8 @@ TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
     }
     expect_result(1);
     EXPECT_FALSE(client_exited()) << m_lobby->log();
-    // The returned client played its own turns again.
+    // The returned client played its own turns again (offscreen, with nothing to press 托管, the
+    // server's defaults play them for it).
     bool discarded_after_return = false, returned = false;
     for (const std::string& line : m_server->lines()) {
         returned = returned || line.rfind("returned ", 0) == 0;
@@ -332,22 +341,36 @@ TEST_F(WholeGame, TableEndStormOpensOneBoxAndTheClientEnds)
     start_client();
     ASSERT_FALSE(m_server->wait_for("discard ", 60000).empty()) << server_log();
     const std::size_t others = e2e::have_display() ? m_window.other_windows(m_client_pid).size() : 0;
-    const auto sent = std::chrono::steady_clock::now();
+    // The fifty go out together, then their confirmations are read: one by one, on a loaded
+    // machine, they took longer than the box's count.
+    std::vector<std::string> pushes;
     for (int i = 0; i < 50; ++i) {
         const int id = std::array { 211130, 211110, 211132 }[i % 3];
-        ASSERT_TRUE(m_server->command("push " + std::to_string(id) + " " + e2e::hex_ints({ 101 })));
+        pushes.push_back("push " + std::to_string(id) + " " + e2e::hex_ints({ 101 }));
     }
+    const auto sent = std::chrono::steady_clock::now();
+    for (const std::string& push : pushes)
+        ASSERT_TRUE(m_server->write_line(push));
+    for (const std::string& push : pushes)
+        ASSERT_FALSE(m_server->wait_for("ok " + push, nettest::TestServerProcess::kAnswerMs).empty()) << push;
+    // No count ends before this (a timer may be a twentieth early): a look after it proves nothing.
+    const auto count_end_at_the_earliest = sent + 4s;
     if (e2e::have_display()) {
         // The box once it is up, then twice a second apart within its count: still the one box.
         const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
-        while (m_window.other_windows(m_client_pid).size() <= others &&
-               std::chrono::steady_clock::now() < deadline)
+        std::size_t seen = m_window.other_windows(m_client_pid).size();
+        while (seen <= others && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(100ms);
-        for (int look = 0; look < 3; ++look) {
-            if (look > 0)
-                std::this_thread::sleep_for(1s);
-            EXPECT_EQ(m_window.other_windows(m_client_pid).size(), others + 1) << "one box, look " << look;
-            if (look == 1) {
+            seen = m_window.other_windows(m_client_pid).size();
+        }
+        EXPECT_EQ(seen, others + 1) << "one box, look 0";
+        for (int look = 1; look < 3; ++look) {
+            std::this_thread::sleep_for(1s);
+            seen = m_window.other_windows(m_client_pid).size();
+            if (std::chrono::steady_clock::now() >= count_end_at_the_earliest)
+                break; // the count may have closed the box meanwhile
+            EXPECT_EQ(seen, others + 1) << "one box, look " << look;
+            if (look == 1) { // drawn by now
                 const auto shot = m_folders.screens() / "table-end-box.png";
                 EXPECT_TRUE(TableWindow::screenshot(shot));
                 keep_screen(shot, "table-end-box");
@@ -437,6 +460,114 @@ TEST_F(WholeGame, ExtremeSettingsStillAutoPlayAHand)
     }
     EXPECT_GT(discards, timeouts) << server_log();
     EXPECT_FALSE(client_log("超出范围").empty()) << "the bounded weights are logged";
+}
+
+// A sound server that takes connections and never answers: a listening socket whose queue is
+// never read. The pulseaudio driver's start waits on it for good.
+class SilentSoundServer
+{
+public:
+    explicit SilentSoundServer(const std::filesystem::path& path) : m_path(path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (path.string().size() >= sizeof address.sun_path)
+            return;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        std::filesystem::remove(path);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0 && (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                          ::listen(m_fd, 16) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~SilentSoundServer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    bool listening() const { return m_fd >= 0; }
+
+private:
+    std::filesystem::path m_path;
+    int m_fd { -1 };
+};
+
+class SoundServerGame : public WholeGame
+{
+protected:
+    // The client's sound at the pulseaudio driver, whose server is a silent one: the sound device's
+    // start waits on it (until the driver's own time-out, half a minute).
+    void start_silently_sounding_client()
+    {
+        ASSERT_TRUE(m_sound_server.listening()) << m_socket_path;
+        m_folders.use_sound_driver("pulseaudio");
+        ::setenv("PULSE_SERVER", ("unix:" + m_socket_path.string()).c_str(), 1);
+        m_scene.mark();
+        ::setenv("QULI_TEST_HAND_DUMP", m_scene.file().c_str(), 1);
+        launch_client();
+        ::unsetenv("QULI_TEST_HAND_DUMP");
+        ::unsetenv("PULSE_SERVER");
+        ASSERT_FALSE(HasFatalFailure());
+        // A client held up by its sound device never enters: its stacks say where it waits.
+        ASSERT_FALSE(m_server->wait_for("entered ", kClientStartMs).empty())
+            << server_log() << m_lobby->log() << thread_stacks(m_client_pid);
+        if (e2e::have_display()) {
+            ASSERT_TRUE(m_window.find(m_client_pid)) << "no window of the client\n" << m_lobby->log();
+        }
+    }
+    // The client's log says its wait for the device is over, within `timeout`.
+    bool device_waited_out(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (client_log("秒内未能打开").empty()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return true;
+    }
+
+    std::filesystem::path m_socket_path =
+        std::filesystem::temp_directory_path() / ("quli-pulse-" + std::to_string(::getpid()));
+    SilentSoundServer m_sound_server { m_socket_path };
+};
+
+// The sound device's start does not return: the table still appears and the client plays its
+// hand without sound, the wait for the device logged once, and ends when its lobby goes.
+TEST_F(SoundServerGame, TheTableAppearsAndPlaysItsHandWithoutSound)
+{
+    start_server(1);
+    ASSERT_NO_FATAL_FAILURE(start_silently_sounding_client());
+    expect_result(1);
+    EXPECT_FALSE(client_exited()) << m_lobby->log();
+    int discards = 0, timeouts = 0;
+    for (const std::string& line : hand_lines(1)) {
+        discards += line.rfind("discard 0 ", 0) == 0;
+        timeouts += line.rfind("timeout 0 discard", 0) == 0;
+    }
+    EXPECT_GT(discards, timeouts) << "the client did not play its own turns\n" << server_log();
+    EXPECT_EQ(client_log("秒内未能打开").size(), 1u) << "the device's wait is logged once";
+    EXPECT_TRUE(client_log("音频设备已打开").empty()) << "the silent server answered";
+}
+
+// The client ends while the sound device's start still waits on the silent server: its end waits
+// for that start only the bound, and says so.
+TEST_F(SoundServerGame, TheClientEndsWhileTheStartStillWaits)
+{
+    start_server(1);
+    ASSERT_NO_FATAL_FAILURE(start_silently_sounding_client());
+    ASSERT_TRUE(device_waited_out(30s)) << "the table never went on without the device";
+    m_lobby->command("vanish");
+    const std::string exited = m_lobby->wait_for_anywhere("client exited", 30s);
+    ASSERT_FALSE(exited.empty()) << "the client did not end while its sound device's start hung\n"
+                                 << thread_stacks(m_client_pid);
+    EXPECT_EQ(exit_status(exited), 0) << exited;
+    EXPECT_TRUE(client_log("音频初始化失败").empty()) << "the start returned before the client ended";
+    EXPECT_EQ(client_log("程序不再等待").size(), 1u) << "the client's end waited for the start";
 }
 
 // A hand through each kind of real proxy: the lobby's proxy settings send the client's game

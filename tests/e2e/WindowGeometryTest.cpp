@@ -118,6 +118,15 @@ protected:
             << when << ": the frame " << box_text(*frame) << " leaves the screen " << box_text(*screen);
     }
 
+    // Whether the server holds its reply to a request `id` of the client.
+    bool held_reply(int id)
+    {
+        const std::string line = m_server->wait_for("reply-held ", e2e::kSettle.count());
+        return !line.empty() && line.ends_with(" " + std::to_string(id));
+    }
+
+    static constexpr int kVersionRequest = 201001;
+    static constexpr int kEnterRequest = 200110;
     e2e::WindowManager m_manager;
 };
 
@@ -173,14 +182,14 @@ TEST_F(WindowGeometry, TheConnectingBoxIsDrawnAloneThenTheFrameShowsItsTableBefo
     ::setenv("QULI_TEST_HAND_DUMP", dump_file.c_str(), 1);
     SceneDump dump(dump_file);
     start_server_with({ "--seed", "3", "--bots", "3" });
-    // The version check answered 2.5 s late: the connecting box stands on its own meanwhile.
-    const std::string version = "0200000000000000" + std::string(40, '0');
-    ASSERT_TRUE(m_server->command("reply 201001 10 " + version + " 2500"));
+    // The version check is answered once the connecting box has been photographed on its own, and
+    // the entering once the frame has been, so the frame shows before the game is entered. (The
+    // client's own time-outs for the two, 15 s and 30 s, are what bounds the test's looks.)
+    ASSERT_TRUE(m_server->command("hold " + std::to_string(kVersionRequest)));
+    ASSERT_TRUE(m_server->command("hold " + std::to_string(kEnterRequest)));
     ASSERT_NO_FATAL_FAILURE(launch_client());
     ::unsetenv("QULI_TEST_HAND_DUMP");
-    ASSERT_FALSE(m_server->wait_for("request ", 10000).empty()) << server_log();
-    // The entering is answered 4 s late too, so the frame shows before the game is entered.
-    ASSERT_TRUE(m_server->command("late 4000"));
+    ASSERT_TRUE(held_reply(kVersionRequest)) << server_log();
     std::vector<std::string> windows;
     const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
     while ((windows = e2e::TableWindow::visible_windows(m_client_pid)).empty() &&
@@ -207,8 +216,10 @@ TEST_F(WindowGeometry, TheConnectingBoxIsDrawnAloneThenTheFrameShowsItsTableBefo
     ASSERT_TRUE(box_colour);
     EXPECT_EQ(windows.size(), 1u) << "the frame came before the connecting box was drawn";
     EXPECT_GT(box_colour->light(), 80) << "the connecting box is not drawn";
+    ASSERT_TRUE(m_server->command("release " + std::to_string(kVersionRequest)));
 
     ASSERT_TRUE(m_window.find(m_client_pid)) << "no frame";
+    ASSERT_TRUE(held_reply(kEnterRequest)) << server_log();
     // Drawn before the late entering: the table's green cloth and the light panes (a busy machine
     // may take its time; a picture drawn only once the game was entered fails the check below).
     std::optional<Rgb> table, panes;
@@ -238,6 +249,7 @@ TEST_F(WindowGeometry, TheConnectingBoxIsDrawnAloneThenTheFrameShowsItsTableBefo
     })) << "the game was entered already";
     EXPECT_TRUE(m_window.other_windows(m_client_pid).empty()) << "the connecting box is still up";
     screen_shot("frame-before-entering-screen");
+    ASSERT_TRUE(m_server->command("release " + std::to_string(kEnterRequest)));
     EXPECT_TRUE(dump.wait_for("state view ")) << "the game was never entered\n" << server_log();
 }
 

@@ -667,6 +667,49 @@ TEST(GameTable, AVanishedClientIsPlayedByABotAndGetsTheTableBack)
     EXPECT_TRUE(onlooker.faults.empty()) << onlooker.faults.front();
 }
 
+// After PauseWhileAway a hand stops while a client's chair is away: nothing falls due and no bot
+// plays for it, however long the client stays away; its return, or Resume, lets the hand go on.
+TEST(GameTable, AfterPauseWhileAwayAHandStopsUntilTheClientReturnsOrItIsResumed)
+{
+    for (const bool by_command : { false, true }) {
+        SCOPED_TRACE(by_command ? "resumed by command" : "resumed by the return");
+        TableOptions options = quick(-1, 21);
+        options.bot_delay_ms = 500;
+        InProcessTable t(options);
+        t.table.PauseWhileAway();
+        ScriptedPlayer& first = t.add_player(seat(501, 0));
+        ASSERT_EQ(first.Enter(), client::reply_code::kEnteredGame);
+        first.Ready();
+        ASSERT_TRUE(t.run_until([&] { return t.port.events_starting("discard 0 ").size() >= 2; }));
+        const std::size_t before = t.port.events.size();
+        t.drop(first);
+        EXPECT_EQ(t.port.events_starting("paused 0").size(), 1u);
+        EXPECT_TRUE(t.table.Paused());
+        EXPECT_EQ(t.table.MsToNextDue(), UINT32_MAX);
+        t.clock.advance(10 * 60 * 1000);
+        t.table.RunDue();
+        ASSERT_EQ(t.port.events.size(), before + 2) << t.port.events.back();
+        EXPECT_EQ(t.port.events[before], "vanished 0");
+
+        const std::size_t discards = t.port.events_starting("discard ").size();
+        if (by_command) {
+            t.table.Resume();
+            EXPECT_EQ(t.port.events_starting("resumed").size(), 1u);
+            // The bot plays the chair on, to the hand's end.
+            ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("result 1 ").empty(); }));
+            EXPECT_GT(t.port.events_starting("discard ").size(), discards);
+            continue;
+        }
+        ScriptedPlayer& again = t.add_player(seat(501, 0));
+        ASSERT_EQ(again.Enter(), client::reply_code::kEnteredGame);
+        EXPECT_FALSE(t.table.Paused());
+        EXPECT_EQ(t.port.events_starting("resumed").size(), 1u);
+        ASSERT_TRUE(t.run_until([&] { return again.results() == 1; }));
+        EXPECT_GT(t.port.events_starting("discard ").size(), discards);
+        expect_clean(again);
+    }
+}
+
 namespace {
 
 // A deal whose first hands are these kinds (each chair 13, the banker 14): the wall from the start

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <sys/wait.h>
@@ -75,6 +76,42 @@ TEST_F(TestServer, ConfiguredRepliesDelaysAndSilence)
     client.request(201160);
     ASSERT_TRUE(client.pump(nettest::kSettleMs, [&] { return client.m_replies.size() == 2; }));
     EXPECT_EQ(client.m_replies.size(), 2u);
+}
+
+// A held reply goes out only when the test releases it, the held ones in the order they were held;
+// the server says when it holds one, and answers every other request meanwhile. (Each client waits
+// for one reply at a time, as the game's client does.)
+TEST_F(TestServer, HeldRepliesGoOutOnlyWhenReleased)
+{
+    RawClient first(server.port(), keys.game.data());
+    RawClient second(server.port(), keys.game.data());
+    RawClient other(server.port(), keys.game.data());
+    ASSERT_TRUE(server.command("hold 201140"));
+    const std::int32_t first_serial = first.request(201140);
+    ASSERT_FALSE(server.wait_for("reply-held 1 201140", nettest::kSettleMs).empty());
+    second.request(201140);
+    ASSERT_FALSE(server.wait_for("reply-held 2 201140", nettest::kSettleMs).empty());
+    other.request(201001);
+    ASSERT_TRUE(other.pump(nettest::kSettleMs, [&] { return !other.m_replies.empty(); }));
+    ASSERT_EQ(other.m_replies.size(), 1u);
+    ASSERT_TRUE(first.pump(300, [] { return false; }));
+    EXPECT_TRUE(first.m_replies.empty()) << "a held reply went out";
+
+    ASSERT_TRUE(server.command("release 201140"));
+    ASSERT_TRUE(first.pump(nettest::kSettleMs, [&] { return !first.m_replies.empty(); }));
+    ASSERT_TRUE(second.pump(nettest::kSettleMs, [&] { return !second.m_replies.empty(); }));
+    ASSERT_EQ(first.m_replies.size(), 1u);
+    EXPECT_EQ(first.m_replies[0].serial, first_serial);
+    EXPECT_EQ(second.m_replies.size(), 1u);
+    const auto lines = server.lines();
+    const auto released = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line);
+    };
+    EXPECT_LT(released("released 1 201140"), released("released 2 201140"));
+    EXPECT_NE(released("released 2 201140"), lines.end());
+    first.request(201140); // held no more
+    ASSERT_TRUE(first.pump(nettest::kSettleMs, [&] { return first.m_replies.size() == 2; }));
+    EXPECT_EQ(first.m_replies.size(), 2u);
 }
 
 TEST_F(TestServer, PushesNotificationsToEveryClient)

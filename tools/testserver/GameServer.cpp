@@ -242,6 +242,8 @@ void GameServer::ServeSession(ClientSession& session, short revents)
 void GameServer::HandleRequest(ClientSession& session, const ClientRequest& request)
 {
     m_last_request_ms = NowMs();
+    if (request.reply_wanted && m_held_ids.count(request.id))
+        m_holding[{ session.Id(), request.serial }] = request.id;
     Say("request " + std::to_string(session.Id()) + " " + std::to_string(request.id) + " " +
         std::to_string(request.serial) + " " + std::to_string(request.payload.size()));
     if (m_script.Recorded(request.id))
@@ -271,6 +273,15 @@ void GameServer::Reply(ClientSession& session, std::int32_t serial, std::int32_t
     net::NkbMsgRecord record;
     record.SetMessageId(code);
     record.SetPayload(payload.data(), payload.size());
+    auto holding = m_holding.find({ session.Id(), serial });
+    if (holding != m_holding.end()) {
+        // Held until the test releases it; a test waits for this line to know it is.
+        const std::int32_t id = holding->second;
+        m_holding.erase(holding);
+        m_held.push_back({ id, PendingReply { session.Id(), serial, std::move(record), corrupt } });
+        Say("reply-held " + std::to_string(session.Id()) + " " + std::to_string(id));
+        return;
+    }
     if (delay <= 0) {
         Queue(session, record, net::FrameType::Reply, serial, corrupt);
         return;
@@ -359,6 +370,26 @@ void GameServer::ReadCommands()
     }
 }
 
+void GameServer::Release(std::int32_t id)
+{
+    m_held_ids.erase(id);
+    std::erase_if(m_holding, [id](const auto& entry) { return entry.second == id; });
+    std::vector<std::pair<std::int32_t, PendingReply>> still;
+    for (auto& [held_id, reply] : m_held) {
+        if (held_id != id) {
+            still.push_back({ held_id, std::move(reply) });
+            continue;
+        }
+        auto it = m_sessions.find(reply.session);
+        if (it == m_sessions.end())
+            continue;
+        Say("released " + std::to_string(reply.session) + " " + std::to_string(id));
+        Queue(*it->second, reply.record, net::FrameType::Reply, reply.serial, reply.corrupt_crc);
+    }
+    m_held = std::move(still);
+    FlushSessions();
+}
+
 void GameServer::PushToAll(std::int32_t id, const std::vector<std::uint8_t>& payload, int count)
 {
     net::NkbMsgRecord record;
@@ -423,6 +454,20 @@ void GameServer::Execute(const std::string& line)
     case CommandKind::Record:
         m_script.Record(command->id);
         break;
+    case CommandKind::Hold:
+        m_held_ids.insert(command->id);
+        break;
+    case CommandKind::Release:
+        Release(command->id);
+        break;
+    case CommandKind::PauseAway:
+        if (m_table)
+            m_table->PauseWhileAway();
+        break;
+    case CommandKind::Resume:
+        if (m_table)
+            m_table->Resume();
+        break;
     case CommandKind::Close: {
         for (auto& entry : m_sessions)
             m_doomed.emplace(entry.first, "closed");
@@ -435,6 +480,7 @@ void GameServer::Execute(const std::string& line)
 
 void GameServer::CloseSession(int id, const char* why)
 {
+    std::erase_if(m_holding, [id](const auto& entry) { return entry.first.first == id; });
     if (m_sessions.erase(id)) {
         Say(std::string(why) + " " + std::to_string(id));
         if (m_table)

@@ -1,7 +1,8 @@
 #pragma once
 // The transport half of the test game server: a listening socket on loopback, client sessions,
-// the reply script with its delays, notifications pushed on command, and a poll loop that also
-// reads the command lines on standard input. Requests of the game go to the table (GameTable);
+// the reply script with its delays and the replies held until a command releases them,
+// notifications pushed on command, and a poll loop that also reads the command lines on standard
+// input. Requests of the game go to the table (GameTable);
 // a reply rule of the script for an id answers in its place, and every other request that wants
 // a reply gets the default answer.
 //
@@ -22,6 +23,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testserver {
 
@@ -49,6 +52,8 @@ private:
         net::NkbMsgRecord record;
         bool corrupt_crc { false };
     };
+    // A request whose reply is held (`hold ID`): by session and serial.
+    using RequestKey = std::pair<int, std::int32_t>;
 
     // TablePort.
     void Send(int session, std::int32_t id, const std::vector<std::uint8_t>& payload) override;
@@ -71,6 +76,7 @@ private:
     void CloseDoomed();
     int PollTimeoutMs() const;
     void ReadCommands();
+    void Release(std::int32_t id);
     void PushToAll(std::int32_t id, const std::vector<std::uint8_t>& payload, int count);
     void CloseSession(int id, const char* why);
     void Say(const std::string& line) const;
@@ -86,6 +92,9 @@ private:
     std::map<int, std::unique_ptr<ClientSession>> m_sessions;
     int m_next_session { 1 };
     std::multimap<std::uint32_t, PendingReply> m_pending;
+    std::set<std::int32_t> m_held_ids;                         // request ids whose replies are held
+    std::map<RequestKey, std::int32_t> m_holding;              // requests come while held, not answered yet
+    std::vector<std::pair<std::int32_t, PendingReply>> m_held; // held replies by request id, in order
     std::unique_ptr<GameTable> m_table;
     std::map<int, const char*> m_doomed; // sessions to close at the next safe point, and why
     bool m_finishing { false };

@@ -132,7 +132,11 @@ void GameTable::OnSessionClosed(int session)
     if (m_waiting_draw && m_waiting_draw->ctx.session == session)
         m_waiting_draw.reset();
     SendAll(game_notice::kPlayerStatus, PlayerStatusNotice { seat.user_id, player_status::kLeft }.Encode());
-    if (m_phase != Phase::Idle) {
+    if (m_phase != Phase::Idle && m_pause_away && !m_paused) {
+        // Nothing plays until the client is back: a test sees the hand as it was left.
+        m_paused = true;
+        Event("paused " + std::to_string(chair));
+    } else if (m_phase != Phase::Idle) {
         // A bot plays the chair from now on; what its client would have done is due now.
         m_phase_since = m_clock.now_ms();
         Schedule();
@@ -142,8 +146,27 @@ void GameTable::OnSessionClosed(int session)
     RunDue();
 }
 
+void GameTable::Resume()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    Event("resumed");
+    m_phase_since = m_clock.now_ms();
+    Schedule();
+    RunDue();
+}
+
+bool GameTable::ClientAway() const
+{
+    return std::any_of(m_seats.begin(), m_seats.end(),
+                       [](const Seat& seat) { return seat.user_id != 0 && seat.session < 0; });
+}
+
 void GameTable::RunDue()
 {
+    if (m_paused)
+        return;
     for (int step = 0; step < kMaxStepsPerRun; ++step) {
         const std::uint32_t now = m_clock.now_ms();
         if (m_waiting_draw && static_cast<std::int32_t>(now - m_waiting_draw->since) >=
@@ -166,6 +189,8 @@ void GameTable::RunDue()
 
 std::uint32_t GameTable::MsToNextDue() const
 {
+    if (m_paused)
+        return UINT32_MAX;
     const std::uint32_t now = m_clock.now_ms();
     std::uint32_t next =
         std::min({ MsUntil(m_start_due, now), MsUntil(m_bot_due, now), MsUntil(m_deadline, now) });

@@ -14,7 +14,9 @@
 //
 // A chair whose client does not act within its time plus a grace gets the default action (the
 // pass, the draw, the discard of the drawn tile); a chair whose client went away is played by a
-// bot until the same user enters again, who then gets the running table as game data. Time comes
+// bot until the same user enters again, who then gets the running table as game data; after
+// PauseWhileAway the hand stops instead while a client's chair is away (no bot, no clock acts)
+// and goes on once every such client is back, or on Resume. Time comes
 // from the injected clock only; the owner calls RunDue when MsToNextDue has passed. One thread.
 
 #include "rules/CQuliGameLogic.h"
@@ -92,6 +94,12 @@ public:
     void RunDue();
     // Milliseconds until something falls due (UINT32_MAX: nothing).
     std::uint32_t MsToNextDue() const;
+
+    // From now on a hand stops while a client's chair is away, until its client is back or Resume.
+    void PauseWhileAway() { m_pause_away = true; }
+    // A stopped hand goes on: every chair's time starts anew.
+    void Resume();
+    bool Paused() const { return m_paused; }
 
     int HandsPlayed() const { return m_hands_played; }
     bool HandRunning() const { return m_phase != Phase::Idle; }
@@ -180,6 +188,8 @@ private:
     bool IsBotPlayed(int chair) const;
     // Whether a bot sits at the chair: its own, one for a client gone, or one filling the table.
     bool HasBot(int chair) const;
+    // Whether a chair that a client took has no connection now.
+    bool ClientAway() const;
     bool OwnHeader(const table::RequestHead& head, int chair) const;
     bool Sees(int session, int chair) const;
     std::vector<int> Receivers() const;
@@ -241,6 +251,8 @@ private:
     bool m_place_known { false }; // room and table taken from the first client
     int m_hands_played { 0 };
     bool m_finished { false };
+    bool m_pause_away { false };
+    bool m_paused { false }; // the hand stopped while a client's chair is away
 
     Phase m_phase { Phase::Idle };
     int m_turn { -1 };

@@ -144,6 +144,10 @@ void GameTable::OnEnter(const Context& ctx, const std::vector<std::uint8_t>& byt
     Event(std::string(returning ? "returned " : "entered ") + std::to_string(ctx.session) + " " +
           std::to_string(chair) + " " + std::to_string(user));
     SendReadyMarks(ctx.session);
+    if (returning && m_paused && !ClientAway()) {
+        m_paused = false;
+        Event("resumed");
+    }
     if (returning) {
         // The client takes its chair back from the bot: its own time starts now.
         m_phase_since = m_clock.now_ms();

@@ -105,11 +105,17 @@ std::optional<Command> ParseCommand(const std::string& line, std::string& error)
         c.kind = CommandKind::HugeLength;
     } else if (verb == "close") {
         c.kind = CommandKind::Close;
-    } else if (verb == "record") {
+    } else if (verb == "record" || verb == "hold" || verb == "release") {
         if (!need(2) || !ParseInt(words[1], a))
-            return fail("record ID");
-        c.kind = CommandKind::Record;
+            return fail(verb + " ID");
+        c.kind = verb == "record" ? CommandKind::Record
+                 : verb == "hold" ? CommandKind::Hold
+                                  : CommandKind::Release;
         c.id = static_cast<std::int32_t>(a);
+    } else if (verb == "pause-away") {
+        c.kind = CommandKind::PauseAway;
+    } else if (verb == "resume") {
+        c.kind = CommandKind::Resume;
     } else {
         error = "unknown command " + verb;
         return std::nullopt;

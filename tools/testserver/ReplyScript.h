@@ -14,6 +14,11 @@
 //   zerolen | hugelen                   send a frame whose length field is 0 | 0x7fffffff
 //   close                               close every client connection
 //   record ID                           print each later request ID's body: "body SESSION ID HEX"
+//   hold ID                             hold the replies to later requests ID until `release ID`
+//   release ID                          send the held replies to ID, in order, and hold no more
+//   pause-away                          from now on a hand stops while a client's chair is away,
+//                                       until its client is back or `resume`
+//   resume                              a stopped hand goes on
 
 #include <cstdint>
 #include <map>
@@ -44,7 +49,11 @@ enum class CommandKind
     ZeroLength,
     HugeLength,
     Close,
-    Record
+    Record,
+    Hold,
+    Release,
+    PauseAway,
+    Resume
 };
 
 struct Command

@@ -19,10 +19,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -108,6 +113,12 @@ struct Hooks
 struct SdlAudioTest : ::testing::Test
 {
     enginetest::RecordingLog log;
+    std::size_t Logged(const char* text) const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(log.lines.begin(), log.lines.end(),
+                          [text](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
     fs::path dir = fs::temp_directory_path() / ("quli-sdl-" + std::to_string(getpid()));
 
     SdlAudioTest()
@@ -410,6 +421,164 @@ TEST_F(SdlAudioTest, AnOpenDeviceLeavesSigtermAndSigintToTheProgram)
     ASSERT_EQ(sigaction(SIGINT, nullptr, &int_after), 0);
     EXPECT_EQ(term_after.sa_handler, term_before.sa_handler);
     EXPECT_EQ(int_after.sa_handler, int_before.sa_handler);
+}
+
+// Where a test holds the driver's start, as a start that does not return; shared with the
+// attempt's thread, which may outlive the device object.
+struct StartGate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached { false };
+    bool open { false };
+
+    void Pass()
+    {
+        std::unique_lock lock(mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+    }
+    bool WaitReached()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, [this] { return reached; });
+    }
+    void Open()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+template <typename Pred> bool Eventually(Pred pred, std::chrono::milliseconds limit = 10000ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Whether a new device object gets the process's sound device (an abandoned start holds it).
+bool DeviceFree()
+{
+    SdlAudioBackend probe;
+    return probe.OwnsDevice();
+}
+
+// The driver's start does not return: the first need waits kOpenWait and goes on without sound,
+// logged once; later needs do not wait; the bank takes samples meanwhile. Once the start returns,
+// sound comes, the waiting samples with their voices.
+TEST_F(SdlAudioTest, AStartThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundComesWhenItDoes)
+{
+    auto gate = std::make_shared<StartGate>();
+    SdlAudioBackend device({ .before_driver_start = [gate] { gate->Pass(); } });
+    device.OpenInBackground();
+    ASSERT_TRUE(gate->WaitReached());
+    const std::vector<std::uint8_t> sound = Wav(50, 440);
+
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(device.open_device()) << "the bank waits for the mixer";
+    const auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(waited, SdlAudioBackend::kOpenWait);
+    EXPECT_LT(waited, SdlAudioBackend::kOpenWait + 10s);
+    const engine::SampleHandle sample = device.load_sample_memory(sound, 2);
+    EXPECT_NE(sample, 0u);
+    EXPECT_EQ(device.VoiceChannels(sample).second, 0) << "no voices before the mixer opens";
+
+    began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+        device.play_sample(sample);
+        EXPECT_FALSE(device.SystemSoundPlaying());
+    }
+    EXPECT_EQ(device.open_music(Write("music.wav", Wav(100, 220))), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, SdlAudioBackend::kOpenWait)
+        << "a later need waited for the start again";
+    EXPECT_EQ(Logged("秒内未能打开"), 1u);
+    EXPECT_FALSE(device.MixerOpen());
+
+    gate->Open();
+    ASSERT_TRUE(Eventually([&] { return device.MixerOpen(); }))
+        << "the start returned, the mixer never opened";
+    EXPECT_TRUE(device.play_system_sound_memory(sound, false));
+    const auto [first, voices] = device.VoiceChannels(sample);
+    EXPECT_GT(first, SdlAudioBackend::kSystemChannel);
+    EXPECT_EQ(voices, 2);
+    device.play_sample(sample);
+    EXPECT_EQ(device.OpenAttempts(), 1);
+    EXPECT_EQ(Logged("音频设备已打开"), 1u);
+    EXPECT_EQ(Logged("秒内未能打开"), 1u);
+}
+
+// The object ends while the start still hangs: it waits kOpenWait at most and leaves the attempt
+// to itself, which keeps the device from a second object until the start returns and then hands
+// it back.
+TEST_F(SdlAudioTest, AnObjectEndingWhileTheStartHangsEndsWithinTheBound)
+{
+    auto gate = std::make_shared<StartGate>();
+    std::chrono::steady_clock::time_point began;
+    {
+        SdlAudioBackend device({ .before_driver_start = [gate] { gate->Pass(); } });
+        device.OpenInBackground();
+        ASSERT_TRUE(gate->WaitReached());
+        began = std::chrono::steady_clock::now();
+    }
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(took, SdlAudioBackend::kOpenWait);
+    EXPECT_LT(took, SdlAudioBackend::kOpenWait + 10s);
+    EXPECT_EQ(Logged("程序不再等待"), 1u);
+    {
+        SdlAudioBackend second;
+        EXPECT_FALSE(second.OwnsDevice());
+        EXPECT_FALSE(second.open_device());
+    }
+    gate->Open();
+    ASSERT_TRUE(Eventually(DeviceFree)) << "the start returned and kept the device";
+    SdlAudioBackend after;
+    EXPECT_TRUE(after.open_device());
+}
+
+// A real start that does not return: the pulseaudio driver at a sound server that takes the
+// connection and never answers. The table's first need and the object's end are bounded; once the
+// server goes, the start fails and the device is free again.
+TEST_F(SdlAudioTest, APulseServerThatNeverAnswersHoldsNothingUp)
+{
+    const fs::path socket_path = dir / "pulse";
+    fs::create_directories(dir);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.string().size(), sizeof address.sun_path);
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 8), 0); // connections wait in the queue: never accepted, never answered
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    setenv("PULSE_SERVER", ("unix:" + socket_path.string()).c_str(), 1);
+    const std::vector<std::uint8_t> sound = Wav(50, 440);
+    std::chrono::steady_clock::time_point began;
+    {
+        SdlAudioBackend device;
+        device.OpenInBackground();
+        began = std::chrono::steady_clock::now();
+        EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+        const auto waited = std::chrono::steady_clock::now() - began;
+        EXPECT_GE(waited, SdlAudioBackend::kOpenWait);
+        EXPECT_LT(waited, SdlAudioBackend::kOpenWait + 10s);
+        EXPECT_EQ(Logged("秒内未能打开"), 1u) << "the server answered after all";
+        began = std::chrono::steady_clock::now();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, SdlAudioBackend::kOpenWait + 10s);
+    EXPECT_EQ(Logged("程序不再等待"), 1u);
+    EXPECT_FALSE(DeviceFree());
+    ::close(server); // the waiting connection is reset: the start fails at last
+    EXPECT_TRUE(Eventually(DeviceFree, 30s)) << "the failed start kept the device";
+    unsetenv("PULSE_SERVER");
 }
 
 } // namespace
