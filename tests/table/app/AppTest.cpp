@@ -117,6 +117,36 @@ TEST_F(AppTest, SharesTheChairCountAndViewKindWithPainterSceneAndConfiguration)
     EXPECT_EQ(scene.GetSeatMap().GetViewKind(), 2);
 }
 
+// Outside view kind 1 the scene draws the names: a player who presses start and a new hand reach
+// the scene's seat plates at once, through the port the scene gives the painter.
+TEST_F(AppTest, TheSeatPainterRedrawsTheNamesThroughTheEngineDrawnScene)
+{
+    struct RecordingPort final : table::ISeatPainterPort
+    {
+        std::vector<int> redrawn;
+        engine::Rect SeatArea(int) const override { return {}; }
+        void RedrawSeatName(int seat) override { redrawn.push_back(seat); }
+        void RepaintSeatBox(int, const engine::Rect&) override { ADD_FAILURE() << "a box repainted"; }
+    } port;
+    RecordingScene scene(m_app, table::TableScene::kViewKindEngine);
+    scene.port = &port;
+    m_app.scene = &scene;
+    ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
+    m_app.SetChairCount(4);
+    m_app.SetViewKind(table::TableScene::kViewKindEngine);
+    table::CMJSeatPainter* painter = m_app.GetSeatPainter();
+    const int chair = (m_app.GetChairNO() + 1) % 4;
+    const int seat = painter->ChairToSeat(chair);
+    ASSERT_GE(seat, 0);
+    EXPECT_EQ(painter->SetReady(chair), 0);
+    EXPECT_EQ(port.redrawn, std::vector<int> { seat });
+    EXPECT_EQ(painter->Seat(seat).ready, 1);
+    port.redrawn.clear();
+    painter->ResetForNewRound();
+    EXPECT_EQ(port.redrawn, (std::vector<int> { 0, 1, 2, 3 }));
+    painter->SetPort(nullptr);
+}
+
 TEST_F(AppTest, ListsTheVoiceFoldersOfTheSoundFolderWhateverTheCaseOfItsName)
 {
     std::vector<std::string> first, second;
