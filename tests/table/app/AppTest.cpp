@@ -317,13 +317,22 @@ TEST_F(ReconnectTest, AResynchronisationStartedDuringOneDoesNothing)
 }
 
 // Dialogs of the game, made by the application's factories.
-class DetailsPopup final : public table::IPlayerDetailsPopup
+class DetailsPopup final : public QObject, public table::IPlayerDetailsPopup
 {
 public:
     QWidget window;
     std::vector<client::PlayerInfo> filled;
+    std::vector<QPoint> shown_at; // the window's place each time it is shown
+
+    DetailsPopup() { window.installEventFilter(this); }
     QWidget* Window() override { return &window; }
     void Fill(const client::PlayerInfo& record) override { filled.push_back(record); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window && event->type() == QEvent::Show)
+            shown_at.push_back(window.frameGeometry().topLeft());
+        return false;
+    }
 };
 
 class SettingsDialog final : public table::ISettingsDialog
@@ -410,6 +419,7 @@ TEST_F(DialogTest, ThePlayerDetailsPopupIsMadeOnceAndNamesTheWatchedPlayerOfAnOn
     const QRect placed = m_app.popup->window.frameGeometry();
     EXPECT_EQ(placed.left() + placed.width(), frame.GetPlayerViewWidget()->mapToGlobal(QPoint(0, 0)).x() - 5);
     EXPECT_EQ(placed.top(), frame.GetTableView()->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_EQ(m_app.popup->shown_at, (std::vector<QPoint> { placed.topLeft() })) << "it shows where it goes";
 
     client_test::TablePlayer player;
     player.user_id = 102;
@@ -419,6 +429,15 @@ TEST_F(DialogTest, ThePlayerDetailsPopupIsMadeOnceAndNamesTheWatchedPlayerOfAnOn
     ASSERT_EQ(m_app.popup->filled.size(), 2u);
     EXPECT_EQ(m_app.popup->filled[1].user_id(), 102);
     EXPECT_EQ(m_app.popup->filled[1].looking_on_text(), ""); // a seated player's record is left alone
+
+    // Closed, and the main window moved meanwhile: shown again, it appears at its new place.
+    m_app.popup->window.hide();
+    frame.move(frame.pos() + QPoint(40, 30));
+    m_app.ShowPlayerDetails(seated);
+    const QRect moved = m_app.popup->window.frameGeometry();
+    EXPECT_EQ(moved.left() + moved.width(), frame.GetPlayerViewWidget()->mapToGlobal(QPoint(0, 0)).x() - 5);
+    ASSERT_EQ(m_app.popup->shown_at.size(), 2u);
+    EXPECT_EQ(m_app.popup->shown_at[1], moved.topLeft());
     m_app.SetMainFrame(nullptr);
 }
 
