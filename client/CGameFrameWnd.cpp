@@ -481,6 +481,11 @@ void CGameFrameWnd::StartNotifyDownload()
     const std::string host = m_app.GetNotifyHost();
     if (host.empty())
         return;
+    // Every download writes the same local file, so a second waits for the first to be read.
+    if (!m_jobs.empty()) {
+        net::Nkb_Log("notice download not started: the previous one has not ended");
+        return;
+    }
     auto job = std::make_unique<NotifyJob>();
     job->frame = message_handle();
     job->host = gbk::cut(host, 63);

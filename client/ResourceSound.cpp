@@ -2,8 +2,11 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/ProgramSounds.h"
+#include "platform/ByteReader.h"
 #include "platform/FileSystem.h"
+#include "platform/qt/BlockingWait.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -24,7 +27,42 @@ SoundSettings& settings()
     return instance;
 }
 
+constexpr std::uint32_t four_cc(const char (&tag)[5])
+{
+    return std::uint32_t(std::uint8_t(tag[0])) | std::uint32_t(std::uint8_t(tag[1])) << 8 |
+           std::uint32_t(std::uint8_t(tag[2])) << 16 | std::uint32_t(std::uint8_t(tag[3])) << 24;
+}
+
+// The byte rate field of a "fmt " chunk: after the format tag, the channels and the sample rate.
+constexpr std::size_t kByteRateAt = 8;
+
 } // namespace
+
+std::optional<std::chrono::milliseconds> WaveSoundLength(std::span<const std::uint8_t> wave)
+{
+    platform::ByteReader reader(wave);
+    const std::uint32_t riff = reader.u32();
+    reader.u32(); // the file's length, which the chunks below are read against instead
+    if (!reader.ok() || riff != four_cc("RIFF") || reader.u32() != four_cc("WAVE"))
+        return std::nullopt;
+    std::uint32_t byte_rate = 0;
+    while (reader.ok() && reader.remaining() >= 8) {
+        const std::uint32_t id = reader.u32();
+        const std::uint32_t size = reader.u32();
+        const std::size_t held = std::min<std::size_t>(size, reader.remaining());
+        if (id == four_cc("data")) {
+            if (byte_rate == 0)
+                return std::nullopt;
+            return std::chrono::milliseconds(static_cast<std::int64_t>(held) * 1000 / byte_rate);
+        }
+        const std::span<const std::uint8_t> body = reader.take(held);
+        if (id == four_cc("fmt ") && body.size() >= kByteRateAt + 4)
+            byte_rate = platform::LoadLe32(body.data() + kByteRateAt);
+        if (size % 2 != 0 && !reader.skip(1)) // chunks are padded to an even length
+            break;
+    }
+    return std::nullopt;
+}
 
 void SetResourceSoundDevice(engine::AudioBackend* device)
 {
@@ -61,7 +99,10 @@ void PlayResourceSoundFlags(int resource_id, std::uint32_t flags)
     auto bytes = engine::ReadProgramSound(resource_id);
     if (bytes.empty())
         return; // a missing resource plays nothing
-    device->play_system_sound_memory(bytes, (flags & snd::kNoStop) != 0);
+    if (!device->play_system_sound_memory(bytes, (flags & snd::kNoStop) != 0) || (flags & snd::kAsync))
+        return;
+    if (const auto length = WaveSoundLength(bytes))
+        platform::BlockingWait::sleep(std::min(*length + kSoundTail, kLongestSynchronousSound));
 }
 
 } // namespace client

@@ -3,8 +3,16 @@
 // res/sound/<id>.wav beside the program (ids 29000–29015 and 29100–29108). They play on the
 // system channel of the audio device that the application installs; without one, or without
 // the file, nothing plays.
+//
+// A sound asked for without the asynchronous flag returns only once it has played: the GUI thread
+// waits for the sound's length (platform::BlockingWait, which holds input, posted messages and
+// timers meanwhile), so that the next sound finds the channel free. A sound that the device did
+// not start (not open, or refused by the no-stop rule) returns at once. GUI thread only.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace engine {
@@ -32,7 +40,17 @@ std::string ResourceSoundFile(int resource_id);
 // Asynchronous, no default sound, from memory, no stop: a sound still playing is not
 // interrupted and the new one is then not played.
 void PlayResourceSound(int resource_id);
-// The same with the caller's flags plus memory and no default.
+// The same with the caller's flags plus memory and no default; without kAsync it returns once
+// the sound has played.
 void PlayResourceSoundFlags(int resource_id, std::uint32_t flags);
+
+// The longest a synchronous sound holds the GUI thread, whatever its file claims.
+constexpr std::chrono::milliseconds kLongestSynchronousSound { 10000 };
+// What the device's mixing may still hold of a sound once its length has passed (the mixer hands
+// the device a buffer of about 23 ms at a time): a synchronous sound waits this much longer.
+constexpr std::chrono::milliseconds kSoundTail { 30 };
+// A wave file's playing time: its data bytes (as far as the file holds them) at the byte rate of
+// its format; nullopt when it is no wave file with a format and data.
+std::optional<std::chrono::milliseconds> WaveSoundLength(std::span<const std::uint8_t> wave);
 
 } // namespace client

@@ -63,6 +63,7 @@ CGameChatView::CGameChatView(int template_id, QWidget* parent) : CGameFormView(t
     // The template's rich-edit control.
     m_chat_text = new CChatRichEdit(this);
     m_chat_text->setObjectName(QString::number(kChatTextId));
+    m_chat_text->installEventFilter(this);
     connect(m_chat_text, &CChatRichEdit::linkPressed, this, [this](const QString& text) {
         // The link's text, exactly as the chat shows it, goes to the view's own link message.
         SendPaneText(handle(), kChatLink, gbk::from_qstring(text));
@@ -117,6 +118,7 @@ void CGameChatView::CreateFaceButton()
     m_face_button->setObjectName(QString::number(kFaceButtonId));
     m_face_button->setGeometry(0, 0, 0, 0);
     m_face_button->show();
+    m_face_button->installEventFilter(this);
     connect(m_face_button, &QAbstractButton::clicked, this, &CGameChatView::OnFaceButton);
 }
 
@@ -193,6 +195,7 @@ void CGameChatView::lay_out(int cx, int cy)
     }
     m_input->show();
     m_face_button->show();
+    m_face_button->installEventFilter(this);
 }
 
 bool CGameChatView::guard_holds() const
@@ -374,17 +377,21 @@ platform::LResult CGameChatView::on_message(platform::Message& message)
 
 bool CGameChatView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && m_input &&
-        (watched == m_input || watched == m_input->lineEdit())) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            SendChat();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            OnFaceButton(); // the cancel command has the face button's number
-            return true;
-        }
+    if (event->type() != QEvent::KeyPress)
+        return CGameFormView::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool in_input = m_input && (watched == m_input || watched == m_input->lineEdit());
+    if (in_input && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        SendChat();
+        return true;
+    }
+    // Esc is the pane's cancel command, which has the face button's number: it opens the picker
+    // from whichever of the pane's controls has the focus.
+    const bool in_pane =
+        in_input || (m_chat_text && watched == m_chat_text) || (m_face_button && watched == m_face_button);
+    if (in_pane && key == Qt::Key_Escape) {
+        OnFaceButton();
+        return true;
     }
     return CGameFormView::eventFilter(watched, event);
 }

@@ -81,7 +81,8 @@ public:
     int OnSize(int type, int cx, int cy) override;
     platform::LResult on_message(platform::Message& message) override;
 
-    // The face button's command (and Esc): opens the face picker above the face button.
+    // The face button's command (and Esc in any of the pane's controls): opens the face picker
+    // above the face button.
     void OnFaceButton();
 
     // The clock of the send guard (the system clock unless a test sets one; not owned).

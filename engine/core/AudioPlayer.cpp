@@ -96,12 +96,13 @@ int AudioPlayer::RewindMusic()
     return 0;
 }
 
-void AudioPlayer::PollMusic()
+void AudioPlayer::PollMusic(int ticks)
 {
     if (!m_playing || !m_loop)
         return;
-    if (m_poll_countdown > 0) {
-        --m_poll_countdown;
+    ticks = std::max(ticks, 1);
+    if (m_poll_countdown >= ticks) {
+        m_poll_countdown -= ticks;
         return;
     }
     m_poll_countdown = m_poll_interval;

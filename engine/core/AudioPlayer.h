@@ -44,9 +44,10 @@ public:
     void PlayMusic();
     void CloseMusic();
     int RewindMusic();
-    // Once per engine tick: every poll interval + 1 calls the music's state is asked, and music
-    // that has stopped (and only that) is rewound and played again.
-    void PollMusic();
+    // Once per engine tick: every poll interval + 1 ticks the music's state is asked, and music
+    // that has stopped (and only that) is rewound and played again. `ticks` is how many ticks of
+    // the engine's 1 ms render timer the call stands for (the timer sleeps between frames).
+    void PollMusic(int ticks = 1);
 
     // The sample library for effects.
     int EnableBass();

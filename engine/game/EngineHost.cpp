@@ -212,7 +212,7 @@ void EngineHost::OnTimer(HostTimerId id)
 
 void EngineHost::RenderTick()
 {
-    m_engine->PumpMessages();
+    m_engine->PumpMessages(TicksSinceLastPump());
     if (m_engine->FrameDue() != 1)
         return;
     ++m_frames_rendered;
@@ -227,6 +227,16 @@ void EngineHost::RenderTick()
     if (m_engine->TakeNewFrame())
         m_port.invalidate(m_engine->GetDeviceRect());
     m_engine->SetFct(AddFrameTime(static_cast<int>(TicksSince(GetTickMs(), t0))));
+}
+
+int EngineHost::TicksSinceLastPump()
+{
+    // What a timer that fires every millisecond would have made since the last render tick: the
+    // music is polled by those ticks, whether the timer slept between frames or not.
+    const std::uint32_t now = GetTickMs();
+    const std::uint32_t since = m_last_pump ? TicksSince(now, *m_last_pump) : 1;
+    m_last_pump = now;
+    return static_cast<int>(std::clamp<std::uint32_t>(since, 1, kMostTicksPerPump));
 }
 
 void EngineHost::HoverTick()

@@ -21,7 +21,9 @@
 // (OnLoopIdle), which sees every other change (server messages, for one). A wake first accounts
 // for the frames the gate opened meanwhile, as a timer that woke for each would have made them:
 // the frame count, their zero frame times in the ring, and the gate's phase, so the next frame
-// comes when it would have come. A quiet table so costs no render wake-ups at all.
+// comes when it would have come. A quiet table so costs no render wake-ups at all. The music's
+// poll, which counts render ticks, is told how many 1 ms ticks each render tick stands for, so a
+// looping track is restarted as soon after its end as with a timer that wakes each millisecond.
 //
 // The engine object is borrowed (it belongs to the application). User-interface thread only.
 
@@ -29,6 +31,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace engine {
 
@@ -48,6 +51,8 @@ public:
     static constexpr int kRenderPeriodMs = 1;
     static constexpr int kHoverPeriodMs = 100;
     static constexpr int kFrameRingSize = 100;
+    // A render tick after a long sleep stands for at most this many 1 ms ticks.
+    static constexpr std::uint32_t kMostTicksPerPump = 60000;
 
     explicit EngineHost(HostPort& port, HostInputOptions options = {});
     EngineHost(const EngineHost&) = delete;
@@ -128,6 +133,8 @@ private:
     void SetRenderPeriod(int ms);
     // The period the render timer needs after a tick: 1 ms while events wait, else until the frame.
     void ScheduleNextTick();
+    // The 1 ms ticks since the previous render tick (1 at the first, at most kMostTicksPerPump).
+    int TicksSinceLastPump();
     void WakeIfQueued();
     void SleepRender();
     void EndSleep();
@@ -140,6 +147,7 @@ private:
     std::array<int, kFrameRingSize> m_frame_times {};
     int m_ring_position { 0 };
     std::uint64_t m_frames_rendered { 0 };
+    std::optional<std::uint32_t> m_last_pump; // the clock at the last render tick
     bool m_cursor_inside { false };
     HostTimerId m_hover_timer { 0 };
     bool m_timers_running { false };

@@ -241,7 +241,7 @@ void GameBase::SetFrameInterval(int ms)
 
 // ---- pump and frames ----
 
-void GameBase::PumpMessages()
+void GameBase::PumpMessages(int ticks)
 {
     for (;;) {
         GameEvent event = m_game_core.PopEvent();
@@ -255,7 +255,7 @@ void GameBase::PumpMessages()
             OnGameEvent(event.type, event.data, event.target);
         // Owned data goes with the event here, whatever the handler answered.
     }
-    m_game_core.GetAudio().PollMusic();
+    m_game_core.GetAudio().PollMusic(ticks);
 }
 
 void GameBase::Render()

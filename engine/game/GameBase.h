@@ -152,7 +152,8 @@ public:
     int CreateBackBuffers(int width, int height);
     void CreateDeviceBuffer(int width, int height);
     Rect GetDeviceRect() const { return Rect { 0, 0, m_device_width, m_device_height }; }
-    void PumpMessages();
+    // Delivers the queued events, then polls the music; `ticks` as AudioPlayer::PollMusic has it.
+    void PumpMessages(int ticks = 1);
     int FrameDue() { return m_game_core.FrameDue(); }
     void Render();
     int DrawOverlay();

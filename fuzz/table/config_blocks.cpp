@@ -24,12 +24,12 @@ template <typename... Values> long total(Values... values)
 long read_everything(const table::CMJTableConfig& c)
 {
     long sink = 0;
-    sink += total(c.IsChowAllowed(), c.HasIndicatorTile(), c.IsDiscardDue(), c.IsHandRunning(),
-                  c.GetDiscardFlag());
-    sink += total(c.IsKongFourthFaceUp(), c.IsMoneyGame(), c.IsWildSorted(), c.IsSubstituteOwnKind(),
-                  c.GetInfoWord88());
-    sink += total(c.IsDrawnHand(), c.IsResultTileShown(), c.IsResultBit24(), c.IsResultBit26(),
-                  c.GetWinnerChair());
+    sink += total(c.GetInfoWord112(), c.HasIndicatorTile(), c.IsStateBit8(), c.IsHandRunning(),
+                  c.GetInfoWord108());
+    sink +=
+        total(c.GetInfoWord116(), c.IsMoneyGame(), c.GetInfoWord120(), c.GetInfoWord124(), c.GetInfoWord88());
+    sink +=
+        total(c.IsDrawnHand(), c.IsResultBit25(), c.IsResultBit24(), c.IsResultBit26(), c.GetWinnerChair());
     sink += total(c.GetDealerChair(), c.GetTurnChair(), c.GetWallHead(), c.GetTailDrawCount(),
                   c.GetRoundNumber());
     table::TileList list;

@@ -101,8 +101,15 @@ void CMJGameApp::SetSeatParam3(int value)
 
 void CMJGameApp::SetViewKind(int kind)
 {
-    if (CMJSeatPainter* painter = GetSeatPainter())
+    if (CMJSeatPainter* painter = GetSeatPainter()) {
         painter->SetViewKind(kind);
+        // The engine-drawn scene draws the names itself; the GDI table view sets itself as the
+        // port when it is made.
+        if (kind != TableScene::kViewKindGdi) {
+            TableScene* scene = GetTableScene();
+            painter->SetPort(scene ? scene->GetSeatPainterPort() : nullptr);
+        }
+    }
     if (CMJTableConfig* config = GetTableConfig())
         config->SetViewKind(kind);
     m_view_kind = kind;

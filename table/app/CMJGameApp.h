@@ -73,7 +73,8 @@ public:
     virtual void SetSeatParam2(int wall_sides);
     virtual void SetSeatParam3(int value);
     // Stores the view kind in the seat painter and the configuration and as the application's
-    // own; the scene keeps the one it was made with.
+    // own; the scene keeps the one it was made with. Outside view kind 1 the seat painter redraws
+    // the names through the scene.
     virtual void SetViewKind(int kind);
     int GetViewKind() const { return m_view_kind; }
 

@@ -127,17 +127,34 @@ void CQuliApp::ShowPlayerDetails(client::PlayerInfo& record)
         return;
     }
     QWidget* popup = m_details_popup->Window();
+    // Placed before it shows, so that it never appears at its old place; its size stays.
+    const std::optional<QRect> place = DetailsPlace(*popup);
+    if (place)
+        popup->setGeometry(*place);
     m_details_popup->Fill(record);
     popup->update();
     popup->show();
-    // Placed once shown, when its frame (and so its outer width) is known; its size stays.
+    // The first show tells the window's own frame; one unlike the main window's moves it once more.
+    const std::optional<QRect> framed = DetailsPlace(*popup);
+    if (framed && framed != place)
+        popup->setGeometry(*framed);
+}
+
+std::optional<QRect> CQuliApp::DetailsPlace(const QWidget& popup)
+{
+    CMJGameFrameWnd* frame = GetMainFrameWnd();
     const QWidget* list = frame ? frame->GetPlayerViewWidget() : nullptr;
     const QWidget* table = frame ? frame->GetTableView() : nullptr;
-    if (list && table) {
-        const int right = list->mapToGlobal(QPoint(0, 0)).x() - kDetailsGap;
-        const int top = table->mapToGlobal(QPoint(0, 0)).y();
-        popup->move(right - popup->frameGeometry().width(), top);
-    }
+    if (!list || !table)
+        return std::nullopt;
+    // The frame's right edge kDetailsGap left of the player list, its top at the table view's top.
+    // A window that never showed has no frame yet; it will get one like the main window's.
+    const QWidget& framed = popup.frameGeometry() != popup.geometry() ? popup : *frame;
+    const int frame_right = framed.frameGeometry().right() - framed.geometry().right();
+    const int frame_top = framed.geometry().top() - framed.frameGeometry().top();
+    const int right = list->mapToGlobal(QPoint(0, 0)).x() - kDetailsGap;
+    const int top = table->mapToGlobal(QPoint(0, 0)).y();
+    return QRect(QPoint(right - frame_right - popup.width(), top + frame_top), popup.size());
 }
 
 void CQuliApp::DoSettingsDialog()

@@ -17,7 +17,9 @@
 #include "table/core/GameSettings.h"
 #include "table/dialogs/AppDialogs.h"
 
+#include <QRect>
 #include <memory>
+#include <optional>
 
 namespace table {
 
@@ -88,6 +90,10 @@ private:
     // (after the table configuration, before the seat painter: a scene may keep a reference to
     // the painter but must not use it in its constructor). It is the game's table scene.
     std::unique_ptr<TableScene> CreateTableScene();
+    // The details popup's geometry (its inside, its size unchanged) that puts its frame's right
+    // edge kDetailsGap left of the player list and its top at the table view's; none without a
+    // main frame.
+    std::optional<QRect> DetailsPlace(const QWidget& popup);
 
     CQuliSkinManager m_skin_manager;
     std::unique_ptr<CQuliGameConnect> m_connect;

@@ -191,7 +191,7 @@ bool CMJTableBase::OfferClaimsOnDiscard(const DiscardNotice& notice, int seat)
     const std::uint32_t own = IsChair(OwnChair()) ? notice.options[static_cast<std::size_t>(OwnChair())] : 0;
     const std::uint32_t first = option_of_seat(s1);
     const std::uint32_t second = four ? option_of_seat(s2) : 0;
-    if (GetTableConfig().GetDiscardFlag() != 0 && first == 0 && second == 0 && own == 0) {
+    if (GetTableConfig().GetInfoWord108() != 0 && first == 0 && second == 0 && own == 0) {
         SetClaimWindow(0);
         if (PW_GetPointTo() == kOwnDirection)
             SetSeconds(1);
@@ -457,7 +457,7 @@ int CMJTableBase::OnGameResult(const ResultNotice& notice)
             // The winner's pending place shows the winning tile with the win picture.
             MJTile& pending = m_pending[static_cast<std::size_t>(s)];
             pending.bWin = 1;
-            if (config.IsResultTileShown() && notice.tile >= 0)
+            if (config.IsResultBit25() && notice.tile >= 0)
                 RemoveFromTileList(list, notice.tile);
             ShowHandFaceUp(s, list);
             if (notice.tile >= 0)

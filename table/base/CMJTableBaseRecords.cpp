@@ -44,7 +44,7 @@ void CMJTableBase::upgrade_kong_on_top_record(int seat, const MJMeldRecord& meld
 void CMJTableBase::InsertDrawnTile(int seat)
 {
     const bool kept_wildcard = IsSeat(seat) && hand(seat)[0].bUsed && IsWildTile(hand(seat)[0].nTile) &&
-                               !GetTableConfig().IsWildSorted();
+                               !GetTableConfig().GetInfoWord120();
     const int place = kept_wildcard ? std::max(GetLastConcealed(seat), 0) + 1 : 0;
     MJTableCore::InsertDrawnTile(seat);
     // The drawn record empties only when the tile went into the row.

@@ -79,7 +79,7 @@ void CMJTableBase::StartClock()
     m_clock.shown_direction = m_clock.point_to;
     m_clock.shown = 1;
     m_clock.counting = 1;
-    SetSeconds(config.IsDiscardDue() ? config.GetDiscardSeconds() : config.GetClaimSeconds());
+    SetSeconds(config.IsStateBit8() ? config.GetDiscardSeconds() : config.GetClaimSeconds());
     m_clock.show_digits = 1;
     m_services.StartClockTimer();
     DrawClock();
@@ -149,7 +149,7 @@ void CMJTableBase::LayoutBars()
     const bool low = Host().IsLowResolution() != 0;
     const int width = GetMainViewWidth() - (low ? 0 : 20);
     const int y = GetMainViewHeight() - (low ? 10 : 20) - 102;
-    const bool chow = GetTableConfig().IsChowAllowed();
+    const bool chow = GetTableConfig().GetInfoWord112();
     auto place = [&](int control, int x) {
         view->MoveControl(control, engine::Rect { x, y, x + kClaimBarButton, y + kClaimBarButton });
     };
@@ -168,7 +168,7 @@ void CMJTableBase::ShowBars(int show)
         return;
     for (int control : { gdi_control::kPong, gdi_control::kKong, gdi_control::kHu, gdi_control::kPass })
         view->ShowControl(control, show != 0);
-    view->ShowControl(gdi_control::kChow, show != 0 && GetTableConfig().IsChowAllowed());
+    view->ShowControl(gdi_control::kChow, show != 0 && GetTableConfig().GetInfoWord112());
 }
 
 void CMJTableBase::EnableLookButton()
@@ -189,7 +189,7 @@ void CMJTableBase::BeginTurn()
         return;
     MarkFlowerCandidates();
     CheckKongOption();
-    SetWinOption(GetTableConfig().GetWinRuleWord());
+    SetWinOption(GetTableConfig().GetInfoWord60());
 }
 
 void CMJTableBase::CheckKongOption()
@@ -625,7 +625,7 @@ void CMJTableBase::OnTimeOut()
 
 void CMJTableBase::ThrowDice()
 {
-    const std::array<int, 4> dice = GetTableConfig().GetDice();
+    const std::array<int, 4> dice = GetTableConfig().GetInfoQuad();
     RollDice(dice[0], dice[1]);
     if (dice[2] > 0 && dice[3] > 0)
         RollDice(dice[2], dice[3]);

@@ -22,6 +22,7 @@ namespace table {
 
 class CMJSeatMap;
 class IMJTableHandlers;
+class ISeatPainterPort;
 
 class TableScene
 {
@@ -42,6 +43,9 @@ public:
     virtual CMJSeatMap& GetSeatMap() = 0;
     // The handlers of the server's game messages; null for a scene that takes none.
     virtual IMJTableHandlers* GetTableHandlers() = 0;
+    // What the seat painter redraws a seat's name through while the scene draws the names itself
+    // (view kind 2); null for a scene whose names the table view paints.
+    virtual ISeatPainterPort* GetSeatPainterPort() { return nullptr; }
     // The scene's message log takes a request body as the message that echoes it.
     virtual void LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body) = 0;
 

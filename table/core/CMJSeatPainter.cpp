@@ -114,9 +114,10 @@ void CMJSeatPainter::AssignVoiceFolders()
     if (list_a.empty() && list_b.empty()) {
         return;
     }
-    // A kind whose list was empty from the start shares the other list's default.
-    const std::string default_a = list_a.empty() ? list_b.front() : list_a.front();
-    const std::string default_b = list_b.empty() ? list_a.front() : list_b.front();
+    // Each list's first folder is its default; a list empty from the start has no folder name
+    // for a default, so its kind plays from the sound folder itself.
+    const std::string default_a = list_a.empty() ? std::string {} : list_a.front();
+    const std::string default_b = list_b.empty() ? std::string {} : list_b.front();
     for (int chair = 0; chair < GetChairCount(); ++chair) {
         const int seat = ChairToSeat(chair);
         if (seat < 0) {

@@ -7,8 +7,8 @@
 //
 // Voice folders are drawn without replacement, in chair order, from the sound folders whose names
 // begin with '0' (voice kind 0) or '1' (voice kind 1), with the painter's own random generator;
-// once a list has run out its first folder is shared. Folder names that are not one plain folder
-// name are refused.
+// once a list has run out its first folder is shared; a kind with no folders at all plays from the
+// sound folder itself. Folder names that are not one plain folder name are refused.
 
 #include "engine/base/Rect.h"
 #include "rules/RandomSource.h"

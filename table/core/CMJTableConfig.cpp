@@ -40,7 +40,7 @@ std::string CMJTableConfig::ChairName(int chair) const
     return IsChair(chair) ? EscapeMarkupText(Host().GetSeatName(chair)) : std::string {};
 }
 
-bool CMJTableConfig::IsChowAllowed() const
+bool CMJTableConfig::GetInfoWord112() const
 {
     return SummaryValue(&rules::StateSummary::chi_allowed) != 0;
 }
@@ -48,7 +48,7 @@ bool CMJTableConfig::HasIndicatorTile() const
 {
     return Summary() && Summary()->indicator_tile != -1;
 }
-bool CMJTableConfig::IsDiscardDue() const
+bool CMJTableConfig::IsStateBit8() const
 {
     return (GetStateWord() & kStateDiscardDue) != 0;
 }
@@ -56,11 +56,11 @@ bool CMJTableConfig::IsHandRunning() const
 {
     return (GetStateWord() & kStateHandRunning) != 0;
 }
-int CMJTableConfig::GetDiscardFlag() const
+int CMJTableConfig::GetInfoWord108() const
 {
     return SummaryValue(&rules::StateSummary::any_chair_mark1);
 }
-bool CMJTableConfig::IsKongFourthFaceUp() const
+bool CMJTableConfig::GetInfoWord116() const
 {
     return SummaryValue(&rules::StateSummary::rule20000000) != 0;
 }
@@ -68,11 +68,11 @@ bool CMJTableConfig::IsMoneyGame() const
 {
     return SummaryValue(&rules::StateSummary::deposit_game) != 0;
 }
-bool CMJTableConfig::IsWildSorted() const
+bool CMJTableConfig::GetInfoWord120() const
 {
     return SummaryValue(&rules::StateSummary::rule40000000) != 0;
 }
-bool CMJTableConfig::IsSubstituteOwnKind() const
+bool CMJTableConfig::GetInfoWord124() const
 {
     return SummaryValue(&rules::StateSummary::rule80000000) != 0;
 }
@@ -94,7 +94,7 @@ int CMJTableConfig::GetDealerChair() const
 {
     return Summary() ? Summary()->banker : -1;
 }
-int CMJTableConfig::GetDealerStreak() const
+int CMJTableConfig::GetInfoWord48() const
 {
     return SummaryValue(&rules::StateSummary::banker_streak);
 }
@@ -114,7 +114,7 @@ int CMJTableConfig::GetTailDrawCount() const
 {
     return SummaryValue(&rules::StateSummary::tail_counter);
 }
-std::array<int, 4> CMJTableConfig::GetDice() const
+std::array<int, 4> CMJTableConfig::GetInfoQuad() const
 {
     std::array<int, 4> dice {};
     if (const rules::StateSummary* summary = Summary()) {
@@ -150,7 +150,7 @@ int CMJTableConfig::GetWildValue2() const
 {
     return Summary() ? Summary()->second_wild_card : -1;
 }
-std::uint32_t CMJTableConfig::GetWinRuleWord() const
+std::uint32_t CMJTableConfig::GetInfoWord60() const
 {
     return static_cast<std::uint32_t>(SummaryValue(&rules::StateSummary::banker_can_win));
 }
@@ -192,7 +192,7 @@ bool CMJTableConfig::IsDrawnHand() const
 {
     return (result_flags(GetResult()) & kResultDrawnHand) != 0;
 }
-bool CMJTableConfig::IsResultTileShown() const
+bool CMJTableConfig::IsResultBit25() const
 {
     return (result_flags(GetResult()) & kResultTileShown) != 0;
 }

@@ -56,20 +56,20 @@ public:
     virtual const rules::SeatResultBlock* GetResultEntry(int /*index*/) const { return nullptr; }
 
     // Flags of the table information (1 or 0).
-    virtual bool IsChowAllowed() const;       // word 112: the 吃 button exists
-    virtual bool HasIndicatorTile() const;    // an indicator tile other than -1
-    virtual bool IsDiscardDue() const;        // state bit 8: the turn player has to discard
-    virtual bool IsHandRunning() const;       // state bit 0
-    virtual int GetDiscardFlag() const;       // word 108, read when a discard arrives
-    virtual bool IsKongFourthFaceUp() const;  // word 116: a concealed kong shows its fourth tile
-    virtual bool IsMoneyGame() const;         // word 84: silver, else score
-    virtual bool IsWildSorted() const;        // word 120: wildcards sort like other tiles
-    virtual bool IsSubstituteOwnKind() const; // word 124: the substitute keeps its own kind
+    virtual bool GetInfoWord112() const;   // word 112: the 吃 button exists
+    virtual bool HasIndicatorTile() const; // an indicator tile other than -1
+    virtual bool IsStateBit8() const;      // state bit 8: the turn player has to discard
+    virtual bool IsHandRunning() const;    // state bit 0
+    virtual int GetInfoWord108() const;    // word 108, read when a discard arrives
+    virtual bool GetInfoWord116() const;   // word 116: a concealed kong shows its fourth tile
+    virtual bool IsMoneyGame() const;      // word 84: silver, else score
+    virtual bool GetInfoWord120() const;   // word 120: wildcards sort like other tiles
+    virtual bool GetInfoWord124() const;   // word 124: the substitute keeps its own kind
     virtual int GetInfoWord88() const;
 
     // Result reads.
-    virtual bool IsDrawnHand() const;       // flag bit 1 (流局)
-    virtual bool IsResultTileShown() const; // flag bit 25: the result shows the tile at 684
+    virtual bool IsDrawnHand() const;   // flag bit 1 (流局)
+    virtual bool IsResultBit25() const; // flag bit 25: the result shows the tile at 684
     virtual bool IsResultBit24() const;
     virtual bool IsResultBit26() const;
     virtual int GetWinnerChair() const;
@@ -78,12 +78,12 @@ public:
     virtual void SetStateWord(std::uint32_t value);
 
     virtual int GetDealerChair() const;
-    virtual int GetDealerStreak() const; // word 48
+    virtual int GetInfoWord48() const; // word 48: the dealer's streak (no reader here)
     virtual int GetTurnChair() const;
     virtual int GetWallHead() const;
     virtual int GetDealStartPosition() const;
     virtual int GetTailDrawCount() const;
-    virtual std::array<int, 4> GetDice() const;
+    virtual std::array<int, 4> GetInfoQuad() const; // word 92: the four dice
     virtual int GetScoreStake() const;
     virtual int GetSilverStake() const;
     virtual int GetRoundNumber() const;
@@ -91,7 +91,7 @@ public:
     virtual int GetIndicatorPosition() const;
     virtual int GetWildValue1() const;
     virtual int GetWildValue2() const;
-    virtual std::uint32_t GetWinRuleWord() const; // word 60
+    virtual std::uint32_t GetInfoWord60() const; // word 60: the rule word of the win test
 
     // The own dealt tiles into `out` (-1 after them); the count before the first -1.
     virtual int GetOwnTiles(TileList& out) const;

@@ -13,7 +13,8 @@
 //                                        chow, hu, pass, ok under the result panel, or on the
 //                                        tool row music, skin, sort, autoplay (托管), screenshot,
 //                                        last-result (上局); also the claim-bar and the auto-play
-//                                        banner where they are shown;
+//                                        banner where they are shown, and each seat's name plate
+//                                        (plate-SEAT) whenever it is drawn;
 //   "own-tiles PLAYABLE TILE LEFT TOP RIGHT BOTTOM..." the own concealed tiles as drawn, each with
 //                                        its box; PLAYABLE 1 when a click on one plays it;
 //   "place clock-SS LEFT TOP RIGHT BOTTOM" the clock's two digits as they show SS seconds.

@@ -132,7 +132,7 @@ int MJTableCore::GetTileKind(TileId id) const
     const CMJTableConfig& config = GetTableConfig();
     const TileId wild = config.GetWildValue1();
     // Without a wildcard tile there is nothing for the substitute to stand for.
-    if (wild >= 0 && wild <= rules::kMaxTileId && !config.IsSubstituteOwnKind() && IsWildSubstituteTile(id)) {
+    if (wild >= 0 && wild <= rules::kMaxTileId && !config.GetInfoWord124() && IsWildSubstituteTile(id)) {
         return tile_own_kind(wild);
     }
     return tile_own_kind(id);

@@ -107,7 +107,7 @@ void MJTableCore::InsertDrawnTile(int seat)
     row[0].bInHand = 0;
     row[place].bUsed = 1;
     row[place].bInHand = 1;
-    if (IsWildTile(drawn.nTile) && !GetTableConfig().IsWildSorted()) {
+    if (IsWildTile(drawn.nTile) && !GetTableConfig().GetInfoWord120()) {
         row[place].nTile = drawn.nTile;
         row[place].bDisabled = drawn.bDisabled;
         row[place].bJoker = 1;
@@ -137,7 +137,7 @@ void MJTableCore::SortHand(HandRow& records, int first, int last)
     if (first > last) {
         return;
     }
-    const bool wild_sorted = GetTableConfig().IsWildSorted();
+    const bool wild_sorted = GetTableConfig().GetInfoWord120();
     struct Keyed
     {
         int key;
@@ -192,7 +192,7 @@ void MJTableCore::DealOwnHand()
         row[0].bUsed = 0;
         row[0].bInHand = 0;
     }
-    if (config.IsDiscardDue()) {
+    if (config.IsStateBit8()) {
         const int turn = ChairToSeat(config.GetTurnChair());
         if (turn >= 0) {
             hand(turn)[0].bUsed = 1;

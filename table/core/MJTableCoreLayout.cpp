@@ -322,7 +322,7 @@ void MJTableCore::RestorePendingTile()
         engine::WriteDailyLog("错误的游戏数据,出牌玩家%d", config.GetTurnChair());
         return;
     }
-    if (config.IsDiscardDue()) {
+    if (config.IsStateBit8()) {
         return;
     }
     const int last = PrevSeat(turn); // the seat that played last

@@ -281,7 +281,7 @@ void MJTableCore::PlaceMeld(int seat, const MJMeldRecord& meld, MeldFamily famil
         fourth->nFace = kFaceUp;
         if (family == MeldFamily::ConcealedKong) {
             const bool own_view = seat == kOwnSeat && !Host().IsLookOn();
-            fourth->nFace = own_view || GetTableConfig().IsKongFourthFaceUp() ? kFaceUp : kFaceDown;
+            fourth->nFace = own_view || GetTableConfig().GetInfoWord116() ? kFaceUp : kFaceDown;
         }
     }
 }

@@ -320,6 +320,20 @@ void CMJTableScene::DrawSeatPlate(int seat)
     entity->MoveTo(at.x, at.y);
     RedrawSeatPlateIcons(seat);
     ShowEntity(entity, 1);
+    if (IsHandDumpOn())
+        DumpPlatePlace(seat, at);
+}
+
+// The test hook's place of a seat's plate (the name lies on it) in the view's pixels, around its
+// centre; the side seats' plates stand on end.
+void CMJTableScene::DumpPlatePlace(int seat, engine::Point centre)
+{
+    const bool across = seat == 1 || seat == 3;
+    const int half_w = (across ? kPlateWidth : kPlateHeight) / 2;
+    const int half_h = (across ? kPlateHeight : kPlateWidth) / 2;
+    const engine::Point at = GetDisplayList().WorldToScreen(kTileDisplayLayer, centre.x, centre.y);
+    DumpPlaceForTest(FormatText("plate-%d", seat),
+                     ScreenBox { at.x - half_w, at.y - half_h, at.x + half_w, at.y + half_h });
 }
 
 // Outside the rows, where a plate stands on a large screen, a small view would cut it (and the

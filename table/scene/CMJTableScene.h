@@ -18,6 +18,7 @@
 #include "engine/game/ButtonFrame.h"
 #include "table/base/CMJTableBase.h"
 #include "table/base/TableScene.h"
+#include "table/core/CMJSeatPainter.h"
 #include "table/core/MJTableHandlers.h"
 
 #include <array>
@@ -117,7 +118,9 @@ constexpr int kAll = 100;
 // floor; the number kept.
 int KeepAbove(int* list, int count, int floor);
 
-class CMJTableScene : public CMJTableBase
+// The scene draws the seats' names itself, on its seat plates: it is the seat painter's port, and
+// a redraw of a seat's name (a player ready, a new hand) draws that seat's plate again at once.
+class CMJTableScene : public CMJTableBase, public ISeatPainterPort
 {
 public:
     static constexpr int kViewKind = 2;
@@ -143,6 +146,7 @@ public:
     engine::GameBase* GetGame() override { return this; }
     CMJSeatMap& GetSeatMap() override { return *this; }
     IMJTableHandlers* GetTableHandlers() override { return this; }
+    ISeatPainterPort* GetSeatPainterPort() override { return this; }
     void LogGameMessage(std::int32_t message_id, std::span<const std::uint8_t> body) override
     {
         MJTableCore::LogGameMessage(message_id, body);
@@ -177,6 +181,10 @@ public:
     void ResetAfterHand() override;
     void RefreshItems(int kind) override;
     virtual void DrawSeatPlate(int seat);
+    // ---- The seat painter's port: a seat's name is its plate.
+    engine::Rect SeatArea(int seat) const override { return GetSeatRect(seat); }
+    void RedrawSeatName(int seat) override { DrawSeatPlate(seat); }
+    void RepaintSeatBox(int /*seat*/, const engine::Rect& /*box*/) override {}
     // The picture and source cell of a button's code (all zero for other codes).
     virtual engine::FrameRect GetButtonImageRect(std::int32_t code) const;
     virtual void SaveSettings();
@@ -432,6 +440,7 @@ protected:
     // The wind marks and the win stamps shown now, moved to their seats' places in the view as it
     // is laid out now.
     void FollowLayout();
+    void DumpPlatePlace(int seat, engine::Point centre);
 
     std::array<MJSpriteSlot, kSpritePoolEntries> m_pool {};
     std::array<engine::ControlRecord*, kTileControls> m_tile_controls {};

@@ -183,7 +183,7 @@ int CMJTableScene::OnGameResult(const ResultNotice& notice)
         config.GetResultTiles(k, list);
         if (notice.won[static_cast<std::size_t>(k)] > 0) {
             ShowWinEffect(s);
-            if (config.IsResultTileShown() && notice.tile >= 0)
+            if (config.IsResultBit25() && notice.tile >= 0)
                 RemoveFromTileList(list, notice.tile);
             ShowHandFaceUp(s, list);
             if (notice.tile >= 0)

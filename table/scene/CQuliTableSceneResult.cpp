@@ -263,7 +263,7 @@ void CQuliTableScene::LayoutBars()
         }
     }
     if (engine::BUTTONFRAME* bar = OperationBar()) {
-        const bool chow = GetTableConfig().IsChowAllowed();
+        const bool chow = GetTableConfig().GetInfoWord112();
         bar->Resize(chow ? 5 : 4, nullptr, 0, 0);
         if (chow)
             bar->OnButton(4, ClaimButton(static_cast<int>(ClaimKind::Chow)));

@@ -442,7 +442,7 @@ void CQuliTableScene::DrawOnTimeOut()
 
 void CQuliTableScene::ThrowDice()
 {
-    std::array<int, 4> values = GetTableConfig().GetDice();
+    std::array<int, 4> values = GetTableConfig().GetInfoQuad();
     const engine::Rect rect = GetDiceRect();
     const std::array<engine::Point, 2> at {
         engine::Point { rect.left + kDiceOffsetX, rect.top + kDiceOffsetY },

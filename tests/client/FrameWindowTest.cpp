@@ -375,6 +375,59 @@ TEST_F(FrameWindow, TheNoticeFileIsFetchedCheckedAndRemoved)
     ::close(silent);
 }
 
+TEST_F(FrameWindow, ANoticeDownloadStartsOnlyOnceThePreviousHasEnded)
+{
+    // The first download's host takes the connection and answers only when told to.
+    int silent_port = 0;
+    const int silent = nettest::listen_loopback(silent_port);
+    ASSERT_GE(silent, 0);
+    TableDescription table = four_seats();
+    table.notify_host = "127.0.0.1:" + std::to_string(silent_port);
+    reseat(table);
+    m_frame->StartNotifyDownload();
+    int taken = -1;
+    ASSERT_TRUE(wait_until([&] {
+        pollfd pending { silent, POLLIN, 0 };
+        if (::poll(&pending, 1, 0) == 1)
+            taken = ::accept4(silent, nullptr, nullptr, SOCK_CLOEXEC);
+        return taken >= 0;
+    }));
+    m_frame->StartNotifyDownload(); // the period ends again while the first still runs
+    EXPECT_EQ(m_frame->notice_jobs(), 1u);
+
+    // Now the first host reads the request and answers it.
+    std::string request;
+    ASSERT_TRUE(wait_until([&] {
+        char bytes[512];
+        pollfd readable { taken, POLLIN, 0 };
+        if (::poll(&readable, 1, 0) == 1) {
+            const ssize_t got = ::recv(taken, bytes, sizeof bytes, 0);
+            if (got > 0)
+                request.append(bytes, static_cast<std::size_t>(got));
+        }
+        return request.find("\r\n\r\n") != std::string::npos;
+    }));
+    const std::string body = "<notify>第一";
+    const std::string page = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body;
+    EXPECT_EQ(::send(taken, page.data(), page.size(), MSG_NOSIGNAL), static_cast<ssize_t>(page.size()));
+    ::close(taken);
+    add_chat_view();
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }));
+    EXPECT_NE(chat_text().find("第一"), std::string::npos) << chat_text();
+
+    // Once it has ended, the next period's download runs.
+    LoopbackHttp server;
+    server.serve("//notify/game/7.txt", { 200, "<notify>第二" });
+    table.notify_host = server.host();
+    reseat(table);
+    m_frame->StartNotifyDownload();
+    EXPECT_EQ(m_frame->notice_jobs(), 1u);
+    ASSERT_TRUE(wait_until([&] { return m_frame->notice_jobs() == 0; }));
+    EXPECT_NE(chat_text().find("第二"), std::string::npos) << chat_text();
+    ::close(silent);
+}
+
 TEST_F(FrameWindow, SkinCommandsSwitchToAnotherSkinLater)
 {
     for (const char* name : { "a", "b" }) {

@@ -55,7 +55,119 @@ struct FakeDevice : engine::AudioBackend
     void play_sample(engine::SampleHandle) override {}
 };
 
+// A wave file: 16-bit mono PCM at 22050 Hz of `ms` milliseconds, with an odd-sized chunk before
+// its format when `padded`; `data_claim` overrides the data chunk's size field.
+std::vector<std::uint8_t> wave(int ms, bool padded = false, std::int64_t data_claim = -1)
+{
+    std::vector<std::uint8_t> out;
+    auto text = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(t[i]));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const std::uint32_t data = static_cast<std::uint32_t>(22050 * 2 * ms / 1000);
+    text("RIFF");
+    u32(0); // what the chunks hold is what counts
+    text("WAVE");
+    if (padded) {
+        text("LIST");
+        u32(3);
+        text("abc"); // three bytes and the pad byte
+    }
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(22050 * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(data_claim >= 0 ? static_cast<std::uint32_t>(data_claim) : data);
+    for (std::uint32_t i = 0; i < data; ++i)
+        out.push_back(0);
+    return out;
+}
+
+// A system channel that is busy for each sound's length from its start, as a real one is.
+struct TimedDevice : FakeDevice
+{
+    std::chrono::steady_clock::time_point busy_until {};
+    std::vector<bool> started;
+    bool play_system_sound_memory(std::span<const std::uint8_t> bytes, bool no_stop) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const bool plays = !(no_stop && now < busy_until);
+        started.push_back(plays);
+        if (plays)
+            busy_until = now + client::WaveSoundLength(bytes).value_or(std::chrono::milliseconds(0));
+        return plays;
+    }
+};
+
 } // namespace
+
+TEST(ResourceSound, TheLengthOfAWaveIsItsDataAtItsByteRate)
+{
+    using std::chrono::milliseconds;
+    EXPECT_EQ(client::WaveSoundLength(wave(500)), milliseconds(500));
+    EXPECT_EQ(client::WaveSoundLength(wave(90, true)), milliseconds(90));             // a padded chunk before
+    EXPECT_EQ(client::WaveSoundLength(wave(200, false, 1 << 30)), milliseconds(200)); // as far as it holds
+    std::vector<std::uint8_t> no_rate = wave(100);
+    no_rate[28] = no_rate[29] = no_rate[30] = no_rate[31] = 0; // the format's byte rate
+    EXPECT_EQ(client::WaveSoundLength(no_rate), std::nullopt);
+    std::vector<std::uint8_t> not_wave = wave(100);
+    not_wave[8] = 'X';
+    EXPECT_EQ(client::WaveSoundLength(not_wave), std::nullopt);
+    const std::vector<std::uint8_t> whole = wave(100);
+    EXPECT_EQ(client::WaveSoundLength(std::span(whole).first(30)), std::nullopt); // cut in its format
+    EXPECT_EQ(client::WaveSoundLength({}), std::nullopt);
+}
+
+// A sound asked for without the asynchronous flag returns once it has played, so that a no-stop
+// sound right after it plays; an asynchronous one returns at once, and the no-stop sound after it
+// is refused while it plays.
+TEST(ResourceSound, ASynchronousSoundReturnsOnceItHasPlayed)
+{
+    using namespace std::chrono;
+    auto dir = temp_dir("sync-sound");
+    auto write = [&](int id, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(dir / (std::to_string(id) + ".wav"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write(29103, wave(300));
+    write(29106, wave(3000));
+    write(29104, wave(50));
+    client::SetResourceSoundFolder(dir);
+    TimedDevice device;
+    client::SetResourceSoundDevice(&device);
+
+    auto started = steady_clock::now();
+    client::PlayResourceSoundFlags(29103, 0);
+    EXPECT_GE(steady_clock::now() - started, milliseconds(300));
+    client::PlayResourceSoundFlags(29104, client::snd::kAsync | client::snd::kNoStop);
+
+    started = steady_clock::now();
+    client::PlayResourceSoundFlags(29106, client::snd::kAsync);
+    client::PlayResourceSoundFlags(29104, client::snd::kAsync | client::snd::kNoStop);
+    EXPECT_LT(steady_clock::now() - started, milliseconds(3000));
+
+    // Refused by the no-stop rule, a synchronous sound does not wait.
+    started = steady_clock::now();
+    client::PlayResourceSoundFlags(29106, client::snd::kNoStop);
+    EXPECT_LT(steady_clock::now() - started, milliseconds(2500));
+    client::SetResourceSoundDevice(nullptr);
+    client::SetResourceSoundFolder({});
+    EXPECT_EQ(device.started, (std::vector<bool> { true, true, true, false, false }));
+    std::filesystem::remove_all(dir);
+}
 
 TEST(JpegWriter, AReferenceDecoderReadsSizeQualityAndOrientation)
 {

@@ -81,6 +81,26 @@ TEST(AudioDefaults, TheCoreGivesThePlayerItsDefaults)
     EXPECT_TRUE(a.GetMusicPath().empty());
 }
 
+// A poll that stands for several engine ticks counts them all down: the 101st tick asks, however
+// the ticks were grouped.
+TEST_F(AudioTest, APollCountsTheTicksItStandsFor)
+{
+    player.OpenMusic("default.mp3");
+    player.PlayMusic();
+    device.mode = MusicMode::Stopped;
+    player.PollMusic(60);
+    player.PollMusic(40);
+    EXPECT_EQ(device.mode_queries, 0);
+    EXPECT_EQ(player.GetPollCountdown(), 0);
+    player.PollMusic(30); // ticks 101 to 130: the 101st asks, and the stopped music plays again
+    EXPECT_EQ(device.mode_queries, 1);
+    EXPECT_EQ(device.music_calls,
+              (std::vector<std::string> { "open:" + sounds + "default.mp3", "play", "rewind", "play" }));
+    EXPECT_EQ(player.GetPollCountdown(), 100);
+    player.PollMusic(0); // counts as one tick
+    EXPECT_EQ(player.GetPollCountdown(), 99);
+}
+
 TEST_F(AudioTest, SoundDirectoryIsCutOnACharacterBoundary)
 {
     EXPECT_EQ(player.SetSoundDir("abc/"), 5);

@@ -4,7 +4,9 @@
 
 #include "CoreTestSupport.h"
 #include "EngineHostFixture.h"
+#include "FakeAudio.h"
 
+#include "engine/core/AudioPlayer.h"
 #include "engine/core/ControlRecord.h"
 #include "engine/entities/DisplayList.h"
 #include "engine/entities/Entity.h"
@@ -330,6 +332,68 @@ TEST_F(EngineHostTest, ASleepingRenderTimerShowsTheSameFramesAtTheSameTimesAsATi
     EXPECT_GE(awake.ticks, 4500);
     // A tick for each frame that drew something, and one more for each wake to its frame.
     EXPECT_LE(sleeping.ticks, 2 * static_cast<int>(sleeping.shown_at.size()) + 2);
+}
+
+// How long after a looping track has ended it starts again, with the render timer firing as a
+// window's does (only while it runs, once its period has passed).
+std::uint32_t MusicRestartDelay(bool idle_ticks)
+{
+    harness::WindowlessEngine engine;
+    FakeAudio device;
+    TestScene scene;
+    engine.host.SetIdleTicks(idle_ticks);
+    if (!engine.StartGame(scene))
+        return 0;
+    constexpr engine::HostTimerId kRender = EngineHost::kRenderTimerId;
+    constexpr int kEndsAt = 2000;
+    std::size_t sets_seen = 0;
+    std::uint32_t next_fire = 0;
+    std::uint32_t ended_at = 0;
+    for (int ms = 1; ms <= 5000; ++ms) {
+        engine.ticks.advance(1);
+        const std::uint32_t now = engine.clock.GetTickMs();
+        if (ms == 10) {
+            scene.Core().GetAudio().OpenMusic("default.mp3");
+            scene.Core().GetAudio().PlayMusic();
+            engine.host.OnLoopIdle();
+        }
+        if (ms == kEndsAt) {
+            device.mode = MusicMode::Stopped;
+            device.music_calls.clear();
+            ended_at = now;
+        }
+        if (ended_at && !device.music_calls.empty()) {
+            engine.host.OnDestroy();
+            return now - ended_at;
+        }
+        if (engine.port.timers_set.size() != sets_seen) {
+            sets_seen = engine.port.timers_set.size();
+            if (engine.port.timers.count(kRender))
+                next_fire = now + static_cast<std::uint32_t>(engine.port.timers.at(kRender));
+        }
+        if (engine.port.timers.count(kRender) == 0 || now < next_fire)
+            continue;
+        next_fire = now + static_cast<std::uint32_t>(engine.port.timers.at(kRender));
+        engine.host.OnTimer(kRender);
+        if (engine.port.timers_set.size() != sets_seen) {
+            sets_seen = engine.port.timers_set.size();
+            next_fire = engine.clock.GetTickMs() + static_cast<std::uint32_t>(engine.port.timers.at(kRender));
+        }
+    }
+    engine.host.OnDestroy();
+    return 0;
+}
+
+// The music is asked for its state every 101 ticks of a 1 ms timer: a timer that sleeps between
+// frames polls it as often, to within a frame.
+TEST_F(EngineHostTest, ALoopingTrackStartsAgainAsSoonWhileTheRenderTimerSleeps)
+{
+    const std::uint32_t awake = MusicRestartDelay(false);
+    const std::uint32_t sleeping = MusicRestartDelay(true);
+    ASSERT_GT(awake, 0u);
+    EXPECT_LE(awake, 101u);
+    ASSERT_GT(sleeping, 0u);
+    EXPECT_LE(sleeping, awake + 30u) << "awake " << awake;
 }
 
 TEST_F(EngineHostTest, TheFrameIntervalIs40MsUntilStartUpAnd30After)

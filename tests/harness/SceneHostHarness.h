@@ -118,7 +118,13 @@ template <typename Scene, bool Recording> struct BasicTableSceneRig : BasicWindo
     BasicTableSceneRig(const BasicTableSceneRig&) = delete;
     BasicTableSceneRig& operator=(const BasicTableSceneRig&) = delete;
 
-    void CreateScene() { scene = std::make_unique<Scene>(table_host, services); }
+    // The scene, and the seat painter wired to it as the application wires them (SetViewKind).
+    void CreateScene()
+    {
+        scene = std::make_unique<Scene>(table_host, services);
+        painter.SetViewKind(scene->GetSeatMap().GetViewKind());
+        painter.SetPort(scene->GetSeatPainterPort());
+    }
     // The scene on the engine: screened at the first update, then started; false where the
     // engine refused it.
     bool StartScene()
@@ -132,6 +138,7 @@ template <typename Scene, bool Recording> struct BasicTableSceneRig : BasicWindo
         if (started)
             this->host.OnDestroy();
         started = false;
+        painter.SetPort(nullptr);
         scene.reset();
     }
 

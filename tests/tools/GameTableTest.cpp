@@ -278,6 +278,7 @@ TEST(GameTable, EnteringTakesTheCommandLinesChairOrIsRefused)
     for (const Notice& n : t.port.notices[t.session_of(first)])
         marks += n.id == table::game_notice::kPlayerStart;
     EXPECT_EQ(marks, 2);
+    EXPECT_EQ(t.port.events_starting("ready "), (std::vector<std::string> { "ready 2 bot", "ready 3 bot" }));
 
     struct Case
     {

@@ -323,6 +323,8 @@ void GameTable::SendReadyMarks(int session)
         if (seat.session == session || !(seat.ready || HasBot(c)))
             continue;
         Send(session, game_notice::kPlayerStart, PlayerStartNotice { UserOf(c), c }.Encode());
+        if (!seat.ready)
+            Event("ready " + std::to_string(c) + " bot");
     }
 }
 

@@ -875,6 +875,7 @@ void GameTable::EndHand(bool won)
         if (!HasBot(c))
             continue;
         SendAll(game_notice::kPlayerStart, PlayerStartNotice { UserOf(c), c }.Encode());
+        Event("ready " + std::to_string(c) + " bot");
     }
     if (m_options.hands > 0 && m_hands_played >= m_options.hands)
         return FinishTable();

@@ -403,6 +403,18 @@ TEST_F(ChatView, APressElsewhereHidesThePickerAndGoesOnAndAnEmptyPickerNeverShow
     EXPECT_EQ(clicks, 3);
 }
 
+TEST_F(ChatView, EscOpensThePickerFromEveryControlOfThePane)
+{
+    QWidget* const controls[] = { &m_view->ChatText(), m_view->FaceButton(), m_view->InputBox()->lineEdit() };
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        if (m_view->FacePicker())
+            m_view->FacePicker()->hide();
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_TRUE(m_view->FacePicker() && m_view->FacePicker()->isVisible());
+    }
+}
+
 TEST_F(ChatView, PickerStopsAt256Faces)
 {
     for (int n = 24; n <= 270; ++n)

@@ -11,6 +11,7 @@
 #include "table/app/CQuliApp.h"
 #include "table/base/TableScene.h"
 #include "table/core/CMJSeatMap.h"
+#include "table/core/CMJSeatPainter.h"
 
 #include <QEvent>
 #include <QObject>
@@ -56,8 +57,10 @@ public:
         m_seat_map.SetViewKind(view_kind);
     }
     std::vector<std::string> calls;
+    table::ISeatPainterPort* port { nullptr }; // what it gives the seat painter to redraw through
 
     engine::GameBase* GetGame() override { return nullptr; }
+    table::ISeatPainterPort* GetSeatPainterPort() override { return port; }
     table::CMJSeatMap& GetSeatMap() override { return m_seat_map; }
     table::IMJTableHandlers* GetTableHandlers() override { return nullptr; }
     void LogGameMessage(std::int32_t id, std::span<const std::uint8_t> body) override

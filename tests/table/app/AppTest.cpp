@@ -117,6 +117,36 @@ TEST_F(AppTest, SharesTheChairCountAndViewKindWithPainterSceneAndConfiguration)
     EXPECT_EQ(scene.GetSeatMap().GetViewKind(), 2);
 }
 
+// Outside view kind 1 the scene draws the names: a player who presses start and a new hand reach
+// the scene's seat plates at once, through the port the scene gives the painter.
+TEST_F(AppTest, TheSeatPainterRedrawsTheNamesThroughTheEngineDrawnScene)
+{
+    struct RecordingPort final : table::ISeatPainterPort
+    {
+        std::vector<int> redrawn;
+        engine::Rect SeatArea(int) const override { return {}; }
+        void RedrawSeatName(int seat) override { redrawn.push_back(seat); }
+        void RepaintSeatBox(int, const engine::Rect&) override { ADD_FAILURE() << "a box repainted"; }
+    } port;
+    RecordingScene scene(m_app, table::TableScene::kViewKindEngine);
+    scene.port = &port;
+    m_app.scene = &scene;
+    ASSERT_TRUE(client_test::seat_app(m_app, client_test::four_seats()));
+    m_app.SetChairCount(4);
+    m_app.SetViewKind(table::TableScene::kViewKindEngine);
+    table::CMJSeatPainter* painter = m_app.GetSeatPainter();
+    const int chair = (m_app.GetChairNO() + 1) % 4;
+    const int seat = painter->ChairToSeat(chair);
+    ASSERT_GE(seat, 0);
+    EXPECT_EQ(painter->SetReady(chair), 0);
+    EXPECT_EQ(port.redrawn, std::vector<int> { seat });
+    EXPECT_EQ(painter->Seat(seat).ready, 1);
+    port.redrawn.clear();
+    painter->ResetForNewRound();
+    EXPECT_EQ(port.redrawn, (std::vector<int> { 0, 1, 2, 3 }));
+    painter->SetPort(nullptr);
+}
+
 TEST_F(AppTest, ListsTheVoiceFoldersOfTheSoundFolderWhateverTheCaseOfItsName)
 {
     std::vector<std::string> first, second;
@@ -287,13 +317,22 @@ TEST_F(ReconnectTest, AResynchronisationStartedDuringOneDoesNothing)
 }
 
 // Dialogs of the game, made by the application's factories.
-class DetailsPopup final : public table::IPlayerDetailsPopup
+class DetailsPopup final : public QObject, public table::IPlayerDetailsPopup
 {
 public:
     QWidget window;
     std::vector<client::PlayerInfo> filled;
+    std::vector<QPoint> shown_at; // the window's place each time it is shown
+
+    DetailsPopup() { window.installEventFilter(this); }
     QWidget* Window() override { return &window; }
     void Fill(const client::PlayerInfo& record) override { filled.push_back(record); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window && event->type() == QEvent::Show)
+            shown_at.push_back(window.frameGeometry().topLeft());
+        return false;
+    }
 };
 
 class SettingsDialog final : public table::ISettingsDialog
@@ -380,6 +419,7 @@ TEST_F(DialogTest, ThePlayerDetailsPopupIsMadeOnceAndNamesTheWatchedPlayerOfAnOn
     const QRect placed = m_app.popup->window.frameGeometry();
     EXPECT_EQ(placed.left() + placed.width(), frame.GetPlayerViewWidget()->mapToGlobal(QPoint(0, 0)).x() - 5);
     EXPECT_EQ(placed.top(), frame.GetTableView()->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_EQ(m_app.popup->shown_at, (std::vector<QPoint> { placed.topLeft() })) << "it shows where it goes";
 
     client_test::TablePlayer player;
     player.user_id = 102;
@@ -389,6 +429,15 @@ TEST_F(DialogTest, ThePlayerDetailsPopupIsMadeOnceAndNamesTheWatchedPlayerOfAnOn
     ASSERT_EQ(m_app.popup->filled.size(), 2u);
     EXPECT_EQ(m_app.popup->filled[1].user_id(), 102);
     EXPECT_EQ(m_app.popup->filled[1].looking_on_text(), ""); // a seated player's record is left alone
+
+    // Closed, and the main window moved meanwhile: shown again, it appears at its new place.
+    m_app.popup->window.hide();
+    frame.move(frame.pos() + QPoint(40, 30));
+    m_app.ShowPlayerDetails(seated);
+    const QRect moved = m_app.popup->window.frameGeometry();
+    EXPECT_EQ(moved.left() + moved.width(), frame.GetPlayerViewWidget()->mapToGlobal(QPoint(0, 0)).x() - 5);
+    ASSERT_EQ(m_app.popup->shown_at.size(), 2u);
+    EXPECT_EQ(m_app.popup->shown_at[1], moved.topLeft());
     m_app.SetMainFrame(nullptr);
 }
 

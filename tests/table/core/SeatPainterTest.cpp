@@ -158,10 +158,14 @@ TEST_F(SeatPainter, MissingListsAndBadNames)
     host.folders_a = { "0..", "../0x", "0a/b" }; // refused, so kind 0 has no list of its own
     host.folders_b = { "1老" };
     host.players[1].set_voice_kind(7);
+    host.players[2].set_voice_kind(1);
     painter.ReadSeatPlayers();
-    EXPECT_EQ(painter.Seat(3).voice_folder, folder_of("1老")) << "kind 0 takes the other list's default";
-    EXPECT_EQ(painter.Seat(0).voice_folder, (m_program / "Sound").string() + "/")
+    const std::string sound_folder = (m_program / "Sound").string() + "/";
+    EXPECT_EQ(painter.Seat(3).voice_folder, sound_folder)
+        << "kind 0 has no folders: it does not take the other kind's voice";
+    EXPECT_EQ(painter.Seat(0).voice_folder, sound_folder)
         << "an unknown kind plays from the sound folder itself";
+    EXPECT_EQ(painter.Seat(1).voice_folder, folder_of("1老")) << "kind 1 keeps its own list";
 }
 
 TEST_F(SeatPainter, ReadyAndDealerByChair)

@@ -8,6 +8,7 @@
 
 #include "../core/MessageRecords.h"
 #include "engine/core/EventData.h"
+#include "engine/entities/TextEntity.h"
 #include "engine/mouse/MouseState.h"
 
 #include <algorithm>
@@ -152,6 +153,67 @@ TEST_F(SceneRoutingTest, TheDealersMarkTakesTheFirstFreeIconOfItsPlate)
     EXPECT_EQ(scene->Buff(1).name, "庄家");
     scene->ResetTurnState();
     EXPECT_FALSE(Entity(plate.icons[0])->GetShown());
+}
+
+// The name on a seat's plate as drawn: how many of its pixels are yellow and how many white.
+struct NameInk
+{
+    int yellow { 0 };
+    int white { 0 };
+};
+
+NameInk PlateInk(engine::Entity* plate)
+{
+    NameInk ink;
+    const engine::TextCanvas* canvas = plate ? engine::TextEntity(*plate).Canvas() : nullptr;
+    if (!canvas)
+        return ink;
+    for (std::uint32_t pixel : canvas->pixels) {
+        const int b = static_cast<int>(pixel & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF);
+        const int r = static_cast<int>((pixel >> 16) & 0xFF), a = static_cast<int>(pixel >> 24);
+        if (a == 0 || r < 200 || g < 200)
+            continue;
+        if (b < 80)
+            ++ink.yellow;
+        else if (b > 200)
+            ++ink.white;
+    }
+    return ink;
+}
+
+// A player who presses start, and everybody at a new hand, has a yellow name on the plate at
+// once; the reset after a hand turns the names white again.
+TEST_F(SceneRoutingTest, ReadyNamesTurnYellowOnTheirPlatesAtOnce)
+{
+    Start();
+    auto expect_names = [&](const std::array<bool, 4>& yellow, const char* when) {
+        for (int seat = 0; seat < 4; ++seat) {
+            const NameInk ink = PlateInk(Entity(scene->Plate(seat).plane));
+            if (yellow[static_cast<std::size_t>(seat)]) {
+                EXPECT_GT(ink.yellow, 20) << when << ", seat " << seat;
+                EXPECT_EQ(ink.white, 0) << when << ", seat " << seat;
+            } else {
+                EXPECT_GT(ink.white, 20) << when << ", seat " << seat;
+                EXPECT_EQ(ink.yellow, 0) << when << ", seat " << seat;
+            }
+        }
+    };
+    expect_names({ false, false, false, false }, "at the start");
+
+    const int chair = 3;
+    const int seat = painter.ChairToSeat(chair);
+    ASSERT_GE(seat, 0);
+    EXPECT_EQ(painter.SetReady(chair), 0); // the start notice of chair 3
+    std::array<bool, 4> ready {};
+    ready[static_cast<std::size_t>(seat)] = true;
+    expect_names(ready, "after chair 3 pressed start");
+
+    painter.ResetForNewRound(); // a new hand
+    expect_names({ true, true, true, true }, "at a new hand");
+
+    services.running = 0;
+    scene->ResetAfterHand();
+    expect_names({ false, false, false, false }, "after the hand");
 }
 
 // The centre panel's texts after the deal and after a restore (the scene's DrawCentreTexts): the

@@ -1,0 +1,165 @@
+// The names on the table's seat plates turn yellow as soon as their players are ready, on the real
+// client's window in the X server: the three bots' names once the server has marked their chairs
+// ready (its "ready CHAIR bot" lines), and the player's own name right after a click on 开始,
+// before the deal has ended (the tool row that the deal's end brings up is not there yet). What
+// the names look like is read from pictures of the window, in the boxes the scene's test hook
+// gives for its plates (SceneHook.h, "place plate-SEAT").
+#include "GameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <thread>
+
+using namespace std::chrono_literals;
+using e2e::Box;
+using e2e::SceneDump;
+
+namespace {
+
+constexpr int kOwnSeat = 3; // the client's chair 0; the bots' chairs 1 to 3 sit at seats 0 to 2
+constexpr auto kShowsWithin = 20s;
+// A name drawn in a colour covers more pixels than this (a name of a few characters, 12 pixels high).
+constexpr int kInkPixels = 15;
+
+// The name's pixels in a plate's box of a picture: yellow (the ready colour) and white.
+struct Ink
+{
+    int yellow { 0 };
+    int white { 0 };
+    bool shows_yellow() const { return yellow > kInkPixels; }
+    bool shows_white() const { return white > kInkPixels && yellow <= kInkPixels / 3; }
+};
+
+Ink ink_in(const std::filesystem::path& picture, const Box& box)
+{
+    Ink ink;
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const auto raw = e2e::run_program({ "convert", picture.string(), "-crop",
+                                        std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                            std::to_string(box.left) + "+" + std::to_string(box.top),
+                                        "+repage", "-depth", "8", "rgb:-" });
+    if (!raw)
+        return ink;
+    for (std::size_t i = 0; i + 2 < raw->size(); i += 3) {
+        const int r = static_cast<unsigned char>((*raw)[i]);
+        const int g = static_cast<unsigned char>((*raw)[i + 1]);
+        const int b = static_cast<unsigned char>((*raw)[i + 2]);
+        if (r < 200 || g < 200)
+            continue;
+        if (b < 100)
+            ++ink.yellow;
+        else if (b > 200)
+            ++ink.white;
+    }
+    return ink;
+}
+
+class ReadyNames : public e2e::GameFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!e2e::have_display())
+            GTEST_SKIP() << "the names' colours are read from the window in an X server";
+        m_dump_file = m_folders.root() / "scene.txt";
+        // The player presses start; nothing plays by itself.
+        m_folders.write_settings("[AI]\r\nbn_Robot=0\r\n");
+        ::setenv("QULI_TEST_HAND_DUMP", m_dump_file.c_str(), 1);
+        start_server_with({ "--seed", "11", "--bots", "3", "--hands", "1", "--bot-delay", "100",
+                            "--deal-wait", "9000", "--discard-seconds", "30", "--claim-seconds", "10" });
+        start_client();
+        ::unsetenv("QULI_TEST_HAND_DUMP");
+    }
+
+    // The seats' plates where the scene drew them last.
+    std::array<Box, 4> plate_boxes()
+    {
+        std::array<Box, 4> boxes {};
+        for (int seat = 0; seat < 4; ++seat) {
+            SceneDump all(m_dump_file);
+            const auto place = all.wait_for("place plate-" + std::to_string(seat) + " ");
+            EXPECT_TRUE(place) << "no plate of seat " << seat << " in " << m_dump_file;
+            if (place)
+                boxes[static_cast<std::size_t>(seat)] = e2e::place_box(*place);
+            EXPECT_TRUE(boxes[static_cast<std::size_t>(seat)].usable()) << place.value_or("");
+        }
+        return boxes;
+    }
+    std::array<Ink, 4> names_in(const std::filesystem::path& picture, const std::array<Box, 4>& plates)
+    {
+        std::array<Ink, 4> inks {};
+        for (std::size_t seat = 0; seat < plates.size(); ++seat)
+            inks[seat] = ink_in(picture, plates[seat]);
+        return inks;
+    }
+    std::filesystem::path shot(const std::string& name)
+    {
+        const auto file = m_folders.screens() / (name + ".png");
+        EXPECT_TRUE(m_window.shot(file)) << name;
+        keep_screen(file, name);
+        return file;
+    }
+    static std::string describe(const std::array<Ink, 4>& inks)
+    {
+        std::string text;
+        for (std::size_t seat = 0; seat < inks.size(); ++seat)
+            text += "seat " + std::to_string(seat) + ": " + std::to_string(inks[seat].yellow) + " yellow, " +
+                    std::to_string(inks[seat].white) + " white pixels\n";
+        return text;
+    }
+
+    std::filesystem::path m_dump_file;
+};
+
+TEST_F(ReadyNames, TheBotsAndThePlayerAreShownReadyAtOnce)
+{
+    // The server has told the client that the bots are ready.
+    for (int chair = 1; chair <= 3; ++chair)
+        ASSERT_TRUE(m_server->has_line("ready " + std::to_string(chair) + " bot", 30000))
+            << "the server never marked chair " << chair << " ready\n"
+            << server_log();
+    const std::array<Box, 4> plates = plate_boxes();
+    ASSERT_FALSE(HasFailure());
+
+    // Pictures of the window until the bots' names show yellow and the player's own white.
+    auto bots_ready = [](const std::array<Ink, 4>& inks) {
+        return inks[0].shows_yellow() && inks[1].shows_yellow() && inks[2].shows_yellow() &&
+               inks[kOwnSeat].shows_white();
+    };
+    std::array<Ink, 4> inks {};
+    for (const auto deadline = std::chrono::steady_clock::now() + kShowsWithin;;) {
+        inks = names_in(shot("bots-ready"), plates);
+        if (bots_ready(inks) || std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    EXPECT_TRUE(bots_ready(inks)) << "the bots are ready, but their names are not shown so\n"
+                                  << describe(inks);
+
+    // 开始: the player's own name turns yellow before the deal has ended.
+    SceneDump after_start(m_dump_file);
+    after_start.mark();
+    SceneDump whole(m_dump_file);
+    ASSERT_NO_FATAL_FAILURE(press(whole, "start", "开始"));
+    ASSERT_FALSE(m_server->wait_for("ready 0", 15000).empty()) << "the start did not reach the server";
+    auto deal_ended = [&] { return after_start.wait_for("place autoplay ", {}, 0ms).has_value(); };
+    bool own_ready_in_deal = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + kShowsWithin;;) {
+        const bool ended_before = deal_ended();
+        inks = names_in(shot("player-ready"), plates);
+        if (inks[kOwnSeat].shows_yellow() && !deal_ended()) {
+            own_ready_in_deal = true;
+            break;
+        }
+        if (ended_before || std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    EXPECT_TRUE(own_ready_in_deal) << "the player's name was not yellow before the deal ended"
+                                   << (deal_ended() ? " (the deal has ended)\n" : "\n") << describe(inks);
+    for (int seat = 0; seat < 3; ++seat)
+        EXPECT_TRUE(inks[static_cast<std::size_t>(seat)].shows_yellow()) << describe(inks);
+    EXPECT_FALSE(client_exited()) << m_lobby->log();
+}
+
+} // namespace
