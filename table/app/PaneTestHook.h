@@ -15,12 +15,19 @@
 //   "state details-popup 0|1 L T R B ID=TEXT|ID=TEXT|..."
 //                                  the player-details popup and its boxes' texts (GBK);
 //   "state advert-page 0|1 URL"    the advert pane loaded a page (1) or failed (0);
-//   "state menu 0|1 L T R B"       a menu (the player menu, say) open over the frame, and its box.
-// The lines are written again (all of them) soon after anything that moves or changes them.
+//   "state menu 0|1 L T R B"       a menu (the player menu, say) open over the frame, and its box;
+//   "state look-notices N"         the look-at-hand notices open;
+//   "state look-notice USER UP AGE L T R B NAME"
+//                                  the notice of USER's request: UP 1 until it slides away, its
+//                                  whole seconds since it came up, its box, the name it shows (GBK);
+//   "place look-agree-USER|look-refuse-USER L T R B"  its 同意 and 拒绝.
+// The lines are written again (all of them) soon after anything that moves or changes them
+// (while a notice is open, at least every quarter second, so that its age is seen).
 // Without the variable it is never made. GUI thread only.
 
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -49,6 +56,7 @@ private:
     void watch(QObject* source);
 
     bool m_scheduled { false };
+    QTimer m_notice_ticks; // while a notice is open
     QSet<const QObject*> m_watched;
     std::string m_last; // the lines written last
 };
