@@ -1,6 +1,7 @@
 #pragma once
 // CLookRequestDlg: the notice "another player asks to look at your hand". It shows the asker's
-// portrait and name and two links, 同意 (agree) and 拒绝 (refuse); a click slides the notice away
+// portrait and name (the user id when the client holds no record of the asker), the caption 请求
+// over 看牌, and two links on button faces, 同意 (agree) and 拒绝 (refuse); a click slides the notice away
 // and posts the answer to its owner (the player list pane) as message 0x8D1E with wparam = the
 // asker's user id and lparam = 1 (agree) or 0 (refuse). The answer reaches the owner only while
 // it exists. ShowLookRequestPopup is what the table client calls when a request arrives.
@@ -9,6 +10,7 @@
 #include "platform/Message.h"
 
 #include <QPixmap>
+#include <string>
 
 class QLabel;
 
@@ -38,9 +40,12 @@ public:
     void OnAgree();
     void OnRefuse();
     void LoadPortrait();
+    // The asker's user name from the player records, or the user id for a user without one.
+    std::string AskerName() const;
 
     platform::Handle owner() const { return m_owner; }
     QLabel* portrait() const { return m_portrait; }
+    QLabel* caption() const { return m_caption; }
     CLinkLabel* name_label() const { return m_name; }
     CLinkLabel* agree_label() const { return m_agree; }
     CLinkLabel* refuse_label() const { return m_refuse; }
@@ -55,6 +60,7 @@ private:
     platform::Handle m_owner { 0 };
     QPixmap m_default_portrait;
     QLabel* m_portrait { nullptr };
+    QLabel* m_caption { nullptr };
     CLinkLabel* m_name { nullptr };
     CLinkLabel* m_refuse { nullptr };
     CLinkLabel* m_agree { nullptr };

@@ -64,6 +64,7 @@ bool CSlidePopupDlg::Show(int template_id, QWidget* /*front_window*/, QWidget* /
     if (!OnCreateFromTemplate(template_id) || !OnInitDialog())
         return false;
     set_timer(kSlideTimer, kSlideStepMs);
+    m_since_show.start();
     popups().push_back(this);
     m_counted = true;
     return true;

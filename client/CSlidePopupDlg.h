@@ -12,6 +12,7 @@
 
 #include "client/CGradientPainter.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
@@ -54,6 +55,8 @@ public:
     QRect slide_rect() const { return QRect(m_left, m_top, m_right - m_left, m_bottom - m_top); }
     // Rising or shown: not yet sliding down.
     bool rising() const { return m_rising; }
+    // Milliseconds since Show started the slide; 0 before.
+    qint64 shown_ms() const { return m_since_show.isValid() ? m_since_show.elapsed() : 0; }
     int show_ms() const { return m_show_ms; }
     const QRect& work_area() const { return m_work_area; }
 
@@ -84,6 +87,7 @@ private:
     int m_show_ms { 3000 };
     bool m_rising { true };
     bool m_counted { false };
+    QElapsedTimer m_since_show;
     CGradientPainter m_painter;
     std::map<int, int> m_timers; // our id -> Qt's
 };

@@ -2,17 +2,44 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <signal.h>
 #include <spawn.h>
+#include <string_view>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace client {
 
-SpawnResult SpawnProgram(const std::string& program, const std::vector<std::string>& arguments)
+namespace {
+
+std::string_view name_of(std::string_view entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+// Our environment with `overrides` in place of the entries of the same names.
+std::vector<std::string> environment_with(const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view name = name_of(*entry);
+        const bool replaced = std::any_of(overrides.begin(), overrides.end(),
+                                          [&](const std::string& o) { return name_of(o) == name; });
+        if (!replaced)
+            entries.emplace_back(*entry);
+    }
+    entries.insert(entries.end(), overrides.begin(), overrides.end());
+    return entries;
+}
+
+} // namespace
+
+SpawnResult SpawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& overrides)
 {
     SpawnResult result;
     const std::optional<std::string> native = platform::native_name(program);
@@ -40,8 +67,14 @@ SpawnResult SpawnProgram(const std::string& program, const std::vector<std::stri
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    const std::vector<std::string> environment = environment_with(overrides);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, native->c_str(), nullptr, &attributes, argv.data(), environ);
+    int error = ::posix_spawn(&pid, native->c_str(), nullptr, &attributes, argv.data(),
+                              overrides.empty() ? environ : envp.data());
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         result.error = std::strerror(error);

@@ -15,7 +15,9 @@ struct SpawnResult
     std::string error; // why it was refused or failed
 };
 
-// argv[0] is the program path; `arguments` follow it.
-SpawnResult SpawnProgram(const std::string& program, const std::vector<std::string>& arguments);
+// argv[0] is the program path; `arguments` follow it. The program gets our environment, with the
+// "NAME=VALUE" entries of `overrides` in place of (or beside) ours of the same names.
+SpawnResult SpawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& overrides = {});
 
 } // namespace client

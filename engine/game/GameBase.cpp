@@ -385,6 +385,19 @@ void GameBase::OnMouseMove(int flags, int x, int y)
                     ScaleCoordinate(y, m_logical_height, m_device_height), flags);
 }
 
+// A press where the pointer was last seen elsewhere first moves it there: a window the pointer
+// comes back into at the spot it left gets no move, and the press must still land on what is
+// under it, not on the place the pointer was parked at when it left.
+void GameBase::MoveToPress(int flags, int x, int y)
+{
+    if (!m_mouse)
+        return;
+    const int at_x = ScaleCoordinate(x, m_logical_width, m_device_width);
+    const int at_y = ScaleCoordinate(y, m_logical_height, m_device_height);
+    if (at_x != m_mouse->State().x || at_y != m_mouse->State().y)
+        m_mouse->OnMove(at_x, at_y, flags);
+}
+
 void GameBase::OnMouseWheel(int flags, int delta, int x, int y)
 {
     if (m_mouse)
@@ -399,6 +412,7 @@ void GameBase::OnMButtonUp(int flags, int x, int y)
 
 void GameBase::OnMButtonDown(int flags, int x, int y)
 {
+    MoveToPress(flags, x, y);
     if (m_mouse)
         m_mouse->OnButton3Down(x, y, flags);
 }
@@ -411,6 +425,7 @@ void GameBase::OnLButtonUp(int flags, int x, int y)
 
 void GameBase::OnLButtonDown(int flags, int x, int y)
 {
+    MoveToPress(flags, x, y);
     if (m_mouse)
         m_mouse->OnLButtonDown(x, y, flags);
 }
@@ -423,6 +438,7 @@ void GameBase::OnRButtonUp(int flags, int x, int y)
 
 void GameBase::OnRButtonDown(int flags, int x, int y)
 {
+    MoveToPress(flags, x, y);
     if (m_mouse)
         m_mouse->OnRButtonDown(x, y, flags);
 }

@@ -335,6 +335,8 @@ protected:
     ApplyParams NewParams(int interval, std::int32_t code, EventData data, std::int32_t target);
     // The mouse state, when the engine has a mouse control.
     const MouseState* Mouse() const;
+    // Moves the mouse control to a press's place when it was last told of another.
+    void MoveToPress(int flags, int x, int y);
     // Whether the cursor lies outside the entity's rotated rectangle.
     bool CursorOutside(const Entity& entity) const;
     // Updates a moved entity and refreshes the mouse when it left the cursor; 1 when it is the

@@ -1,5 +1,7 @@
 #include "table/app/PaneTestHook.h"
 
+#include "client/CLinkLabel.h"
+#include "client/CLookRequestDlg.h"
 #include "client/controls/CFlatButton.h"
 #include "client/controls/CGameListCtrl.h"
 #include "client/panes/CFacePopupWnd.h"
@@ -126,6 +128,28 @@ void dump_message_box(const QMessageBox& box)
     }
 }
 
+void add_look_notices(std::vector<Line>& lines, const QWidget& frame)
+{
+    int open = 0;
+    for (client::CSlidePopupDlg* popup : client::CSlidePopupDlg::open_popups()) {
+        auto* look = qobject_cast<client::CLookRequestDlg*>(popup);
+        if (!look)
+            continue;
+        ++open;
+        const std::string user = std::to_string(look->m_user_id);
+        const std::string name =
+            look->name_label() ? gbk::from_qstring(look->name_label()->text()) : std::string();
+        lines.push_back({ {},
+                          {},
+                          "look-notice " + user + " " + (look->rising() ? "1 " : "0 ") +
+                              std::to_string(look->shown_ms() / 1000) + " " + box_text(box_in(frame, look)) +
+                              " " + name });
+        add_place(lines, frame, "look-agree-" + user, look->agree_label());
+        add_place(lines, frame, "look-refuse-" + user, look->refuse_label());
+    }
+    lines.push_back({ {}, {}, "look-notices " + std::to_string(open) });
+}
+
 CMJGameFrameWnd* main_frame()
 {
     auto* app = dynamic_cast<CMJGameApp*>(client::GetGameApp());
@@ -143,7 +167,15 @@ std::unique_ptr<PaneTestHook> PaneTestHook::CreateIfOn()
     return hook;
 }
 
-PaneTestHook::PaneTestHook() = default;
+PaneTestHook::PaneTestHook()
+{
+    m_notice_ticks.setInterval(250);
+    connect(&m_notice_ticks, &QTimer::timeout, this, [this] {
+        if (client::CSlidePopupDlg::open_popups().empty())
+            m_notice_ticks.stop();
+        schedule();
+    });
+}
 
 PaneTestHook::~PaneTestHook()
 {
@@ -169,6 +201,8 @@ bool PaneTestHook::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
         if (watched->isWidgetType())
             schedule();
+        if (qobject_cast<client::CSlidePopupDlg*>(watched) && !m_notice_ticks.isActive())
+            m_notice_ticks.start();
         break;
     default:
         break;
@@ -255,6 +289,7 @@ void PaneTestHook::write_all()
                       {},
                       std::string("menu ") + (menu && menu->isVisible() ? "1 " : "0 ") +
                           box_text(box_in(*frame, menu)) });
+    add_look_notices(lines, *frame);
     if (const auto* popup = frame->findChild<CPlayerInfoDlg*>()) {
         for (QLineEdit* edit : popup->findChildren<QLineEdit*>())
             watch(edit);

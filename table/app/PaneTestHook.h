@@ -25,11 +25,18 @@
 //   "state box-text TEXT", "state box-button TEXT L T R B"
 //                                  a message box shown (before the frame, too): its text and each
 //                                  button's text and box in the message box's own pixels (GBK).
-// The lines are written again (all of them) soon after anything that moves or changes them.
+//   "state look-notices N"         the look-at-hand notices open;
+//   "state look-notice USER UP AGE L T R B NAME"
+//                                  the notice of USER's request: UP 1 until it slides away, its
+//                                  whole seconds since it came up, its box, the name it shows (GBK);
+//   "place look-agree-USER|look-refuse-USER L T R B"  its 同意 and 拒绝.
+// The lines are written again (all of them) soon after anything that moves or changes them
+// (while a notice is open, at least every quarter second, so that its age is seen).
 // Without the variable it is never made. GUI thread only.
 
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -58,6 +65,7 @@ private:
     void watch(QObject* source);
 
     bool m_scheduled { false };
+    QTimer m_notice_ticks; // while a notice is open
     QSet<const QObject*> m_watched;
     std::string m_last; // the lines written last
 };

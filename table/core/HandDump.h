@@ -2,7 +2,8 @@
 // A test hook: when QULI_TEST_HAND_DUMP names a file, the scene appends what it holds of the
 // table when a hand's result arrives, before the result reveals the hands, so that an
 // end-to-end test can compare it with what the server dealt and sent:
-//   "own-hand CHAIR TILE..."        the own concealed tiles (the drawn tile included);
+//   "own-hand CHAIR TILE..."        the own concealed tiles (the drawn tile included); an
+//                                   onlooker's also when the watched hand's faces arrive;
 //   "other-concealed CHAIR TILE..." another seat's concealed records as this client knows them
 //                                   (200 for a face it was never told);
 //   "other-melds CHAIR TILE..."     that seat's meld records;
@@ -13,16 +14,19 @@
 //                                        chow, hu, pass, ok under the result panel, or on the
 //                                        tool row music, skin, sort, autoplay (托管), screenshot,
 //                                        last-result (上局); also the claim-bar and the auto-play
-//                                        banner where they are shown, and each seat's name plate
-//                                        (plate-SEAT) whenever it is drawn;
+//                                        banner where they are shown, each seat's name plate
+//                                        (plate-SEAT) whenever it is drawn, and an onlooker's
+//                                        look (看牌);
 //   "own-tiles PLAYABLE TILE LEFT TOP RIGHT BOTTOM..." the own concealed tiles as drawn, each with
 //                                        its box; PLAYABLE 1 when a click on one plays it;
 //   "place clock-SS LEFT TOP RIGHT BOTTOM" the clock's two digits as they show SS seconds.
 // And what a tool changed, and the chat lines the table writes:
 //   "state view W H"                     the table view's size after a layout;
 //   "state music 0|1", "state autoplay 0|1", "state last-result 0|1" (上局's panel),
-//   "state style NAME", "state chat-end 0|1" (the chat's last line in view or not);
-//   "chat TEXT"                          a line for the chat pane (GBK, line ends as spaces).
+//   "state style NAME", "state chat-end 0|1" (the chat's last line in view or not),
+//   "state look-button 0|1" (an onlooker's 看牌 pressed and waiting, or taking a press again);
+//   "chat TEXT"                          a line for the chat pane, the table's or the chat pane's
+//                                        own (GBK, line ends as spaces).
 // After a hand's result has been taken:
 //   "result-state AUTOPLAY BANNER LINE" the auto-play state, 1 when its banner is still shown, and
 //                                       the chat line auto-play's end wrote (GBK; "-" for none).

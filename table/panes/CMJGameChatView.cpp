@@ -49,8 +49,10 @@ CMJTableConfig* CMJGameChatView::table_config()
 
 void CMJGameChatView::append_line(const std::string& text)
 {
-    if (!text.empty())
-        client::SendPaneText(handle(), client::kChatAppend, text);
+    if (text.empty())
+        return;
+    DumpChatForTest(text);
+    client::SendPaneText(handle(), client::kChatAppend, text);
 }
 
 void CMJGameChatView::ShowRoundBanner()

@@ -171,12 +171,16 @@ void CMJTableScene::ShowLookButton(int show)
 {
     if (m_look_button)
         ShowControl(m_look_button, show);
+    if (show)
+        DumpLookPlace();
 }
 
 void CMJTableScene::EnableLookButton()
 {
-    if (m_look_button)
-        SetClaimButtonEnabled(m_look_button, 1);
+    if (!m_look_button)
+        return;
+    SetClaimButtonEnabled(m_look_button, 1);
+    DumpStateForTest("look-button 1");
 }
 
 // ---- Reset, layout, refresh ----

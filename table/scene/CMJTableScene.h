@@ -434,6 +434,8 @@ protected:
     // The box from the first entity's to the last's (both shown).
     void DumpPlaceSpan(std::string_view name, const engine::Entity* first, const engine::Entity* last);
     void DumpStartPlace();
+    // The look-at-hand button's place, and whether it takes a press (state look-button 0|1).
+    void DumpLookPlace();
     void DumpOwnTiles();
     // The win stamp of a seat as it shows once grown to its picture's size: "win-SEAT".
     void DumpWinStamp(int seat);

@@ -125,6 +125,8 @@ int CMJTableScene::OnHandTiles(const HandTilesNotice& notice)
     OnSortButton();
     ShowHandTiles(kOwnSeat);
     PlaySound(table_sound::kHandTiles, kSoundFlagsNone);
+    if (Host().IsLookOn())
+        DumpOwnHandForTest(OwnChair(), hand(kOwnSeat)); // the watched hand's faces, as shown
     return 1;
 }
 

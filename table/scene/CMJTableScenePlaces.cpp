@@ -71,6 +71,12 @@ void CMJTableScene::DumpStartPlace()
         DumpPlace("start", GetEntity(m_start_button->GetEntityId()));
 }
 
+void CMJTableScene::DumpLookPlace()
+{
+    if (m_look_button && Host().IsLookOn())
+        DumpPlace("look", GetEntity(m_look_button->GetEntityId()));
+}
+
 void CMJTableScene::DumpOwnTiles()
 {
     if (!IsHandDumpOn())

@@ -190,6 +190,7 @@ void CQuliTableScene::RequestLookAtHand()
     Services().StartViewTimer(table_timer::kLookWait, static_cast<int>(kLookTimerMs));
     if (LookButton())
         SetClaimButtonEnabled(LookButton(), 0);
+    DumpStateForTest("look-button 0");
     if (CMJGameConnect* connect = Services().GetGameConnect()) {
         std::string text;
         connect->SendLookAtHandAsk(text);

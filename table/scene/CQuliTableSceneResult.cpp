@@ -245,8 +245,10 @@ void CQuliTableScene::LayoutBars()
     const int w = view.world_width;
     const int h = view.world_height;
     const int y = h - kBarInset;
-    if (engine::ControlRecord* look = LookButton())
+    if (engine::ControlRecord* look = LookButton()) {
         MoveControl(look, 40, y);
+        DumpLookPlace();
+    }
     static constexpr std::array<int, 5> kToolX { 25, 75, 175, -25, 125 }; // 音乐 换肤 排序 托管 截图
     for (std::size_t i = 0; i < kToolX.size(); ++i)
         if (engine::ImageButton* tool = m_pictured_tools[i])

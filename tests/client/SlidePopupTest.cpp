@@ -6,10 +6,12 @@
 #include "client/ResourceBitmap.h"
 #include "panes/PaneSupport.h"
 #include "platform/MessageTarget.h"
+#include "platform/qt/GbkQt.h"
 
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -221,6 +223,32 @@ TEST_F(SlidePopup, TheNoticeIsFilledWithItsColourAndShowsAPortrait)
     std::filesystem::remove(m_dir / "lobby/Share/Image/portrait/0_0.bmp");
     look->LoadPortrait();
     EXPECT_EQ(look->portrait()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::gray));
+}
+
+TEST_F(SlidePopup, TheNoticeNamesAnUnknownAskerByIdAndShowsAllItHoldsInWhatShows)
+{
+    Owner owner;
+    ASSERT_TRUE(ShowLookRequestPopup(owner.handle(), 42)); // no record of user 42
+    CLookRequestDlg* look = newest_look();
+    ASSERT_TRUE(pump_until([&] { return look->height() == 75; }));
+    EXPECT_EQ(look->name_label()->text(), QStringLiteral("42"));
+
+    // The caption, the name and both answers lie whole inside the 160 x 75 that shows (the name's
+    // box runs on past the right edge, as its template's does: its text does not), the caption in
+    // two lines of the face's full height, the answers side by side.
+    const QRect shown(0, 0, 160, 75);
+    const int line = QFontMetrics(look->font()).lineSpacing();
+    EXPECT_EQ(look->caption()->text(), gbk::to_qstring("请求\n看牌"));
+    EXPECT_GE(look->caption()->height(), 2 * line);
+    const std::vector<const QWidget*> parts { look->caption(), look->agree_label(), look->refuse_label() };
+    for (const QWidget* part : parts)
+        EXPECT_TRUE(shown.contains(part->geometry())) << part->geometry().x() << "," << part->geometry().y();
+    const QRect name = look->name_label()->geometry();
+    EXPECT_GE(name.height(), line);
+    EXPECT_TRUE(shown.contains(
+        QRect(name.topLeft(), QSize(QFontMetrics(look->font()).horizontalAdvance("42"), name.height()))));
+    EXPECT_FALSE(look->agree_label()->geometry().intersects(look->refuse_label()->geometry()));
+    EXPECT_FALSE(look->caption()->geometry().intersects(look->agree_label()->geometry()));
 }
 
 TEST_F(SlidePopup, AShowTimeEndsInTheSlideDownAndAFailedNoticeIsNotCounted)

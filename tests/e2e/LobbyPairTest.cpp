@@ -130,6 +130,46 @@ TEST_F(LobbyPair, AnOnlookerSendsNoLeaveRequestButStillClosesAndReports)
     lobby.command("quit");
 }
 
+TEST_F(LobbyPair, GuestsShareTheTableAndOutliveTheInput)
+{
+    LobbyProcess lobby({ "--client", QULI_CLIENT_HARNESS, "--user", "101", "--chair", "0", "--seats", "2",
+                         "--onlookers", "0", "--player", "102@1", "--onlooker", "201" });
+    const std::string opened = lobby.wait_for("lobby ");
+    ASSERT_FALSE(opened.empty()) << lobby.log();
+    const auto handle = static_cast<std::uint32_t>(std::stoul(opened.substr(6)));
+    const std::string own = lobby.wait_for("spawned ");
+    ASSERT_FALSE(own.empty()) << lobby.log();
+    std::vector<pid_t> clients { static_cast<pid_t>(std::atoi(own.c_str() + 8)) };
+    for (const char* guest : { "guest 102 spawned ", "guest 201 spawned " }) {
+        const std::string line = lobby.wait_for_anywhere(guest);
+        ASSERT_FALSE(line.empty()) << lobby.log();
+        clients.push_back(static_cast<pid_t>(std::atoi(line.c_str() + std::strlen(guest))));
+    }
+    // Each client has its place, and every one holds the same table: both players by name.
+    for (const char* place : { "own chair=0 look_on=0", "own chair=1 look_on=0", "own chair=0 look_on=1" })
+        ASSERT_FALSE(lobby.wait_for_anywhere(place).empty()) << lobby.log();
+    EXPECT_EQ(lobby.count_lines("seat 0 user=101 display=玩家101[小101]", 0ms), 3u) << lobby.log();
+    EXPECT_EQ(lobby.count_lines("seat 1 user=102 display=玩家102", 0ms), 3u) << lobby.log();
+
+    // No more commands: the lobby stays, and its clients play on, until the last has ended.
+    lobby.close_input();
+    ASSERT_FALSE(lobby.wait_for_anywhere("input closed").empty()) << lobby.log();
+    ASSERT_EQ(::kill(clients[0], SIGUSR1), 0);
+    EXPECT_FALSE(lobby.wait_for_anywhere("client exited 138 ").empty()) << lobby.log(); // ended by us
+    EXPECT_FALSE(lobby.ended(0ms)) << "the lobby ended while its guests ran\n" << lobby.log();
+    // It still answers what comes to its endpoint.
+    EXPECT_EQ(platform::lobby_send(handle, { 0x9107, 0, 4242, {} }, 2000ms),
+              std::optional<std::uint32_t>(1u));
+    EXPECT_FALSE(lobby.wait_for_anywhere("post 0x9107 frame=0 value=4242").empty()) << lobby.log();
+    for (std::size_t i = 1; i < clients.size(); ++i)
+        ASSERT_EQ(::kill(clients[i], SIGUSR1), 0);
+    EXPECT_FALSE(lobby.wait_for_anywhere("guest 102 exited 138").empty()) << lobby.log();
+    EXPECT_FALSE(lobby.wait_for_anywhere("guest 201 exited 138").empty()) << lobby.log();
+    const std::optional<int> status = lobby.ended(e2e::kSettle);
+    ASSERT_TRUE(status) << "the lobby stayed after its clients\n" << lobby.log();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
 // Peers that hold connections open on the lobby's endpoint, two silent and two with a head that
 // promises bytes that never come, opened again as soon as the endpoint drops them.
 class StuckPeers

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <string>
@@ -46,7 +47,7 @@ public:
         m_stdin = in[1];
         m_stdout = out[0];
     }
-    // Its input closes, which ends a peer that reads commands (the lobby then ends its client);
+    // Its input closes, which ends a peer that reads commands (the lobby is told to quit first);
     // one still running after a while is killed with what it started in its process group.
     ~PeerProcess()
     {
@@ -65,7 +66,31 @@ public:
         std::string text = line + "\n";
         return ::write(m_stdin, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
+    // As command, for a peer that may have stopped reading already: its closed input is no
+    // fault (the write's SIGPIPE is blocked on this thread and taken back).
+    bool command_quietly(const std::string& line)
+    {
+        sigset_t pipe_signal, before;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+        const bool written = command(line);
+        const timespec now {};
+        while (::sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return written;
+    }
     pid_t pid() const { return m_process.pid(); }
+    // Closes its input, as a script that has no more commands does.
+    void close_input()
+    {
+        if (m_stdin >= 0)
+            ::close(m_stdin);
+        m_stdin = -1;
+    }
+    // Its wait status once it has ended by itself within `timeout`, nullopt while it runs.
+    std::optional<int> ended(std::chrono::milliseconds timeout) { return m_process.wait(timeout); }
     // Asks a peer that runs until it is ended to end (the destructor then waits for it).
     void terminate() { m_process.signal(SIGTERM); }
 
@@ -147,13 +172,17 @@ private:
     std::size_t m_next { 0 };
 };
 
-// The test lobby.
+// The test lobby. It ends with the object: a lobby whose input closes would stay while its
+// clients run, so it is told to quit (which ends them) first.
 class LobbyProcess : public PeerProcess
 {
 public:
     explicit LobbyProcess(const std::vector<std::string>& arguments) : PeerProcess(QULI_TESTLOBBY, arguments)
     {
     }
+    ~LobbyProcess() { command_quietly("quit"); }
+    LobbyProcess(const LobbyProcess&) = delete;
+    LobbyProcess& operator=(const LobbyProcess&) = delete;
 };
 
 } // namespace e2e

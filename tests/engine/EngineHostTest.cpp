@@ -440,6 +440,38 @@ TEST_F(EngineHostTest, OtherTimersGoToTheEngine)
     EXPECT_EQ(scene->timers, (std::vector<std::uintptr_t> { 7, 10, 11, 10000 }));
 }
 
+TEST_F(EngineHostTest, APressWhereNoMoveWasReportedLandsOnWhatIsUnderIt)
+{
+    Start();
+    Entity* box = scene->Core().CreateEntity(0, "box", 100, 100, 40, 40, 0.0, 1, 1, 1.0);
+    box->AttachToLayer(&scene->Core().GetDisplayList(), 1);
+    scene->Core().AllocControl(box->GetId(), 0)->SetHandler(mouse_event::kClick, 1008, 0, nullptr);
+    const auto clicks = [&] {
+        scene->PumpMessages();
+        const std::vector<int> codes = scene->Codes();
+        return std::count(codes.begin(), codes.end(), 1008);
+    };
+    Click(100, 100);
+    ASSERT_EQ(clicks(), 1);
+
+    // The pointer leaves the window and comes back to the same spot: the window reports no move
+    // there, only the press, which must still reach the box.
+    port.cursor = Point { 150, 100 };
+    Hover();
+    port.cursor = Point { 600, 100 };
+    Hover();
+    ASSERT_EQ(Mouse().State().x, MouseControl::kParked);
+    host.OnLButtonDown(1, 100, 100);
+    host.OnLButtonUp(0, 100, 100);
+    EXPECT_EQ(clicks(), 2);
+
+    // A press at another spot than the last move is taken where it is: beside the box, nothing.
+    host.OnLButtonDown(1, 300, 250);
+    host.OnLButtonUp(0, 300, 250);
+    EXPECT_EQ(clicks(), 2);
+    EXPECT_EQ(Mouse().State().x, 300);
+}
+
 TEST_F(EngineHostTest, NothingIsRenderedWhileTheMainWindowIsHiddenButEffectsGoOn)
 {
     Start();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <sys/wait.h>
 
 namespace testlobby {
@@ -36,15 +37,48 @@ std::int32_t get32(const std::vector<std::uint8_t>& bytes, std::size_t at)
 
 } // namespace
 
+std::string TableProblem(const Table& table)
+{
+    struct Place
+    {
+        int user, chair, look_on;
+    };
+    std::vector<Place> places { { table.user_id, table.chair_no, table.look_on } };
+    for (const Guest& guest : table.guests)
+        places.push_back({ guest.user_id, guest.chair, guest.look_on });
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const Place& place = places[i];
+        const std::string who = "user " + std::to_string(place.user);
+        if (place.user <= 0)
+            return "a user id must be above 0";
+        if (table.bot_seats && place.user >= TestLobby::kServerBotUserBase &&
+            place.user < TestLobby::kServerBotUserBase + 4)
+            return who + " is one of the server's bots";
+        if (place.chair < 0 || place.chair >= table.seats)
+            return who + ": no chair " + std::to_string(place.chair) + " at a table of " +
+                   std::to_string(table.seats);
+        for (std::size_t j = 0; j < i; ++j) {
+            if (places[j].user == place.user)
+                return who + " is at the table twice";
+            if (!place.look_on && !places[j].look_on && places[j].chair == place.chair)
+                return who + ": chair " + std::to_string(place.chair) + " is taken";
+        }
+    }
+    return {};
+}
+
 TestLobby::TestLobby(Table table, platform::CipherKey key, std::FILE* out)
     : m_table(std::move(table)), m_key(key), m_out(out)
 {
+    int lookers = 0;
+    for (const Guest& guest : m_table.guests)
+        lookers += guest.look_on ? 1 : 0;
+    lookers += m_table.look_on ? 1 : 0;
+    m_table.onlookers = std::max(m_table.onlookers, lookers);
 }
 
 TestLobby::~TestLobby()
 {
-    if (m_sender.joinable())
-        m_sender.join();
     std::vector<std::thread> answers;
     {
         std::lock_guard lock(m_state_mutex);
@@ -54,11 +88,15 @@ TestLobby::~TestLobby()
         answer.join();
     if (m_endpoint)
         m_endpoint->close();
-    // A client that outstays its lobby is ended, so that the lobby itself can end.
-    if (m_client_running && m_client_pid > 0)
-        ::kill(m_client_pid, SIGTERM);
-    if (m_watcher.joinable())
-        m_watcher.join();
+    // Clients that outstay their lobby are ended, so that the lobby itself can end.
+    {
+        std::lock_guard lock(m_state_mutex);
+        for (const Client& client : m_clients)
+            if (client.running && client.pid > 0)
+                ::kill(client.pid, SIGTERM);
+    }
+    for (std::thread& watcher : m_watchers)
+        watcher.join();
 }
 
 bool TestLobby::open()
@@ -78,46 +116,103 @@ std::uint32_t TestLobby::handle() const
 
 std::string TestLobby::hand_over_line() const
 {
+    return hand_over_line(m_table.user_id, m_table.chair_no, m_table.look_on);
+}
+
+std::string TestLobby::hand_over_line(const Guest& guest) const
+{
+    return hand_over_line(guest.user_id, guest.chair, guest.look_on);
+}
+
+std::string TestLobby::hand_over_line(int user_id, int chair, int look_on) const
+{
     char line[512];
     std::snprintf(line, sizeof(line), "\"%d|%s|%d|%u|%d|%d|%d|%d|%d|%d|%s|%d\"", m_table.game_id,
-                  m_table.server_host.c_str(), m_table.room_id, handle(), 424242, m_table.user_id,
-                  m_table.table_no, m_table.chair_no, m_table.look_on, 0, m_table.title.c_str(),
-                  m_table.port);
+                  m_table.server_host.c_str(), m_table.room_id, handle(), 424242, user_id, m_table.table_no,
+                  chair, look_on, 0, m_table.title.c_str(), m_table.port);
     return line;
 }
 
 bool TestLobby::spawn_client(const std::string& program)
 {
-    // The program comes from the command line in the file system's bytes; the launcher takes the
-    // GBK path a lobby holds.
-    auto result =
-        client::SpawnProgram(platform::gbk_name(program).value_or(std::string()), { hand_over_line() });
-    if (!result.started) {
-        say("spawn failed " + result.error);
+    if (!spawn(program, m_table.user_id, m_table.chair_no, m_table.look_on, false))
         return false;
+    if (m_table.guests.empty())
+        return true;
+    // The others come once the own user's client has its window, as a table fills after its
+    // first player: an onlooker of a chair nobody has taken yet would be turned away.
+    {
+        std::unique_lock lock(m_state_mutex);
+        m_clients_changed.wait_for(lock, kOwnFirst,
+                                   [this] { return !m_frames.empty() || !m_clients.front().running; });
     }
-    m_client_running = true;
-    m_client_pid = result.pid;
-    say("spawned " + std::to_string(result.pid));
-    m_watcher = std::thread([this, pid = result.pid] { watch_client(pid); });
+    for (const Guest& guest : m_table.guests)
+        spawn(program, guest.user_id, guest.chair, guest.look_on, true);
     return true;
 }
 
-void TestLobby::watch_client(int pid)
+bool TestLobby::spawn(const std::string& program, int user_id, int chair, int look_on, bool guest)
+{
+    const std::string who = guest ? "guest " + std::to_string(user_id) + " " : std::string();
+    // The program comes from the command line in the file system's bytes; the launcher takes the
+    // GBK path a lobby holds.
+    // A guest's client notes its test hook in a file of its own beside the own client's.
+    std::vector<std::string> environment;
+    if (const char* hook = std::getenv("QULI_TEST_HAND_DUMP"); guest && hook && *hook)
+        environment.push_back("QULI_TEST_HAND_DUMP=" + std::string(hook) + "." + std::to_string(user_id));
+    auto result = client::SpawnProgram(platform::gbk_name(program).value_or(std::string()),
+                                       { hand_over_line(user_id, chair, look_on) }, environment);
+    if (!result.started) {
+        say(who + "spawn failed " + result.error);
+        return false;
+    }
+    Client* client = nullptr;
+    {
+        std::lock_guard lock(m_state_mutex);
+        client = &m_clients.emplace_back(Client { user_id, guest, result.pid, true });
+    }
+    if (!guest)
+        m_client_running = true;
+    say(who + "spawned " + std::to_string(result.pid));
+    m_watchers.emplace_back([this, client] { watch_client(client); });
+    return true;
+}
+
+void TestLobby::watch_client(Client* client)
 {
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    m_client_running = false;
+    ::waitpid(client->pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     long since = -1;
     {
         std::lock_guard lock(m_state_mutex);
+        client->running = false;
         if (m_vanished_at)
             since = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - *m_vanished_at)
                                           .count());
     }
-    say("client exited " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
-        " after " + std::to_string(since) + " ms");
+    m_clients_changed.notify_all();
+    if (client->guest) {
+        say("guest " + std::to_string(client->user_id) + " exited " + std::to_string(code));
+        return;
+    }
+    m_client_running = false;
+    say("client exited " + std::to_string(code) + " after " + std::to_string(since) + " ms");
+}
+
+bool TestLobby::any_client_running() const
+{
+    std::lock_guard lock(m_state_mutex);
+    return std::any_of(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.running; });
+}
+
+void TestLobby::wait_for_clients() const
+{
+    std::unique_lock lock(m_state_mutex);
+    m_clients_changed.wait(lock, [this] {
+        return std::none_of(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.running; });
+    });
 }
 
 client::PlayerInfo TestLobby::player(int user_id, int chair, int look_on) const
@@ -138,6 +233,14 @@ client::PlayerInfo TestLobby::player(int user_id, int chair, int look_on) const
     record.set_disconnections(user_id % 2);
     record.set_chair(chair);
     record.set_look_on(look_on);
+    return record;
+}
+
+client::PlayerInfo TestLobby::settled_player(int user_id, int chair, int look_on) const
+{
+    client::PlayerInfo record = player(user_id, chair, look_on);
+    if (!look_on)
+        m_ledger.settle(record, chair);
     return record;
 }
 
@@ -163,32 +266,53 @@ std::vector<std::uint8_t> TestLobby::snapshot_payload() const
     return bytes;
 }
 
+int TestLobby::seated_user(int chair) const
+{
+    if (!m_table.look_on && chair == m_table.chair_no)
+        return m_table.user_id;
+    for (const Guest& guest : m_table.guests)
+        if (!guest.look_on && guest.chair == chair)
+            return guest.user_id;
+    return 0;
+}
+
 std::vector<client::PlayerInfo> TestLobby::table_records() const
 {
     const int seats = m_table.seats, lookers = m_table.onlookers;
-    std::vector<client::PlayerInfo> records(static_cast<std::size_t>(seats + lookers));
-    // The own user sits at (or looks on at) the own chair; the others fill the seats in order.
+    std::vector<client::PlayerInfo> records;
+    records.reserve(static_cast<std::size_t>(seats + lookers));
+    // The other seats and the onlookers beyond the lobby's own users take ids from 100 on, past
+    // the ids of the lobby's users.
+    std::vector<int> own_users { m_table.user_id };
+    for (const Guest& guest : m_table.guests)
+        own_users.push_back(guest.user_id);
     int next_user = 100;
-    for (int i = 0; i < seats + lookers; ++i) {
-        const bool is_looker = i >= seats;
-        const int chair = is_looker ? 0 : i;
-        if (!is_looker && chair == m_table.empty_chair && chair != m_table.chair_no) {
-            records[static_cast<std::size_t>(i)].set_chair(chair); // an empty chair
+    auto filler = [&] {
+        while (std::find(own_users.begin(), own_users.end(), next_user) != own_users.end())
+            ++next_user;
+        return next_user++;
+    };
+    for (int chair = 0; chair < seats; ++chair) {
+        int user = seated_user(chair);
+        if (!user && chair == m_table.empty_chair) {
+            client::PlayerInfo empty;
+            empty.set_chair(chair);
+            records.push_back(empty);
             continue;
         }
-        int user = 0;
-        if (!m_table.look_on && !is_looker && chair == m_table.chair_no)
-            user = m_table.user_id;
-        else if (m_table.look_on && is_looker && i == seats)
-            user = m_table.user_id;
-        else if (m_table.bot_seats && !is_looker)
-            user = kServerBotUserBase + chair;
-        else
-            user = next_user == m_table.user_id ? ++next_user : next_user;
-        ++next_user;
-        records[static_cast<std::size_t>(i)] =
-            player(user, is_looker && user == m_table.user_id ? m_table.chair_no : chair, is_looker ? 1 : 0);
+        if (!user)
+            user = m_table.bot_seats ? kServerBotUserBase + chair : filler();
+        records.push_back(settled_player(user, chair, 0));
     }
+    // The onlookers: the own user's place first when it looks on, then the guests', then others
+    // watching chair 0.
+    if (m_table.look_on)
+        records.push_back(player(m_table.user_id, m_table.chair_no, 1));
+    for (const Guest& guest : m_table.guests)
+        if (guest.look_on)
+            records.push_back(player(guest.user_id, guest.chair, 1));
+    while (static_cast<int>(records.size()) < seats + lookers)
+        records.push_back(player(filler(), 0, 1));
     return records;
 }
 
@@ -208,12 +332,26 @@ std::optional<client::PlayerInfo> TestLobby::record_of(int user_id) const
 std::uint32_t TestLobby::on_record(const platform::LobbyRecord& record)
 {
     if (record.message == 0x9105) {
-        m_frame = record.wparam;
-        say("register frame=" + std::to_string(record.wparam) + " table=" + std::to_string(record.lparam));
+        // A frame's handle is (pid << 8) + serial: it names the client that registers.
+        const int pid = static_cast<int>(record.wparam >> 8);
+        int user = 0;
+        bool first = false;
+        {
+            std::lock_guard lock(m_state_mutex);
+            for (const Client& client : m_clients)
+                if ((client.pid & 0x7FFFFF) == pid)
+                    user = client.user_id;
+            if (std::find(m_frames.begin(), m_frames.end(), record.wparam) == m_frames.end()) {
+                m_frames.push_back(record.wparam);
+                first = true;
+            }
+        }
+        m_clients_changed.notify_all();
+        say("register frame=" + std::to_string(record.wparam) + " table=" + std::to_string(record.lparam) +
+            " user=" + std::to_string(user));
         // The snapshot follows the answer, from another thread, as the lobby would post it.
-        std::lock_guard lock(m_state_mutex);
-        if (!m_sender.joinable())
-            m_sender = std::thread([this] { send_copy_data(1, snapshot_payload(), "snapshot sent"); });
+        if (first)
+            send_later(record.wparam, 1, snapshot_payload());
         return 1;
     }
     if (record.message == platform::kWmCopyData && (record.wparam == 2 || record.wparam == 5)) {
@@ -236,23 +374,37 @@ std::uint32_t TestLobby::on_record(const platform::LobbyRecord& record)
                       static_cast<std::int32_t>(record.lparam));
         say(text);
         if (record.message == 0x9108)
-            send_details(static_cast<std::int32_t>(record.lparam)); // the player-details popup's data
+            send_details_to(record.wparam,
+                            static_cast<std::int32_t>(record.lparam)); // the details popup's data
         return 1;
     }
     say("unknown message " + std::to_string(record.message));
     return 0;
 }
 
-void TestLobby::send_copy_data(std::uint32_t kind, const std::vector<std::uint8_t>& record, const char* label)
+std::vector<std::uint32_t> TestLobby::frames() const
+{
+    std::lock_guard lock(m_state_mutex);
+    return m_frames;
+}
+
+void TestLobby::send_copy_data(std::uint32_t frame, std::uint32_t kind,
+                               const std::vector<std::uint8_t>& record, const char* label)
 {
     auto payload = client::EncodeLobbyData(m_key, record);
     platform::LobbyRecord message { platform::kWmCopyData, kind, 0, payload };
-    auto result = platform::lobby_send(m_frame, message, 5000ms);
+    auto result = platform::lobby_send(frame, message, 5000ms);
     if (kind == 1)
         say(std::string(label) + " " + std::to_string(payload.size()));
     else
         say("sent " + std::to_string(kind) +
             " result=" + (result ? std::to_string(*result) : std::string("none")));
+}
+
+void TestLobby::send_to_all(std::uint32_t kind, const std::vector<std::uint8_t>& record)
+{
+    for (std::uint32_t frame : frames())
+        send_copy_data(frame, kind, record, "");
 }
 
 void TestLobby::send_onlooker(int user_id)
@@ -262,7 +414,7 @@ void TestLobby::send_onlooker(int user_id)
         m_joined_onlookers.push_back(user_id);
     }
     auto record = player(user_id, m_table.chair_no, 1);
-    send_copy_data(4, std::vector<std::uint8_t>(record.data(), record.data() + record.size), "");
+    send_to_all(4, std::vector<std::uint8_t>(record.data(), record.data() + record.size));
 }
 
 void TestLobby::send_player_left(int user_id, int chair)
@@ -272,23 +424,49 @@ void TestLobby::send_player_left(int user_id, int chair)
     put32(notice, 4, user_id);
     put32(notice, 8, m_table.table_no);
     put32(notice, 12, chair);
-    send_copy_data(6, notice, "");
+    send_to_all(6, notice);
 }
 
 void TestLobby::send_details(int user_id)
+{
+    // To the own user's frame: the one registered by the first client.
+    std::uint32_t frame = 0;
+    {
+        std::lock_guard lock(m_state_mutex);
+        const int own_pid = m_clients.empty() ? 0 : m_clients.front().pid & 0x7FFFFF;
+        for (std::uint32_t f : m_frames)
+            if (static_cast<int>(f >> 8) == own_pid)
+                frame = f;
+        if (!frame && !m_frames.empty())
+            frame = m_frames.front();
+    }
+    send_details_to(frame, user_id);
+}
+
+void TestLobby::send_details_to(std::uint32_t frame, int user_id)
 {
     const std::optional<client::PlayerInfo> record = record_of(user_id);
     if (!record) {
         say("details unknown " + std::to_string(user_id));
         return;
     }
-    send_later(7, std::vector<std::uint8_t>(record->data(), record->data() + record->size));
+    send_later(frame, 7, std::vector<std::uint8_t>(record->data(), record->data() + record->size));
 }
 
-void TestLobby::send_later(std::uint32_t kind, std::vector<std::uint8_t> record)
+bool TestLobby::learn(const std::string& server_line)
+{
+    if (!m_ledger.learn(server_line))
+        return false;
+    say("settled " + server_line);
+    return true;
+}
+
+void TestLobby::send_later(std::uint32_t frame, std::uint32_t kind, std::vector<std::uint8_t> record)
 {
     std::lock_guard lock(m_state_mutex);
-    m_answers.emplace_back([this, kind, record = std::move(record)] { send_copy_data(kind, record, ""); });
+    m_answers.emplace_back([this, frame, kind, record = std::move(record)] {
+        send_copy_data(frame, kind, record, kind == 1 ? "snapshot sent" : "");
+    });
 }
 
 void TestLobby::vanish()

@@ -1,8 +1,12 @@
 #pragma once
-// The test lobby: one lobby-link endpoint, the client it started, and the records it sends.
-// Everything it sees is written to `out` as one line per event, so that a test can follow it:
+// The test lobby: one lobby-link endpoint, the clients it started (the own user's, and any
+// guests: other players or onlookers of the same table, each a client of its own), and the
+// records it sends. Every client gets the same table: each knows every user at it. Everything
+// the lobby sees is written to `out` as one line per event, so that a test can follow it:
 //   lobby <handle>                 endpoint open
-//   spawned <pid>                  client started
+//   spawned <pid>                  the own user's client started
+//   guest <user> spawned <pid>     a guest's client started (with QULI_TEST_HAND_DUMP set, its
+//                                  test hook writes to that file's name + "." + <user>)
 //   register frame=<w> table=<t>   0x9105 arrived (answered 1); the snapshot follows at once
 //   snapshot sent <bytes>          kind 1 delivered
 //   report kind=<k> v=<i0>,<i1>,...,<i8>   a HallReport (the first nine values)
@@ -10,15 +14,22 @@
 //                                  the record of that user, when the user is at the table)
 //   details unknown <user>         a 0x9108 or "details" for a user the lobby does not know
 //   sent <kind> result=<r>         kinds 4, 6, 7
+//   settled <line>                 a settlement line of the game server learnt (TableLedger.h)
 //   vanished                       endpoint closed on command
+//   input closed                   standard input ended: the lobby stays while its clients run
 //   client exited <status> after <ms> ms since vanishing (or -1)
+//   guest <user> exited <status>   a guest's client ended
 
 #include "client/core/PlayerInfo.h"
 #include "platform/KeyFile.h"
 #include "platform/LobbyLink.h"
+#include "tools/testlobby/TableLedger.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +38,15 @@
 #include <vector>
 
 namespace testlobby {
+
+// Another user at the table whose client the lobby starts too: a player in a chair of its own,
+// or an onlooker of a chair.
+struct Guest
+{
+    int user_id { 0 };
+    int chair { 0 };
+    int look_on { 0 };
+};
 
 struct Table
 {
@@ -46,7 +66,12 @@ struct Table
     int port { 0 };
     // The host (and port) of the table's web site: its advert pages and notices.
     std::string web_host { "127.0.0.1" };
+    std::vector<Guest> guests;
 };
+
+// Why a table cannot be: empty when it can. The own user and the guests each need a place of
+// their own (a chair, or an onlooker's place at a chair that is there), and different ids.
+std::string TableProblem(const Table& table);
 
 class TestLobby
 {
@@ -55,21 +80,36 @@ public:
     static constexpr int kServerBotUserBase = 90001;
     // The silver the test game server's bots start with (its --start-silver default).
     static constexpr int kServerBotSilver = 20000;
+    // How long the guests' clients wait for the own user's client to register its window.
+    static constexpr std::chrono::seconds kOwnFirst { 10 };
 
     TestLobby(Table table, platform::CipherKey key, std::FILE* out);
     ~TestLobby();
 
     bool open();
     std::uint32_t handle() const;
+    // The hand-over line of the own user's client, or of a guest's.
     std::string hand_over_line() const;
+    std::string hand_over_line(const Guest& guest) const;
+    // Starts the own user's client, then, once it has registered its window, the guests'; false
+    // when the own one did not start.
     bool spawn_client(const std::string& program);
 
     // Commands.
     void send_onlooker(int user_id);
     void send_player_left(int user_id, int chair);
     void send_details(int user_id);
+    // A settlement line of the game server (TableLedger.h); false when it teaches nothing.
+    bool learn(const std::string& server_line);
     void vanish();
+    // The own user's client runs.
     bool client_running() const { return m_client_running; }
+    // Any client of this lobby runs.
+    bool any_client_running() const;
+    // Waits until no client of this lobby runs.
+    void wait_for_clients() const;
+    // Writes one event line.
+    void say(const std::string& line);
 
     // The records this lobby sends.
     std::vector<std::uint8_t> snapshot_payload() const;
@@ -80,27 +120,46 @@ public:
     std::optional<client::PlayerInfo> record_of(int user_id) const;
 
 private:
+    struct Client
+    {
+        int user_id { 0 };
+        bool guest { false };
+        int pid { 0 };
+        bool running { false };
+    };
+
+    std::string hand_over_line(int user_id, int chair, int look_on) const;
+    bool spawn(const std::string& program, int user_id, int chair, int look_on, bool guest);
     std::uint32_t on_record(const platform::LobbyRecord& record);
-    void send_copy_data(std::uint32_t kind, const std::vector<std::uint8_t>& record, const char* label);
+    void send_copy_data(std::uint32_t frame, std::uint32_t kind, const std::vector<std::uint8_t>& record,
+                        const char* label);
     // Sends from a thread of its own, as a lobby posts its answers after the message returned.
-    void send_later(std::uint32_t kind, std::vector<std::uint8_t> record);
-    void say(const std::string& line);
-    void watch_client(int pid);
+    void send_later(std::uint32_t frame, std::uint32_t kind, std::vector<std::uint8_t> record);
+    // Kinds 4 and 6 go to every client's frame.
+    void send_to_all(std::uint32_t kind, const std::vector<std::uint8_t>& record);
+    std::vector<std::uint32_t> frames() const;
+    void send_details_to(std::uint32_t frame, int user_id);
+    // The seat or onlooker record of a user, with what the table has settled for a seat.
+    client::PlayerInfo settled_player(int user_id, int chair, int look_on) const;
+    // The user seated at `chair` by this lobby's table, 0 when none of the lobby's users sits there.
+    int seated_user(int chair) const;
+    void watch_client(Client* client);
 
     Table m_table;
     platform::CipherKey m_key;
     std::FILE* m_out;
     std::mutex m_out_mutex;
     std::unique_ptr<platform::LobbyEndpoint> m_endpoint;
-    std::atomic<std::uint32_t> m_frame { 0 };
+    TableLedger m_ledger;
     std::atomic<bool> m_client_running { false };
-    std::atomic<int> m_client_pid { 0 };
     std::optional<std::chrono::steady_clock::time_point> m_vanished_at;
     mutable std::mutex m_state_mutex;
+    mutable std::condition_variable m_clients_changed;
+    std::list<Client> m_clients;         // guarded by m_state_mutex; the first is the own user's
+    std::vector<std::uint32_t> m_frames; // registered frames, guarded by m_state_mutex
     std::vector<int> m_joined_onlookers; // users sent as kind 4
-    std::thread m_sender;
     std::vector<std::thread> m_answers;
-    std::thread m_watcher;
+    std::vector<std::thread> m_watchers;
 };
 
 } // namespace testlobby
