@@ -28,10 +28,11 @@ namespace {
 
 // Quick hands: bots think 0.1 s, the clock gives 6 s to discard and 3 s to claim; the first turn
 // waits the 9 s the client takes to show the deal, so that the client plays it (and can claim the
-// first discard) rather than the server for it.
+// first discard) rather than the server for it. Half the hands let several chairs win on one
+// discard, so that a win too may wait for another (210050) and be sent again.
 const std::vector<std::string> kQuickTable { "--seed",          "7",    "--bot-delay",       "100",
                                              "--deal-wait",     "9000", "--discard-seconds", "6",
-                                             "--claim-seconds", "3" };
+                                             "--claim-seconds", "3",    "--several-winners", "50" };
 constexpr int kHandTimeoutMs = 180000;
 
 class WholeGame : public e2e::GameFixture
