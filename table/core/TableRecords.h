@@ -93,7 +93,7 @@ struct MJClaimChoice
     std::int32_t tile { 0 };
     std::int32_t count { 0 };
     TileList candidates { EmptyTileList() };
-    std::int32_t offered { 0 };    // the claim button is shown
+    std::int32_t offered { 0 };    // the server offers the claim (its button was lit for it)
     std::int32_t wait { 0 };       // another player may win on the tile
     std::int32_t claim_time { 0 }; // chow: claim time used when the choice began
     std::int32_t rob_kong { 0 };   // win: the win robs a kong

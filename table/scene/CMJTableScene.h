@@ -349,6 +349,9 @@ public:
     engine::ControlRecord* StartButton() const { return m_start_button; }
     engine::ControlRecord* LookButton() const { return m_look_button; }
     engine::ControlRecord* ClaimButton(int button) const;
+    // Whether the claim button is lit (clickable) now. Dimming a button leaves what was offered
+    // in the claim-choice record: a claim the server queued is sent again from it.
+    bool IsClaimButtonLit(ClaimKind kind) const;
     // A claim button's picture width in sheet cells (0 without the button).
     int ClaimButtonCells(ClaimKind kind);
     void SetClaimButtonCells(ClaimKind kind, int cells);
@@ -466,6 +469,7 @@ protected:
     engine::ControlRecord* m_start_button { nullptr };
     engine::ControlRecord* m_look_button { nullptr };
     std::array<engine::ControlRecord*, 6> m_claim_buttons {}; // by ClaimKind
+    std::array<bool, 6> m_claim_lit {};                       // by ClaimKind
     engine::BUTTONFRAME* m_operation_bar { nullptr };
     engine::BUTTONFRAME* m_system_bar { nullptr };
     std::array<engine::ControlRecord*, 5> m_tool_buttons {}; // 音乐 换肤 排序 托管 截屏

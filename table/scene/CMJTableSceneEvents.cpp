@@ -289,7 +289,8 @@ void CMJTableScene::EnableClaimButton(int button, int on)
 {
     if (button < static_cast<int>(ClaimKind::Pong) || button > static_cast<int>(ClaimKind::Pass))
         return;
-    ClaimChoice(static_cast<ClaimKind>(button)).offered = on ? 1 : 0;
+    // Only the button: the record keeps what the server offered, for a queued claim's repeat.
+    m_claim_lit[static_cast<std::size_t>(button)] = on != 0;
     engine::ControlRecord* control = m_claim_buttons[static_cast<std::size_t>(button)];
     SetClaimButtonEnabled(control, on);
     // Either way the button leaves a choice mode: its picture is the offered width again.
@@ -300,6 +301,12 @@ void CMJTableScene::EnableClaimButton(int button, int on)
     static constexpr std::array<std::string_view, 6> kNames { "", "pong", "kong", "chow", "hu", "pass" };
     if (on && control)
         DumpPlace(kNames[static_cast<std::size_t>(button)], GetEntity(control->GetEntityId()));
+}
+
+bool CMJTableScene::IsClaimButtonLit(ClaimKind kind) const
+{
+    const auto k = static_cast<std::size_t>(kind);
+    return k < m_claim_lit.size() && m_claim_lit[k];
 }
 
 engine::ControlRecord* CMJTableScene::ClaimButton(int button) const

@@ -50,7 +50,7 @@ std::optional<CMJTableScene::StandingOffer> CMJTableScene::standing_offer()
     StandingOffer offer;
     bool any = false;
     for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k) {
-        const bool on = ClaimChoice(static_cast<ClaimKind>(k)).offered != 0;
+        const bool on = IsClaimButtonLit(static_cast<ClaimKind>(k));
         offer.offered[static_cast<std::size_t>(k)] = on;
         any = any || on;
     }

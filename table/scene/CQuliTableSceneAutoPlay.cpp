@@ -21,7 +21,7 @@ int CQuliTableScene::ChooseDiscard() const
 
 void CQuliTableScene::AutoPlayStep()
 {
-    auto lit = [&](ClaimKind kind) { return ClaimChoice(kind).offered != 0; };
+    auto lit = [&](ClaimKind kind) { return IsClaimButtonLit(kind); };
     const AutoPlayView view { .onlooker = Host().IsLookOn() != 0,
                               .point_to = PW_GetPointTo(),
                               .win_lit = lit(ClaimKind::Win),

@@ -104,9 +104,10 @@ void CQuliTableScene::SetWinOption(std::uint32_t word)
 {
     m_win_tile = hand(kOwnSeat)[0].nTile;
     m_win_option = win_option_of(word);
+    MJClaimChoice& win = ClaimChoice(ClaimKind::Win);
+    win.offered = m_win_option;
     if (m_win_option) {
         // A self-drawn win names the drawn tile: the win record still holds the last discard's.
-        MJClaimChoice& win = ClaimChoice(ClaimKind::Win);
         win.chair = OwnChair();
         win.tile = m_win_tile;
         win.rob_kong = 0;
@@ -390,9 +391,10 @@ void CQuliTableScene::OnTimeOut()
             m_pending_claim = 0;
             return;
         case wait_kind::kWin:
+            // Sent again from the win record; a second 210050 leaves it queued once more.
             SetWaitKind(wait_kind::kNone);
-            OnHuButton();
             m_pending_claim = 0;
+            OnHuButton();
             return;
         default:
             break;

@@ -188,16 +188,21 @@ protected:
         start_dealt_hands(deal.wall, 1, dump);
     }
 
-    // `hands` hands of this wall (the server deals it every hand), played as above.
-    void start_dealt_hands(const std::array<int, clicked_hand::kTiles>& wall, int hands, SceneDump& dump)
+    // `hands` hands of this wall (the server deals it every hand), played as above; `claim_seconds`
+    // for a claim and `extra` server options when a test needs them.
+    void start_dealt_hands(const std::array<int, clicked_hand::kTiles>& wall, int hands, SceneDump& dump,
+                           int claim_seconds = 20, const std::vector<std::string>& extra = {})
     {
         const auto deal_file = m_folders.root() / "deal.ini";
         clicked_hand::write_deal_file(deal_file, wall);
         std::ofstream(m_folders.program_dir() / "Quli.ini") << "[AI]\r\nbn_Robot=0\r\n";
         ::setenv("QULI_TEST_HAND_DUMP", dump.file().c_str(), 1);
-        start_server_with({ "--seed", "7", "--bots", "3", "--hands", std::to_string(hands), "--deal",
-                            deal_file.string(), "--bot-delay", "100", "--deal-wait", "6000",
-                            "--discard-seconds", "30", "--claim-seconds", "20" });
+        std::vector<std::string> args = extra;
+        args.insert(args.begin(),
+                    { "--seed", "7", "--bots", "3", "--hands", std::to_string(hands), "--deal",
+                      deal_file.string(), "--bot-delay", "100", "--deal-wait", "6000", "--discard-seconds",
+                      "30", "--claim-seconds", std::to_string(claim_seconds) });
+        start_server_with(args);
         start_client();
         ::unsetenv("QULI_TEST_HAND_DUMP");
     }

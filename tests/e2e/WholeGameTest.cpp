@@ -4,6 +4,7 @@
 // what was played; screenshots of each hand's result go to the test's folder (kept when a test
 // fails) and to build/<config>/e2e-screens.
 #include "../net/RealProxyPeers.h"
+#include "ClickedHand.h"
 #include "GameFixture.h"
 #include "ServerCommands.h"
 #include "table/core/GameMessages.h"
@@ -32,10 +33,11 @@ namespace {
 
 // Quick hands: bots think 0.1 s, the clock gives 6 s to discard and 3 s to claim; the first turn
 // waits the 9 s the client takes to show the deal, so that the client plays it (and can claim the
-// first discard) rather than the server for it.
+// first discard) rather than the server for it. Half the hands let several chairs win on one
+// discard, so that a win too may wait for another (210050) and be sent again.
 const std::vector<std::string> kQuickTable { "--seed",          "7",    "--bot-delay",       "100",
                                              "--deal-wait",     "9000", "--discard-seconds", "6",
-                                             "--claim-seconds", "3" };
+                                             "--claim-seconds", "3",    "--several-winners", "50" };
 constexpr int kHandTimeoutMs = 180000;
 
 class WholeGame : public e2e::GameFixture
@@ -86,6 +88,10 @@ protected:
         EXPECT_FALSE(m_server->wait_for("ready 0", 15000).empty()) << "the start did not reach the server";
     }
 
+    // The client's own concealed tiles at each result are the server's final hand of chair 0
+    // (less the winning tile when the client won on another's discard: the server counts it in).
+    void expect_own_hands_are_servers(int hands);
+
     e2e::SceneDump m_scene { m_folders.root() / "scene.txt" };
 };
 
@@ -112,6 +118,25 @@ std::vector<std::string> client_hands(const std::filesystem::path& file)
     return dump_lines(file, "own-hand ");
 }
 
+void WholeGame::expect_own_hands_are_servers(int hands)
+{
+    const std::vector<std::string> seen = client_hands(m_scene.file());
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(hands)) << "the client's hand records";
+    for (int hand = 1; hand <= hands; ++hand) {
+        const auto finals = server_finals(hand);
+        ASSERT_EQ(finals.size(), 4u) << server_log();
+        std::vector<int> expected = sorted_tiles(finals.at(0), 3);
+        for (const std::string& line : hand_lines(hand))
+            if (line.rfind("win 0 ", 0) == 0 && line.find(" kind 1") != std::string::npos) {
+                auto it = std::find(expected.begin(), expected.end(), std::atoi(line.c_str() + 6));
+                if (it != expected.end())
+                    expected.erase(it);
+            }
+        EXPECT_EQ(sorted_tiles(seen[static_cast<std::size_t>(hand - 1)], 2), expected)
+            << "hand " << hand << ": " << seen[static_cast<std::size_t>(hand - 1)] << " / " << finals.at(0);
+    }
+}
+
 TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
 {
     if (!e2e::have_display())
@@ -127,29 +152,63 @@ TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
         }
     }
     EXPECT_FALSE(m_server->wait_for("finished 3", 30000).empty()) << server_log();
-    // The client's own concealed tiles at each result are the server's final hand of chair 0
-    // (less the winning tile when the client won on another's discard: the server counts it in).
-    const std::vector<std::string> seen = client_hands(m_scene.file());
-    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kHands)) << "the client's hand records";
-    for (int hand = 1; hand <= kHands; ++hand) {
-        const auto finals = server_finals(hand);
-        ASSERT_EQ(finals.size(), 4u) << server_log();
-        std::vector<int> expected = sorted_tiles(finals.at(0), 3);
-        for (const std::string& line : hand_lines(hand))
-            if (line.rfind("win 0 ", 0) == 0 && line.find(" kind 1") != std::string::npos) {
-                auto it = std::find(expected.begin(), expected.end(), std::atoi(line.c_str() + 6));
-                if (it != expected.end())
-                    expected.erase(it);
-            }
-        EXPECT_EQ(sorted_tiles(seen[static_cast<std::size_t>(hand - 1)], 2), expected)
-            << "hand " << hand << ": " << seen[static_cast<std::size_t>(hand - 1)] << " / " << finals.at(0);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_own_hands_are_servers(kHands));
     // Every hand was played under 托管: its result ended auto-play as the button would (state 0,
     // the banner hidden) with the chat line that says so.
     const std::vector<std::string> states = dump_lines(m_scene.file(), "result-state ");
     ASSERT_EQ(states.size(), static_cast<std::size_t>(kHands)) << "the client's result states";
     for (const std::string& state : states)
         EXPECT_EQ(state, "result-state 0 0 <c=255>[系统]<c=4953725>系统托管终止!");
+}
+
+// Two auto-played hands of a dealt wall with several winners: chair 0 (the client, the banker) and
+// chair 2 both wait on 北, which chair 3 draws and throws. Auto-play's 胡 waits for chair 2 (210050),
+// is sent again at the claim-closed notice and both chairs win, in each hand.
+TEST_F(WholeGame, AutoPlayedHandsInWhichAWinWaitsForASecondWinner)
+{
+    if (!e2e::have_display())
+        GTEST_SKIP() << "the second hand is started through the window: needs an X server";
+    namespace dealt = e2e::clicked_hand;
+    const dealt::PlacedWall deal = dealt::place_wall({ { 0, "m1 m2 m3 m4 m5 m6 p7 p8 p9 N N s5 s5 F" },
+                                                       { 3, dealt::kHands.at(3) },
+                                                       { 2, "m2 m3 m4 p2 p3 p4 s4 s5 s6 m7 m8 m9 N" },
+                                                       { 1, dealt::kHands.at(1) } },
+                                                     "N");
+    ASSERT_FALSE(HasFailure());
+    const auto deal_file = m_folders.root() / "deal.ini";
+    dealt::write_deal_file(deal_file, deal.wall);
+    constexpr int kHands = 2;
+    // Auto-play answers on the clock's second tick: 6 s to claim leave the rules' hold open then.
+    start_server(kHands,
+                 { "--deal", deal_file.string(), "--several-winners", "100", "--claim-seconds", "6" });
+    start_hooked_client();
+    const std::string north = std::to_string(deal.draws.front());
+    for (int hand = 1; hand <= kHands; ++hand) {
+        SCOPED_TRACE("hand " + std::to_string(hand));
+        const std::vector<std::pair<std::string, std::string>> expected {
+            { "several-winners ", "several-winners " + std::to_string(hand) },
+            { "discard 3 ", "discard 3 " + north },
+            { "wins-offered ", "wins-offered 0 2" },
+            { "held ", "held 0 229080" },
+            { "repeated ", "repeated 0 229080" },
+            { "win ", "win 0 " + north + " kind 1" },
+            { "win ", "win 2 " + north + " kind 1" },
+        };
+        for (const auto& [prefix, line] : expected) {
+            ASSERT_EQ(m_server->wait_for(prefix, kHandTimeoutMs), line) << server_log();
+        }
+        const HandResult result = expect_result(hand);
+        EXPECT_EQ(result.winner, 0);
+        ASSERT_FALSE(client_exited()) << m_lobby->log();
+        if (hand < kHands) {
+            ASSERT_NO_FATAL_FAILURE(next_hand());
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_own_hands_are_servers(kHands));
+    for (const std::string& line : m_server->lines()) {
+        EXPECT_NE(line.rfind("held-lapsed", 0), 0u) << line;
+        EXPECT_NE(line.rfind("timeout 0", 0), 0u) << line;
+    }
 }
 
 // The words of the first dump line that starts with `tag CHAIR`; nullopt when there is none.

@@ -808,7 +808,9 @@ TEST(GameTable, APongHeldForAPossibleWinIsCarriedOutOnceTheWinIsPassed)
         EXPECT_EQ(rules::MJ_GetTileKind(std::stoi(at("discard 2 ")->substr(10)), 0), 35); // the red dragon
         ASSERT_NE(at("held 0"), e.end());
         EXPECT_LT(at("held 0"), at("pass 1"));
-        EXPECT_LT(at("pass 1"), at("pong 0 "));
+        // Repeated by the claimant, bot or client, once the window closed.
+        EXPECT_LT(at("pass 1"), at("repeated 0 229025"));
+        EXPECT_LT(at("repeated 0 229025"), at("pong 0 "));
         if (ponger) {
             // The claimant heard that the window closed and asked again.
             EXPECT_TRUE(ponger->refusals.empty());
@@ -865,4 +867,146 @@ TEST(GameTable, AnAddedKongWaitsForTheChairThatMayRobIt)
         }
         expect_zero_sum(t.port);
     }
+}
+
+namespace {
+
+// The banker (chair 2) throws its lone red dragon first, and chairs 0 and 1 both wait on it alone.
+const std::array<std::vector<int>, 4> kTwoWinOnOneDiscard { {
+    { 1, 2, 3, 11, 12, 13, 21, 22, 23, 33, 33, 33, 35 },
+    { 7, 8, 9, 24, 25, 26, 31, 31, 31, 36, 36, 36, 35 },
+    { 1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16, 35, 29 },
+    { 1, 1, 11, 11, 21, 21, 2, 12, 22, 3, 13, 23, 37 },
+} };
+
+TableOptions several_winners(int bots)
+{
+    TableOptions options = quick(bots, 4);
+    options.deal = stacked(2, kTwoWinOnOneDiscard);
+    options.several_winners_percent = 100;
+    return options;
+}
+
+std::vector<std::string>::const_iterator first_line(const std::vector<std::string>& lines,
+                                                    const std::string& prefix)
+{
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// The result record the table sent the player last.
+rules::QuliResultRecord last_result(const InProcessTable& t, const ScriptedPlayer& player)
+{
+    rules::QuliResultRecord record {};
+    for (const auto& [session, notice] : t.port.sent)
+        if (session == t.session_of(player) && notice.id == table::game_notice::kGameResult &&
+            notice.payload.size() >= sizeof record)
+            std::memcpy(&record, notice.payload.data(), sizeof record);
+    return record;
+}
+
+} // namespace
+
+// With several winners the client's win on the discard that the bot at chair 1 may also win on
+// waits (210050); the bot answers after the client and passes, the client hears that the window
+// closed and repeats its win, and both win. A client that does not repeat loses the win: the claim
+// lapses and the discard passes on to chair 1's draw.
+TEST(GameTable, AQueuedWinIsCarriedOutWhenItsClaimantRepeatsItAndLapsesWhenNot)
+{
+    for (bool repeat : { true, false }) {
+        SCOPED_TRACE(repeat ? "repeated" : "not repeated");
+        InProcessTable t(several_winners(-1));
+        PlayerPolicy policy;
+        policy.repeat = repeat;
+        ScriptedPlayer& client = t.add_player(seat(501, 0), policy);
+        ASSERT_EQ(client.Enter(), client::reply_code::kEnteredGame);
+        client.Ready();
+        ASSERT_TRUE(t.run_until([&] { return client.results() == 1; }));
+        const std::vector<std::string>& e = t.port.events;
+        EXPECT_NE(first_line(e, "several-winners 1"), e.end());
+        const auto offered = first_line(e, "wins-offered 0 1");
+        ASSERT_NE(offered, e.end());
+        EXPECT_EQ(*std::prev(offered), *first_line(e, "discard 2 "));
+        const auto held = first_line(e, "held 0 229080");
+        ASSERT_NE(held, e.end());
+        EXPECT_LT(offered, held);
+        EXPECT_GE(client.counts[table::game_notice::kClaimClosed], 1);
+        for (const std::string& fault : client.faults)
+            ADD_FAILURE() << fault;
+        if (repeat) {
+            const auto repeated = first_line(e, "repeated 0 229080");
+            ASSERT_NE(repeated, e.end());
+            EXPECT_LT(held, repeated);
+            const auto win = first_line(e, "win ");
+            ASSERT_NE(win, e.end());
+            EXPECT_LT(repeated, win);
+            EXPECT_EQ(win->substr(0, 6), "win 0 ");
+            EXPECT_EQ(std::next(win)->substr(0, 6), "win 1 ");
+            ASSERT_EQ(client.score_changes.size(), 1u);
+            EXPECT_GT(client.score_changes[0][0], 0);
+            // The result names both winners (this game's scoring pays the first).
+            const rules::QuliResultRecord result = last_result(t, client);
+            EXPECT_EQ(result.mj.winners, 2);
+            EXPECT_GT(result.mj.winner_flags[0], 0);
+            EXPECT_GT(result.mj.winner_flags[1], 0);
+            EXPECT_TRUE(client.refusals.empty());
+            EXPECT_EQ(first_line(e, "held-lapsed"), e.end());
+        } else {
+            const auto lapsed = first_line(e, "held-lapsed 0");
+            ASSERT_NE(lapsed, e.end());
+            EXPECT_EQ(first_line(e, "repeated "), e.end());
+            const auto next = first_line(e, "draw 1 ");
+            ASSERT_NE(next, e.end());
+            EXPECT_LT(lapsed, next);
+            EXPECT_TRUE(
+                std::none_of(held, lapsed, [](const std::string& l) { return l.rfind("win ", 0) == 0; }));
+        }
+        expect_zero_sum(t.port);
+    }
+}
+
+// The client repeats its queued win at the end of its own countdown, while another client that
+// may win has not answered: inside the rules' hold the win waits again (210050), after it the
+// repeat is carried out, and every chair that can win on the tile wins.
+TEST(GameTable, AWinRepeatedBeforeTheWindowClosedWaitsOrIsCarriedOutByTheRulesTime)
+{
+    InProcessTable t(several_winners(2));
+    ScriptedPlayer& claimant = t.add_player(seat(501, 0));
+    PlayerPolicy silent;
+    silent.silent = true;
+    ScriptedPlayer& other = t.add_player(seat(502, 1), silent);
+    for (ScriptedPlayer* p : { &claimant, &other }) {
+        ASSERT_EQ(p->Enter(), client::reply_code::kEnteredGame);
+        p->Ready();
+    }
+    ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("held 0 229080").empty(); }));
+    const std::string discard = t.port.events_starting("discard 2 ").at(0);
+    const std::int32_t tile = std::stoi(discard.substr(10));
+    const Bytes win =
+        BytesOf(table::WinBody({ claimant.head(), 2, tile, table::body_kind::kWinOnDiscard, 0 }));
+    EXPECT_EQ(t.link_of(claimant).Request(table::game_request::kWin, win, true).code,
+              table::game_reply::kWaitForOthers);
+    EXPECT_EQ(t.port.events_starting("repeated 0 229080").size(), 1u);
+    EXPECT_EQ(t.port.events_starting("held 0 229080").size(), 2u);
+    // The claim seconds (10) have run out at the client; the table's own deadline is later.
+    t.clock.advance(9500);
+    EXPECT_EQ(t.link_of(claimant).Request(table::game_request::kWin, win, true).code,
+              table::game_reply::kDone);
+    EXPECT_EQ(t.port.events_starting("win 0 " + std::to_string(tile)).size(), 1u);
+    EXPECT_EQ(t.port.events_starting("win 1 " + std::to_string(tile)).size(), 1u);
+    EXPECT_TRUE(t.port.events_starting("held-lapsed").empty());
+    ASSERT_TRUE(t.run_until([&] { return claimant.results() == 1 && other.results() == 1; }));
+}
+
+// Four bots, several winners: the first bot's win waits for the second, whose win then settles
+// both; the table goes on to its end.
+TEST(GameTable, BotsAloneWinTogetherOnOneDiscard)
+{
+    InProcessTable t(several_winners(4));
+    t.table.RunDue();
+    ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("result 1 ").empty(); }));
+    EXPECT_EQ(t.port.events_starting("wins-offered 0 1").size(), 1u);
+    EXPECT_EQ(t.port.events_starting("held 1 229080").size(), 1u);
+    EXPECT_EQ(t.port.events_starting("win ").size(), 2u);
+    expect_zero_sum(t.port);
 }

@@ -58,6 +58,7 @@ struct PlayerPolicy
     bool kong { true };
     bool rob { true };      // robs a kong when the table offers it
     bool silent { false };  // never acts during a hand: the table's time-outs act for it
+    bool repeat { true };   // repeats a claim the table held (210050) once it hears the window closed
     int hands_wanted { 1 }; // presses start again after a result until this many were played
 };
 
@@ -299,6 +300,7 @@ private:
         check_own_tiles("new round");
         m_last_discarder = -1;
         m_pending.reset();
+        m_pending_win.reset();
         m_turn_pending = !m_id.onlooker && brief.summary.current_chair == m_id.chair;
         m_first_win_word = brief.summary.banker_can_win;
     }
@@ -340,6 +342,10 @@ private:
             const LinkReply reply = Send(table::game_request::kWin, BytesOf(win), true, true);
             if (reply.answered && reply.code == table::game_reply::kDone)
                 return;
+            if (reply.answered && reply.code == table::game_reply::kWaitForOthers) {
+                m_pending_win = win.values();
+                return;
+            }
             m_win_refused = true;
             return;
         }
@@ -437,6 +443,20 @@ private:
     {
         if (!acting())
             return;
+        if (m_pending_win) {
+            const table::WinBody win(*m_pending_win);
+            m_pending_win.reset();
+            if (!m_policy.repeat)
+                return;
+            const LinkReply reply = Send(table::game_request::kWin, BytesOf(win), true);
+            if (reply.answered && reply.code == table::game_reply::kWaitForOthers)
+                m_pending_win = win.values();
+            else if (!reply.answered || reply.code != table::game_reply::kDone)
+                fault("a queued win repeated after the window closed was refused");
+            return;
+        }
+        if (m_pending && !m_policy.repeat)
+            m_pending.reset();
         if (m_pending) {
             const Pending pending = *m_pending;
             m_pending.reset();
@@ -518,6 +538,7 @@ private:
                 fault("the configuration reads other result tiles");
         }
         m_pending.reset();
+        m_pending_win.reset();
         m_last_discarder = -1;
         m_look_allowed = false;
         m_win_refused = false;
@@ -591,6 +612,7 @@ private:
     bool m_look_allowed { false };
     bool m_win_refused { false };
     std::optional<Pending> m_pending;
+    std::optional<table::WinBodyValues> m_pending_win; // a win the table held, to repeat
 
 public:
     // The look-at-hand answer reached this onlooker: what it may see from now on.

@@ -12,6 +12,12 @@
 // concealed kongs and replacements travel as 200, hands only to their own chair (and to an
 // onlooker whom the player allowed to look), until the result shows every hand.
 //
+// A claim held (210050) while a better one may still come is carried out when its claimant repeats
+// it: once the window it waited for has closed (the claimant hears so by 229165), or earlier, at the
+// end of the client's own countdown, when the rules no longer hold it. A bot repeats its own at
+// once; a client's claim that is not repeated within the claim seconds plus a grace lapses, and
+// the discard passes on.
+//
 // A chair whose client does not act within its time plus a grace gets the default action (the
 // pass, the draw, the discard of the drawn tile); a chair whose client went away is played by a
 // bot until the same user enters again, who then gets the running table as game data; after
@@ -54,6 +60,10 @@ struct TableOptions
     // lobby gave the user (the enter request's); a bot's chair starts with `start_silver`.
     int silver_stake { 1 };
     std::int32_t start_silver { 20000 };
+    // The share of hands (0-100, picked under the seed) played with several winners on one tile:
+    // every chair that can win on a discard wins, and a win claimed while another chair may still
+    // win waits (210050) for it.
+    int several_winners_percent { 0 };
 };
 
 // What the table needs of the transport.
@@ -113,7 +123,7 @@ private:
         Claims,    // the discard of m_discarder may be claimed
         Draw,      // the claim window is over: m_turn draws next
         RobKong,   // the added kong of m_turn may be robbed
-        HeldRetry, // a held claim's window is over: its claimant repeats it
+        HeldRetry, // a held claim's window is over: its claimant repeats it, or it lapses
     };
     enum class ClaimKind
     {
@@ -149,6 +159,7 @@ private:
         rules::MJRequest request;
         ClaimKind kind { ClaimKind::Pong };
         table::MeldBodyValues body;
+        std::int32_t request_id { 0 }; // the request that carries the claim out, as a client sends it
     };
     struct PendingKong
     {
@@ -216,6 +227,7 @@ private:
     void BotRob();
     void Discard(int chair, int tile, bool by_server);
     void CloseClaimsIfOver(bool timed_out);
+    void CloseClaimWindow(bool timed_out);
     void BeginDraw(int chair);
     void DrawFor(int chair, const Context& ctx, bool by_server);
     void Claim(ClaimKind kind, int chair, const rules::MJRequest& request, const table::MeldBodyValues& body,
@@ -229,7 +241,16 @@ private:
                        const Context& ctx);
     bool AnnounceAddedKong(int chair, const rules::MJRequest& request, const table::MeldBodyValues& body);
     void ResolveRobWindow();
-    void ResolveHeld();
+    // Held claims: the window is over, the claimant hears so and repeats the claim, or it lapses.
+    void AwaitHeldRepeat();
+    bool HeldStillValid(const Held& held);
+    // Whether a claim of this kind from the chair repeats its held one now.
+    bool RepeatsHeld(int chair, ClaimKind kind) const;
+    void NoteRepeat(int chair);
+    void BotRepeatHeld();
+    void LapseHeld();
+    // Whether a bot offered 胡 waits for a client who may also win on the tile.
+    bool BotWaitsForClientWin() const;
     Replacement ReplacementDraw(int chair);
     void AnswerTile(const Context& ctx, int chair, const Replacement& tile);
     void SendMeld(std::int32_t id, int chair, const table::MeldBodyValues& body,
@@ -269,6 +290,7 @@ private:
     std::optional<Held> m_held;
     std::optional<PendingKong> m_kong;
     bool m_kong_cleared { false }; // the added kong's robbers have all passed
+    bool m_bots_wait { false };    // bots wait for a client's answer to the discard before theirs
     struct WaitingDraw
     {
         Context ctx;

@@ -21,8 +21,6 @@ namespace {
 
 // Allowances beyond the seconds the client's clock shows.
 constexpr std::uint32_t kGraceMs = 2000;
-// A held claim's claimant repeats it as soon as it hears the window closed.
-constexpr std::uint32_t kRetryMs = 3000;
 
 std::string ListText(const std::int32_t* ids, int n)
 {
@@ -83,6 +81,9 @@ void GameTable::StartHand()
         m_logic->ChairPlayer(c)->user_id = seat.user_id ? seat.user_id : kBotUserBase + c;
         m_logic->SetPlayerFlags(c, m_options.silver_stake > 0 ? rules::kPlayerFlagDeposit : 0);
     }
+    const int share = std::clamp(m_options.several_winners_percent, 0, 100);
+    const bool several = share == 100 || (share > 0 && rules::UT_RandomRange(1, 100) <= share);
+    m_logic->SetSeveralWinners(several);
     rules::StartValues values;
     values.start_value = std::max(m_options.silver_stake, 1);
     values.min_score = INT_MIN / 2;
@@ -101,6 +102,8 @@ void GameTable::StartHand()
     Event("hand " + std::to_string(m_hands_played + 1) + " banker " + std::to_string(m_logic->Banker()) +
           " dice " + std::to_string(dice[0]) + " " + std::to_string(dice[1]) + " " + std::to_string(dice[2]) +
           " " + std::to_string(dice[3]));
+    if (several)
+        Event("several-winners " + std::to_string(m_hands_played + 1));
     m_first_turn = true;
     m_drawn = -1;
     m_options_sent.fill(0);
@@ -189,10 +192,11 @@ void GameTable::Schedule()
             m_deadline = m_phase_since + claim_ms + kGraceMs;
         return;
     case Phase::HeldRetry:
+        // A bot repeats its held claim at once, a client as soon as it hears the window closed.
         if (IsBotPlayed(m_turn))
             m_bot_due = now;
         else
-            m_deadline = m_phase_since + kRetryMs;
+            m_deadline = m_phase_since + claim_ms + kGraceMs;
         return;
     }
 }
@@ -214,7 +218,7 @@ void GameTable::RunBots()
         return;
     case Phase::HeldRetry:
         if (IsBotPlayed(m_turn))
-            ResolveHeld();
+            BotRepeatHeld();
         return;
     case Phase::Idle:
         return;
@@ -257,8 +261,7 @@ void GameTable::RunDeadline()
         Event("timeout " + std::to_string(m_turn) + " draw");
         return DrawFor(m_turn, {}, true);
     case Phase::HeldRetry:
-        Event("timeout " + std::to_string(m_turn) + " held claim");
-        return ResolveHeld();
+        return LapseHeld();
     case Phase::Idle:
         return;
     }
@@ -331,11 +334,23 @@ void GameTable::BotTurn(int chair)
 void GameTable::BotClaims()
 {
     const int source = m_discarder;
+    // With several winners a bot that shares the win offer with a client answers after it: it
+    // passes when the client's win waits (every chair that can win on the tile wins with it) and
+    // claims its own otherwise.
+    const bool wait_for_client = BotWaitsForClientWin();
+    const bool client_win_held = m_held && m_held->kind == ClaimKind::Win && !IsBotPlayed(m_held->chair);
     // Wins first, in turn order after the discarder.
     for (int c = m_logic->GetNextChair(source); c != source; c = m_logic->GetNextChair(c)) {
         const auto i = static_cast<std::size_t>(c);
         if (m_answered[i] || !IsBotPlayed(c) || !(m_options_sent[i] & claim_option::kWin))
             continue;
+        if (wait_for_client)
+            continue;
+        if (client_win_held) {
+            m_logic->OnChairPass(c, 0);
+            m_answered[i] = true;
+            continue;
+        }
         rules::MJRequest request;
         request.v[3] = c;
         request.v[4] = source;
@@ -351,7 +366,7 @@ void GameTable::BotClaims()
     }
     for (int c = m_logic->GetNextChair(source); c != source; c = m_logic->GetNextChair(c)) {
         const auto i = static_cast<std::size_t>(c);
-        if (m_answered[i] || !IsBotPlayed(c))
+        if (m_answered[i] || !IsBotPlayed(c) || (wait_for_client && (m_options_sent[i] & claim_option::kWin)))
             continue;
         const std::uint32_t options = m_options_sent[i];
         const bool kong = (options & claim_option::kKong) && m_bot.WantsKong(*m_logic, c, m_tile);
@@ -383,6 +398,20 @@ void GameTable::BotClaims()
             return;
     }
     CloseClaimsIfOver(false);
+    // A client's answer lets the waiting bots answer too.
+    m_bots_wait = wait_for_client && m_phase == Phase::Claims;
+}
+
+bool GameTable::BotWaitsForClientWin() const
+{
+    if (!(m_logic->OptionWord() & rules::kRuleSeveralWinners))
+        return false;
+    for (int c = 0; c < 4; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (c != m_discarder && !IsBotPlayed(c) && !m_answered[i] && (m_options_sent[i] & claim_option::kWin))
+            return true;
+    }
+    return false;
 }
 
 void GameTable::BotRob()
@@ -423,6 +452,7 @@ void GameTable::Discard(int chair, int tile, bool by_server)
     m_drawn = -1;
     m_discarder = chair;
     m_tile = tile;
+    m_bots_wait = false;
     Event("discard " + std::to_string(chair) + " " + std::to_string(tile));
     for (int k = 0; k < 4; ++k) {
         const auto i = static_cast<std::size_t>(k);
@@ -436,6 +466,12 @@ void GameTable::Discard(int chair, int tile, bool by_server)
         m_options_sent[i] = word ? word | claim_option::kPass : 0;
         m_answered[i] = word == 0;
     }
+    std::string winners;
+    for (int k = 0; k < 4; ++k)
+        if (m_options_sent[static_cast<std::size_t>(k)] & claim_option::kWin)
+            winners += " " + std::to_string(k);
+    if (winners.size() > 2)
+        Event("wins-offered" + winners);
     for (int session : Receivers()) {
         // An onlooker gets no claim offers.
         const DiscardNotice notice { chair,
@@ -454,11 +490,23 @@ void GameTable::CloseClaimsIfOver(bool timed_out)
     if (m_phase != Phase::Claims)
         return;
     for (int c = 0; c < 4; ++c) {
-        if (c != m_discarder && !m_answered[static_cast<std::size_t>(c)])
+        if (c != m_discarder && !m_answered[static_cast<std::size_t>(c)]) {
+            if (m_bots_wait) {
+                // The bots that waited for a client's answer answer now.
+                m_bots_wait = false;
+                Schedule();
+            }
             return;
+        }
     }
     if (m_held)
-        return ResolveHeld();
+        return AwaitHeldRepeat();
+    CloseClaimWindow(timed_out);
+}
+
+// The discard passes on: everybody hears the window closed, and the next chair draws.
+void GameTable::CloseClaimWindow(bool timed_out)
+{
     const int next = m_logic->GetNextChair(m_discarder);
     if (!m_logic->IsClaimWindowOver(next))
         Event("claim-window-open " + std::to_string(next)); // the rules still hold a claim
@@ -530,6 +578,8 @@ void GameTable::Claim(ClaimKind kind, int chair, const rules::MJRequest& request
         valid = m_logic->CheckBuGangRequest(checked);
         break;
     }
+    // Once the window a held claim waited for has closed, its repeat waits for nothing more.
+    held = held && m_phase != Phase::HeldRetry;
     if (!valid) {
         if (ctx.session >= 0) {
             return Refuse(
@@ -552,8 +602,26 @@ void GameTable::Claim(ClaimKind kind, int chair, const rules::MJRequest& request
 void GameTable::Hold(ClaimKind kind, int chair, const rules::MJRequest& request, const MeldBodyValues& body,
                      const Context& ctx)
 {
-    m_held = Held { chair, request, kind, body };
-    Event("held " + std::to_string(chair) + " " + std::to_string(ctx.id));
+    std::int32_t id = ctx.id;
+    if (id == 0) {
+        // A bot's claim: the request a client would send to carry it out.
+        switch (kind) {
+        case ClaimKind::Pong:
+            id = game_request::kPong;
+            break;
+        case ClaimKind::Kong:
+            id = game_request::kKong;
+            break;
+        case ClaimKind::AddedKong:
+            id = game_request::kAddedKong;
+            break;
+        case ClaimKind::Win:
+            id = game_request::kWin;
+            break;
+        }
+    }
+    m_held = Held { chair, request, kind, body, id };
+    Event("held " + std::to_string(chair) + " " + std::to_string(id));
 }
 
 void GameTable::ExecClaim(ClaimKind kind, int chair, const rules::MJRequest& request,
@@ -608,8 +676,12 @@ bool GameTable::Win(int chair, rules::MJRequest request, const Context& ctx)
 {
     if (!m_logic->CheckHuRequest(request) || m_logic->ExecHu(request) <= 0)
         return false;
-    Event("win " + std::to_string(chair) + " " + std::to_string(request.tile()) + " kind " +
-          std::to_string(request.v[6]));
+    // One line a winner, the claimant's first: with several winners every chair that can win on the
+    // tile wins with the claim.
+    for (int c = chair, k = 0; k < 4; c = (c + 1) % 4, ++k)
+        if (m_logic->HuMarker(c) > 0)
+            Event("win " + std::to_string(c) + " " + std::to_string(request.tile()) + " kind " +
+                  std::to_string(request.v[6]));
     Answer(ctx, game_reply::kDone);
     AnswerWaitingDraw(game_reply::kNoTileGiven);
     EndHand(true);
@@ -683,58 +755,93 @@ void GameTable::ResolveRobWindow()
             return;
     }
     const int owner = m_turn;
-    if (m_held && m_held->kind == ClaimKind::AddedKong) {
-        if (IsBotPlayed(owner))
-            return ResolveHeld();
-        Send(m_seats[static_cast<std::size_t>(owner)].session, game_notice::kClaimClosed, {});
-        return EnterPhase(Phase::HeldRetry, owner);
-    }
+    if (m_held && m_held->kind == ClaimKind::AddedKong)
+        return AwaitHeldRepeat();
     if (IsBotPlayed(owner))
         return ExecClaim(ClaimKind::AddedKong, owner, m_kong->request, m_kong->body, {}, false);
     // The owner's client has not asked for the kong itself yet: its turn goes on.
     EnterPhase(Phase::Turn, owner);
 }
 
-// Carries out the held claim whose window is over: the bot's at once, a client's when it did not
-// repeat it in time.
-void GameTable::ResolveHeld()
+// ---- held claims ----
+
+// The window a held claim waited for is over. The claim is checked again: one no longer possible
+// is dropped and the window closes without it. Else its claimant hears that the window closed
+// (229165) and repeats the claim, a bot at once.
+void GameTable::AwaitHeldRepeat()
+{
+    if (!m_held)
+        return;
+    const Held held = *m_held;
+    if (!HeldStillValid(held)) {
+        Event("held-dropped " + std::to_string(held.chair));
+        m_held.reset();
+        if (held.kind == ClaimKind::AddedKong)
+            return EnterPhase(Phase::Turn, held.chair);
+        m_phase = Phase::Claims;
+        return CloseClaimWindow(false);
+    }
+    if (!IsBotPlayed(held.chair))
+        Send(m_seats[static_cast<std::size_t>(held.chair)].session, game_notice::kClaimClosed, {});
+    EnterPhase(Phase::HeldRetry, held.chair);
+}
+
+bool GameTable::HeldStillValid(const Held& held)
+{
+    rules::MJRequest request = held.request;
+    switch (held.kind) {
+    case ClaimKind::Pong:
+        return m_logic->CheckPengRequest(request);
+    case ClaimKind::Kong:
+        return m_logic->CheckMingGangRequest(request);
+    case ClaimKind::AddedKong:
+        return m_logic->CheckBuGangRequest(request);
+    case ClaimKind::Win:
+        return m_logic->CheckHuRequest(request);
+    }
+    return false;
+}
+
+// A claim repeats the held one when it is of the same chair and kind: once the held claim's window
+// has closed, or while the discard's window is still open (a client repeats at the end of its own
+// countdown; the rules then hold it again, or no longer).
+bool GameTable::RepeatsHeld(int chair, ClaimKind kind) const
+{
+    return m_held && m_held->chair == chair && m_held->kind == kind &&
+           (m_phase == Phase::HeldRetry || (m_phase == Phase::Claims && kind != ClaimKind::AddedKong) ||
+            (m_phase == Phase::RobKong && kind == ClaimKind::AddedKong));
+}
+
+void GameTable::NoteRepeat(int chair)
+{
+    Event("repeated " + std::to_string(chair) + " " + std::to_string(m_held ? m_held->request_id : 0));
+}
+
+// A bot repeats its held claim the way a client does, through the same checks.
+void GameTable::BotRepeatHeld()
+{
+    if (!m_held)
+        return;
+    const Held held = *m_held;
+    NoteRepeat(held.chair);
+    if (held.kind == ClaimKind::AddedKong)
+        return ExecClaim(held.kind, held.chair, held.request, held.body, {}, false);
+    Claim(held.kind, held.chair, held.request, held.body, {}, false);
+}
+
+// The claimant did not repeat its held claim in time: it lapses and the discard passes on (an added
+// kong's owner goes on with its turn).
+void GameTable::LapseHeld()
 {
     if (!m_held)
         return;
     const Held held = *m_held;
     m_held.reset();
-    rules::MJRequest request = held.request;
-    const bool from_hand = held.kind == ClaimKind::AddedKong;
-    bool valid = false;
-    switch (held.kind) {
-    case ClaimKind::Pong:
-        valid = m_logic->CheckPengRequest(request);
-        break;
-    case ClaimKind::Kong:
-        valid = m_logic->CheckMingGangRequest(request);
-        break;
-    case ClaimKind::AddedKong:
-        valid = m_logic->CheckBuGangRequest(request);
-        break;
-    case ClaimKind::Win:
-        valid = m_logic->CheckHuRequest(request);
-        break;
-    }
-    const bool by_server = !IsBotPlayed(held.chair);
-    if (!valid) {
-        Event("held-dropped " + std::to_string(held.chair));
-        if (from_hand)
-            return EnterPhase(Phase::Turn, held.chair);
-        m_phase = Phase::Claims;
-        return CloseClaimsIfOver(false);
-    }
-    if (by_server && (m_phase == Phase::Claims)) {
-        // A client repeats its held claim once it hears that the window closed.
-        m_held = held;
-        Send(m_seats[static_cast<std::size_t>(held.chair)].session, game_notice::kClaimClosed, {});
-        return EnterPhase(Phase::HeldRetry, held.chair);
-    }
-    ExecClaim(held.kind, held.chair, request, held.body, {}, by_server);
+    Event("held-lapsed " + std::to_string(held.chair));
+    if (held.kind == ClaimKind::AddedKong)
+        return EnterPhase(Phase::Turn, held.chair);
+    m_phase = Phase::Claims;
+    CloseClaimWindow(false);
 }
 
 GameTable::Replacement GameTable::ReplacementDraw(int chair)

@@ -403,7 +403,14 @@ void GameTable::OnClaim(const Context& ctx, int chair, const MeldBodyValues& bod
 {
     const auto c = static_cast<std::size_t>(chair);
     const bool on_discard = m_phase == Phase::Claims && body.chair == m_discarder && body.tile == m_tile;
-    const bool retry = m_phase == Phase::HeldRetry && m_held && m_held->chair == chair;
+    // A held claim's repeat: of the discard it was held on.
+    auto repeats = [&](ClaimKind kind) {
+        const bool of_it = m_held && body.chair == m_held->body.chair && body.tile == m_held->body.tile;
+        if (!of_it || !RepeatsHeld(chair, kind))
+            return false;
+        NoteRepeat(chair);
+        return true;
+    };
     const std::vector<std::uint8_t> kong_claim_reply(kKongClaimReplyBytes, 0);
     switch (ctx.id) {
     case game_request::kChowClaim:
@@ -416,11 +423,11 @@ void GameTable::OnClaim(const Context& ctx, int chair, const MeldBodyValues& bod
         }
         return Answer(ctx, game_reply::kDone);
     case game_request::kPong:
-        if ((on_discard && !m_answered[c]) || (retry && m_held->kind == ClaimKind::Pong))
+        if ((on_discard && !m_answered[c]) || repeats(ClaimKind::Pong))
             return Claim(ClaimKind::Pong, chair, RulesRequest(chair, body, 2), body, ctx, false);
         return Refuse(ctx, reply_code::kFailed, "no pong now");
     case game_request::kKong:
-        if ((on_discard && !m_answered[c]) || (retry && m_held->kind == ClaimKind::Kong))
+        if ((on_discard && !m_answered[c]) || repeats(ClaimKind::Kong))
             return Claim(ClaimKind::Kong, chair, RulesRequest(chair, body, 3), body, ctx, false);
         return Refuse(ctx, reply_code::kFailed, "no kong now");
     case game_request::kConcealedKong:
@@ -447,9 +454,11 @@ void GameTable::OnClaim(const Context& ctx, int chair, const MeldBodyValues& bod
         return Refuse(ctx, reply_code::kFailed, "no kong to announce");
     case game_request::kAddedKong: {
         const rules::MJRequest request = RulesRequest(chair, body, 3);
-        if (retry && m_held->kind == ClaimKind::AddedKong)
+        const bool repeat = repeats(ClaimKind::AddedKong);
+        if (repeat && m_phase == Phase::HeldRetry)
             return ExecClaim(ClaimKind::AddedKong, chair, request, body, ctx, false);
         if (m_phase == Phase::RobKong && m_turn == chair && m_kong && body.tile == m_kong->request.tile()) {
+            // The robbers have not all answered yet: the kong waits (again).
             Hold(ClaimKind::AddedKong, chair, request, body, ctx);
             return Answer(ctx, game_reply::kWaitForOthers);
         }
@@ -478,8 +487,10 @@ void GameTable::OnWin(const Context& ctx, int chair, const WinBodyValues& body)
     request.v[4] = body.chair;
     request.v[5] = body.tile;
     request.v[6] = body.kind;
-    const bool retry =
-        m_phase == Phase::HeldRetry && m_held && m_held->chair == chair && m_held->kind == ClaimKind::Win;
+    const bool repeat = body.kind == body_kind::kWinOnDiscard && m_held && body.chair == m_held->body.chair &&
+                        body.tile == m_held->body.tile && RepeatsHeld(chair, ClaimKind::Win);
+    if (repeat)
+        NoteRepeat(chair);
     if (body.kind == body_kind::kWinSelfDrawn && m_phase == Phase::Turn && m_turn == chair &&
         body.chair == chair) {
         if (!Win(chair, request, ctx))
@@ -487,7 +498,7 @@ void GameTable::OnWin(const Context& ctx, int chair, const WinBodyValues& body)
         return;
     }
     if (body.kind == body_kind::kWinOnDiscard &&
-        ((m_phase == Phase::Claims && !m_answered[static_cast<std::size_t>(chair)]) || retry) &&
+        ((m_phase == Phase::Claims && !m_answered[static_cast<std::size_t>(chair)]) || repeat) &&
         body.chair == m_discarder && body.tile == m_tile) {
         MeldBodyValues claimed;
         claimed.head = body.head;

@@ -89,6 +89,12 @@ ServerLogic::ServerLogic(const LogicTiming& timing, std::optional<FixedDeal> dea
 {
 }
 
+void ServerLogic::SetSeveralWinners(bool on)
+{
+    m_option_word =
+        on ? m_option_word | rules::kRuleSeveralWinners : m_option_word & ~rules::kRuleSeveralWinners;
+}
+
 int ServerLogic::ShuffleWall()
 {
     return m_deal ? SetWall(m_deal->wall) : CQuliGameLogic::ShuffleWall();

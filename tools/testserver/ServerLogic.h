@@ -40,6 +40,10 @@ public:
     int RollDice() override;
     int PickFirstBanker() override;
 
+    // Whether the next hand is played with several winners on one tile (rule 0x40000): every
+    // chair that can win on it wins, and a win on a discard waits for the others who may win.
+    void SetSeveralWinners(bool on);
+
 private:
     std::optional<FixedDeal> m_deal;
 };

@@ -72,6 +72,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             ok = ParseNumber(value, 1, 99, options.table.timing.discard_seconds);
         } else if (a == "--claim-seconds") {
             ok = ParseNumber(value, 2, 99, options.table.timing.claim_seconds);
+        } else if (a == "--several-winners") {
+            ok = ParseNumber(value, 0, 100, options.table.several_winners_percent);
         } else if (a == "--silver-stake") {
             ok = ParseNumber(value, 0, 1000000, options.table.silver_stake);
         } else if (a == "--start-silver") {

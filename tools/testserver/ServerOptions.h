@@ -10,6 +10,9 @@
 //   --deal-wait MS          the first turn of a hand waits this long for the clients' dealing (9000)
 //   --discard-seconds N     the clock's time to discard (default 20)
 //   --claim-seconds N       the time to claim a discard (default 10)
+//   --several-winners P     P percent of the hands, picked under the seed, let every chair that can
+//                           win on one discard win, so that a win may wait (210050) for another
+//                           (default 0)
 //   --silver-stake N        the stake of a silver game (default 1; 0 plays for points alone)
 //   --start-silver N        the silver a bot's chair starts with (default 20000)
 //   --idle-seconds N        a connection that has not entered the table closes after N idle seconds

@@ -271,13 +271,14 @@ TEST_F(GameSceneTest, AKongAndAWinFollowTheirReplyCodes)
         SCOPED_TRACE(c.name);
         scene->ClearTable();
         scene->SetHand({ 1, 2, 3, 4 }, 5);
-        scene->EnableClaimButton(static_cast<int>(ClaimKind::Win), 1);
+        scene->SetWinOption(table::claim_option::kWin);
         Answer(code(c.reply));
         EXPECT_EQ(scene->OnHuButton(), c.result);
         EXPECT_EQ(scene->IsClaimPending(), c.pending);
         EXPECT_EQ(scene->GetWaitKind(), c.pending ? table::wait_kind::kWin : table::wait_kind::kNone);
     }
     // A win that is not offered sends nothing.
+    scene->SetWinOption(0);
     const int sent = Sent(229080);
     EXPECT_EQ(scene->OnHuButton(), 0);
     EXPECT_EQ(Sent(229080), sent);
@@ -1187,6 +1188,176 @@ TEST_F(ScriptedHandTest, TheSameHandUnderAutoPlay)
     Shot("auto-2-result");
 }
 
+// ---- Queued claims ----
+
+// Chair 0 throws the third 一萬 after the own opening discard; the own hand holds the other three,
+// and the server's offer decides what lights. A claim the server queues (210050: another chair may
+// still win on the tile) is sent again, from what the discard offered, when the window closes
+// (229165) or the countdown ends. The buttons are pressed with the engine's mouse.
+class QueuedClaimTest : public ScriptedHandTest
+{
+protected:
+    static constexpr TileId kThird = kWinningTile; // the pair and this: a kong on kClaimed
+
+    void DealAndOffer(std::uint32_t options)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            NewRound(1, { kPairA, kPairB, kThird, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, kFirstDiscard }));
+        Run(9000);
+        Answer(code(10));
+        scene->DoDiscard(Place(kFirstDiscard));
+        Run(300);
+        OtherPlays(0, kClaimed, 93, options | table::claim_option::kPass);
+        Run(300);
+    }
+    void Press(ClaimKind kind)
+    {
+        ASSERT_TRUE(scene->IsClaimButtonLit(kind));
+        engine::ControlRecord* button = scene->ClaimButton(static_cast<int>(kind));
+        ASSERT_NE(button, nullptr);
+        const engine::Entity* sprite = Entity(button->GetEntityId());
+        ASSERT_NE(sprite, nullptr);
+        const int x = sprite->GetX();
+        const int y = sprite->GetY();
+        MoveTo(x, y);
+        Run(100);
+        host.OnLButtonDown(1, x, y);
+        host.OnLButtonUp(0, x, y);
+        Run(100);
+    }
+    // The bodies sent with `id`, in order.
+    std::vector<std::vector<std::uint8_t>> Bodies(int id) const
+    {
+        std::vector<std::vector<std::uint8_t>> bodies;
+        for (const auto& s : connect.sent)
+            if (s.id == id)
+                bodies.push_back(s.body);
+        return bodies;
+    }
+    // The own chair won on chair 0's discard: the dealt hand less the opening discard, and the tile.
+    void WonOnDiscard()
+    {
+        rules::QuliResultRecord record = tabletest::ResultRecord(1);
+        record.mj.tile = kClaimed;
+        record.mj.source = 0;
+        const TileId final_hand[] = { kPairA, kPairB, kThird, 1,   2,   36,  37,
+                                      38,     39,     40,     108, 117, 109, kClaimed };
+        record.hand_counts[1] = static_cast<int>(std::size(final_hand));
+        std::copy(std::begin(final_hand), std::end(final_hand), record.hand_ids[1]);
+        const std::vector<std::uint8_t> bytes = tabletest::ResultPayload(record);
+        ASSERT_TRUE(config.SetResult(bytes));
+        table::ResultNotice n;
+        n.record = bytes;
+        n.winners = 1;
+        n.won[1] = 1;
+        n.tile = kClaimed;
+        n.winner_chair = 1;
+        services.running = 0;
+        scene->OnGameResult(n);
+        Run(300);
+    }
+    bool InMeld(TileId tile)
+    {
+        const int at = Place(tile);
+        return at >= 0 && scene->Hand(3)[static_cast<std::size_t>(at)].bInHand == 0;
+    }
+};
+
+// 胡, 碰 and 杠 on the discard, each queued, then the window closes: the claim goes out again after
+// 229165, the same as the first time, and is carried out on 10.
+TEST_F(QueuedClaimTest, AQueuedClaimIsSentAgainWhenTheWindowCloses)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t option;
+        ClaimKind button;
+        int request;                         // what is queued and sent again
+        std::vector<FrameworkAnswer> before; // the replies of what goes out first
+        FrameworkAnswer done;
+    } cases[] = {
+        { "win", table::claim_option::kWin, ClaimKind::Win, 229080, {}, code(10) },
+        { "pong", table::claim_option::kPong, ClaimKind::Pong, 229025, { code(1) }, code(10) },
+        { "kong",
+          table::claim_option::kKong,
+          ClaimKind::Kong,
+          229045,
+          { code(10) },
+          { 1, 10, nettest_table::tile_reply(50, 60, 0) } },
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect.sent.clear();
+        services.running = 1;
+        ASSERT_NO_FATAL_FAILURE(DealAndOffer(c.option));
+        for (const FrameworkAnswer& a : c.before)
+            Answer(a);
+        Answer(code(210050));
+        ASSERT_NO_FATAL_FAILURE(Press(c.button));
+        EXPECT_EQ(Sent(c.request), 1);
+        EXPECT_EQ(scene->IsClaimPending(), 1);
+        EXPECT_FALSE(scene->IsClaimButtonLit(c.button));
+        Run(1500); // nothing goes out again while the window is open
+        EXPECT_EQ(Sent(c.request), 1);
+
+        Answer(c.done);
+        scene->OnClaimClosed();
+        EXPECT_EQ(Sent(c.request), 2);
+        const auto bodies = Bodies(c.request);
+        ASSERT_EQ(bodies.size(), 2u);
+        EXPECT_EQ(bodies[0], bodies[1]);
+        EXPECT_EQ(scene->IsClaimPending(), 0);
+        EXPECT_EQ(scene->GetWaitKind(), table::wait_kind::kNone);
+        if (c.button == ClaimKind::Win) {
+            // On the discard (kind 1), of chair 0's tile.
+            EXPECT_EQ(SentInt(229080, 16), 0);
+            EXPECT_EQ(SentInt(229080, 20), kClaimed);
+            EXPECT_EQ(SentInt(229080, 24), table::body_kind::kWinOnDiscard);
+            ASSERT_NO_FATAL_FAILURE(WonOnDiscard());
+            EXPECT_EQ(scene->IsResultPanelUp(), 1);
+        } else {
+            EXPECT_TRUE(InMeld(kPairA) && InMeld(kPairB) && InMeld(kClaimed));
+            EXPECT_EQ(InMeld(kThird), c.button == ClaimKind::Kong);
+            EXPECT_EQ(scene->PW_GetPointTo(), 6);
+        }
+        EXPECT_TRUE(connect.answers.empty());
+        Run(300);
+        Shot(std::string("queued-") + c.name + "-carried-out");
+        if (scene->IsResultPanelUp())
+            scene->OnButton(table::scene_event::kResultOk, engine::EventData {}, 0);
+    }
+}
+
+// A queued 胡 whose countdown ends before the window closes goes out again then; queued once more,
+// it goes out a third time at 229165 and wins.
+TEST_F(QueuedClaimTest, AQueuedWinIsSentAgainWhenTheCountdownEnds)
+{
+    Start();
+    ASSERT_NO_FATAL_FAILURE(DealAndOffer(table::claim_option::kWin));
+    Answer(code(210050));
+    ASSERT_NO_FATAL_FAILURE(Press(ClaimKind::Win));
+    ASSERT_EQ(Sent(229080), 1);
+    const int seconds = scene->GetSeconds();
+    ASSERT_GT(seconds, 1);
+    Tick(seconds - 1);
+    EXPECT_EQ(Sent(229080), 1);
+    Answer(code(210050));
+    Tick(1);
+    EXPECT_EQ(Sent(229080), 2);
+    EXPECT_EQ(scene->IsClaimPending(), 1);
+    EXPECT_EQ(scene->GetWaitKind(), table::wait_kind::kWin);
+
+    Answer(code(10));
+    scene->OnClaimClosed();
+    EXPECT_EQ(Sent(229080), 3);
+    EXPECT_EQ(SentInt(229080, 24), table::body_kind::kWinOnDiscard);
+    EXPECT_EQ(scene->IsClaimPending(), 0);
+    ASSERT_NO_FATAL_FAILURE(WonOnDiscard());
+    EXPECT_EQ(scene->IsResultPanelUp(), 1);
+    Shot("queued-win-after-the-countdown");
+}
+
 } // namespace
 } // namespace scenetest
 
@@ -1300,7 +1471,7 @@ TEST_F(GameSceneTest, AutoPlayWithKongLitAndNoKongTileStillDiscards)
     Start();
     // No kind is held four times: the kong choice leaves every tile disabled.
     scene->SetHand({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 36, 37, 38, 39 }, 40);
-    scene->ClaimChoice(ClaimKind::Kong).offered = 1;
+    scene->EnableClaimButton(static_cast<int>(ClaimKind::Kong), 1);
     scene->SetPointTo(6);
     scene->SetAutoPlayState(3);
     Answer(code(10));

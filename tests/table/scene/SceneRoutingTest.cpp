@@ -111,12 +111,15 @@ TEST_F(SceneRoutingTest, ClaimButtonsLightAndDim)
     EXPECT_DOUBLE_EQ(sprite->GetAlpha(), 0.8);
     EXPECT_EQ(HandlerCode(pong, kEnter), 210034);
     EXPECT_NE(HandlerCode(pong, kClick), 0);
-    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Pong).offered, 1);
+    EXPECT_TRUE(scene->IsClaimButtonLit(table::ClaimKind::Pong));
+    scene->ClaimChoice(table::ClaimKind::Pong).offered = 1;
     scene->EnableClaimButton(static_cast<int>(table::ClaimKind::Pong), 0);
     EXPECT_DOUBLE_EQ(sprite->GetAlpha(), 0.3);
     for (int kind : { kEnter, kLeave, kLeftPress, kLeftRelease, kClick })
         EXPECT_EQ(HandlerCode(pong, kind), 0) << kind;
-    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Pong).offered, 0);
+    EXPECT_FALSE(scene->IsClaimButtonLit(table::ClaimKind::Pong));
+    // Dimming is not withdrawing: the record keeps the offer, which a queued claim is sent from.
+    EXPECT_EQ(scene->ClaimChoice(table::ClaimKind::Pong).offered, 1);
     // Lighting it again brings the hover sound and the click back.
     scene->EnableClaimButton(static_cast<int>(table::ClaimKind::Pong), 1);
     EXPECT_EQ(HandlerCode(pong, kEnter), 210034);
