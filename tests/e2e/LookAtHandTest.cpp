@@ -278,23 +278,44 @@ protected:
         return QImage(QString::fromStdString(file.string()));
     }
 
-    // A photograph by `shoot` once what it shows has been drawn: two in a row the same.
+    // A photograph by `shoot` once what it shows has been drawn: two in a row that differ at most
+    // inside a small box (a running table's clock ticks and its tiles move between two shots, and
+    // on a loaded machine a shot can take longer than a tick), while a window still being drawn or
+    // uncovered differs over much of its area.
     static bool steady_shot(const std::function<bool(const std::filesystem::path&)>& shoot,
                             const std::filesystem::path& file)
     {
         QImage last;
-        const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
+        const auto deadline = std::chrono::steady_clock::now() + 3 * e2e::kSettle;
         while (std::chrono::steady_clock::now() < deadline) {
             if (!shoot(file))
                 return false;
             QImage now(QString::fromStdString(file.string()));
-            if (!now.isNull() && now == last)
+            if (!now.isNull() && now.size() == last.size() && changed_area(now, last) <= kSettledChange)
                 return true;
             last = std::move(now);
             std::this_thread::sleep_for(100ms);
         }
         return false;
     }
+    // The share of the picture that the box around every pixel that differs between two pictures
+    // of one size covers.
+    static double changed_area(const QImage& a, const QImage& b)
+    {
+        int left = a.width(), top = a.height(), right = -1, bottom = -1;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (right < 0)
+            return 0.0;
+        return double(right - left + 1) * (bottom - top + 1) / (double(a.width()) * a.height());
+    }
+    static constexpr double kSettledChange = 0.05;
 
     std::size_t server_count(const std::string& prefix)
     {
