@@ -229,10 +229,8 @@ protected:
     {
         const auto finals = server_finals(1);
         ASSERT_EQ(finals.count(0), 1u) << server_log();
-        std::optional<std::string> own_hand;
-        for (const std::string& line : dump.read())
-            if (line.rfind("own-hand 0", 0) == 0)
-                own_hand = line;
+        // Written when the result reaches the client, which may be a while after the server's line.
+        const std::optional<std::string> own_hand = dump.wait_for("own-hand 0");
         ASSERT_TRUE(own_hand) << keeper << " kept no record of its hand";
         EXPECT_EQ(sorted_tiles(*own_hand, 2), sorted_tiles(finals.at(0), 3));
         for (const std::string& line : m_server->lines()) {

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -285,13 +287,22 @@ TEST_F(OnlookerList, TheOwnRowStaysInViewAsTheListShrinksAndOthersJoin)
         return box.bottom - box.top < view_box.bottom - view_box.top - shrink / 2;
     });
     ASSERT_TRUE(smaller) << "the drag did not shrink the list";
+    // The list's last layout and the own row's last place, looked at until the row lies in the
+    // view: the drag's last moves and the scroll that follows them may still be on their way.
     auto own_in_view = [&](const std::string& why) {
-        const auto list = dump.wait_for("place players-view ");
-        const auto own = dump.wait_for(own_prefix);
-        ASSERT_TRUE(list && own);
-        const Box list_box = e2e::place_box(*list), row = row_box(*own);
-        EXPECT_TRUE(row.top >= list_box.top && row.bottom <= list_box.bottom)
-            << why << ": the own row " << *own << " is out of the list's view " << text_of(list_box);
+        std::optional<std::string> list, own;
+        const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
+        do {
+            list = dump.wait_for("place players-view ");
+            own = dump.wait_for(own_prefix);
+            ASSERT_TRUE(list && own);
+            const Box list_box = e2e::place_box(*list), row = row_box(*own);
+            if (row.top >= list_box.top && row.bottom <= list_box.bottom)
+                return;
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << why << ": the own row " << *own << " is out of the list's view "
+                      << text_of(e2e::place_box(*list));
     };
     own_in_view("the list shrunk");
     for (int onlooker : kOnlookers) {

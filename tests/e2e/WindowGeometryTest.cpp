@@ -119,9 +119,11 @@ protected:
     }
 
     // Whether the server holds its reply to a request `id` of the client.
+    // The client's own steps up to its chair: a loaded machine may take as long as it takes a
+    // client to start.
     bool held_reply(int id)
     {
-        const std::string line = m_server->wait_for("reply-held ", e2e::kSettle.count());
+        const std::string line = m_server->wait_for("reply-held ", kClientStartMs);
         return !line.empty() && line.ends_with(" " + std::to_string(id));
     }
 
