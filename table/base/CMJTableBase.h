@@ -475,10 +475,10 @@ protected:
     // The claim records and buttons of another seat's discard; false when no seat has a claim
     // and the claim window closed at once.
     bool OfferClaimsOnDiscard(const DiscardNotice& notice, int seat);
-    // Steps the scene adds to a discard: after the discarded tile is shown, and after the local
-    // player's claims were offered.
+    // Steps the scene adds to a discard: after the discarded tile is shown, and once the clock
+    // has turned on and the local player's claims (if any) were offered.
     virtual void after_discard_shown(const DiscardNotice& /*notice*/) {}
-    virtual void after_claims_offered() {}
+    virtual void after_discard_handled() {}
     // The seat's pending tile out of use and repainted.
     void ClearPendingOf(int seat);
     // The wall record at `position` taken (checked), the wall repainted.

@@ -1,6 +1,6 @@
 // The game message handlers of the table. The scene (view kind 2) shares the discard, draw, call,
 // meld, kong, flower, look and status handlers and adds its steps through the hooks
-// (after_discard_shown, after_claims_offered, clock_hand_origin); the new round, the closed claim
+// (after_discard_shown, after_discard_handled, clock_hand_origin); the new round, the closed claim
 // window, the own hand and the result are each class's own. The dispatcher has checked every
 // record against the table's ranges; a chair without a screen seat here is still refused before
 // it indexes.
@@ -171,10 +171,9 @@ int CMJTableBase::OnDiscard(const DiscardNotice& notice)
     SetSeconds(GetTableConfig().GetClaimSeconds());
     SetClaimWindow(1);
     TurnClockPast(b);
-    if (onlooker || b == kOwnSeat)
-        return 1;
-    if (OfferClaimsOnDiscard(notice, b))
-        after_claims_offered();
+    if (!onlooker && b != kOwnSeat)
+        OfferClaimsOnDiscard(notice, b);
+    after_discard_handled();
     return 1;
 }
 

@@ -28,53 +28,53 @@ void CMJTableScene::EndFlowerReveal()
             for (int i = 0; i < kStandaloneRiverTiles; ++i)
                 AddDiscard(seat, rules::UT_RandomRange(0, kStandaloneTileIds - 1));
     }
-    // BeginTurn dims the claim buttons and StartClock sets a fresh clock: an offer on a discard
-    // that came during the deal is put back afterwards, with what is left of its clock (an offer
-    // whose time ran out stays dim, as at a time-out).
-    const std::optional<StandingOffer> offer = m_dealing && m_deal_offer ? standing_offer() : std::nullopt;
+    // BeginTurn dims the claim buttons and StartClock sets the dealer's clock: a discard that came
+    // during the deal is put back afterwards, its clock with what is left of its time and any offer
+    // on it still lit. A discard whose time ran out during the deal has its time-out at the next
+    // tick (the draw it leads to), with its buttons dim.
+    const std::optional<StandingDiscard> turn = m_dealing ? standing_discard() : std::nullopt;
     m_dealing = false;
-    m_deal_offer = false;
+    m_deal_discard = false;
     OnSortButton();
     BeginTurn();
     StartClock();
-    if (offer)
-        show_standing_offer(*offer);
+    if (turn)
+        show_standing_discard(*turn);
     DrawCentreTexts();
     RefreshItems(refresh_kind::kAll);
 }
 
-std::optional<CMJTableScene::StandingOffer> CMJTableScene::standing_offer()
+std::optional<CMJTableScene::StandingDiscard> CMJTableScene::standing_discard()
 {
-    if (Host().IsLookOn() || !IsClaimWindowOpen())
+    if (!m_deal_discard)
         return std::nullopt;
-    StandingOffer offer;
-    bool any = false;
-    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k) {
-        const bool on = IsClaimButtonLit(static_cast<ClaimKind>(k));
-        offer.offered[static_cast<std::size_t>(k)] = on;
-        any = any || on;
+    StandingDiscard turn;
+    // Before the first turn's clock starts the seconds do not tick: then the time since the
+    // discard counts.
+    if (m_clock_ticks != m_deal_discard_ticks) {
+        turn.seconds = GetSeconds();
+    } else {
+        const auto elapsed_seconds = static_cast<int>((Core().GameClock() - m_deal_discard_at) / 1000u);
+        turn.seconds = m_deal_discard_seconds - elapsed_seconds;
     }
-    if (!any)
-        return std::nullopt;
-    // The server's clock ran since the offer came, whether or not the countdown ran meanwhile.
-    const auto elapsed_seconds = static_cast<int>((Core().GameClock() - m_deal_offer_at) / 1000u);
-    offer.seconds = std::min(GetSeconds(), m_deal_offer_seconds - elapsed_seconds);
-    if (offer.seconds <= 0)
-        return std::nullopt;
-    offer.counting = IsCounting();
-    offer.point_to = PW_GetPointTo();
-    return offer;
+    const bool open = turn.seconds > 0 && !Host().IsLookOn() && IsClaimWindowOpen();
+    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k)
+        turn.offered[static_cast<std::size_t>(k)] = open && IsClaimButtonLit(static_cast<ClaimKind>(k));
+    turn.seconds = std::max(turn.seconds, 1);
+    turn.counting = IsCounting();
+    turn.point_to = PW_GetPointTo();
+    return turn;
 }
 
-void CMJTableScene::show_standing_offer(const StandingOffer& offer)
+void CMJTableScene::show_standing_discard(const StandingDiscard& turn)
 {
     for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k)
-        if (offer.offered[static_cast<std::size_t>(k)])
+        if (turn.offered[static_cast<std::size_t>(k)])
             EnableClaimButton(k, 1);
-    SetSeconds(offer.seconds);
-    SetCounting(offer.counting);
-    PW_MoveClockHand(PW_GetPointTo(), offer.point_to);
-    SetPointTo(offer.point_to);
+    SetSeconds(turn.seconds);
+    SetCounting(turn.counting);
+    PW_MoveClockHand(PW_GetPointTo(), turn.point_to);
+    SetPointTo(turn.point_to);
     DrawClock();
 }
 
@@ -149,12 +149,13 @@ void CMJTableScene::after_discard_shown(const DiscardNotice& notice)
                         std::to_string(notice.chair));
 }
 
-void CMJTableScene::after_claims_offered()
+void CMJTableScene::after_discard_handled()
 {
     if (m_dealing) {
-        m_deal_offer = true;
-        m_deal_offer_at = Core().GameClock();
-        m_deal_offer_seconds = GetSeconds();
+        m_deal_discard = true;
+        m_deal_discard_at = Core().GameClock();
+        m_deal_discard_seconds = GetSeconds();
+        m_deal_discard_ticks = m_clock_ticks;
     }
 }
 

@@ -616,7 +616,7 @@ void CMJTableScene::ReleaseSpritePool()
 void CMJTableScene::ClearTable()
 {
     m_dealing = false;
-    m_deal_offer = false;
+    m_deal_discard = false;
     FlushPending();
     m_win_stamps = {};
     ReleaseSpritePool();

@@ -1079,10 +1079,11 @@ protected:
     static constexpr int kBeforeOffer = 1000;
     static constexpr int kLongestDeal = 15000;
 
-    void StartDealByChair0(int claim_seconds)
+    void StartDealByChair0(int claim_seconds) { StartDealBy(0, claim_seconds); }
+    void StartDealBy(int dealer, int claim_seconds)
     {
         ASSERT_NO_FATAL_FAILURE(
-            NewRound(0, { kPairA, kPairB, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, 111 }, claim_seconds));
+            NewRound(dealer, { kPairA, kPairB, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, 111 }, claim_seconds));
         Run(kBeforeOffer); // the dice are still rolling
         ASSERT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "StartClock"), 0);
     }
@@ -1104,6 +1105,27 @@ protected:
             Run(1);
         EXPECT_LT(ms, kLongestDeal) << "the deal did not end";
         return ms;
+    }
+    void ExpectTheOwnDrawAfterADiscardDuringTheDeal(int claim_seconds)
+    {
+        Start();
+        ASSERT_NO_FATAL_FAILURE(StartDealBy(2, claim_seconds));
+        table::DiscardNotice d;
+        d.chair = 2;
+        d.tile = 120;
+        scene->OnDiscard(d);
+        const int elapsed_ms = EndDeal();
+        ASSERT_GE(elapsed_ms, 2000);
+        EXPECT_EQ(scene->PW_GetPointTo(), 6);
+        const int left = std::max(claim_seconds - elapsed_ms / 1000, 1);
+        EXPECT_EQ(scene->GetSeconds(), left);
+        EXPECT_FALSE(Lit(ClaimKind::Pass));
+        Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
+        Tick(left - 1);
+        EXPECT_EQ(Sent(229000), 0) << "drawn before the discard's time ended";
+        Tick(1);
+        EXPECT_EQ(Sent(229000), 1);
+        EXPECT_GE(scene->FindHandTile(3, kWinningTile), 0);
     }
     bool Lit(ClaimKind kind)
     {
@@ -1147,6 +1169,20 @@ TEST_F(OfferDuringTheDealTest, AnOfferWhoseClockRanOutDuringTheDealStaysDim)
     EXPECT_FALSE(Lit(ClaimKind::Pong));
     EXPECT_FALSE(Lit(ClaimKind::Pass));
     EXPECT_EQ(Sent(229025), 0);
+}
+
+// Chair 2, the seat before the own one, deals and throws a tile the own hand cannot claim while
+// the own client still deals: when the deal ends the clock points at the own seat with what is
+// left of the discard's time (not the dealer's discard time), and its end draws. A discard whose
+// time ran out during the deal draws at the first tick after it.
+TEST_F(OfferDuringTheDealTest, AnUnclaimableDiscardDuringTheDealLeadsToTheOwnDraw)
+{
+    ExpectTheOwnDrawAfterADiscardDuringTheDeal(15);
+}
+
+TEST_F(OfferDuringTheDealTest, AnUnclaimableDiscardWhoseTimeRanOutDuringTheDealDrawsAtTheNextTick)
+{
+    ExpectTheOwnDrawAfterADiscardDuringTheDeal(2);
 }
 
 TEST_F(ScriptedHandTest, TheSameHandUnderAutoPlay)
