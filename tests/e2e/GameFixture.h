@@ -186,6 +186,21 @@ protected:
         }
         return lines;
     }
+    // In hand N, chair 0's discards and the times the server discarded for it when its time ran out.
+    struct OwnDiscards
+    {
+        int discards { 0 };
+        int timeouts { 0 };
+    };
+    OwnDiscards own_discards(int hand)
+    {
+        OwnDiscards counted;
+        for (const std::string& line : hand_lines(hand)) {
+            counted.discards += line.rfind("discard 0 ", 0) == 0;
+            counted.timeouts += line.rfind("timeout 0 discard", 0) == 0;
+        }
+        return counted;
+    }
     std::string server_log()
     {
         std::string all;

@@ -82,39 +82,9 @@ std::set<int> tile_ids(const std::string& line)
     return ids;
 }
 
-// "state row players USER L T R B CELL|CELL|...": the row's box and cells.
-struct Row
-{
-    Box box;
-    std::vector<std::string> cells;
-};
-
-std::vector<std::string> split_bars(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, '|'))
-        parts.push_back(part);
-    if (!text.empty() && text.back() == '|')
-        parts.emplace_back();
-    return parts;
-}
-
-Row parse_row(const std::string& line)
-{
-    std::istringstream words(line);
-    std::string state, row, list, user;
-    Row parsed;
-    words >> state >> row >> list >> user >> parsed.box.left >> parsed.box.top >> parsed.box.right >>
-        parsed.box.bottom;
-    std::string cells;
-    std::getline(words, cells);
-    if (!cells.empty() && cells.front() == ' ')
-        cells.erase(0, 1);
-    parsed.cells = split_bars(cells);
-    return parsed;
-}
+using Row = e2e::ListRow;
+using e2e::parse_row;
+using e2e::split_bars;
 
 // The text of box ID in a "state details-popup 1 L T R B ID=TEXT|ID=TEXT|..." line.
 std::string field_of(const std::string& line, const std::string& id)

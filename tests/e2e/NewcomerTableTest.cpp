@@ -33,39 +33,9 @@ constexpr std::array<int, 4> kUsers { 101, 90002, 90003, 90004 }; // by chair
 constexpr std::int32_t kOwnSilver = 101000;                       // the test lobby's 1000 × user id
 constexpr std::int32_t kBotSilver = 20000;                        // the server's start amount
 
-// "state row LIST USER L T R B CELL|CELL|...": the row's box and cells.
-struct Row
-{
-    Box box;
-    std::vector<std::string> cells;
-};
-
-std::vector<std::string> split_bars(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, '|'))
-        parts.push_back(part);
-    if (!text.empty() && text.back() == '|')
-        parts.emplace_back();
-    return parts;
-}
-
-Row parse_row(const std::string& line)
-{
-    std::istringstream words(line);
-    std::string state, row, list, user;
-    Row parsed;
-    words >> state >> row >> list >> user >> parsed.box.left >> parsed.box.top >> parsed.box.right >>
-        parsed.box.bottom;
-    std::string cells;
-    std::getline(words, cells);
-    if (!cells.empty() && cells.front() == ' ')
-        cells.erase(0, 1);
-    parsed.cells = split_bars(cells);
-    return parsed;
-}
+using Row = e2e::ListRow;
+using e2e::parse_row;
+using e2e::split_bars;
 
 // "silver N base B changes C0..C3 held H0..H3" of the server.
 struct HandSilver

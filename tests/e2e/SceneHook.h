@@ -94,4 +94,39 @@ inline std::map<int, Box> own_tiles(const std::string& line)
     return tiles;
 }
 
+// "a|b|c" split at the bars; a trailing bar ends an empty last field.
+inline std::vector<std::string> split_bars(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, '|'))
+        parts.push_back(part);
+    if (!text.empty() && text.back() == '|')
+        parts.emplace_back();
+    return parts;
+}
+
+// "state row LIST USER L T R B CELL|CELL|...": a list row's box and cells.
+struct ListRow
+{
+    Box box;
+    std::vector<std::string> cells;
+};
+
+inline ListRow parse_row(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string state, row, list, user;
+    ListRow parsed;
+    words >> state >> row >> list >> user >> parsed.box.left >> parsed.box.top >> parsed.box.right >>
+        parsed.box.bottom;
+    std::string cells;
+    std::getline(words, cells);
+    if (!cells.empty() && cells.front() == ' ')
+        cells.erase(0, 1);
+    parsed.cells = split_bars(cells);
+    return parsed;
+}
+
 } // namespace e2e

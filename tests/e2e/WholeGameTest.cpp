@@ -414,6 +414,9 @@ TEST_F(WholeGame, TableEndStormOpensOneBoxAndTheClientEnds)
         ASSERT_FALSE(m_server->wait_for("ok " + push, nettest::TestServerProcess::kAnswerMs).empty()) << push;
     // No count ends before this (a timer may be a twentieth early): a look after it proves nothing.
     const auto count_end_at_the_earliest = sent + 4s;
+    // The box's count runs from its opening: where the box can be seen, from when it was; the
+    // fifty pushes before it take a loaded machine a while.
+    auto count_from = sent;
     if (e2e::have_display()) {
         // The box once it is up, then twice a second apart within its count: still the one box.
         const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
@@ -423,6 +426,7 @@ TEST_F(WholeGame, TableEndStormOpensOneBoxAndTheClientEnds)
             seen = m_window.other_windows(m_client_pid).size();
         }
         EXPECT_EQ(seen, others + 1) << "one box, look 0";
+        count_from = std::chrono::steady_clock::now();
         for (int look = 1; look < 3; ++look) {
             std::this_thread::sleep_for(1s);
             seen = m_window.other_windows(m_client_pid).size();
@@ -438,11 +442,11 @@ TEST_F(WholeGame, TableEndStormOpensOneBoxAndTheClientEnds)
     }
     const std::string exited = m_lobby->wait_for("client exited ", 30s);
     ASSERT_FALSE(exited.empty()) << m_lobby->log();
-    const auto took = std::chrono::steady_clock::now() - sent;
+    const auto now = std::chrono::steady_clock::now();
     EXPECT_EQ(exit_status(exited), 0) << exited;
     // Its five-second count (a timer may be a twentieth early), and what a busy machine adds.
-    EXPECT_GE(took, 4s) << "the box closed before its count";
-    EXPECT_LT(took, 5s + 15s);
+    EXPECT_GE(now - sent, 4s) << "the box closed before its count";
+    EXPECT_LT(now - count_from, 5s + 15s);
     EXPECT_GE(client_log("the client is already ending").size(), 49u);
     for (const std::string& line : m_server->lines())
         EXPECT_EQ(line.find(" 201130 "), std::string::npos) << "the ended table was asked about: " << line;
@@ -512,12 +516,8 @@ TEST_F(WholeGame, ExtremeSettingsStillAutoPlayAHand)
     expect_result(1);
     EXPECT_FALSE(client_exited()) << m_lobby->log();
     // The client's own discards: more than the server made for it when its time ran out.
-    int discards = 0, timeouts = 0;
-    for (const std::string& line : hand_lines(1)) {
-        discards += line.rfind("discard 0 ", 0) == 0;
-        timeouts += line.rfind("timeout 0 discard", 0) == 0;
-    }
-    EXPECT_GT(discards, timeouts) << server_log();
+    const OwnDiscards own = own_discards(1);
+    EXPECT_GT(own.discards, own.timeouts) << server_log();
     EXPECT_FALSE(client_log("超出范围").empty()) << "the bounded weights are logged";
 }
 
@@ -603,12 +603,8 @@ TEST_F(SoundServerGame, TheTableAppearsAndPlaysItsHandWithoutSound)
     ASSERT_NO_FATAL_FAILURE(start_silently_sounding_client());
     expect_result(1);
     EXPECT_FALSE(client_exited()) << m_lobby->log();
-    int discards = 0, timeouts = 0;
-    for (const std::string& line : hand_lines(1)) {
-        discards += line.rfind("discard 0 ", 0) == 0;
-        timeouts += line.rfind("timeout 0 discard", 0) == 0;
-    }
-    EXPECT_GT(discards, timeouts) << "the client did not play its own turns\n" << server_log();
+    const OwnDiscards own = own_discards(1);
+    EXPECT_GT(own.discards, own.timeouts) << "the client did not play its own turns\n" << server_log();
     EXPECT_EQ(client_log("秒内未能打开").size(), 1u) << "the device's wait is logged once";
     EXPECT_TRUE(client_log("音频设备已打开").empty()) << "the silent server answered";
 }
