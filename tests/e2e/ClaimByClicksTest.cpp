@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -46,6 +47,7 @@ dealt::PlacedWall two_wins_wall()
 // holds. Where chair 0 lets the second offer lapse too, it draws 發 and throws it, and the next
 // round offers 碰 twice again: four rounds, 南 北, 东 西, 南 北, 东 西.
 constexpr int kPongTries = 4;
+constexpr int kClaimSeconds = 4;
 
 dealt::PlacedWall late_pong_wall()
 {
@@ -92,6 +94,13 @@ std::optional<PointerNote> pointer_note(const std::optional<std::string>& line)
     for (std::string name; std::getline(names, name, '+');)
         note.pong_lit = note.pong_lit || name == "pong";
     return note;
+}
+
+// The seconds of a "place clock-SS ..." line.
+int clock_seconds(const std::string& line)
+{
+    const std::string tag = "place clock-";
+    return line.rfind(tag, 0) == 0 ? std::atoi(line.c_str() + tag.size()) : -1;
 }
 
 // How the pointer comes to 碰 for the click in the claim window's last second.
@@ -208,7 +217,8 @@ protected:
 // Each try: 碰 offered on chair 3's discard (it lapses; the pointer may rest on 碰 meanwhile), then
 // on chair 1's, pressed once the clock shows its last second. A press that reached the scene in
 // that second with 碰 lit must make the pong; one that the machine delivered only after the clock
-// had ended says nothing of the client, and the next round tries again.
+// had ended, or a window that the server closed before the loaded client's clock came to its last
+// second, says nothing of the client, and the next round tries again.
 TEST_P(LatePong, APongPressedInTheClaimWindowsLastSecondIsMade)
 {
     if (!e2e::have_display())
@@ -216,7 +226,7 @@ TEST_P(LatePong, APongPressedInTheClaimWindowsLastSecondIsMade)
     const dealt::PlacedWall deal = late_pong_wall();
     ASSERT_FALSE(HasFailure());
     SceneDump dump(m_folders.root() / "scene.txt");
-    ASSERT_NO_FATAL_FAILURE(start_dealt_hands(deal.wall, 1, dump, 4));
+    ASSERT_NO_FATAL_FAILURE(start_dealt_hands(deal.wall, 1, dump, kClaimSeconds));
     ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));
     ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
     const std::vector<int>& own = deal.hands.at(0);
@@ -243,31 +253,42 @@ TEST_P(LatePong, APongPressedInTheClaimWindowsLastSecondIsMade)
                             << server_log();
         ASSERT_EQ(e2e::place_box(*second).left, pong.left) << *second;
         dump.mark();
-        ASSERT_TRUE(dump.wait_for("place clock-01 ")) << "the clock never showed its last second";
-        ASSERT_TRUE(click_pong(pong));
-        const auto pressed = pointer_note(dump.wait_for("state press "));
-        const auto released = pointer_note(dump.wait_for("state release "));
-        ASSERT_TRUE(pressed && released) << "the scene noted no press and release of the click";
+        // The clock's last second, or a clock past the claim's (the server ended the window while
+        // the loaded client still counted down, and the turn came on).
+        const auto clock = dump.wait_for("place clock-", [](const std::string& line) {
+            const int seconds = clock_seconds(line);
+            return seconds == 1 || seconds > kClaimSeconds;
+        });
+        ASSERT_TRUE(clock) << "the claim clock neither showed its last second nor gave way to a turn";
+        if (clock_seconds(*clock) == 1) {
+            ASSERT_TRUE(click_pong(pong));
+            const auto pressed = pointer_note(dump.wait_for("state press "));
+            const auto released = pointer_note(dump.wait_for("state release "));
+            ASSERT_TRUE(pressed && released) << "the scene noted no press and release of the click";
 
-        // 碰 takes the click at its release: both within the window, or the try came too late.
-        if (pressed->seconds == "01" && pressed->pong_lit && released->pong_lit) {
-            ASSERT_NO_FATAL_FAILURE(
-                expect_line("pong ", "pong 0 " + std::to_string(offers.second_offer) + " 1"));
-            // The client asked for no draw: the pong took the turn.
-            const std::vector<std::string> lines = m_server->lines();
-            const auto from = std::find(lines.begin(), lines.end(), offered);
-            EXPECT_TRUE(std::none_of(from, lines.end(), [](const std::string& line) {
-                return line.rfind("draw 0 ", 0) == 0;
-            })) << server_log();
-            // The pong laid out and the hand ready for the discard it asks for.
-            ASSERT_NO_FATAL_FAILURE(photograph(dump, "late-pong", "own-tiles 1 "));
-            ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, own[own.size() - 2]));
-            EXPECT_FALSE(client_exited()) << m_lobby->log();
-            return;
+            // 碰 takes the click at its release: both within the window, or the try came too late.
+            if (pressed->seconds == "01" && pressed->pong_lit && released->pong_lit) {
+                ASSERT_NO_FATAL_FAILURE(
+                    expect_line("pong ", "pong 0 " + std::to_string(offers.second_offer) + " 1"));
+                // The client asked for no draw: the pong took the turn.
+                const std::vector<std::string> lines = m_server->lines();
+                const auto from = std::find(lines.begin(), lines.end(), offered);
+                EXPECT_TRUE(std::none_of(from, lines.end(), [](const std::string& line) {
+                    return line.rfind("draw 0 ", 0) == 0;
+                })) << server_log();
+                // The pong laid out and the hand ready for the discard it asks for.
+                ASSERT_NO_FATAL_FAILURE(photograph(dump, "late-pong", "own-tiles 1 "));
+                ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, own[own.size() - 2]));
+                EXPECT_FALSE(client_exited()) << m_lobby->log();
+                return;
+            }
+            late_tries += "\n  round " + std::to_string(round) + ": pressed at " + pressed->seconds +
+                          (pressed->pong_lit ? " with" : " without") + " 碰 lit, released" +
+                          (released->pong_lit ? " with" : " without") + " it lit";
+        } else {
+            late_tries += "\n  round " + std::to_string(round) +
+                          ": the window ended before the clock showed its last second";
         }
-        late_tries += "\n  round " + std::to_string(round) + ": pressed at " + pressed->seconds +
-                      (pressed->pong_lit ? " with" : " without") + " 碰 lit, released" +
-                      (released->pong_lit ? " with" : " without") + " it lit";
         ASSERT_LT(round + 1, kPongTries) << "no press reached the client in the claim window's last "
                                             "second: the machine delivered each too late"
                                          << late_tries;
