@@ -25,6 +25,11 @@
 //   "state music 0|1", "state autoplay 0|1", "state last-result 0|1" (上局's panel),
 //   "state style NAME", "state chat-end 0|1" (the chat's last line in view or not),
 //   "state look-button 0|1" (an onlooker's 看牌 pressed and waiting, or taking a press again);
+//   "state press|release X Y SS LIT"      the left button pressed or released at view pixel X Y,
+//                                        as it reaches the scene: the seconds SS the clock shows
+//                                        then ("--" when it is not shown) and the claim buttons
+//                                        lit then, by their place names joined by '+' ("-" for
+//                                        none);
 //   "chat TEXT"                          a line for the chat pane, the table's or the chat pane's
 //                                        own (GBK, line ends as spaces).
 // After a hand's result has been taken:

@@ -441,6 +441,10 @@ protected:
     // The box from the first entity's to the last's (both shown).
     void DumpPlaceSpan(std::string_view name, const engine::Entity* first, const engine::Entity* last);
     void DumpStartPlace();
+    // A claim button's name in the hook's lines (pong, kong, chow, hu, pass); empty for none.
+    static std::string_view ClaimPlaceName(int button);
+    // The claim buttons lit now, by those names: "pong+pass", or "-" for none.
+    std::string LitClaimNames() const;
     // The look-at-hand button's place, and whether it takes a press (state look-button 0|1).
     void DumpLookPlace();
     void DumpOwnTiles();

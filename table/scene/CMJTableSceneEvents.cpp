@@ -298,9 +298,8 @@ void CMJTableScene::EnableClaimButton(int button, int on)
         SetClaimButtonCells(ClaimKind::Kong, kKongCells);
     else if (button == static_cast<int>(ClaimKind::Chow))
         SetClaimButtonCells(ClaimKind::Chow, kChowCells);
-    static constexpr std::array<std::string_view, 6> kNames { "", "pong", "kong", "chow", "hu", "pass" };
     if (on && control)
-        DumpPlace(kNames[static_cast<std::size_t>(button)], GetEntity(control->GetEntityId()));
+        DumpPlace(ClaimPlaceName(button), GetEntity(control->GetEntityId()));
 }
 
 bool CMJTableScene::IsClaimButtonLit(ClaimKind kind) const

@@ -13,6 +13,7 @@
 #include "table/core/HandDump.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace table {
@@ -63,6 +64,26 @@ void CMJTableScene::DumpWinStamp(int seat)
         GetDisplayList().WorldToScreen(layer, at.x + (r.width + 1) / 2, at.y + (r.height + 1) / 2);
     DumpPlaceForTest("win-" + std::to_string(seat),
                      ScreenBox { top_left.x, top_left.y, bottom_right.x, bottom_right.y });
+}
+
+std::string_view CMJTableScene::ClaimPlaceName(int button)
+{
+    static constexpr std::array<std::string_view, 6> kNames { "", "pong", "kong", "chow", "hu", "pass" };
+    return button > 0 && button < static_cast<int>(kNames.size()) ? kNames[static_cast<std::size_t>(button)]
+                                                                  : std::string_view {};
+}
+
+std::string CMJTableScene::LitClaimNames() const
+{
+    std::string names;
+    for (int button = static_cast<int>(ClaimKind::Pong); button <= static_cast<int>(ClaimKind::Pass); ++button) {
+        if (!IsClaimButtonLit(static_cast<ClaimKind>(button)))
+            continue;
+        if (!names.empty())
+            names += '+';
+        names += ClaimPlaceName(button);
+    }
+    return names.empty() ? "-" : names;
 }
 
 void CMJTableScene::DumpStartPlace()

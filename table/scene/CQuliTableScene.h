@@ -107,6 +107,11 @@ public:
     int GetKongOption() const { return m_kong_option; }
     int GetWinOption() const { return m_win_option; }
 
+    // ---- The pointer's left button: noted for the test hook (where, and what the clock and the
+    // claim bar show as it reaches the scene), then the engine's.
+    void OnLButtonDown(int flags, int x, int y) override;
+    void OnLButtonUp(int flags, int x, int y) override;
+
     // ---- Buttons, tool bar and voices.
     void OnStartButton() override;
     int OnPongButton() override;
@@ -212,6 +217,8 @@ protected:
     AIWeights m_weights {};
 
 private:
+    // "state press|release X Y SS LIT" (HandDump.h) while the hook writes.
+    void note_left_button(const char* what, int x, int y);
     void store_result();
     void take_concealed_kongs();
     void hide_result_panel();

@@ -14,17 +14,13 @@
 
 namespace e2e {
 
-// Waits until the window manager has the window maximised, the table view fills the window's
-// height and the table is laid out for the view's size. What went wrong; empty once it is.
-inline std::string wait_for_maximised_layout(const TableWindow& window, SceneDump& dump)
+// Waits until the window's client area has stopped changing between two looks (the window
+// manager's answer to a maximise or a resize has come), the table view fills its height and the
+// table is laid out for the view's size. What went wrong; empty once it is.
+inline std::string wait_for_settled_layout(const TableWindow& window, SceneDump& dump)
 {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + kSettle;
-    while (!window.maximised() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(100ms);
-    if (!window.maximised())
-        return "the window manager did not maximise the window";
-    // The client area once it has stopped changing between two looks.
     std::optional<Box> client = TableWindow::absolute_box(window.id());
     for (;;) {
         std::this_thread::sleep_for(100ms);
@@ -44,13 +40,26 @@ inline std::string wait_for_maximised_layout(const TableWindow& window, SceneDum
         return box.bottom - box.top >= height && box.bottom - box.top <= height + 2;
     });
     if (!widget)
-        return "the table view did not take the maximised window's height " + std::to_string(height);
+        return "the table view did not take the window's height " + std::to_string(height);
     const Box view = place_box(*widget);
     const std::string laid_out =
         "state view " + std::to_string(view.right - view.left) + " " + std::to_string(view.bottom - view.top);
     if (!dump.wait_for(laid_out, [&](const std::string& line) { return line == laid_out; }))
         return "the table was not laid out for the view's " + laid_out.substr(11);
     return {};
+}
+
+// Waits until the window manager has the window maximised and the table is laid out for it (as
+// above). What went wrong; empty once it is.
+inline std::string wait_for_maximised_layout(const TableWindow& window, SceneDump& dump)
+{
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + kSettle;
+    while (!window.maximised() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    if (!window.maximised())
+        return "the window manager did not maximise the window";
+    return wait_for_settled_layout(window, dump);
 }
 
 } // namespace e2e

@@ -32,6 +32,9 @@ namespace {
 constexpr std::array<int, 4> kUsers { 101, 90002, 90003, 90004 }; // by chair
 constexpr std::int32_t kOwnSilver = 101000;                       // the test lobby's 1000 × user id
 constexpr std::int32_t kBotSilver = 20000;                        // the server's start amount
+// The web site's start, a page's fetch and the opener's run: each a process start and a round trip,
+// which a loaded machine stretches past ten seconds.
+constexpr std::chrono::milliseconds kWebMs { 60000 };
 
 using Row = e2e::ListRow;
 using e2e::parse_row;
@@ -87,7 +90,7 @@ protected:
         // The table's web site, named by the client's settings and the lobby's table data.
         m_web = std::make_unique<e2e::PeerProcess>(
             "python3", std::vector<std::string> { QULI_TESTWEB, "--listen", "127.0.0.1:0" });
-        const std::string listening = m_web->wait_for("listening 127.0.0.1:", 10s);
+        const std::string listening = m_web->wait_for("listening 127.0.0.1:", kWebMs);
         ASSERT_FALSE(listening.empty()) << "the web site did not start";
         m_site = "http://" + listening.substr(10) + "/";
         // The player presses start; nothing plays by itself but 托管.
@@ -238,7 +241,7 @@ TEST_F(NewcomerTable, FacesThePlayerDetailsAndTheTablesWebPagesByRealInput)
     const auto page = latest("state advert-page ");
     ASSERT_TRUE(page) << "no advert page";
     EXPECT_EQ(*page, "state advert-page 1 " + m_site + "advert/window/7/qd.htm");
-    EXPECT_FALSE(m_web->wait_for("get /advert/window/7/qd.htm 200 ", 5s).empty());
+    EXPECT_FALSE(m_web->wait_for("get /advert/window/7/qd.htm 200 ", kWebMs).empty());
 
     // The face button opens the picker above it, with the lobby's faces.
     dump.mark();
@@ -338,7 +341,8 @@ TEST_F(NewcomerTable, FacesThePlayerDetailsAndTheTablesWebPagesByRealInput)
     // The rules button hands the site's rules page to the desktop's opener.
     ASSERT_NO_FATAL_FAILURE(click_place("rules"));
     const std::string rules = m_site + "rules/Quli.html";
-    for (int i = 0; i < 100 && opened_addresses().empty(); ++i)
+    for (const auto deadline = std::chrono::steady_clock::now() + kWebMs;
+         opened_addresses().empty() && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(opened_addresses(), rules + "\n");
     const auto text = e2e::run_program(

@@ -1,9 +1,9 @@
 // The names on the table's seat plates turn yellow as soon as their players are ready, on the real
 // client's window in the X server: the three bots' names once the server has marked their chairs
 // ready (its "ready CHAIR bot" lines), and the player's own name right after a click on 开始,
-// before the deal has ended (the tool row that the deal's end brings up is not there yet). What
-// the names look like is read from pictures of the window, in the boxes the scene's test hook
-// gives for its plates (SceneHook.h, "place plate-SEAT").
+// before the deal (the server holds it back until the picture is taken, and the tool row that a
+// dealt hand brings up is not there yet). What the names look like is read from pictures of the
+// window, in the boxes the scene's test hook gives for its plates (SceneHook.h, "place plate-SEAT").
 #include "GameFixture.h"
 
 #include <gtest/gtest.h>
@@ -137,28 +137,31 @@ TEST_F(ReadyNames, TheBotsAndThePlayerAreShownReadyAtOnce)
     EXPECT_TRUE(bots_ready(inks)) << "the bots are ready, but their names are not shown so\n"
                                   << describe(inks);
 
-    // 开始: the player's own name turns yellow before the deal has ended.
+    // 开始: the player's own name turns yellow before the deal. The server holds the deal until
+    // the picture is taken, so that a slow picture cannot come after it.
+    ASSERT_TRUE(m_server->command("hold-deal"));
     SceneDump after_start(m_dump_file);
     after_start.mark();
     SceneDump whole(m_dump_file);
     ASSERT_NO_FATAL_FAILURE(press(whole, "start", "开始"));
     ASSERT_FALSE(m_server->wait_for("ready 0", 15000).empty()) << "the start did not reach the server";
-    auto deal_ended = [&] { return after_start.wait_for("place autoplay ", {}, 0ms).has_value(); };
-    bool own_ready_in_deal = false;
+    ASSERT_FALSE(m_server->wait_for("deal-held 1", 15000).empty()) << server_log();
+    bool own_ready = false;
     for (const auto deadline = std::chrono::steady_clock::now() + kShowsWithin;;) {
-        const bool ended_before = deal_ended();
         inks = names_in(shot("player-ready"), plates);
-        if (inks[kOwnSeat].shows_yellow() && !deal_ended()) {
-            own_ready_in_deal = true;
-            break;
-        }
-        if (ended_before || std::chrono::steady_clock::now() >= deadline)
+        own_ready = inks[kOwnSeat].shows_yellow();
+        if (own_ready || std::chrono::steady_clock::now() >= deadline)
             break;
     }
-    EXPECT_TRUE(own_ready_in_deal) << "the player's name was not yellow before the deal ended"
-                                   << (deal_ended() ? " (the deal has ended)\n" : "\n") << describe(inks);
+    const bool dealt = after_start.wait_for("place autoplay ", {}, 0ms).has_value();
+    EXPECT_TRUE(own_ready && !dealt) << "the player's name was not yellow before the deal"
+                                     << (dealt ? " (the tool row of a dealt hand is up)\n" : "\n")
+                                     << describe(inks);
     for (int seat = 0; seat < 3; ++seat)
         EXPECT_TRUE(inks[static_cast<std::size_t>(seat)].shows_yellow()) << describe(inks);
+    // The hand is dealt once the server lets it go.
+    ASSERT_TRUE(m_server->command("release-deal"));
+    EXPECT_TRUE(after_start.wait_for("place autoplay ")) << "the held hand was never dealt\n" << server_log();
     EXPECT_FALSE(client_exited()) << m_lobby->log();
 }
 

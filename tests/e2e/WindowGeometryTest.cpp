@@ -5,6 +5,7 @@
 // and the chat showing its last line throughout. Screenshots of each step go to the test's folder and to
 // build/<config>/e2e-screens.
 #include "GameFixture.h"
+#include "MaximisedLayout.h"
 #include "ServerCommands.h"
 #include "WindowManager.h"
 
@@ -88,16 +89,16 @@ protected:
         return line ? std::atoi(line->c_str() + std::string("state chat-end ").size()) : -1;
     }
 
-    // A double click on the title bar, then the window manager's new state and the table's new
-    // layout waited for.
+    // A double click on the title bar, then the window manager's new state and the table's
+    // layout for the window's new size waited for.
     void toggle_by_title(SceneDump& dump, bool maximised_after)
     {
         dump.mark();
         ASSERT_TRUE(m_window.double_click_title()) << "no title bar to click";
         ASSERT_TRUE(maximised_within(e2e::kSettle, maximised_after))
             << "the double click did not change the window";
-        ASSERT_TRUE(dump.wait_for("state view ", {}, 10s)) << "the table was not laid out again";
-        std::this_thread::sleep_for(500ms); // the last of the layouts
+        const std::string layout = e2e::wait_for_settled_layout(m_window, dump);
+        ASSERT_TRUE(layout.empty()) << layout;
     }
 
     // Whether the window manager has the frame maximised (or not) within `timeout`.
@@ -170,8 +171,8 @@ TEST_F(WindowGeometry, MaximisedAndRestoredByTheTitleBarTheFrameStaysOnTheScreen
     ASSERT_TRUE(least) << "the window names no least size";
     dump.mark();
     ASSERT_TRUE(m_window.resize(least->first, least->second));
-    ASSERT_TRUE(dump.wait_for("state view ", {}, 10s));
-    std::this_thread::sleep_for(500ms);
+    const std::string layout = e2e::wait_for_settled_layout(m_window, dump);
+    ASSERT_TRUE(layout.empty()) << layout;
     expect_frame_on_screen("at the least size");
     EXPECT_EQ(chat_end(dump), 1) << "at the least size, the chat's last line left the view";
     screen_shot("least");

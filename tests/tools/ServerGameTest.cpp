@@ -90,6 +90,32 @@ TEST_F(ServerGame, TwoClientsAndTwoBotsSeeEachOthersDiscardsButNoConcealedTile)
     EXPECT_EQ(server.wait_exit(5000), 0);
 }
 
+// A held deal: the ready table waits, a command that comes after the ready is carried out before
+// any deal, and the release deals the hand, which plays to its end.
+TEST_F(ServerGame, AHeldDealWaitsForItsReleaseAndThenPlays)
+{
+    nettest::TestServerProcess server(
+        keys.path(), { "--hands", "1", "--seed", "5", "--bot-delay", "0", "--deal-wait", "0" });
+    ASSERT_GT(server.port(), 0);
+    ASSERT_TRUE(server.command("hold-deal"));
+    SocketLink link(server.port(), keys.game.data());
+    ScriptedPlayer client(link, seat(501, 0));
+    ASSERT_EQ(client.Enter(), client::reply_code::kEnteredGame);
+    client.Ready();
+    ASSERT_FALSE(server.wait_for("deal-held 1", nettest::kSettleMs).empty());
+    // A hand that was not held is dealt in the turn the ready came in, before any later command.
+    ASSERT_TRUE(server.command("record 1"));
+    for (const std::string& line : server.lines())
+        EXPECT_NE(line.rfind("hand ", 0), 0u) << "dealt while held: " << line;
+    ASSERT_TRUE(server.command("release-deal"));
+    // Dealt in the turn of the command, before its confirmation.
+    EXPECT_TRUE(server.has_line("hand 1 ", nettest::kSettleMs));
+    ASSERT_TRUE(PlayUntil(
+        { { &link, &client } }, [&] { return client.results() == 1; }, 30000));
+    expect_clean(client);
+    EXPECT_EQ(server.wait_exit(5000), 0);
+}
+
 TEST_F(ServerGame, AClientThatDropsIsPlayedByABotAndComesBackToTheRunningHand)
 {
     nettest::TestServerProcess server(

@@ -468,6 +468,14 @@ void GameServer::Execute(const std::string& line)
         if (m_table)
             m_table->Resume();
         break;
+    case CommandKind::HoldDeal:
+        if (m_table)
+            m_table->HoldDeal();
+        break;
+    case CommandKind::ReleaseDeal:
+        if (m_table)
+            m_table->ReleaseDeal();
+        break;
     case CommandKind::Close: {
         for (auto& entry : m_sessions)
             m_doomed.emplace(entry.first, "closed");

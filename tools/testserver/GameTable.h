@@ -110,6 +110,11 @@ public:
     // A stopped hand goes on: every chair's time starts anew.
     void Resume();
     bool Paused() const { return m_paused; }
+    // The next hand is not dealt, once every chair is ready, until ReleaseDeal: a test sees what
+    // the ready table shows before the deal.
+    void HoldDeal();
+    // The held hand is dealt (if the table is ready), and hands are held no more.
+    void ReleaseDeal();
 
     int HandsPlayed() const { return m_hands_played; }
     bool HandRunning() const { return m_phase != Phase::Idle; }
@@ -274,6 +279,8 @@ private:
     bool m_finished { false };
     bool m_pause_away { false };
     bool m_paused { false }; // the hand stopped while a client's chair is away
+    bool m_deal_held { false };
+    bool m_deal_held_said { false }; // "deal-held" printed for the hand that waits
 
     Phase m_phase { Phase::Idle };
     int m_turn { -1 };

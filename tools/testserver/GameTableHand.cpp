@@ -71,7 +71,31 @@ void GameTable::TryStartHand()
     }
     if (!any_client && m_options.bots != 4)
         return;
+    if (m_deal_held) {
+        if (!m_deal_held_said)
+            Event("deal-held " + std::to_string(m_hands_played + 1));
+        m_deal_held_said = true;
+        return;
+    }
     m_start_due = m_clock.now_ms() + (any_client ? 0u : static_cast<std::uint32_t>(m_options.bot_delay_ms));
+}
+
+void GameTable::HoldDeal()
+{
+    m_deal_held = true;
+    // A start already due (a table of bots waits its delay) is held as well.
+    if (m_start_due) {
+        m_start_due.reset();
+        TryStartHand();
+    }
+}
+
+void GameTable::ReleaseDeal()
+{
+    m_deal_held = false;
+    m_deal_held_said = false;
+    TryStartHand();
+    RunDue();
 }
 
 void GameTable::StartHand()

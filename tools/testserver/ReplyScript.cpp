@@ -116,6 +116,10 @@ std::optional<Command> ParseCommand(const std::string& line, std::string& error)
         c.kind = CommandKind::PauseAway;
     } else if (verb == "resume") {
         c.kind = CommandKind::Resume;
+    } else if (verb == "hold-deal") {
+        c.kind = CommandKind::HoldDeal;
+    } else if (verb == "release-deal") {
+        c.kind = CommandKind::ReleaseDeal;
     } else {
         error = "unknown command " + verb;
         return std::nullopt;

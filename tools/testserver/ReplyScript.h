@@ -19,6 +19,9 @@
 //   pause-away                          from now on a hand stops while a client's chair is away,
 //                                       until its client is back or `resume`
 //   resume                              a stopped hand goes on
+//   hold-deal                           the next hand is not dealt, once every chair is ready,
+//                                       until `release-deal`
+//   release-deal                        the held hand is dealt, and hands are held no more
 
 #include <cstdint>
 #include <map>
@@ -53,7 +56,9 @@ enum class CommandKind
     Hold,
     Release,
     PauseAway,
-    Resume
+    Resume,
+    HoldDeal,
+    ReleaseDeal
 };
 
 struct Command
