@@ -46,6 +46,13 @@ const std::vector<CSlidePopupDlg*>& CSlidePopupDlg::open_popups()
     return popups();
 }
 
+void CSlidePopupDlg::CloseAll()
+{
+    // Each destructor takes its popup off the list.
+    while (!popups().empty())
+        delete popups().back();
+}
+
 void CSlidePopupDlg::SetSize(int width, int height)
 {
     m_width = width;

@@ -50,6 +50,9 @@ public:
     // The popups that are open now (shown and not yet deleted), oldest first.
     static const std::vector<CSlidePopupDlg*>& open_popups();
     static int open_count() { return static_cast<int>(open_popups().size()); }
+    // Every popup still open, or hidden and waiting for its deferred deletion, deleted: the
+    // program's end, after its event loop has stopped, leaves none behind.
+    static void CloseAll();
 
     // The window rectangle the slide has reached (screen coordinates, right and bottom outside).
     QRect slide_rect() const { return QRect(m_left, m_top, m_right - m_left, m_bottom - m_top); }

@@ -1,5 +1,6 @@
 #include "table/app/QuliProgram.h"
 
+#include "client/CSlidePopupDlg.h"
 #include "client/ResourceSound.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/text/GlyphSource.h"
@@ -42,6 +43,7 @@ int RunQuliProgram(int argc, char** argv, const AppFactory& make_app)
             audio.OpenInBackground();
             qt.exec();
         }
+        client::CSlidePopupDlg::CloseAll();
         pane_places.reset();
         // The views go before the settings are written and the framework cleans up.
         app->DestroyMainFrame();

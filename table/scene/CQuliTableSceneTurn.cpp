@@ -135,6 +135,7 @@ bool CQuliTableScene::TakeClaimReply(int code, int queued_kind, bool redraw_when
     SetWaitKind(wait_kind::kNone);
     SetCounting(0);
     SetSeconds(GetTableConfig().GetDiscardSeconds());
+    DrawClock(); // the claim's last second gives way to the discard's time at once
     return true;
 }
 

@@ -202,6 +202,20 @@ TEST_F(SlidePopup, OneNoticePerAskerAndAtMostFive)
     EXPECT_TRUE(ShowLookRequestPopup(owner.handle(), 1));
 }
 
+// The program's end closes the notices still open, one sliding away among them: none is left
+// behind (the sanitizer build would report it as a leak).
+TEST_F(SlidePopup, TheProgramsEndDeletesEveryNoticeStillOpen)
+{
+    Owner owner;
+    ASSERT_TRUE(ShowLookRequestPopup(owner.handle(), 1));
+    ASSERT_TRUE(ShowLookRequestPopup(owner.handle(), 2));
+    qobject_cast<CLookRequestDlg*>(CSlidePopupDlg::open_popups().front())->OnRefuse();
+    QPointer<CSlidePopupDlg> open = CSlidePopupDlg::open_popups().back();
+    CSlidePopupDlg::CloseAll();
+    EXPECT_EQ(CSlidePopupDlg::open_count(), 0);
+    EXPECT_TRUE(open.isNull());
+}
+
 TEST_F(SlidePopup, TheNoticeIsFilledWithItsColourAndShowsAPortrait)
 {
     Owner owner;

@@ -32,6 +32,10 @@ constexpr int kTiles = 136;
 constexpr int kBanker = 0;
 constexpr std::array<int, 4> kDice { 3, 4, 1, 2 };
 constexpr int kStepTimeoutMs = 30000;
+// The bots play at once (100 ms) and the client's table pauses as it shows each of their turns:
+// on a loaded machine it may answer well after its clock's seconds. These hands check that the
+// client plays its own turns, so the server waits that long before it acts for the client.
+constexpr int kClientGraceMs = 15000;
 
 // Tile names: m1-m9, p1-p9 and s1-s9 for the three suits, E S W N C F P for the honours.
 inline int kind_of(const std::string& name)
@@ -201,7 +205,8 @@ protected:
         args.insert(args.begin(),
                     { "--seed", "7", "--bots", "3", "--hands", std::to_string(hands), "--deal",
                       deal_file.string(), "--bot-delay", "100", "--deal-wait", "6000", "--discard-seconds",
-                      "30", "--claim-seconds", std::to_string(claim_seconds) });
+                      "30", "--claim-seconds", std::to_string(claim_seconds), "--client-grace",
+                      std::to_string(clicked_hand::kClientGraceMs) });
         start_server_with(args);
         start_client();
         ::unsetenv("QULI_TEST_HAND_DUMP");

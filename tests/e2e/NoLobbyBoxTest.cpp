@@ -122,14 +122,32 @@ TEST_P(NoLobbyBox, SaysWhatWasWrongAndAsksInChinese)
     EXPECT_TRUE(e2e::TableWindow::screenshot(shot));
     keep_screen(shot, std::string("box-") + start.label);
 
-    // The answer by a click on its button.
+    // The answer by a click on its button. A loaded window manager may still move the box after
+    // it looked placed: while the box stays open, its place is read again and the click repeated
+    // (a click that did land ends the client, so none is taken twice).
     const Box button = buttons.at(start.answer);
-    ASSERT_TRUE(e2e::run_program({ "xdotool", "mousemove", "--sync", std::to_string(window->left + button.centre_x()),
-                                   std::to_string(window->top + button.centre_y()) }));
-    std::this_thread::sleep_for(200ms); // hover, as a hand rests
-    ASSERT_TRUE(e2e::run_program({ "xdotool", "click", "1" }));
-    const std::optional<int> status = client.wait(e2e::kSettle);
-    ASSERT_TRUE(status) << "the client did not end after " << start.answer;
+    std::optional<int> status;
+    bool box_closed = false;
+    for (int attempt = 0; attempt < 3 && !status && !box_closed; ++attempt) {
+        const std::string x = std::to_string(window->left + button.centre_x());
+        const std::string y = std::to_string(window->top + button.centre_y());
+        // One run: the move, a rest as a hand makes, the click.
+        ASSERT_TRUE(e2e::run_program({ "xdotool", "mousemove", "--sync", x, y, "sleep", "0.2", "click", "1" }));
+        const auto click_deadline = std::chrono::steady_clock::now() + e2e::kSettle;
+        while (!(status = client.wait(200ms)) && std::chrono::steady_clock::now() < click_deadline) {
+            windows = e2e::TableWindow::visible_windows(client.pid());
+            if ((box_closed = windows.empty()))
+                break;
+            window = e2e::TableWindow::absolute_box(windows.front());
+            if (!window)
+                break;
+        }
+    }
+    // The box answered: a sanitizer build's end (its leak check) takes a loaded machine a while.
+    if (!status && box_closed)
+        status = client.wait(60s);
+    ASSERT_TRUE(status) << "the client did not end after " << start.answer
+                        << (box_closed ? " (its box closed)" : " (its box stayed open)");
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
     if (start.lobby_started) {
         for (int i = 0; i < 100 && !std::filesystem::exists(m_lobby_started); ++i)

@@ -55,6 +55,8 @@ struct TableOptions
     int bot_delay_ms { 600 };  // a bot's time to think; 0 acts at once
     int deal_wait_ms { 9000 }; // the client's dice and dealing animation before the first turn
     LogicTiming timing;
+    // How long past its clock's seconds a client's turn waits before the server acts for it.
+    int client_grace_ms { 2000 };
     // Silver is played when the stake is above 0: the rules' start value, which sets each hand's
     // silver base from the smallest holding at the table. A client's chair holds the silver its
     // lobby gave the user (the enter request's); a bot's chair starts with `start_silver`.

@@ -19,9 +19,6 @@ using namespace table;
 
 namespace {
 
-// Allowances beyond the seconds the client's clock shows.
-constexpr std::uint32_t kGraceMs = 2000;
-
 std::string ListText(const std::int32_t* ids, int n)
 {
     std::string text;
@@ -180,6 +177,7 @@ void GameTable::Schedule()
     const auto delay = static_cast<std::uint32_t>(std::max(m_options.bot_delay_ms, 0));
     const auto discard_ms = static_cast<std::uint32_t>(m_options.timing.discard_seconds) * 1000;
     const auto claim_ms = static_cast<std::uint32_t>(m_options.timing.claim_seconds) * 1000;
+    const auto grace_ms = static_cast<std::uint32_t>(std::max(m_options.client_grace_ms, 0));
     const bool clients =
         std::any_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.session >= 0; });
     // The first turn waits for the clients' dealing to be shown.
@@ -192,7 +190,7 @@ void GameTable::Schedule()
         if (IsBotPlayed(m_turn))
             m_bot_due = now + delay + deal_wait;
         else
-            m_deadline = m_phase_since + discard_ms + kGraceMs + deal_wait;
+            m_deadline = m_phase_since + discard_ms + grace_ms + deal_wait;
         return;
     case Phase::Claims:
     case Phase::RobKong: {
@@ -206,21 +204,21 @@ void GameTable::Schedule()
         if (bots)
             m_bot_due = now + delay;
         if (humans)
-            m_deadline = m_phase_since + claim_ms + kGraceMs;
+            m_deadline = m_phase_since + claim_ms + grace_ms;
         return;
     }
     case Phase::Draw:
         if (IsBotPlayed(m_turn))
             m_bot_due = now;
         else
-            m_deadline = m_phase_since + claim_ms + kGraceMs;
+            m_deadline = m_phase_since + claim_ms + grace_ms;
         return;
     case Phase::HeldRetry:
         // A bot repeats its held claim at once, a client as soon as it hears the window closed.
         if (IsBotPlayed(m_turn))
             m_bot_due = now;
         else
-            m_deadline = m_phase_since + claim_ms + kGraceMs;
+            m_deadline = m_phase_since + claim_ms + grace_ms;
         return;
     }
 }

@@ -68,6 +68,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             ok = ParseNumber(value, 0, 60000, options.table.bot_delay_ms);
         } else if (a == "--deal-wait") {
             ok = ParseNumber(value, 0, 60000, options.table.deal_wait_ms);
+        } else if (a == "--client-grace") {
+            ok = ParseNumber(value, 0, 600000, options.table.client_grace_ms);
         } else if (a == "--discard-seconds") {
             ok = ParseNumber(value, 1, 99, options.table.timing.discard_seconds);
         } else if (a == "--claim-seconds") {

@@ -8,6 +8,7 @@
 //   --deal FILE             a deal file that fixes the wall, the dice and the first banker
 //   --bot-delay MS          a bot's time to think (default 600, 0 acts at once)
 //   --deal-wait MS          the first turn of a hand waits this long for the clients' dealing (9000)
+//   --client-grace MS       a client's turn times out this long after its clock's seconds (2000)
 //   --discard-seconds N     the clock's time to discard (default 20)
 //   --claim-seconds N       the time to claim a discard (default 10)
 //   --several-winners P     P percent of the hands, picked under the seed, let every chair that can

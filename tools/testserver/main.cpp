@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "quli-testserver: %s\nusage: quli-testserver --listen HOST:PORT [--keys FILE] [--seed "
                      "N] [--hands N] "
-                     "[--bots N] [--deal FILE] [--bot-delay MS] [--deal-wait MS] [--discard-seconds N] "
+                     "[--bots N] [--deal FILE] [--bot-delay MS] [--deal-wait MS] [--client-grace MS] [--discard-seconds N] "
                      "[--claim-seconds N] "
                      "[--idle-seconds N] [--partial-seconds N]\n",
                      error.c_str());
