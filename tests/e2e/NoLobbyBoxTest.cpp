@@ -94,10 +94,15 @@ TEST_P(NoLobbyBox, SaysWhatWasWrongAndAsksInChinese)
     // The box, with its text and its two buttons.
     ASSERT_TRUE(dump.wait_for("state box-text ")) << "no box";
     EXPECT_EQ(*dump.wait_for("state box-text "), "state box-text 该程序必须从游戏大厅中启动,是否启动游戏大厅？");
+    // The hook writes the box's lines one after the other: read until both buttons are there.
     std::map<std::string, Box> buttons;
-    for (const std::string& line : dump.read())
-        if (const auto button = box_button(line); button && line.rfind("state box-button ", 0) == 0)
-            buttons[button->first] = button->second;
+    for (const auto until = std::chrono::steady_clock::now() + e2e::kSettle;
+         buttons.size() < 2 && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
+        for (const std::string& line : dump.read())
+            if (const auto button = box_button(line); button && line.rfind("state box-button ", 0) == 0)
+                buttons[button->first] = button->second;
+    }
     EXPECT_EQ(buttons.size(), 2u);
     ASSERT_EQ(buttons.count("是"), 1u) << "no 是 button";
     ASSERT_EQ(buttons.count("否"), 1u) << "no 否 button";

@@ -440,13 +440,23 @@ TEST_F(WholeGame, TableEndStormOpensOneBoxAndTheClientEnds)
             }
         }
     }
-    const std::string exited = m_lobby->wait_for("client exited ", 30s);
+    // Where it can be seen, the box's closing ends its count; else the client's end does, which
+    // in the sanitizer build includes its leak check.
+    auto closed_at = std::chrono::steady_clock::time_point {};
+    if (e2e::have_display()) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (m_window.other_windows(m_client_pid).size() > others && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        closed_at = std::chrono::steady_clock::now();
+    }
+    const std::string exited = m_lobby->wait_for("client exited ", 60s);
     ASSERT_FALSE(exited.empty()) << m_lobby->log();
-    const auto now = std::chrono::steady_clock::now();
+    if (!e2e::have_display())
+        closed_at = std::chrono::steady_clock::now();
     EXPECT_EQ(exit_status(exited), 0) << exited;
     // Its five-second count (a timer may be a twentieth early), and what a busy machine adds.
-    EXPECT_GE(now - sent, 4s) << "the box closed before its count";
-    EXPECT_LT(now - count_from, 5s + 15s);
+    EXPECT_GE(closed_at - sent, 4s) << "the box closed before its count";
+    EXPECT_LT(closed_at - count_from, 5s + 15s);
     EXPECT_GE(client_log("the client is already ending").size(), 49u);
     for (const std::string& line : m_server->lines())
         EXPECT_EQ(line.find(" 201130 "), std::string::npos) << "the ended table was asked about: " << line;
