@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,10 @@ protected:
     void TearDown() override
     {
         if (m_lobby) {
+            // A failed test whose client ended early shows the lobby's log, whose "client exited"
+            // line says how it ended (its status or signal).
+            if (HasFailure() && client_exited())
+                std::printf("the client ended during the test; the lobby's log:\n%s\n", m_lobby->log().c_str());
             m_lobby->command("vanish"); // the client's watchdog ends it
             expect_client_ends();
         }
