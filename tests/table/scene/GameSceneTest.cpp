@@ -19,6 +19,8 @@
 #include "rules/RandomSource.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace scenetest {
 namespace {
@@ -984,21 +986,28 @@ protected:
     }
     void Result()
     {
+        OwnWin(kWinningTile, { 1, 2, 36, 37, 38, 39, 40, 108, 109, 117, kWinningTile }, std::nullopt, 100);
+    }
+    // The own chair's win on `tile` with `final_hand` (from the discard of chair `source`, when
+    // given), then `settle_ms` of the engine.
+    void OwnWin(TileId tile, const std::vector<TileId>& final_hand, std::optional<int> source, int settle_ms)
+    {
         rules::QuliResultRecord record = tabletest::ResultRecord(1);
-        record.mj.tile = kWinningTile;
-        record.hand_counts[1] = 11;
-        const TileId final_hand[] = { 1, 2, 36, 37, 38, 39, 40, 108, 109, 117, kWinningTile };
-        std::copy(std::begin(final_hand), std::end(final_hand), record.hand_ids[1]);
+        record.mj.tile = tile;
+        if (source)
+            record.mj.source = *source;
+        record.hand_counts[1] = static_cast<int>(final_hand.size());
+        std::copy(final_hand.begin(), final_hand.end(), record.hand_ids[1]);
         const std::vector<std::uint8_t> bytes = tabletest::ResultPayload(record);
         ASSERT_TRUE(config.SetResult(bytes));
         table::ResultNotice n;
         n.record = bytes;
         n.winners = 1;
         n.won[1] = 1;
-        n.tile = kWinningTile;
+        n.tile = tile;
         n.winner_chair = 1;
         scene->OnGameResult(n);
-        Run(100);
+        Run(settle_ms);
     }
     void Tick(int n)
     {
@@ -1273,24 +1282,8 @@ protected:
     // The own chair won on chair 0's discard: the dealt hand less the opening discard, and the tile.
     void WonOnDiscard()
     {
-        rules::QuliResultRecord record = tabletest::ResultRecord(1);
-        record.mj.tile = kClaimed;
-        record.mj.source = 0;
-        const TileId final_hand[] = { kPairA, kPairB, kThird, 1,   2,   36,  37,
-                                      38,     39,     40,     108, 117, 109, kClaimed };
-        record.hand_counts[1] = static_cast<int>(std::size(final_hand));
-        std::copy(std::begin(final_hand), std::end(final_hand), record.hand_ids[1]);
-        const std::vector<std::uint8_t> bytes = tabletest::ResultPayload(record);
-        ASSERT_TRUE(config.SetResult(bytes));
-        table::ResultNotice n;
-        n.record = bytes;
-        n.winners = 1;
-        n.won[1] = 1;
-        n.tile = kClaimed;
-        n.winner_chair = 1;
         services.running = 0;
-        scene->OnGameResult(n);
-        Run(300);
+        OwnWin(kClaimed, { kPairA, kPairB, kThird, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, kClaimed }, 0, 300);
     }
     bool InMeld(TileId tile)
     {
