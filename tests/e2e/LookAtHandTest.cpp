@@ -149,7 +149,8 @@ protected:
             m_lobby->wait_for_anywhere("guest " + std::to_string(kOnlooker) + " spawned ");
         ASSERT_FALSE(spawned.empty()) << m_lobby->log();
         m_onlooker_pid = std::atoi(spawned.c_str() + spawned.rfind(' ') + 1);
-        ASSERT_TRUE(m_server->has_line("onlooker ", 30000)) << server_log();
+        // A second client's start, as the player's, may take a loaded machine a while.
+        ASSERT_TRUE(m_server->has_line("onlooker ", kClientStartMs)) << server_log();
         ASSERT_TRUE(m_onlooker.find(m_onlooker_pid)) << "no window of the onlooker";
     }
 
