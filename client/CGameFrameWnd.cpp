@@ -374,7 +374,7 @@ void CGameFrameWnd::OnSocketEvent(std::unique_ptr<net::NkbSocketNotice> notice)
     if (record.payload && record.length > 0)
         payload = { record.payload.get(), record.length };
     if (CGameNotify* notify = m_app.GetNotify())
-        notify->Dispatch(kind, payload);
+        notify->DispatchArrived(kind, payload, notice->arrived_ms);
 }
 
 void CGameFrameWnd::OnConnectionLost()

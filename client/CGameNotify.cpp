@@ -43,8 +43,30 @@ bool long_enough(int id, std::span<const std::uint8_t> data, std::size_t need)
 
 } // namespace
 
-CGameNotify::CGameNotify() = default;
+CGameNotify::CGameNotify(const platform::Clock& clock) : m_clock(clock) {}
 CGameNotify::~CGameNotify() = default;
+
+int CGameNotify::DispatchArrived(int message_id, std::span<const std::uint8_t> data, std::uint32_t arrived_ms)
+{
+    // A handler's modal box may dispatch further notifications: each keeps its own time.
+    const std::optional<std::uint32_t> outer = m_arrived;
+    m_arrived = arrived_ms;
+    const int handled = Dispatch(message_id, data);
+    m_arrived = outer;
+    return handled;
+}
+
+std::uint32_t CGameNotify::ArrivedAt() const
+{
+    return m_arrived.value_or(m_clock.now_ms());
+}
+
+std::uint32_t CGameNotify::NoticeAgeMs() const
+{
+    const std::uint32_t age = m_clock.now_ms() - ArrivedAt();
+    // A time stamped ahead of this clock (another clock's) counts as just come.
+    return age > 0x7FFFFFFFu ? 0 : age;
+}
 
 int CGameNotify::Dispatch(int message_id, std::span<const std::uint8_t> data)
 {

@@ -5,11 +5,16 @@
 // its own ids and passes the rest on). Every payload is checked against the length its handler
 // reads before it is read: a short one is logged and dropped.
 //
-// Stateless; GUI thread only, inside the frame's handler of the socket notification. The
-// table-end boxes run a modal loop in which further notifications may arrive: the frame's ending
-// state lets only the first end of the table open its box.
+// It keeps only when the notification being handled came off the connection, so that a handler
+// can count the time since (one that waited behind a blocking pause comes late). GUI thread only,
+// inside the frame's handler of the socket notification. The table-end boxes run a modal loop in
+// which further notifications may arrive: the frame's ending state lets only the first end of the
+// table open its box.
+
+#include "platform/Clock.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace client {
@@ -33,11 +38,14 @@ public:
     static constexpr std::size_t kScoreEntryBytes = 52;
     static constexpr std::size_t kScoreEntryUserAt = 16;
 
-    CGameNotify();
+    explicit CGameNotify(const platform::Clock& clock = platform::SystemClock::instance());
     virtual ~CGameNotify();
 
     // Calls the handler of `message_id` with the message's payload; the result carries no meaning.
     virtual int Dispatch(int message_id, std::span<const std::uint8_t> data);
+    // Dispatch of a notification that came off the connection at `arrived_ms` (the clock's
+    // milliseconds); during the call NoticeAgeMs counts from then.
+    int DispatchArrived(int message_id, std::span<const std::uint8_t> data, std::uint32_t arrived_ms);
 
     virtual void OnScoreUpdate(std::span<const std::uint8_t> data);
     virtual void OnTableClosed(std::span<const std::uint8_t> data);
@@ -52,6 +60,16 @@ public:
 protected:
     // The table-end box with the user's name, then the close.
     void EndTable(int id, const char* format, std::span<const std::uint8_t> data);
+    // When the notification being handled came off the connection: now for one dispatched
+    // without its time.
+    std::uint32_t ArrivedAt() const;
+    // Milliseconds since then.
+    std::uint32_t NoticeAgeMs() const;
+    const platform::Clock& NoticeClock() const { return m_clock; }
+
+private:
+    const platform::Clock& m_clock;
+    std::optional<std::uint32_t> m_arrived;
 };
 
 } // namespace client

@@ -2,6 +2,7 @@
 
 #include "platform/TargetRegistry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -83,14 +84,15 @@ void MessageLoop::quit()
     wake();
 }
 
-void MessageLoop::set_timer(Handle target, TimerId id, std::chrono::milliseconds period)
+void MessageLoop::set_timer(Handle target, TimerId id, std::chrono::milliseconds period,
+                            std::chrono::milliseconds first)
 {
-    if (period < std::chrono::milliseconds(1))
-        period = std::chrono::milliseconds(1);
+    period = std::max(period, std::chrono::milliseconds(1));
+    first = std::max(first, std::chrono::milliseconds(0));
     {
         std::lock_guard guard(m_lock);
         TimerKey key { target, id };
-        Timer timer { period, Clock::now() + period, ++m_timer_generation };
+        Timer timer { period, Clock::now() + first, ++m_timer_generation };
         m_timers[key] = timer;
         m_due.push(TimerDue { timer.due, key, timer.generation });
     }

@@ -74,7 +74,8 @@ public:
 
     bool is_own_thread() const override;
     void enqueue(Handle target, Message message) override;
-    void set_timer(Handle target, TimerId id, std::chrono::milliseconds period) override;
+    void set_timer(Handle target, TimerId id, std::chrono::milliseconds period,
+                   std::chrono::milliseconds first) override;
     void kill_timer(Handle target, TimerId id) override;
     void drop_target(Handle target) override;
 

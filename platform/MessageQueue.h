@@ -17,8 +17,11 @@ public:
 
     // Any thread: queue `message` for `target`, delivered in the order queued.
     virtual void enqueue(Handle target, Message message) = 0;
-    // Per-target timers by id: setting an id again replaces the timer; period at least 1 ms.
-    virtual void set_timer(Handle target, TimerId id, std::chrono::milliseconds period) = 0;
+    // Per-target timers by id: setting an id again replaces the timer; period at least 1 ms. The
+    // first tick comes after `first` (0 or more: a clock that resumes part-way through a period),
+    // the later ones every `period`.
+    virtual void set_timer(Handle target, TimerId id, std::chrono::milliseconds period,
+                           std::chrono::milliseconds first) = 0;
     virtual void kill_timer(Handle target, TimerId id) = 0;
     // The target is gone: forget its timers (and whatever else the queue keeps for it). Called
     // on the queue's own thread.

@@ -16,7 +16,12 @@ MessageTarget::~MessageTarget()
 
 void MessageTarget::set_timer(TimerId id, std::chrono::milliseconds period)
 {
-    TargetRegistry::instance().set_timer(m_handle, id, period);
+    TargetRegistry::instance().set_timer(m_handle, id, period, period);
+}
+
+void MessageTarget::set_timer(TimerId id, std::chrono::milliseconds period, std::chrono::milliseconds first)
+{
+    TargetRegistry::instance().set_timer(m_handle, id, period, first);
 }
 
 void MessageTarget::kill_timer(TimerId id)

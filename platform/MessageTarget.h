@@ -27,8 +27,10 @@ public:
     // The result answers a send; a post ignores it.
     virtual LResult on_message(Message& message) = 0;
 
-    // Timer ticks every `period` until killed; setting an id again replaces that timer.
+    // Timer ticks every `period` until killed; setting an id again replaces that timer. With
+    // `first`, the first tick comes after that instead (0 ticks as soon as the queue runs).
     void set_timer(TimerId id, std::chrono::milliseconds period);
+    void set_timer(TimerId id, std::chrono::milliseconds period, std::chrono::milliseconds first);
     void kill_timer(TimerId id);
 
 private:

@@ -23,7 +23,7 @@ bool target_exists(Handle target)
 
 bool set_timer(Handle target, TimerId id, std::chrono::milliseconds period)
 {
-    return TargetRegistry::instance().set_timer(target, id, period);
+    return TargetRegistry::instance().set_timer(target, id, period, period);
 }
 
 bool kill_timer(Handle target, TimerId id)

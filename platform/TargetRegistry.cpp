@@ -82,13 +82,14 @@ SendResult TargetRegistry::send(Handle handle, Message message, std::chrono::mil
     return reply->result;
 }
 
-bool TargetRegistry::set_timer(Handle handle, TimerId id, std::chrono::milliseconds period)
+bool TargetRegistry::set_timer(Handle handle, TimerId id, std::chrono::milliseconds period,
+                               std::chrono::milliseconds first)
 {
     std::shared_lock guard(m_lock);
     auto it = m_entries.find(handle);
     if (it == m_entries.end() || !it->second.queue)
         return false;
-    it->second.queue->set_timer(handle, id, period);
+    it->second.queue->set_timer(handle, id, period, first);
     return true;
 }
 

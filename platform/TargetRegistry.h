@@ -26,7 +26,7 @@ public:
     bool post(Handle handle, Message message);
     // On the target's own thread a direct call; else queued, and the caller waits up to `timeout`.
     SendResult send(Handle handle, Message message, std::chrono::milliseconds timeout);
-    bool set_timer(Handle handle, TimerId id, std::chrono::milliseconds period);
+    bool set_timer(Handle handle, TimerId id, std::chrono::milliseconds period, std::chrono::milliseconds first);
     bool kill_timer(Handle handle, TimerId id);
 
     // For queues, on their own thread: hands `message` to its target. False when the target is

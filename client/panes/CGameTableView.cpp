@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace client {
 
@@ -28,6 +29,14 @@ platform::TimerId CGameTableView::StartGameTimerAs(platform::TimerId id)
     set_timer(id, std::chrono::milliseconds(kGameTimerPeriodMs));
     m_game_timer = id;
     return m_game_timer;
+}
+
+void CGameTableView::PhaseGameTimer(int first_tick_ms)
+{
+    if (m_game_timer == 0)
+        return;
+    set_timer(m_game_timer, std::chrono::milliseconds(kGameTimerPeriodMs),
+              std::chrono::milliseconds(std::clamp(first_tick_ms, 0, kGameTimerPeriodMs)));
 }
 
 void CGameTableView::StopGameTimer()

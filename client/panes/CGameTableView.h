@@ -33,6 +33,10 @@ public:
     // Replaces a running game timer by a new one; returns its id.
     virtual platform::TimerId StartGameTimer();
     virtual void StopGameTimer();
+    // The running game timer's next tick comes after `first_tick_ms` (0: at once), the later ones
+    // every period: a clock whose seconds count from a moment part-way through one. Nothing while no
+    // game timer runs.
+    void PhaseGameTimer(int first_tick_ms);
     // The table closed or the player left; nothing in the base.
     virtual void EndGame() {}
     // Table views that paint their background call DrawBackground from here; nothing in the base.

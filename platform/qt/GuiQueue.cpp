@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
 #include <algorithm>
 #include <atomic>
 
@@ -13,6 +14,9 @@ namespace platform {
 namespace {
 
 std::atomic<GuiQueue*> g_current { nullptr };
+
+// The period a timer ticks at once its first tick (which may come sooner) has come.
+constexpr const char* kPeriodProperty = "platform_period_ms";
 
 // The one event type that carries platform messages through Qt's queue, plus the queue's own
 // wake-ups and the flush of held messages.
@@ -130,13 +134,15 @@ void GuiQueue::wake_up()
     QCoreApplication::postEvent(this, new PlatformEvent(PlatformEvent::Kind::Wake));
 }
 
-void GuiQueue::set_timer(Handle target, TimerId id, std::chrono::milliseconds period)
+void GuiQueue::set_timer(Handle target, TimerId id, std::chrono::milliseconds period,
+                         std::chrono::milliseconds first)
 {
     if (!is_own_thread()) {
-        QMetaObject::invokeMethod(this, [this, target, id, period] { set_timer(target, id, period); });
+        QMetaObject::invokeMethod(this, [this, target, id, period, first] { set_timer(target, id, period, first); });
         return;
     }
     period = std::max(period, std::chrono::milliseconds(1));
+    first = std::max(first, std::chrono::milliseconds(0));
     TimerKey key { target, id };
     QTimer*& timer = m_timers[key];
     if (!timer) {
@@ -144,7 +150,8 @@ void GuiQueue::set_timer(Handle target, TimerId id, std::chrono::milliseconds pe
         timer->setTimerType(Qt::PreciseTimer);
         connect(timer, &QTimer::timeout, this, [this, key] { on_timer(key); });
     }
-    timer->start(period); // restarts a running timer with the new period
+    timer->setProperty(kPeriodProperty, QVariant::fromValue(static_cast<qint64>(period.count())));
+    timer->start(first); // restarts a running timer; its first tick turns it to the period
 }
 
 void GuiQueue::kill_timer(Handle target, TimerId id)
@@ -269,6 +276,11 @@ void GuiQueue::on_message(Handle target, Message message)
 
 void GuiQueue::on_timer(TimerKey key)
 {
+    if (auto it = m_timers.find(key); it != m_timers.end()) {
+        const auto period = std::chrono::milliseconds(it->second->property(kPeriodProperty).toLongLong());
+        if (it->second->intervalAsDuration() != period)
+            it->second->setInterval(period);
+    }
     if (!allowed_during_waits(key.first) && (holding() || !m_held.empty() || !m_held_ticks.empty())) {
         if (std::find(m_held_ticks.begin(), m_held_ticks.end(), key) == m_held_ticks.end())
             m_held_ticks.push_back(key);

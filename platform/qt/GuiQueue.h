@@ -41,7 +41,8 @@ public:
     bool is_own_thread() const override;
     void enqueue(Handle target, Message message) override;
     // From any thread; from another one the change takes effect when the GUI thread gets to it.
-    void set_timer(Handle target, TimerId id, std::chrono::milliseconds period) override;
+    void set_timer(Handle target, TimerId id, std::chrono::milliseconds period,
+                   std::chrono::milliseconds first) override;
     void kill_timer(Handle target, TimerId id) override;
     void drop_target(Handle target) override;
 

@@ -6,6 +6,7 @@
 #include "table/frame/CMJGameTableView.h"
 #include "table/frame/GameTableView.h"
 #include "table/net/CMJGameConnect.h"
+#include "table/net/CMJGameNotify.h"
 
 #include <chrono>
 
@@ -83,6 +84,24 @@ void AppSceneHost::StartClockTimer()
 {
     if (client::CGameTableView* view = GetGameTableView())
         view->StartGameTimer();
+}
+
+void AppSceneHost::PhaseClockTimer(int first_tick_ms)
+{
+    if (client::CGameTableView* view = GetGameTableView())
+        view->PhaseGameTimer(first_tick_ms);
+}
+
+void AppSceneHost::ReplayHeldNotices()
+{
+    if (auto* notify = dynamic_cast<CMJGameNotify*>(m_app.GetNotify()))
+        notify->ReplayHeld();
+}
+
+void AppSceneHost::DropHeldNotices()
+{
+    if (auto* notify = dynamic_cast<CMJGameNotify*>(m_app.GetNotify()))
+        notify->DropHeld();
 }
 
 std::uintptr_t AppSceneHost::StartViewTimer(std::uintptr_t id, int ms)

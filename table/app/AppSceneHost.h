@@ -29,6 +29,9 @@ public:
     void KillViewTimer(std::uintptr_t id) override;
     std::uintptr_t GetClockTimerId() const override;
     void StartClockTimer() override;
+    void PhaseClockTimer(int first_tick_ms) override;
+    void ReplayHeldNotices() override;
+    void DropHeldNotices() override;
     std::uintptr_t StartViewTimer(std::uintptr_t id, int ms) override;
     IGdiTableView* GetGdiTableView() const override;
     void WaitBlocking(int ms) override;

@@ -227,6 +227,8 @@ public:
     // ---- Game message handlers (the scene replaces the new round, the closed claim window,
     // the kong call, the own hand and the result).
     MessageLimits GetMessageLimits() const override;
+    void BeginNotice(std::uint32_t age_ms) override;
+    void EndNotice() override;
     int OnNewRound() override;
     int OnGameResult(const ResultNotice& notice) override;
     int OnFlowerReplaced(const FlowerNotice& notice) override;
@@ -255,6 +257,9 @@ public:
     virtual int GetClockSize() const { return kClockSize; }
     virtual int GetSeconds() const { return m_clock.seconds; }
     virtual void SetSeconds(int seconds);
+    // The seconds a server message sets, less the time since it came; the clock's timer is put in
+    // step with what is left (CMJTableBaseNoticeClock.cpp).
+    void SetNoticeSeconds(int seconds);
     virtual void DecSeconds();
     virtual int GetWaitKind() const { return m_clock.wait_kind; }
     virtual void SetWaitKind(int kind) { m_clock.wait_kind = kind; }
@@ -475,10 +480,8 @@ protected:
     // The claim records and buttons of another seat's discard; false when no seat has a claim
     // and the claim window closed at once.
     bool OfferClaimsOnDiscard(const DiscardNotice& notice, int seat);
-    // Steps the scene adds to a discard: after the discarded tile is shown, and once the clock
-    // has turned on and the local player's claims (if any) were offered.
+    // A step the scene adds to a discard, after the discarded tile is shown.
     virtual void after_discard_shown(const DiscardNotice& /*notice*/) {}
-    virtual void after_discard_handled() {}
     // The seat's pending tile out of use and repainted.
     void ClearPendingOf(int seat);
     // The wall record at `position` taken (checked), the wall repainted.
@@ -505,6 +508,8 @@ protected:
     static int ControlOfClaim(int kind);
 
     TurnClockState m_clock {};
+    std::uint32_t m_notice_age_ms { 0 }; // how old the message being handled is
+    bool m_notice_run_out { false };     // its clock's whole time has passed
     int m_delayed_draw_timer { 0 };
     int m_delayed_discard_timer { 0 };
     std::array<TableFont, kFontCount> m_fonts {};

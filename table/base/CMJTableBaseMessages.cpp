@@ -1,6 +1,6 @@
 // The game message handlers of the table. The scene (view kind 2) shares the discard, draw, call,
 // meld, kong, flower, look and status handlers and adds its steps through the hooks
-// (after_discard_shown, after_discard_handled, clock_hand_origin); the new round, the closed claim
+// (after_discard_shown, clock_hand_origin); the new round, the closed claim
 // window, the own hand and the result are each class's own. The dispatcher has checked every
 // record against the table's ranges; a chair without a screen seat here is still refused before
 // it indexes.
@@ -168,12 +168,11 @@ int CMJTableBase::OnDiscard(const DiscardNotice& notice)
     after_discard_shown(notice);
     SetWaitKind(wait_kind::kNone);
     SetCounting(0);
-    SetSeconds(GetTableConfig().GetClaimSeconds());
+    SetNoticeSeconds(GetTableConfig().GetClaimSeconds());
     SetClaimWindow(1);
     TurnClockPast(b);
     if (!onlooker && b != kOwnSeat)
         OfferClaimsOnDiscard(notice, b);
-    after_discard_handled();
     return 1;
 }
 
@@ -236,7 +235,7 @@ int CMJTableBase::OnDrawTile(const DrawNotice& notice)
     }
     ShowHandTiles(a);
     SetCounting(1);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    SetNoticeSeconds(GetTableConfig().GetDiscardSeconds());
     TurnClockTo(a);
     TakeWallPosition(notice.wall_position);
     EndClaimChoice();
@@ -276,7 +275,7 @@ int CMJTableBase::OnChowCalled(const ClaimCalledNotice& notice)
     if (seat < 0)
         return 0;
     PlayClaimVoice(seat, kVoiceChowCalled);
-    SetSeconds(GetTableConfig().GetClaimSeconds());
+    SetNoticeSeconds(GetTableConfig().GetClaimSeconds());
     return 1;
 }
 
@@ -311,7 +310,7 @@ int CMJTableBase::TakeClaimedMeld(const MeldNotice& notice, const char* what, Me
     ShowHandTiles(a);
     ClearPendingOf(ChairToSeat(notice.meld.source_chair));
     SetCounting(0);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    SetNoticeSeconds(GetTableConfig().GetDiscardSeconds());
     TurnClockTo(a);
     EndClaimChoice();
     return 1;
@@ -339,12 +338,12 @@ int CMJTableBase::OnKong(int message_id, const MeldNotice& notice)
         ShowHandTiles(b);
         ClearPendingOf(ChairToSeat(notice.meld.source_chair));
         SetCounting(0);
-        SetSeconds(GetTableConfig().GetDiscardSeconds());
+        SetNoticeSeconds(GetTableConfig().GetDiscardSeconds());
         break;
     case game_notice::kUpgradedKong:
         PlaceUpgradedKong(b, notice.meld);
         ShowHandTiles(b);
-        SetSeconds(GetTableConfig().GetDiscardSeconds());
+        SetNoticeSeconds(GetTableConfig().GetDiscardSeconds());
         break;
     case game_notice::kConcealedKong:
         PlayClaimVoice(b, kVoiceConcealedKong);
@@ -383,10 +382,10 @@ int CMJTableBase::OnFlowerReplaced(const FlowerNotice& notice)
     AddFlower(b, notice.flower);
     LayoutFlowerRow(b);
     SetCounting(0);
-    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    SetNoticeSeconds(GetTableConfig().GetDiscardSeconds());
     TurnClockTo(b);
     if (notice.replacement == kNoTile) {
-        SetSeconds(GetTableConfig().GetClaimSeconds());
+        SetNoticeSeconds(GetTableConfig().GetClaimSeconds());
         TurnClockPast(b);
         return 1;
     }

@@ -48,6 +48,13 @@ public:
     virtual std::uintptr_t GetClockTimerId() const = 0;
     // (Re)starts the view's turn-clock timer: one tick a second, a running one replaced.
     virtual void StartClockTimer() {}
+    // The running turn-clock timer's next tick comes after `first_tick_ms` (0: at once), the later
+    // ones every second; nothing while it does not run.
+    virtual void PhaseClockTimer(int /*first_tick_ms*/) {}
+    // The server's notifications that waited for the deal's end are handled now, in the order they
+    // came; and those still waiting are dropped (the table was restored from newer data).
+    virtual void ReplayHeldNotices() {}
+    virtual void DropHeldNotices() {}
     // Starts a window timer of the table view (`id`, once after `ms`); the id it runs under, 0 when
     // none was started.
     virtual std::uintptr_t StartViewTimer(std::uintptr_t /*id*/, int /*ms*/) { return 0; }

@@ -19,6 +19,15 @@ public:
 
     virtual MessageLimits GetMessageLimits() const = 0;
 
+    // While this answers true (the dice and the deal run), the hand's notifications wait in the
+    // dispatcher; the table asks for them when it can show them (ISceneHost::ReplayHeldNotices).
+    virtual bool HoldsNotices() const { return false; }
+    // Around each handler call: how long ago its notification came off the connection, so that
+    // the clock it sets counts from then; and the end of the call, where a clock whose time ran
+    // out meanwhile times out.
+    virtual void BeginNotice(std::uint32_t /*age_ms*/) {}
+    virtual void EndNotice() {}
+
     // 211040: the new-round record is already in the table configuration.
     virtual int OnNewRound() = 0;
     // 211080: the result record is already in the table configuration.

@@ -3,6 +3,7 @@
 #include "client/CGameApp.h"
 #include "client/CGameFrameWnd.h"
 #include "client/CGameMsgDlg.h"
+#include "net/NkbLog.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CMJTableConfig.h"
 #include "table/core/ChatLines.h"
@@ -11,21 +12,40 @@
 
 namespace table {
 
-namespace {
-
-// Calls `handle` on the scene when there is one.
-template <typename Handle> int with_scene(IMJGameHost& host, Handle handle)
+template <typename Handle> int CMJGameNotify::with_scene(Handle handle)
 {
-    IMJTableHandlers* scene = host.GetTableHandlers();
-    return scene ? handle(*scene) : 0;
+    IMJTableHandlers* scene = m_host.GetTableHandlers();
+    if (!scene)
+        return 0;
+    scene->BeginNotice(NoticeAgeMs());
+    const int handled = handle(*scene);
+    // The handler may have ended the table (a box, a close): the scene is asked again.
+    if (IMJTableHandlers* still = m_host.GetTableHandlers())
+        still->EndNotice();
+    return handled;
 }
 
-} // namespace
+CMJGameNotify::CMJGameNotify(client::CGameApp& app, IMJGameHost& host, const platform::Clock& clock)
+    : client::CGameNotify(clock), m_app(app), m_host(host)
+{
+}
 
-CMJGameNotify::CMJGameNotify(client::CGameApp& app, IMJGameHost& host) : m_app(app), m_host(host) {}
+bool CMJGameNotify::table_holds()
+{
+    const IMJTableHandlers* scene = m_host.GetTableHandlers();
+    return scene && scene->HoldsNotices();
+}
 
 int CMJGameNotify::Dispatch(int message_id, std::span<const std::uint8_t> data)
 {
+    if (m_passing_held) {
+        m_passing_held = false; // the one being replayed; what comes during its handler may wait again
+    } else if (m_held.ShouldHold(message_id, table_holds())) {
+        if (!m_held.Hold(message_id, data, ArrivedAt()))
+            net::Nkb_Log("notification %d refused: %zu notifications already wait for the deal", message_id,
+                         m_held.Size());
+        return 1;
+    }
     switch (RouteMahjongNotice(message_id, data, CurrentMessageLimits(m_host), *this)) {
     case RouteResult::Handled:
         return 1;
@@ -35,6 +55,27 @@ int CMJGameNotify::Dispatch(int message_id, std::span<const std::uint8_t> data)
         break;
     }
     return CGameNotify::Dispatch(message_id, data);
+}
+
+void CMJGameNotify::ReplayHeld()
+{
+    if (m_replaying)
+        return;
+    m_replaying = true;
+    while (!m_held.Empty() && !table_holds()) {
+        std::optional<HeldNotices::Notice> notice = m_held.TakeOldest();
+        m_passing_held = true;
+        DispatchArrived(notice->id, notice->payload, notice->arrived_ms);
+        m_passing_held = false;
+    }
+    m_replaying = false;
+}
+
+void CMJGameNotify::DropHeld()
+{
+    if (!m_held.Empty())
+        net::Nkb_Log("%zu notifications that waited for the deal dropped: the table was restored", m_held.Size());
+    m_held.Clear();
 }
 
 int CMJGameNotify::OnPlayerStart(const PlayerStartNotice& notice)
@@ -52,7 +93,7 @@ int CMJGameNotify::OnNewRound(const NewRoundNotice& notice)
     m_host.ChatNewRound();
     if (CMJSeatPainter* painter = m_host.GetSeatPainter())
         painter->ResetForNewRound();
-    return with_scene(m_host, [](IMJTableHandlers& scene) { return scene.OnNewRound(); });
+    return with_scene([](IMJTableHandlers& scene) { return scene.OnNewRound(); });
 }
 
 void CMJGameNotify::TakeResult(const ResultNotice& notice)
@@ -65,7 +106,7 @@ void CMJGameNotify::TakeResult(const ResultNotice& notice)
     m_host.ChatRecordLine();
     if (client::IGameFrame* frame = m_app.GetMainFrame())
         frame->end_game();
-    with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnGameResult(notice); });
+    with_scene([&](IMJTableHandlers& scene) { return scene.OnGameResult(notice); });
 }
 
 int CMJGameNotify::OnGameResult(const ResultNotice& notice)
@@ -87,7 +128,7 @@ int CMJGameNotify::OnLookAtHandAsk(const LookAskNotice& notice)
 
 int CMJGameNotify::OnLookAtHandAnswer(const LookAnswerNotice& notice)
 {
-    with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnLookAtHandAnswer(notice); });
+    with_scene([&](IMJTableHandlers& scene) { return scene.OnLookAtHandAnswer(notice); });
     // The answering player sits at this table: the head's room and table are this client's.
     m_host.ChatLookPermission({ notice.user_id, m_app.GetRoomID(), m_app.GetTableNO(), notice.chair,
                                 notice.asker, notice.allowed });
@@ -97,62 +138,62 @@ int CMJGameNotify::OnLookAtHandAnswer(const LookAnswerNotice& notice)
 int CMJGameNotify::OnDiscard(const DiscardNotice& notice)
 {
     m_host.RestartClock();
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnDiscard(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnDiscard(notice); });
 }
 
 int CMJGameNotify::OnHandTiles(const HandTilesNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnHandTiles(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnHandTiles(notice); });
 }
 
 int CMJGameNotify::OnDrawTile(const DrawNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnDrawTile(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnDrawTile(notice); });
 }
 
 int CMJGameNotify::OnClaimClosed()
 {
-    return with_scene(m_host, [](IMJTableHandlers& scene) { return scene.OnClaimClosed(); });
+    return with_scene([](IMJTableHandlers& scene) { return scene.OnClaimClosed(); });
 }
 
 int CMJGameNotify::OnPongCalled(const ClaimCalledNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnPongCalled(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnPongCalled(notice); });
 }
 
 int CMJGameNotify::OnChowCalled(const ClaimCalledNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnChowCalled(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnChowCalled(notice); });
 }
 
 int CMJGameNotify::OnKongCalled(const KongCalledNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnKongCalled(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnKongCalled(notice); });
 }
 
 int CMJGameNotify::OnPong(const MeldNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnPong(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnPong(notice); });
 }
 
 int CMJGameNotify::OnChow(const MeldNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnChow(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnChow(notice); });
 }
 
 int CMJGameNotify::OnKong(int message_id, const MeldNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnKong(message_id, notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnKong(message_id, notice); });
 }
 
 int CMJGameNotify::OnFlowerReplaced(const FlowerNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnFlowerReplaced(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnFlowerReplaced(notice); });
 }
 
 int CMJGameNotify::OnPlayerStatus(const PlayerStatusNotice& notice)
 {
-    return with_scene(m_host, [&](IMJTableHandlers& scene) { return scene.OnPlayerStatus(notice); });
+    return with_scene([&](IMJTableHandlers& scene) { return scene.OnPlayerStatus(notice); });
 }
 
 void CMJGameNotify::OnTableClosed(std::span<const std::uint8_t> data)

@@ -99,7 +99,6 @@ void CMJTableScene::OnTimer(std::uintptr_t id)
     }
     if (id < table_timer::kFirstClock || id != Services().GetClockTimerId() || Services().IsStandalone())
         return;
-    ++m_clock_ticks;
     ClockTick();
     if (m_auto_play > 2)
         AutoPlayStep();

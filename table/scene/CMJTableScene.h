@@ -287,6 +287,7 @@ public:
     virtual void HideToolButtons() { HideSystemBar(); }
 
     // ---- Game message handlers (called by the dispatcher; the others are the table's).
+    bool HoldsNotices() const override { return m_dealing; }
     int OnNewRound() override;
     int OnGameResult(const ResultNotice& notice) override;
     // Logs the first frame composed after a discard or the dealt hand arrived, with the time
@@ -382,30 +383,14 @@ protected:
     void note_for_next_frame(std::string what);
     // The discard's first frame is timed; an offer made during the deal is kept for its end.
     void after_discard_shown(const DiscardNotice& notice) override;
-    void after_discard_handled() override;
     // The scene's clock hand stands at its target whenever a turn starts.
     int clock_hand_origin() const override { return PW_GetPointTo(); }
 
     // From the new round to the deal's end (dice, dealt hands, flower rows): the bars are not shown
-    // and the turn's clock has not started yet, so a discard that comes meanwhile (a quick
-    // banker's) is kept, with its clock and any claim offer on it, and stands when the deal ends.
+    // and the turn's clock has not started yet, so the hand's notifications wait in the dispatcher
+    // meanwhile (a quick banker's discard, a draw, a claim, even the result) and are shown when
+    // the deal ends, as if they had come after it.
     bool m_dealing { false };
-    bool m_deal_discard { false };         // a discard came during the deal
-    std::uint32_t m_deal_discard_at { 0 }; // engine clock (ms) when it was handled
-    int m_deal_discard_seconds { 0 };      // the clock's seconds it set
-    unsigned m_deal_discard_ticks { 0 };   // m_clock_ticks then
-    unsigned m_clock_ticks { 0 };          // the clock's seconds ticked so far
-    struct StandingDiscard
-    {
-        std::array<bool, static_cast<std::size_t>(ClaimKind::Pass) + 1> offered {}; // lit, by ClaimKind
-        int seconds { 0 };
-        int counting { 0 };
-        int point_to { 0 };
-    };
-    // The discard's turn still open when the deal ends: the buttons still lit and what is left of
-    // its clock; nullopt when no discard came during the deal.
-    std::optional<StandingDiscard> standing_discard();
-    void show_standing_discard(const StandingDiscard& turn);
 
     int system_bar_height() const override;
     void move_tile_sprite(int object, int x, int y) override;

@@ -23,59 +23,23 @@ constexpr int kStandaloneTileIds = 136;
 
 void CMJTableScene::EndFlowerReveal()
 {
+    // A deal that no longer runs (the table was restored or cleared meanwhile) starts nothing.
+    if (!m_dealing)
+        return;
     if (Services().IsStandalone()) {
         for (int seat = 0; seat < kSeats; ++seat)
             for (int i = 0; i < kStandaloneRiverTiles; ++i)
                 AddDiscard(seat, rules::UT_RandomRange(0, kStandaloneTileIds - 1));
     }
-    // BeginTurn dims the claim buttons and StartClock sets the dealer's clock: a discard that came
-    // during the deal is put back afterwards, its clock with what is left of its time and any offer
-    // on it still lit. A discard whose time ran out during the deal has its time-out at the next
-    // tick (the draw it leads to), with its buttons dim.
-    const std::optional<StandingDiscard> turn = m_dealing ? standing_discard() : std::nullopt;
     m_dealing = false;
-    m_deal_discard = false;
     OnSortButton();
     BeginTurn();
     StartClock();
-    if (turn)
-        show_standing_discard(*turn);
     DrawCentreTexts();
     RefreshItems(refresh_kind::kAll);
-}
-
-std::optional<CMJTableScene::StandingDiscard> CMJTableScene::standing_discard()
-{
-    if (!m_deal_discard)
-        return std::nullopt;
-    StandingDiscard turn;
-    // Before the first turn's clock starts the seconds do not tick: then the time since the
-    // discard counts.
-    if (m_clock_ticks != m_deal_discard_ticks) {
-        turn.seconds = GetSeconds();
-    } else {
-        const auto elapsed_seconds = static_cast<int>((Core().GameClock() - m_deal_discard_at) / 1000u);
-        turn.seconds = m_deal_discard_seconds - elapsed_seconds;
-    }
-    const bool open = turn.seconds > 0 && !Host().IsLookOn() && IsClaimWindowOpen();
-    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k)
-        turn.offered[static_cast<std::size_t>(k)] = open && IsClaimButtonLit(static_cast<ClaimKind>(k));
-    turn.seconds = std::max(turn.seconds, 1);
-    turn.counting = IsCounting();
-    turn.point_to = PW_GetPointTo();
-    return turn;
-}
-
-void CMJTableScene::show_standing_discard(const StandingDiscard& turn)
-{
-    for (int k = static_cast<int>(ClaimKind::Pong); k <= static_cast<int>(ClaimKind::Pass); ++k)
-        if (turn.offered[static_cast<std::size_t>(k)])
-            EnableClaimButton(k, 1);
-    SetSeconds(turn.seconds);
-    SetCounting(turn.counting);
-    PW_MoveClockHand(PW_GetPointTo(), turn.point_to);
-    SetPointTo(turn.point_to);
-    DrawClock();
+    // What the server sent while the deal ran is shown now, in order, each clock counted from when
+    // its message came.
+    Services().ReplayHeldNotices();
 }
 
 int CMJTableScene::OnNewRound()
@@ -108,7 +72,7 @@ int CMJTableScene::OnKongCalled(const KongCalledNotice& notice)
     const int handled = CMJTableBase::OnKongCalled(notice);
     // A kong made from a pong may be robbed: the others get the claim time again.
     if (handled && notice.kind == KongCalledNotice::kFromPong)
-        SetSeconds(GetTableConfig().GetClaimSeconds());
+        SetNoticeSeconds(GetTableConfig().GetClaimSeconds());
     return handled;
 }
 
@@ -147,16 +111,6 @@ void CMJTableScene::after_discard_shown(const DiscardNotice& notice)
 {
     note_for_next_frame("discard " + std::to_string(notice.tile) + " of chair " +
                         std::to_string(notice.chair));
-}
-
-void CMJTableScene::after_discard_handled()
-{
-    if (m_dealing) {
-        m_deal_discard = true;
-        m_deal_discard_at = Core().GameClock();
-        m_deal_discard_seconds = GetSeconds();
-        m_deal_discard_ticks = m_clock_ticks;
-    }
 }
 
 void CMJTableScene::note_for_next_frame(std::string what)

@@ -616,7 +616,6 @@ void CMJTableScene::ReleaseSpritePool()
 void CMJTableScene::ClearTable()
 {
     m_dealing = false;
-    m_deal_discard = false;
     FlushPending();
     m_win_stamps = {};
     ReleaseSpritePool();
@@ -628,6 +627,8 @@ void CMJTableScene::RestoreTable()
 {
     if (!Host().IsLookOn())
         SendPlayerStatus(1);
+    // The data it restores from are newer than any notification still waiting for a deal.
+    Services().DropHeldNotices();
     ClearTable();
     after_restore_clear();
     KillAutoTimers();

@@ -47,6 +47,10 @@ template <bool Recording> struct BasicSceneHost final : table::ISceneHost
     std::vector<std::uintptr_t> killed;
     std::vector<int> waits;
     std::function<void(int)> during_wait;
+    std::vector<int> clock_phases; // PhaseClockTimer's first ticks
+    int replays { 0 };             // ReplayHeldNotices calls
+    int drops { 0 };               // DropHeldNotices calls
+    std::function<void()> on_replay; // what the dispatcher would replay
 
     int IsGameRunning() const override { return running; }
     int IsStandalone() const override { return standalone; }
@@ -82,6 +86,24 @@ template <bool Recording> struct BasicSceneHost final : table::ISceneHost
             killed.push_back(id);
     }
     std::uintptr_t GetClockTimerId() const override { return clock_timer; }
+    void PhaseClockTimer(int first_tick_ms) override
+    {
+        if constexpr (Recording)
+            clock_phases.push_back(first_tick_ms);
+    }
+    void ReplayHeldNotices() override
+    {
+        if constexpr (Recording) {
+            ++replays;
+            if (on_replay)
+                on_replay();
+        }
+    }
+    void DropHeldNotices() override
+    {
+        if constexpr (Recording)
+            ++drops;
+    }
     void WaitBlocking(int ms) override
     {
         if constexpr (Recording) {

@@ -219,6 +219,22 @@ TEST_F(LoopThread, TimersFireRepeatAndAreReplacedById)
     EXPECT_FALSE(platform::set_timer(0xFFFFFFF0u, 9, 5ms));
 }
 
+// A clock resumed part-way through a period: its first tick comes after `first` (here at once),
+// the later ones a period apart (here never within the test).
+TEST_F(LoopThread, ATimersFirstTickComesAfterItsOwnDelay)
+{
+    std::atomic<int> ticks { 0 };
+    platform::CallbackTarget target(m_loop, [&](Message& m) {
+        ticks += m.id == platform::timer_message ? 1 : 0;
+        return platform::LResult(0);
+    });
+    auto running = start();
+    target.set_timer(3, 100s, 0ms);
+    EXPECT_TRUE(eventually([&] { return ticks.load() == 1; }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ticks.load(), 1);
+}
+
 namespace {
 
 // A connected pair of sockets, closed at the end: a Unix-domain pair, or TCP over loopback as

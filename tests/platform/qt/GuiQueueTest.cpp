@@ -150,6 +150,21 @@ TEST_F(GuiTest, GuiTimersFireRepeatAndAreReplacedById)
     EXPECT_EQ(ticks[10000], game);
 }
 
+// The turn clock resumed part-way through a second: the first tick after `first` (at once here),
+// the later ones a period apart (never within the test).
+TEST_F(GuiTest, AGuiTimersFirstTickComesAfterItsOwnDelay)
+{
+    int ticks = 0;
+    platform::CallbackTarget target(m_queue, [&](Message& m) {
+        ticks += m.id == platform::timer_message ? 1 : 0;
+        return platform::LResult(0);
+    });
+    target.set_timer(10000, 100s, 0ms);
+    ASSERT_TRUE(pump_until([&] { return ticks == 1; }));
+    pump_for(60ms);
+    EXPECT_EQ(ticks, 1);
+}
+
 TEST_F(GuiTest, BlockingWaitHoldsMessagesAndGameTimersButRunsAllowedOnes)
 {
     Log game_log;

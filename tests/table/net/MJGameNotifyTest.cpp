@@ -74,7 +74,20 @@ class RecordingScene final : public IMJTableHandlers
 public:
     explicit RecordingScene(Calls& calls) : m_calls(calls) {}
     MessageLimits GetMessageLimits() const override { return { 4, 136 }; }
-    int OnNewRound() override { return add("scene-new-round"); }
+    // While set, the hand's notifications wait in the dispatcher (a deal runs).
+    bool holds { false };
+    bool deals_at_new_round { false }; // a new round starts holding, as the scene's deal does
+    // Each handler call's age, as BeginNotice told it.
+    std::vector<std::uint32_t> ages;
+    int ended { 0 };
+    bool HoldsNotices() const override { return holds; }
+    void BeginNotice(std::uint32_t age_ms) override { ages.push_back(age_ms); }
+    void EndNotice() override { ++ended; }
+    int OnNewRound() override
+    {
+        holds = holds || deals_at_new_round;
+        return add("scene-new-round");
+    }
     int OnGameResult(const ResultNotice& n) override
     {
         return add("scene-result " + std::to_string(n.winner_chair));
@@ -214,7 +227,8 @@ protected:
     tabletest::RecordingLog m_log;
     MJFrameApp m_app;
     client_test::ScriptedConnect m_connect;
-    Notify m_notify { m_app, m_app };
+    platform::FakeClock m_clock { 50000 };
+    Notify m_notify { m_app, m_app, m_clock };
     tabletest::FakeHost m_host;
     RecordingConfig m_config { m_host, m_app.calls };
     RecordingPainter m_painter { m_host, m_app.calls };
@@ -300,6 +314,86 @@ TEST_F(QuliDispatcher, TheOtherMahjongIdsGoStraightToTheScene)
         EXPECT_EQ(m_notify.Dispatch(c.id, c.payload), 1) << c.id;
         EXPECT_EQ(take_calls(), (Calls { c.call })) << c.id;
     }
+}
+
+// While the table deals, the hand's notifications wait with the time each came; chat, look
+// requests and the own dealt tiles do not. At the replay they reach the scene in the order they
+// came, each told its age, and the dispatcher's own steps (the restarted clock, the result's
+// configuration and stopped clock) come with them, not before.
+TEST_F(QuliDispatcher, TheHandsNotificationsWaitForTheDealAndComeInOrderWithTheirAges)
+{
+    m_scene.holds = true;
+    const struct
+    {
+        int id;
+        std::vector<std::uint8_t> payload;
+        std::uint32_t arrived;
+    } during_deal[] = {
+        { 221200, HandTilesNotice { 1, 2, { 4, 8 } }.Encode(), 50000 },
+        { 221170, DiscardNotice { 2, { 0, 0x21, 0, 0 }, 77 }.Encode(), 51000 },
+        { 229165, {}, 51500 },
+        { 229160, DrawNotice { 1, 30, 95 }.Encode(), 52000 },
+        { 221050, LookAskNotice { 201 }.Encode(), 52500 },
+        { 211080, result_payload(2), 53000 },
+        { 201160, PlayerStartNotice { 100, 0 }.Encode(), 53100 },
+    };
+    for (const auto& n : during_deal)
+        EXPECT_EQ(m_notify.DispatchArrived(n.id, n.payload, n.arrived), 1) << n.id;
+    EXPECT_EQ(take_calls(), (Calls { "scene-hand 2", "look-popup 201" }))
+        << "only the dealt tiles and the look request pass";
+    EXPECT_EQ(m_notify.Held().Size(), 5u);
+
+    m_clock.set(59000);
+    m_scene.holds = false;
+    m_scene.ages.clear();
+    m_notify.ReplayHeld();
+    EXPECT_EQ(take_calls(),
+              (Calls { "restart-clock", "scene-discard 77", "scene-claim-closed", "scene-draw 30", "config-result",
+                       "player-list-result 2852", "chat-record-line", "stop-clock", "scene-result 2",
+                       "chat-player-started 100", "painter-ready 0" }));
+    EXPECT_EQ(m_scene.ages, (std::vector<std::uint32_t> { 8000, 7500, 7000, 6000 }));
+    EXPECT_TRUE(m_notify.Held().Empty());
+    // Nothing waits once the deal has ended.
+    m_notify.Dispatch(229165, {});
+    EXPECT_EQ(take_calls(), (Calls { "scene-claim-closed" }));
+}
+
+// A replayed notification that starts another deal (a new round) holds the rest again, and a
+// notification that comes while some wait goes behind them, even the own dealt tiles.
+TEST_F(QuliDispatcher, AReplayedNewRoundHoldsTheRestUntilItsOwnDealEnds)
+{
+    m_scene.holds = true;
+    m_notify.Dispatch(211080, result_payload(2));
+    m_notify.Dispatch(211040, tabletest::NewRoundPayload(2));
+    m_notify.Dispatch(221200, HandTilesNotice { 1, 2, { 4, 8 } }.Encode());
+    m_notify.Dispatch(221170, DiscardNotice { 2, { 0, 0, 0, 0 }, 77 }.Encode());
+    EXPECT_TRUE(take_calls().empty());
+
+    m_scene.holds = false;
+    m_scene.deals_at_new_round = true;
+    m_notify.ReplayHeld();
+    const Calls first = take_calls();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), "scene-new-round");
+    EXPECT_EQ(m_notify.Held().Size(), 2u) << "the dealt tiles and the discard wait for the new deal";
+
+    m_scene.holds = false;
+    m_notify.ReplayHeld();
+    EXPECT_EQ(take_calls(), (Calls { "scene-hand 2", "restart-clock", "scene-discard 77" }));
+}
+
+// A restored table drops what waits; a flood beyond the bounds is refused, not held.
+TEST_F(QuliDispatcher, WaitingNotificationsAreDroppedAtARestoreAndBounded)
+{
+    m_scene.holds = true;
+    for (std::size_t i = 0; i < HeldNotices::kMaxNotices + 3; ++i)
+        m_notify.Dispatch(229165, {});
+    EXPECT_EQ(m_notify.Held().Size(), HeldNotices::kMaxNotices);
+    m_notify.DropHeld();
+    EXPECT_TRUE(m_notify.Held().Empty());
+    m_scene.holds = false;
+    m_notify.ReplayHeld();
+    EXPECT_TRUE(take_calls().empty());
 }
 
 TEST_F(QuliDispatcher, ALookRequestShowsThePopupUnlessRefusedBySettingOrFromAnUnwelcomeUser)

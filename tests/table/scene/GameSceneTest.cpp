@@ -1078,63 +1078,55 @@ TEST_F(ScriptedHandTest, AHandPlayedByThePlayerEndsAtTheResultPanel)
     Shot("hand-6-start-again");
 }
 
-// Chair 0 (a bot) deals and throws its first tile while the own client still shows the dice and
-// the deal: the offer made then stands when the deal ends, on the shown bar, with what is left of
-// its clock (the countdown does not run before the first hand's deal ends, the server's clock
-// does); an offer whose time ran out during the deal stays dim.
-class OfferDuringTheDealTest : public ScriptedHandTest
+// While the own client shows the dice and the deal, the hand's notifications wait in the
+// dispatcher; when the deal ends the scene starts the turn and then asks for them, and each one is
+// handled as the dispatcher hands it on: told how long ago it came, so that its clock counts from
+// then. These tests play the dispatcher's part (BeginNotice, the handler, EndNotice) at the replay.
+class DealHoldsTest : public ScriptedHandTest
 {
 protected:
-    static constexpr int kBeforeOffer = 1000;
+    static constexpr int kBeforeNotice = 1000;
     static constexpr int kLongestDeal = 15000;
 
-    void StartDealByChair0(int claim_seconds) { StartDealBy(0, claim_seconds); }
     void StartDealBy(int dealer, int claim_seconds)
     {
         ASSERT_NO_FATAL_FAILURE(
             NewRound(dealer, { kPairA, kPairB, 1, 2, 36, 37, 38, 39, 40, 108, 117, 109, 111 }, claim_seconds));
-        Run(kBeforeOffer); // the dice are still rolling
+        Run(kBeforeNotice); // the dice are still rolling
+        ASSERT_TRUE(scene->HoldsNotices());
         ASSERT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "StartClock"), 0);
     }
-    // Chair 0's discard of the third 一萬, which the own pair may pong.
-    void DiscardPongable()
+    // A notification handled at the deal's end as the dispatcher replays it: `handle` between
+    // BeginNotice with the time since kBeforeNotice and EndNotice.
+    void ReplayAtDealEnd(std::function<void()> handle)
     {
-        table::DiscardNotice d;
-        d.chair = 0;
-        d.tile = kClaimed;
-        d.options[1] = table::claim_option::kPong | table::claim_option::kPass;
-        scene->OnDiscard(d);
+        services.on_replay = [this, handle = std::move(handle)] {
+            EXPECT_FALSE(scene->HoldsNotices());
+            EXPECT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "StartClock"), 1)
+                << "the turn starts before what waited is shown";
+            m_replay_age = m_deal_ms;
+            scene->BeginNotice(static_cast<std::uint32_t>(m_replay_age));
+            handle();
+            scene->EndNotice();
+        };
     }
     // Runs the engine until the deal ends; the milliseconds that took.
     int EndDeal()
     {
-        int ms = 0;
-        for (; ms < kLongestDeal && std::count(scene->calls.begin(), scene->calls.end(), "StartClock") == 0;
-             ++ms)
+        m_deal_ms = 0;
+        for (; m_deal_ms < kLongestDeal && services.replays == 0; ++m_deal_ms)
             Run(1);
-        EXPECT_LT(ms, kLongestDeal) << "the deal did not end";
-        return ms;
+        EXPECT_LT(m_deal_ms, kLongestDeal) << "the deal did not end";
+        EXPECT_EQ(services.replays, 1);
+        return m_replay_age;
     }
-    void ExpectTheOwnDrawAfterADiscardDuringTheDeal(int claim_seconds)
+    table::DiscardNotice Discard(int chair, TileId tile, std::uint32_t own_options = 0)
     {
-        Start();
-        ASSERT_NO_FATAL_FAILURE(StartDealBy(2, claim_seconds));
         table::DiscardNotice d;
-        d.chair = 2;
-        d.tile = 120;
-        scene->OnDiscard(d);
-        const int elapsed_ms = EndDeal();
-        ASSERT_GE(elapsed_ms, 2000);
-        EXPECT_EQ(scene->PW_GetPointTo(), 6);
-        const int left = std::max(claim_seconds - elapsed_ms / 1000, 1);
-        EXPECT_EQ(scene->GetSeconds(), left);
-        EXPECT_FALSE(Lit(ClaimKind::Pass));
-        Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
-        Tick(left - 1);
-        EXPECT_EQ(Sent(229000), 0) << "drawn before the discard's time ended";
-        Tick(1);
-        EXPECT_EQ(Sent(229000), 1);
-        EXPECT_GE(scene->FindHandTile(3, kWinningTile), 0);
+        d.chair = chair;
+        d.tile = tile;
+        d.options[1] = own_options;
+        return d;
     }
     bool Lit(ClaimKind kind)
     {
@@ -1143,23 +1135,60 @@ protected:
         return scene->ClaimChoice(kind).offered == 1 && click && click->code != 0 &&
                Entity(button->GetEntityId())->GetAlpha() > 0.5;
     }
+    // The seconds a clock of `seconds` shows `age_ms` after its message came, and when its next
+    // second ends.
+    static int SecondsLeft(int seconds, int age_ms) { return (seconds * 1000 - age_ms + 999) / 1000; }
+    static int NextTickIn(int seconds, int age_ms)
+    {
+        return seconds * 1000 - age_ms - (SecondsLeft(seconds, age_ms) - 1) * 1000;
+    }
+
+    void ExpectTheOwnDrawAfterADiscardThatWaited(int claim_seconds)
+    {
+        Start();
+        ASSERT_NO_FATAL_FAILURE(StartDealBy(2, claim_seconds));
+        ReplayAtDealEnd([this] { scene->OnDiscard(Discard(2, 120)); });
+        Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
+        const int age = EndDeal();
+        EXPECT_EQ(scene->PW_GetPointTo(), 6);
+        EXPECT_FALSE(Lit(ClaimKind::Pass));
+        if (claim_seconds * 1000 <= age) {
+            EXPECT_EQ(Sent(229000), 1) << "the draw goes out as the deal ends";
+        } else {
+            const int left = SecondsLeft(claim_seconds, age);
+            EXPECT_EQ(scene->GetSeconds(), left);
+            Tick(left - 1);
+            EXPECT_EQ(Sent(229000), 0) << "drawn before the discard's time ended";
+            Tick(1);
+            EXPECT_EQ(Sent(229000), 1);
+        }
+        EXPECT_GE(scene->FindHandTile(3, kWinningTile), 0);
+    }
+    int DiscardSeconds() { return scene->GetTableConfig().GetDiscardSeconds(); }
+
+    int m_deal_ms { 0 };    // since kBeforeNotice
+    int m_replay_age { 0 }; // the age the replayed notifications were given
 };
 
-TEST_F(OfferDuringTheDealTest, StandsWithItsRemainingClockWhenTheDealEnds)
+// Chair 0 (a bot) deals and throws the third 一萬, which the own pair may pong, during the dice.
+TEST_F(DealHoldsTest, AnOfferThatWaitedStandsWithWhatIsLeftOfItsClock)
 {
     Start();
-    StartDealByChair0(15);
-    DiscardPongable();
-    const int pointed = scene->PW_GetPointTo();
-    const int elapsed_ms = EndDeal();
-    ASSERT_GE(elapsed_ms, 1000);
+    ASSERT_NO_FATAL_FAILURE(StartDealBy(0, 15));
+    ReplayAtDealEnd([this] {
+        scene->OnDiscard(Discard(0, kClaimed, table::claim_option::kPong | table::claim_option::kPass));
+    });
+    const int age = EndDeal();
+    ASSERT_GE(age, 1000);
     EXPECT_TRUE(Lit(ClaimKind::Pong));
     EXPECT_TRUE(Lit(ClaimKind::Pass));
     EXPECT_FALSE(Lit(ClaimKind::Kong));
     EXPECT_FALSE(Lit(ClaimKind::Win));
     EXPECT_EQ(Entity(scene->OperationBar()->GetFrameEntity())->GetShown(), 1);
-    EXPECT_EQ(scene->GetSeconds(), 15 - elapsed_ms / 1000);
-    EXPECT_EQ(scene->PW_GetPointTo(), pointed);
+    EXPECT_EQ(scene->GetSeconds(), SecondsLeft(15, age));
+    ASSERT_FALSE(services.clock_phases.empty());
+    EXPECT_EQ(services.clock_phases.back(), NextTickIn(15, age)) << "the clock's seconds end when the server's do";
+    EXPECT_EQ(scene->PW_GetPointTo(), 2 * 1) << "the clock points past the discarder (seat 2) to seat 1";
     Run(500); // the hand's sort sweep and the clock hand's steps
     Shot("offer-after-the-deal");
 
@@ -1169,29 +1198,87 @@ TEST_F(OfferDuringTheDealTest, StandsWithItsRemainingClockWhenTheDealEnds)
     EXPECT_EQ(Sent(229025), 1);
 }
 
-TEST_F(OfferDuringTheDealTest, AnOfferWhoseClockRanOutDuringTheDealStaysDim)
+TEST_F(DealHoldsTest, AnOfferWhoseClockRanOutMeanwhileTimesOutWhenTheDealEnds)
 {
     Start();
-    StartDealByChair0(2); // the deal takes longer than that
-    DiscardPongable();
+    ASSERT_NO_FATAL_FAILURE(StartDealBy(0, 2)); // the deal takes longer than that
+    ReplayAtDealEnd([this] {
+        scene->OnDiscard(Discard(0, kClaimed, table::claim_option::kPong | table::claim_option::kPass));
+    });
     ASSERT_GE(EndDeal(), 2000);
     EXPECT_FALSE(Lit(ClaimKind::Pong));
     EXPECT_FALSE(Lit(ClaimKind::Pass));
+    EXPECT_EQ(scene->GetSeconds(), 0);
+    EXPECT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "OnTimeOut"), 1);
     EXPECT_EQ(Sent(229025), 0);
 }
 
-// Chair 2, the seat before the own one, deals and throws a tile the own hand cannot claim while
-// the own client still deals: when the deal ends the clock points at the own seat with what is
-// left of the discard's time (not the dealer's discard time), and its end draws. A discard whose
-// time ran out during the deal draws at the first tick after it.
-TEST_F(OfferDuringTheDealTest, AnUnclaimableDiscardDuringTheDealLeadsToTheOwnDraw)
+// Chair 2, the seat before the own one, deals and throws a tile the own hand cannot claim: when
+// the deal ends the clock points at the own seat with what is left of the discard's time, and its
+// end draws; a discard whose time ran out meanwhile draws as the deal ends.
+TEST_F(DealHoldsTest, AnUnclaimableDiscardThatWaitedLeadsToTheOwnDraw)
 {
-    ExpectTheOwnDrawAfterADiscardDuringTheDeal(15);
+    ExpectTheOwnDrawAfterADiscardThatWaited(15);
 }
 
-TEST_F(OfferDuringTheDealTest, AnUnclaimableDiscardWhoseTimeRanOutDuringTheDealDrawsAtTheNextTick)
+TEST_F(DealHoldsTest, AnUnclaimableDiscardWhoseTimeRanOutMeanwhileDrawsAsTheDealEnds)
 {
-    ExpectTheOwnDrawAfterADiscardDuringTheDeal(2);
+    ExpectTheOwnDrawAfterADiscardThatWaited(2);
+}
+
+// The window closed during the deal (229165 after the discard): the own draw goes out as the deal
+// ends, not when the discard's claim time would have run out.
+TEST_F(DealHoldsTest, AClosedClaimWindowThatWaitedDrawsAsTheDealEnds)
+{
+    Start();
+    ASSERT_NO_FATAL_FAILURE(StartDealBy(2, 30));
+    ReplayAtDealEnd([this] {
+        scene->OnDiscard(Discard(2, 120));
+        scene->EndNotice();
+        scene->BeginNotice(static_cast<std::uint32_t>(m_replay_age));
+        scene->OnClaimClosed();
+    });
+    Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
+    EndDeal();
+    EXPECT_EQ(Sent(229000), 1);
+    EXPECT_EQ(scene->GetSeconds(), DiscardSeconds());
+}
+
+// Another seat's draw that follows such a discard gives that seat its discard time, less its own
+// age, and the clock points at it (the discard's claim seconds are not carried over).
+TEST_F(DealHoldsTest, ADrawThatWaitedGetsTheDiscardTimeLessItsAge)
+{
+    Start();
+    ASSERT_NO_FATAL_FAILURE(StartDealBy(0, 2));
+    ReplayAtDealEnd([this] {
+        scene->OnDiscard(Discard(0, 120));
+        scene->EndNotice();
+        scene->BeginNotice(static_cast<std::uint32_t>(m_replay_age));
+        scene->OnDrawTile(table::DrawNotice { .chair = 3, .tile = table::kUnknownTile, .wall_position = 20 });
+    });
+    const int age = EndDeal();
+    EXPECT_EQ(scene->PW_GetPointTo(), 2 * 1);
+    EXPECT_EQ(scene->GetSeconds(), SecondsLeft(DiscardSeconds(), age));
+    EXPECT_EQ(services.clock_phases.back(), NextTickIn(DiscardSeconds(), age));
+    EXPECT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "OnTimeOut"), 1)
+        << "only the discard's own run-out clock timed out";
+}
+
+// A quick banker's discard during the dice no longer meets the deal that lays the dealt hands: the
+// banker's row holds its 13 tiles and no drawn tile once the discard is shown.
+TEST_F(DealHoldsTest, TheDealDoesNotUndoADiscardThatCameDuringTheDice)
+{
+    Start();
+    ASSERT_NO_FATAL_FAILURE(StartDealBy(0, 15));
+    ReplayAtDealEnd([this] { scene->OnDiscard(Discard(0, 120)); });
+    EndDeal();
+    const int banker = scene->ChairToSeat(0);
+    EXPECT_EQ(scene->HasDrawnTile(banker), 0);
+    int concealed = 0;
+    for (int i = 1; i < 14; ++i)
+        concealed += scene->Hand(banker)[static_cast<std::size_t>(i)].bUsed ? 1 : 0;
+    EXPECT_EQ(concealed, 13);
+    EXPECT_TRUE(scene->IsPendingTileUsed(banker));
 }
 
 TEST_F(ScriptedHandTest, TheSameHandUnderAutoPlay)
