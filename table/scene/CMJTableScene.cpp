@@ -198,10 +198,10 @@ void CMJTableScene::ClearForNextHand()
 {
     GetTableConfig().SetStateWord(0);
     ClearTable();
-    if (CMJSeatPainter* painter = Services().GetSeatPainter()) {
+    // The ready marks were cleared at the result: those that came since (a player who pressed
+    // start while the result panel was up) stand.
+    if (CMJSeatPainter* painter = Services().GetSeatPainter())
         painter->SetAllDealer(0);
-        painter->SetAllReady(0);
-    }
 }
 
 void CMJTableScene::ResetAfterHand()

@@ -224,7 +224,7 @@ public:
     // centre texts, before the hand is marked running and the clock starts.
     virtual void after_restore_clear() {}
     virtual void before_restore_clock() {}
-    // Between hands: the state word cleared, the table cleared, no dealer or ready marks.
+    // Between hands: the state word cleared, the table cleared, no dealer marks.
     void ClearForNextHand();
 
     // ---- Sprite pool and tile controls.

@@ -126,6 +126,11 @@ int CMJTableScene::OnGameResult(const ResultNotice& notice)
     for (int seat = 0; seat < kSeats; ++seat)
         if (seat != kOwnSeat)
             DumpOtherSeatForTest(SeatToChair(seat), hand(seat), m_rivers[seat], m_pending[seat]);
+    m_dealing = false;
+    // The hand is over: nobody is ready for the next one until its start comes (201160), which
+    // may come while the result panel is still up.
+    if (CMJSeatPainter* painter = Services().GetSeatPainter())
+        painter->SetAllReady(0);
     if (notice.winners == 0)
         PlaySound(table_sound::kNoWinner, kSoundFlagsNone);
     EnableClaimButtons(0);

@@ -100,10 +100,17 @@ public:
     void ShowWildcardDraw() override;
     void OnTimeOut() override;
     void ThrowDice() override;
+    // A draw ends whatever claim of the last discard was pending: its window has closed.
+    int OnDrawTile(const DrawNotice& notice) override;
     void StartDealing() override { DealAnimation(); }
     void RevealFlowers() override;
     void ShowFlowerRow(int seat) override;
     int IsClaimPending() const { return m_pending_claim; }
+    // The tile of an own kong from a pong that the server holds (210050) while another chair may
+    // rob it; kNoTile when none waits. While one waits nothing else is sent for the own turn: no
+    // discard, by hand, by time-out or by auto-play.
+    TileId WaitingKongTile() const { return m_waiting_kong; }
+    bool IsKongWaiting() const { return m_waiting_kong != kNoTile; }
     int GetKongOption() const { return m_kong_option; }
     int GetWinOption() const { return m_win_option; }
 
@@ -196,6 +203,12 @@ protected:
     // The clock ran out on a turn that must draw: the wait ends, the countdown runs again with
     // the discard seconds, and the wall gives the tile.
     void DrawOnTimeOut();
+    // The waiting kong sent again (after the window closed, or at the end of the own count): true
+    // while it is laid or still waits; once refused its marks are cleared and the turn goes on
+    // with the discard time.
+    bool RepeatWaitingKong();
+    // The waiting kong is over, whatever the answer: its marks and raised tiles cleared.
+    void EndWaitingKong();
     // The hand's steps still queued are dropped: the clock is set at once.
     void DropClockSteps();
     // The screen point at the centre of an own hand entry.
@@ -210,6 +223,7 @@ protected:
     int m_shown_direction { 0 };
     int m_clock_generation { 0 };
     int m_pending_claim { 0 };
+    TileId m_waiting_kong { kNoTile };
     int m_kong_option { 0 };
     int m_win_option { 0 };
     TileId m_win_tile { kNoTile };

@@ -29,7 +29,8 @@ void CQuliTableScene::AutoPlayStep()
                               .pong_lit = lit(ClaimKind::Pong),
                               .pass_lit = lit(ClaimKind::Pass),
                               .has_drawn_tile = HasDrawnTile(kOwnSeat) != 0 };
-    if (view.onlooker || (view.point_to != kOwnDirection && !view.pass_lit))
+    // A kong that waits for a robber is repeated when its window closes; until then nothing else.
+    if (view.onlooker || IsKongWaiting() || (view.point_to != kOwnDirection && !view.pass_lit))
         return;
     if (++m_auto_counter < std::max(m_auto_step_divisor, 1))
         return;
@@ -59,8 +60,9 @@ void CQuliTableScene::AutoPlayStep()
                 laid = DoUpgradeKong(kong.tile);
             else
                 return;
-            // A kong made ends the step: its replacement tile may win or kong again.
-            if (laid)
+            // A kong made ends the step: its replacement tile may win or kong again; one that waits
+            // for a robber's answer is repeated when the window closes, with nothing sent before.
+            if (laid || IsKongWaiting())
                 return;
             break;
         }

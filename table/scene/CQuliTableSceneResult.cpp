@@ -390,6 +390,9 @@ void CQuliTableScene::hide_result_panel()
 int CQuliTableScene::OnGameResult(const ResultNotice& notice)
 {
     store_result();
+    // A kong or claim that waited for the window ends with the hand.
+    m_pending_claim = 0;
+    m_waiting_kong = kNoTile;
     const bool was_up = IsResultPanelUp() != 0;
     const int handled = CMJTableScene::OnGameResult(notice);
     const int winner = GetTableConfig().GetWinnerChair();

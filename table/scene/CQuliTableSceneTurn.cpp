@@ -89,6 +89,7 @@ void CQuliTableScene::ClearTable()
 {
     CMJTableScene::ClearTable();
     m_pending_claim = 0;
+    m_waiting_kong = kNoTile;
     m_kong_option = 0;
     m_win_option = 0;
     m_win_tile = kNoTile;
@@ -200,8 +201,18 @@ bool CQuliTableScene::DoUpgradeKong(TileId tile)
     MeldBody body;
     TileReply reply;
     const int code = requests->SendAddedKongRequest(others, body, reply);
-    if (classify_claim_reply(code) == ClaimReply::Queued)
+    switch (classify_claim_reply(code)) {
+    case ClaimReply::Queued:
         SetSeconds(GetTableConfig().GetClaimSeconds());
+        m_waiting_kong = tile;
+        break;
+    case ClaimReply::Refused:
+        EndWaitingKong();
+        break;
+    case ClaimReply::Done:
+        m_waiting_kong = kNoTile;
+        break;
+    }
     if (!TakeClaimReply(code, wait_kind::kKong, true))
         return false;
     MJMeldRecord meld;
@@ -241,6 +252,10 @@ bool CQuliTableScene::DoDiscard(int entry)
     MJSceneRequests* requests = Requests();
     if (!requests || entry < 0 || entry >= hand_size())
         return false;
+    if (IsKongWaiting()) {
+        engine::WriteDailyLog("杠牌等待中,不能出牌");
+        return false;
+    }
     MJTile& record = hand(kOwnSeat)[static_cast<std::size_t>(entry)];
     const TileId tile = record.nTile;
     if (!is_discard_accepted(requests->SendDiscardCheckedRequest(tile)))
@@ -378,18 +393,8 @@ void CQuliTableScene::OnTimeOut()
                 m_pending_claim = 0;
                 return;
             }
-            {
-                TileList raised = EmptyTileList();
-                if (GetRaisedTiles(raised) == 1) {
-                    const std::array<TileId, 3> others = GetOtherSameKindTiles(raised[0]);
-                    const int at = FindHandTile(kOwnSeat, others[0]);
-                    if (at >= 0 && hand(kOwnSeat)[static_cast<std::size_t>(at)].nMeld == kMeldPong) {
-                        if (DoUpgradeKong(raised[0]))
-                            return;
-                    }
-                }
-            }
-            m_pending_claim = 0;
+            if (!RepeatWaitingKong())
+                m_pending_claim = 0;
             return;
         case wait_kind::kWin:
             // Sent again from the win record; a second 210050 leaves it queued once more.
@@ -431,6 +436,36 @@ void CQuliTableScene::OnTimeOut()
     if (point_to == kOwnDirection && IsPendingTileUsed(0)) {
         DrawOnTimeOut();
     }
+}
+
+bool CQuliTableScene::RepeatWaitingKong()
+{
+    if (!IsKongWaiting())
+        return false;
+    if (DoUpgradeKong(m_waiting_kong) || IsKongWaiting())
+        return true;
+    // Refused: the turn is the own one still, with its tile to discard.
+    SetCounting(1);
+    SetSeconds(GetTableConfig().GetDiscardSeconds());
+    DrawClock();
+    return false;
+}
+
+void CQuliTableScene::EndWaitingKong()
+{
+    m_waiting_kong = kNoTile;
+    ClearHandMarks();
+    ShowHandTiles(kOwnSeat);
+}
+
+int CQuliTableScene::OnDrawTile(const DrawNotice& notice)
+{
+    const int handled = CMJTableScene::OnDrawTile(notice);
+    if (handled) {
+        m_pending_claim = 0;
+        m_waiting_kong = kNoTile;
+    }
+    return handled;
 }
 
 void CQuliTableScene::DrawOnTimeOut()

@@ -501,25 +501,100 @@ TEST_F(AddedKongTest, AnAddedKongFollowsItsReplyCode)
     }
 }
 
-// A queued added kong is sent again at the time-out with the raised tile, without a second
-// announce; done then lays it.
-TEST_F(AddedKongTest, AQueuedAddedKongIsRetriedAtTheTimeOut)
+// A kong from the own pong that another chair may rob waits (210050) for the window: until then
+// nothing else goes out for the own turn (no discard by a click, by the time-out or by auto-play);
+// when the window closes it is sent again with the tile it was made with, raised or not, without a
+// second announce; its marks are cleared when it ends, whatever the answer.
+TEST_F(AddedKongTest, AKongThatWaitsForARobberSendsNothingElseAndIsRepeatedWhenTheWindowCloses)
+{
+    enum class Made
+    {
+        ByHand,
+        ByAutoPlay
+    };
+    struct Case
+    {
+        const char* name;
+        Made made;
+        FrameworkAnswer repeat_answer;
+        bool laid;
+        bool still_waits;
+    } cases[] = {
+        { "by hand, laid", Made::ByHand, { 1, 10, nettest_table::tile_reply(50, 60, 0) }, true, false },
+        { "auto-played, laid", Made::ByAutoPlay, { 1, 10, nettest_table::tile_reply(50, 60, 0) }, true, false },
+        { "auto-played, held again", Made::ByAutoPlay, code(210050), false, true },
+        { "auto-played, refused", Made::ByAutoPlay, code(229450), false, false },
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayPongAndDraw();
+        scene->CheckKongOption();
+        connect.sent.clear();
+        Answer(code(10));     // the announce
+        Answer(code(210050)); // another chair may rob it
+        if (c.made == Made::ByHand) {
+            scene->OnKongButton();
+            scene->Hand(3)[0].bRaised = 1;
+            scene->DoUpgradeKong(27);
+        } else {
+            scene->SetAutoPlayState(3);
+            for (int i = 0; i < std::max(scene->GetAutoStepDivisor(), 1); ++i)
+                scene->AutoPlayStep();
+            scene->Hand(3)[0].bRaised = 0; // auto-play raises nothing
+        }
+        ASSERT_TRUE(scene->IsKongWaiting());
+        ASSERT_EQ(Sent(229049), 1);
+        // While it waits: a click on a tile, more auto-play steps, the own count's end (repeated
+        // at once, held again) send no discard.
+        ASSERT_GE(scene->FindHandTile(3, 80), 0);
+        scene->DoDiscard(scene->FindHandTile(3, 80));
+        for (int i = 0; i < 4; ++i)
+            scene->AutoPlayStep();
+        Answer(code(210050));
+        scene->OnTimeOut();
+        EXPECT_EQ(Sent(221080), 0) << "a discard went out while the kong waited";
+        EXPECT_EQ(Sent(229049), 2);
+        ASSERT_TRUE(scene->IsKongWaiting());
+
+        Answer(c.repeat_answer);
+        scene->OnClaimClosed();
+        EXPECT_EQ(Sent(229015), 1) << "announced once";
+        EXPECT_EQ(Sent(229049), 3);
+        EXPECT_EQ(SentInt(229049, 20), 27) << "the tile it was made with";
+        EXPECT_EQ(AllInMeld(), c.laid);
+        EXPECT_EQ(scene->IsKongWaiting(), c.still_waits);
+        if (!c.still_waits) {
+            for (int i = 0; i < 14; ++i) // the concealed places
+                EXPECT_EQ(scene->Hand(3)[static_cast<std::size_t>(i)].bDisabled, 0) << "place " << i;
+        }
+        if (!c.laid && !c.still_waits) {
+            EXPECT_EQ(scene->IsClaimPending(), 0);
+            EXPECT_EQ(scene->GetSeconds(), scene->GetTableConfig().GetDiscardSeconds())
+                << "refused: the own turn goes on with its discard time";
+            Answer(code(10));
+            EXPECT_TRUE(scene->DoDiscard(scene->FindHandTile(3, 80)));
+            EXPECT_EQ(Sent(221080), 1);
+        }
+        Run(250);
+        scene->SetAutoPlayState(0);
+        connect.answers.clear();
+    }
+}
+
+// A draw the server made for the own chair (its time ran out) ends the pending claim: a later kong
+// from a pong announces itself again (229015) instead of skipping it as a repeat.
+TEST_F(AddedKongTest, ADrawTheServerMadeForTheOwnChairEndsThePendingClaim)
 {
     Start();
-    LayPongAndDraw();
-    Answer(code(10));
+    scene->ClearTable();
+    scene->SetHand({ 9, 18, 70, 80 });
+    scene->Offer(ClaimKind::Pong, 2, 0, { 9, 18 });
     Answer(code(210050));
-    scene->DoUpgradeKong(27);
+    scene->DoPong();
     ASSERT_EQ(scene->IsClaimPending(), 1);
-    scene->Hand(3)[0].bRaised = 1;
-    Answer({ 1, 10, nettest_table::tile_reply(50, 60, 0) });
-    scene->OnTimeOut();
-    EXPECT_EQ(Sent(229015), 1);
-    EXPECT_EQ(Sent(229049), 2);
+    scene->OnDrawTile(table::DrawNotice { .chair = 1, .tile = 27, .wall_position = 20 });
     EXPECT_EQ(scene->IsClaimPending(), 0);
-    EXPECT_TRUE(AllInMeld());
-    Run(250);
-    EXPECT_EQ(scene->Hand(3)[0].nTile, 50);
 }
 
 // The drawn flower (137) under each reply: a replacement goes into the drawn place after the
@@ -1648,6 +1723,23 @@ protected:
         n.tile = record.mj.tile;
         scene->OnGameResult(n);
     }
+    void ExpectAReadyMarkAfterTheResultToStand(bool mark_first)
+    {
+        Start();
+        painter.SetReady(2); // the last hand's start
+        services.running = 0;
+        Result(1);
+        EXPECT_EQ(painter.Seat(scene->ChairToSeat(2)).ready, 0) << "the last hand's mark outlives its result";
+        if (mark_first)
+            painter.SetReady(3);
+        scene->OnButton(table::scene_event::kResultOk, engine::EventData {}, 0);
+        ASSERT_EQ(scene->IsResultPanelUp(), 0);
+        if (!mark_first)
+            painter.SetReady(3);
+        EXPECT_EQ(painter.Seat(scene->ChairToSeat(3)).ready, 1);
+        EXPECT_EQ(painter.Seat(scene->ChairToSeat(2)).ready, 0);
+        EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 1);
+    }
     // 排序 answers a click (its click slot holds a code).
     bool SortClickable()
     {
@@ -1692,6 +1784,18 @@ TEST_F(ResultStepsTest, AResultWhileThePanelIsUpReplacesIt)
     EXPECT_EQ(scene->IsResultPanelUp(), 1);
     EXPECT_EQ(scene->Result().record.mj.winner_flags[2], 1);
     EXPECT_EQ(Entity(scene->StartButton()->GetEntityId())->GetShown(), 0);
+}
+
+// The result ends everyone's readiness; a player who presses start while the panel is up (a bot
+// at once) is shown ready, and 确定 keeps that mark, whichever came first: the mark or 确定.
+TEST_F(ResultStepsTest, AReadyMarkThatCameBefore确定Stands)
+{
+    ExpectAReadyMarkAfterTheResultToStand(true);
+}
+
+TEST_F(ResultStepsTest, AReadyMarkThatCameAfter确定Stands)
+{
+    ExpectAReadyMarkAfterTheResultToStand(false);
 }
 
 // A new hand dealt while the panel is up takes the panel and 确定 away and gives 排序 back.
