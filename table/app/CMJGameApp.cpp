@@ -200,6 +200,15 @@ void CMJGameApp::RefreshAfterResync()
     TableScene* scene = GetTableScene();
     if (view)
         view->StopGameTimer();
+    // Data fetched after the hand's result name no running hand: the table keeps its result (and
+    // 确定 its reset), or is made ready for the next hand, rather than restored to a hand that has
+    // ended, marked running with its clock started.
+    if (const CMJTableConfig* config = GetTableConfig(); config && !config->IsHandRunning()) {
+        net::Nkb_Log("game data fetched again: no hand runs, nothing is restored");
+        if (scene)
+            scene->ResetAfterHand();
+        return;
+    }
     if (m_view_kind == TableScene::kViewKindGdi) {
         if (CMJSeatPainter* painter = GetSeatPainter())
             painter->Refresh();

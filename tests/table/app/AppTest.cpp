@@ -190,9 +190,14 @@ protected:
         m_frame.reset();
     }
     client_test::ScriptedReply fails() const { return { .result = 0, .code = 0, .data = {} }; }
-    client_test::ScriptedReply game_data() const
+    // Game data whose state word (byte 56) says whether a hand runs.
+    client_test::ScriptedReply game_data(bool hand_runs = true) const
     {
-        return { .result = 1, .code = 10, .data = { 1, 2, 3, 4 } };
+        std::vector<std::uint8_t> data(64, 0);
+        data[3] = 4;
+        data[56] = hand_runs ? 0x01 : 0x00;
+        data[57] = hand_runs ? 0x01 : 0x00;
+        return { .result = 1, .code = 10, .data = data };
     }
     int data_requests() const
     {
@@ -254,6 +259,18 @@ TEST_F(ReconnectTest, ASecondTryThatSucceedsRebuildsTheTableAfterOnePause)
     EXPECT_EQ(m_frame->GetTableView()->GameTimer(), 0u);
     // The fresh data are in the configuration's block.
     EXPECT_EQ(m_app.GetTableConfigData()[3], 4);
+}
+
+// Right after a result the data name no running hand: nothing is restored (no hand marked
+// running, no clock started); the table is made ready for the next hand, which the scene does only
+// once no result panel is up.
+TEST_F(ReconnectTest, DataThatNameNoRunningHandRestoreNothing)
+{
+    make_frame();
+    m_connect.replies = { game_data(false) };
+    m_app.Reconnect();
+    EXPECT_EQ(m_scene.calls, std::vector<std::string>({ "ResetAfterHand" }));
+    EXPECT_EQ(m_frame->GetTableView()->GameTimer(), 0u);
 }
 
 TEST_F(ReconnectTest, ViewKindOneRefreshesThePainterAndRestoresWithoutClearing)
