@@ -10,6 +10,7 @@
 #include "engine/base/EngineLog.h"
 #include "platform/qt/SkinLibrary.h"
 #include "table/base/GdiTableView.h"
+#include "table/core/CMJSeatPainter.h"
 #include "table/core/ChatMarkup.h"
 #include "table/core/ClaimChoicesOfDiscard.h"
 #include "table/core/HandDump.h"
@@ -440,6 +441,10 @@ int CMJTableBase::OnGameResult(const ResultNotice& notice)
 {
     if (const int own = OwnChair(); own >= 0 && IsSeat(ChairToSeat(own)))
         DumpOwnHandForTest(own, hand(ChairToSeat(own))); // before the result reveals the hands
+    // Nobody is ready for the next hand until its start comes (201160), maybe while the result
+    // is still up; 确定 keeps such marks.
+    if (CMJSeatPainter* painter = m_services.GetSeatPainter())
+        painter->ClearAllReady();
     PlaySound(table_sound::kNoWinner, kSoundFlagsNone);
     EnableClaimButtons(0);
     ClearHandMarks();

@@ -254,6 +254,17 @@ void CMJSeatPainter::ResetForNewRound()
     if (const CMJTableConfig* config = Host().GetTableConfig()) {
         SetDealer(config->GetDealerChair(), 1);
     }
+    RedrawShownSeats();
+}
+
+void CMJSeatPainter::ClearAllReady()
+{
+    SetAllReady(0);
+    RedrawShownSeats();
+}
+
+void CMJSeatPainter::RedrawShownSeats()
+{
     for (int seat = 0; seat < kMaxChairs; ++seat) {
         if (IsSeatShown(seat)) {
             RedrawSeat(seat);

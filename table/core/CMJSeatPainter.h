@@ -107,6 +107,8 @@ public:
     virtual void SetDealer(int chair, int value);
     virtual void RedrawSeat(int seat);
     virtual void ResetForNewRound();
+    // Nobody is ready any more (a hand ended): the marks go and the shown names are redrawn.
+    virtual void ClearAllReady();
     // -1 when the chair has no seat.
     virtual int SetReady(int chair);
     virtual void Refresh();
@@ -122,6 +124,7 @@ public:
 
 private:
     bool IsSeatShown(int seat) const { return IsSeat(seat) && !(seat == 1 && GetChairCount() == 3); }
+    void RedrawShownSeats();
     // The voice folder `name` below the program's sound folder; the sound folder itself for an
     // empty name.
     std::string VoiceFolderPath(const std::string& name) const;

@@ -229,10 +229,8 @@ void CMJGameTableView::ResetAfterHand()
     CMJTableBase* table = GetTable();
     if (table)
         table->ClearTable();
-    if (CMJSeatPainter* painter = GetSeatPainter()) {
-        painter->SetAllDealer(0);
-        painter->SetAllReady(0);
-    }
+    if (CMJSeatPainter* painter = GetSeatPainter())
+        painter->SetAllDealer(0); // the ready marks went at the result
     RedrawTable();
     if (!m_app.IsLookOn())
         ShowControl(gdi_control::kStart, true);

@@ -130,7 +130,7 @@ int CMJTableScene::OnGameResult(const ResultNotice& notice)
     // The hand is over: nobody is ready for the next one until its start comes (201160), which
     // may come while the result panel is still up.
     if (CMJSeatPainter* painter = Services().GetSeatPainter())
-        painter->SetAllReady(0);
+        painter->ClearAllReady();
     if (notice.winners == 0)
         PlaySound(table_sound::kNoWinner, kSoundFlagsNone);
     EnableClaimButtons(0);

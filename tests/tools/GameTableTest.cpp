@@ -869,6 +869,47 @@ TEST(GameTable, AnAddedKongWaitsForTheChairThatMayRobIt)
     }
 }
 
+// While a discard lies on the table the turn is the next chair's. A client that comes back during
+// the claim window gets data that say so (chair 0 after the banker, chair 1), with the discard
+// still the discarder's last and no discard due; the window it can no longer answer runs out, and
+// it draws for itself.
+TEST(GameTable, AReturnDuringAClaimWindowGetsTheNextChairsTurnAndDrawsWhenTheWindowCloses)
+{
+    const std::array<std::vector<int>, 4> hands { {
+        { 31, 31, 35, 35, 1, 2, 3, 11, 12, 13, 21, 22, 23 },
+        { 2, 3, 4, 5, 6, 7, 14, 15, 16, 24, 25, 26, 31, 35 },
+        { 1, 4, 7, 11, 14, 17, 21, 24, 27, 32, 33, 36, 37 },
+        { 8, 9, 18, 19, 28, 29, 32, 33, 34, 34, 36, 37, 5 },
+    } };
+    TableOptions options = quick(-1, 4);
+    options.deal = stacked(1, hands);
+    options.bot_delay_ms = 500;
+    InProcessTable t(options);
+    t.table.PauseWhileAway();
+    ScriptedPlayer& first = t.add_player(seat(501, 0));
+    ASSERT_EQ(first.Enter(), client::reply_code::kEnteredGame);
+    first.Ready();
+    ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("discard 1 ").empty(); }));
+    const int tile = std::stoi(t.port.events_starting("discard 1 ")[0].substr(10));
+    ASSERT_TRUE(tile >= 108 && ((tile - 108) % 7 == 0 || (tile - 108) % 7 == 4))
+        << "the banker threw " << tile << ", which chair 0 cannot pong";
+    t.drop(first);
+
+    ScriptedPlayer& again = t.add_player(seat(501, 0));
+    ASSERT_EQ(again.Enter(), client::reply_code::kEnteredGame);
+    EXPECT_EQ(again.config().GetTurnChair(), 0);
+    EXPECT_FALSE(again.config().IsStateBit8());
+    const rules::MeldBlock* state = again.config().GetGameState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->discard_counts[1], 1);
+    EXPECT_EQ(state->discards[1][0], tile);
+
+    ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("draw 0 ").empty(); }));
+    EXPECT_EQ(t.port.events_starting("claims-timed-out 1").size(), 1u);
+    EXPECT_EQ(t.port.events_starting("draw 0 ")[0].find("by-server"), std::string::npos);
+    EXPECT_TRUE(again.faults.empty()) << again.faults.front();
+}
+
 namespace {
 
 // The banker (chair 2) throws its lone red dragon first, and chairs 0 and 1 both wait on it alone.

@@ -260,9 +260,8 @@ private:
                        BytesOf(table::StatusBody(head(), table::player_status::kReturned)), false);
         if (record.summary.current_chair == m_id.chair && (record.summary.status & 0x100))
             take_turn(-1, record.summary.banker_can_win);
-        else if (record.summary.current_chair != m_id.chair && (record.summary.status & 0x400))
-            m_last_discarder =
-                record.summary.current_chair; // a discard lies there: it may be ours to draw next
+        else if (record.summary.current_chair == m_id.chair && (record.summary.status & 0x400))
+            m_last_discarder = (m_id.chair + 1) % 4; // the one before us threw: ours to draw next
     }
 
     void check_concealed_kongs(const rules::MeldBlock& melds)

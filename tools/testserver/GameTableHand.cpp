@@ -470,6 +470,9 @@ void GameTable::Discard(int chair, int tile, bool by_server)
         return;
     }
     m_logic->OnCardsPlayed();
+    // While the discard lies on the table the turn is the next chair's: the rules check a chow
+    // and the window's end against it, and a client restoring the table reads it so.
+    m_logic->SetCurrentChair(m_logic->GetNextChair(chair));
     m_first_turn = false;
     m_drawn = -1;
     m_discarder = chair;
@@ -555,7 +558,6 @@ void GameTable::BeginDraw(int chair)
 
 void GameTable::DrawFor(int chair, const Context& ctx, bool by_server)
 {
-    m_logic->PassTurn();
     m_logic->SetCurrentChair(chair);
     const int position = m_logic->DrawTile(chair);
     if (position < 0) {

@@ -244,16 +244,21 @@ TEST_F(PaintedTableInFrame, ASeatedPlayerAsksNothingAndAfterTheHandSeesTheStartB
     EXPECT_EQ(Config().GetStateWord(), 1u);
     EXPECT_TRUE(m_view->IsControlVisible(table::gdi_control::kPong));
 
+    // The result ends the readiness; a start that comes while it is shown is marked again.
     m_view->StopGameTimer();
+    m_table.OnGameResult(table::ResultNotice {});
+    EXPECT_EQ(painter.Seat(painter.ChairToSeat(1)).ready, 0);
+    painter.SetReady(1);
     m_view->ResetAfterHand();
     EXPECT_EQ(Config().GetStateWord(), 0u);
     for (int i = 0; i < 18; ++i)
         EXPECT_EQ(m_table.GetTileRecord(static_cast<int>(table::PoolKind::Hand), table::kOwnSeat, i)->bUsed,
                   0)
             << i;
+    // The dealer mark goes; the ready mark that came after the result stands.
     for (int seat = 0; seat < 4; ++seat) {
         EXPECT_EQ(painter.Seat(seat).dealer, 0) << seat;
-        EXPECT_EQ(painter.Seat(seat).ready, 0) << seat;
+        EXPECT_EQ(painter.Seat(seat).ready, seat == painter.ChairToSeat(1) ? 1 : 0) << seat;
     }
     EXPECT_TRUE(m_view->IsControlVisible(table::gdi_control::kStart));
     for (const int claim : { table::gdi_control::kPong, table::gdi_control::kKong, table::gdi_control::kHu,

@@ -672,6 +672,36 @@ TEST_F(GameSceneTest, ARestoreHidesTheOperationBarBeforeTheClockStarts)
     EXPECT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "SetOperationBarOff"), 1);
 }
 
+// A reconnect while the discard of the chair before lies on the table: the data name the own turn
+// with no discard due. The discard goes back to its thrower's pending place, the clock points at
+// the own seat, and the window's end draws the own tile.
+TEST_F(GameSceneTest, ARestoreDuringTheWindowBeforeTheOwnTurnDrawsWhenTheWindowCloses)
+{
+    Start();
+    const int own = table_host.chair;
+    const int before = (own + 1) % 4; // the chair whose next is the own one
+    rules::SeatInfoRecord& block = config.Block();
+    block.summary.current_chair = own;
+    block.summary.status = static_cast<std::int32_t>(table::CMJTableConfig::kStateHandRunning | 0x400);
+    block.melds.discards[before][0] = 108;
+    block.melds.discard_counts[before] = 1;
+    const TileId tiles[] = { 109, 110, 1, 2, 3, 40, 41, 42, 80, 81, 82, 20, 21 };
+    block.hand_counts[own] = 13;
+    for (int i = 0; i < 32; ++i)
+        block.hand_ids[i] = i < 13 ? tiles[i] : -1;
+    scene->RestoreTable();
+    const int thrower = scene->ChairToSeat(before);
+    EXPECT_EQ(thrower, 0);
+    EXPECT_EQ(scene->IsPendingTileUsed(thrower), 1);
+    EXPECT_EQ(scene->m_pending[static_cast<std::size_t>(thrower)].nTile, 108);
+    EXPECT_EQ(scene->GetLastDiscardIndex(thrower), -1) << "the discard left the river for the pending place";
+    EXPECT_EQ(scene->PW_GetPointTo(), 6);
+    Answer({ 1, 10, nettest_table::tile_reply(60, 70, 8) });
+    scene->OnClaimClosed();
+    EXPECT_EQ(Sent(229000), 1);
+    EXPECT_EQ(scene->HasDrawnTile(3), 1);
+}
+
 // A queued pong is sent again when the clock runs out; a second 210050 leaves it waiting.
 TEST_F(GameSceneTest, AQueuedPongIsRetriedAtTheTimeOut)
 {

@@ -185,7 +185,7 @@ NameInk PlateInk(engine::Entity* plate)
 }
 
 // A player who presses start, and everybody at a new hand, has a yellow name on the plate at
-// once; the reset after a hand turns the names white again.
+// once; the result turns the names white again.
 TEST_F(SceneRoutingTest, ReadyNamesTurnYellowOnTheirPlatesAtOnce)
 {
     Start();
@@ -214,6 +214,14 @@ TEST_F(SceneRoutingTest, ReadyNamesTurnYellowOnTheirPlatesAtOnce)
     painter.ResetForNewRound(); // a new hand
     expect_names({ true, true, true, true }, "at a new hand");
 
+    // The result ends everyone's readiness: the names turn white again and stay so after 确定.
+    rules::QuliResultRecord record = tabletest::ResultRecord(-1);
+    const std::vector<std::uint8_t> bytes = tabletest::ResultPayload(record);
+    ASSERT_TRUE(config.SetResult(bytes));
+    table::ResultNotice result;
+    result.record = bytes;
+    scene->OnGameResult(result);
+    expect_names({ false, false, false, false }, "at the result");
     services.running = 0;
     scene->ResetAfterHand();
     expect_names({ false, false, false, false }, "after the hand");
