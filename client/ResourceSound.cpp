@@ -86,7 +86,7 @@ void PlayResourceSound(int resource_id)
     PlayResourceSoundFlags(resource_id, snd::kAsync | snd::kNoStop);
 }
 
-void PlayResourceSoundFlags(int resource_id, std::uint32_t flags)
+bool PlayResourceSoundFlags(int resource_id, std::uint32_t flags)
 {
     flags |= snd::kMemory | snd::kNoDefault;
     engine::AudioBackend* device = nullptr;
@@ -95,14 +95,17 @@ void PlayResourceSoundFlags(int resource_id, std::uint32_t flags)
         device = settings().device;
     }
     if (!device)
-        return;
+        return false;
     auto bytes = engine::ReadProgramSound(resource_id);
     if (bytes.empty())
-        return; // a missing resource plays nothing
-    if (!device->play_system_sound_memory(bytes, (flags & snd::kNoStop) != 0) || (flags & snd::kAsync))
-        return;
+        return false; // a missing resource plays nothing
+    if (!device->play_system_sound_memory(bytes, (flags & snd::kNoStop) != 0))
+        return false;
+    if (flags & snd::kAsync)
+        return true;
     if (const auto length = WaveSoundLength(bytes))
         platform::BlockingWait::sleep(std::min(*length + kSoundTail, kLongestSynchronousSound));
+    return true;
 }
 
 } // namespace client

@@ -41,8 +41,9 @@ std::string ResourceSoundFile(int resource_id);
 // interrupted and the new one is then not played.
 void PlayResourceSound(int resource_id);
 // The same with the caller's flags plus memory and no default; without kAsync it returns once
-// the sound has played.
-void PlayResourceSoundFlags(int resource_id, std::uint32_t flags);
+// the sound has played. Whether the sound started: false without a device, resource or a device
+// that took it.
+bool PlayResourceSoundFlags(int resource_id, std::uint32_t flags);
 
 // The longest a synchronous sound holds the GUI thread, whatever its file claims.
 constexpr std::chrono::milliseconds kLongestSynchronousSound { 10000 };

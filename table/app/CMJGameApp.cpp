@@ -68,8 +68,7 @@ int CMJGameApp::PlayGameSound(int sound_id, std::uint32_t flags)
 {
     if (const int silent = IsSilent())
         return silent;
-    client::PlayResourceSoundFlags(sound_id, flags);
-    return 0;
+    return client::PlayResourceSoundFlags(sound_id, flags) ? 0 : kSoundNotPlayed;
 }
 
 std::array<CMJSeatMap*, 3> CMJGameApp::SharedSeatMaps()

@@ -55,7 +55,7 @@ void CMJTableBase::DealAnimation()
     client::CGameApp* app = m_services.GetGameApp();
     const bool silent = app && app->IsSilent();
     // Each seat's hand, then a pause: the deal's own sound, which plays to its end, or half a
-    // second in silence.
+    // second in silence or when no device played it.
     int seat = dealer;
     for (int i = 0; i < chairs && IsSeat(seat); ++i, seat = PrevSeat(seat)) {
         HandRow& row = hand(seat);
@@ -68,10 +68,8 @@ void CMJTableBase::DealAnimation()
             row[0].bInHand = 1;
         }
         ShowHandTiles(seat);
-        if (silent)
+        if (silent || PlaySound(table_sound::kHandTiles, kFlagsSync) != 0)
             Pause(kDealStepMs);
-        else
-            PlaySound(table_sound::kHandTiles, kFlagsSync);
     }
     // Each seat's flowers, then a pause.
     seat = dealer;

@@ -408,8 +408,14 @@ bool CMJTableBase::DoUpgradeKong(TileId tile)
         robbable = robbable || (claim[at + 1] & (kUpgradeWaitBit >> 8)) != 0;
     // A player who may rob the kong gets the rest of the claim time before the kong is laid.
     const int wait = config.GetClaimSeconds() + GetSeconds() - config.GetDiscardSeconds();
-    if (robbable && wait >= 1 && wait <= config.GetClaimSeconds() - 1)
+    if (robbable && wait >= 1 && wait <= config.GetClaimSeconds() - 1) {
         Pause(wait * 1000);
+        // A robber's win ends the hand during the wait: the result stopped the clock.
+        if (m_services.GetClockTimerId() == 0 || FindHandTile(kOwnSeat, tile) < 0) {
+            engine::WriteDailyLog("加杠等待中牌局已结束,不再加杠");
+            return false;
+        }
+    }
     MeldBody body;
     TileReply reply;
     if (!TakeClaimReply(requests->SendAddedKongRequest(others, body, reply)))

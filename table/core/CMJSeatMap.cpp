@@ -157,9 +157,9 @@ int CMJSeatMap::GetMainViewHeight() const
     return m_host.GetMainViewHeight();
 }
 
-void CMJSeatMap::PlaySound(int sound_id, std::uint32_t flags)
+int CMJSeatMap::PlaySound(int sound_id, std::uint32_t flags)
 {
-    m_host.PlayGameSound(sound_id, flags);
+    return m_host.PlayGameSound(sound_id, flags);
 }
 
 } // namespace table

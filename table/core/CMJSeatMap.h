@@ -40,7 +40,8 @@ public:
     virtual int OppositeChair(int chair) const;
     virtual int GetMainViewWidth() const;
     virtual int GetMainViewHeight() const;
-    virtual void PlaySound(int sound_id, std::uint32_t flags);
+    // The host's PlayGameSound: 0 when the sound played.
+    virtual int PlaySound(int sound_id, std::uint32_t flags);
 
     // Set by the application's setters. A chair count outside 1-4 is refused (logged).
     void SetChairCount(int count);

@@ -34,8 +34,9 @@ public:
     virtual int GetScreenWidth() const = 0;
     virtual int GetScreenHeight() const = 0;
     // The program's wave sound of that id: 0 when played; while the Silence setting is on nothing
-    // is played and the setting's value is answered.
+    // is played and the setting's value is answered; kSoundNotPlayed when no device played it.
     virtual int PlayGameSound(int sound_id, std::uint32_t flags) = 0;
+    static constexpr int kSoundNotPlayed = -1;
     // The display name of the player in a chair (GBK), empty for a free chair.
     virtual std::string GetSeatName(int chair) const = 0;
     // The record of the player in a chair, null for a free chair.

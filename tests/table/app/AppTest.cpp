@@ -91,7 +91,11 @@ TEST_F(AppTest, PlaysTheProgramsSoundsUnlessSilenced)
         for (const auto& sound : device.system_sounds)
             EXPECT_EQ(sound.no_stop, c.no_stop);
     }
+    // Not silenced but no device: nothing played, and the answer says so.
+    platform::write_profile_string(m_app.GetIniPath(), "GAMESET", "Silence", "0");
+    m_app.ReadSettings();
     client::SetResourceSoundDevice(nullptr);
+    EXPECT_EQ(m_app.PlayGameSound(29003, 0x1), table::ITableHost::kSoundNotPlayed);
     client::SetResourceSoundFolder({});
 }
 

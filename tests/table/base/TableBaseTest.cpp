@@ -46,10 +46,10 @@ public:
     bool DoConcealedKong(TileId t) override { return Record("DoConcealedKong " + std::to_string(t)); }
     bool DoUpgradeKong(TileId t) override { return Record("DoUpgradeKong " + std::to_string(t)); }
     void DrawClock() override { calls.push_back("DrawClock " + std::to_string(Clock().shown_direction)); }
-    void PlaySound(int id, std::uint32_t flags) override
+    int PlaySound(int id, std::uint32_t flags) override
     {
         calls.push_back("PlaySound " + std::to_string(id) + " " + std::to_string(flags));
-        CMJTableBase::PlaySound(id, flags);
+        return CMJTableBase::PlaySound(id, flags);
     }
     void DrawDice(int first, int second, int frame) override
     {
@@ -549,6 +549,24 @@ TEST_F(TableBaseActions, TheAddedKongsWaitAndTheClaimRetryArePausesToo)
     EXPECT_EQ(sent_in_pause, (std::vector<int> { 0, 1 }));
     ExpectReplaced({ 0, 9, 18, 27 });
 
+    // Robbed during the wait: the robber's result stops the clock, and the kong is not sent.
+    table.ClearTable();
+    table.SetPointTo(table::kOwnDirection);
+    table.SetHand({ 9, 18, 70, 80 });
+    Answer({ 1, 10, {} });
+    ASSERT_TRUE(table.DoPong());
+    ActingTable::set(table.Own()[0], 27);
+    table.SetSeconds(10);
+    const int kongs = Sent(229049);
+    services.during_wait = [&](int) {
+        services.clock_timer = 0;
+        table.OnGameResult(table::ResultNotice {});
+    };
+    Answer({ 1, 10, announce });
+    EXPECT_FALSE(table.DoUpgradeKong(27));
+    EXPECT_EQ(Sent(229049), kongs);
+    services.clock_timer = 10000;
+
     // A queued pong, tried again at the time-out after its pause.
     table.ClearTable();
     table.SetPointTo(table::kOwnDirection);
@@ -563,6 +581,25 @@ TEST_F(TableBaseActions, TheAddedKongsWaitAndTheClaimRetryArePausesToo)
     EXPECT_EQ(services.waits, std::vector<int> { 500 });
     EXPECT_EQ(sent_in_pause, std::vector<int> { pongs });
     EXPECT_EQ(Sent(229025), pongs + 1);
+}
+
+// The painted deal: each seat's hand waits for the deal's sound to end, or half a second when no
+// device played it.
+TEST_F(TableBaseActions, EachSeatOfTheDealPausesUnlessItsSoundHeldTheDeal)
+{
+    config.Block().summary.banker = 0;
+    for (const int answer : { 0, table::ITableHost::kSoundNotPlayed }) {
+        SCOPED_TRACE(answer);
+        host.sound_answer = answer;
+        host.sounds.clear();
+        services.waits.clear();
+        table.DealAnimation();
+        const auto deal_sounds = std::count(host.sounds.begin(), host.sounds.end(),
+                                            std::pair<int, std::uint32_t> { table::table_sound::kHandTiles, 0 });
+        EXPECT_EQ(deal_sounds, 4);
+        EXPECT_EQ(std::count(services.waits.begin(), services.waits.end(), table::kDealStepMs), answer ? 4 : 0);
+    }
+    host.sound_answer = 0;
 }
 
 TEST_F(TableBase, TheClockPaintsFaceHandAndTwoDigitsGreenKeyed)

@@ -79,8 +79,9 @@ public:
     int PlayGameSound(int id, std::uint32_t flags) override
     {
         sounds.emplace_back(id, flags);
-        return 0;
+        return sound_answer;
     }
+    int sound_answer { 0 }; // what PlayGameSound answers: 0 played
     std::string GetSeatName(int c) const override
     {
         const auto it = names.find(c);
