@@ -165,10 +165,10 @@ TEST_F(ClaimByClicks, AWinHeldForAnotherWinnerIsSentAgainWhenTheWindowClosesAndB
     const auto own_hand = dump.wait_for("own-hand 0");
     ASSERT_TRUE(own_hand) << "the scene kept no record of its hand";
     EXPECT_EQ(e2e::sorted_tiles(*own_hand, 2), expected);
+    expect_client_acted_in_time();
     for (const std::string& line : m_server->lines()) {
         EXPECT_NE(line.rfind("held-lapsed", 0), 0u) << line;
         EXPECT_NE(line.rfind("refused ", 0), 0u) << line;
-        EXPECT_NE(line.rfind("timeout 0", 0), 0u) << line;
     }
     EXPECT_FALSE(client_exited()) << m_lobby->log();
 }

@@ -238,10 +238,9 @@ protected:
         const std::optional<std::string> own_hand = dump.wait_for("own-hand 0");
         ASSERT_TRUE(own_hand) << keeper << " kept no record of its hand";
         EXPECT_EQ(sorted_tiles(*own_hand, 2), sorted_tiles(finals.at(0), 3));
-        for (const std::string& line : m_server->lines()) {
-            EXPECT_NE(line.rfind("timeout 0", 0), 0u) << line;
+        expect_client_acted_in_time();
+        for (const std::string& line : m_server->lines())
             EXPECT_NE(line.rfind("refused ", 0), 0u) << line;
-        }
     }
 
     // A click on the tile's own place in the row, once a click plays it; the server takes that

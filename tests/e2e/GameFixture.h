@@ -206,6 +206,14 @@ protected:
         }
         return counted;
     }
+    // The server never had to act for chair 0 (timeout 0 ...) and never saw it act late (late 0 ...).
+    void expect_client_acted_in_time()
+    {
+        for (const std::string& line : m_server->lines()) {
+            EXPECT_NE(line.rfind("timeout 0 ", 0), 0u) << line;
+            EXPECT_NE(line.rfind("late 0 ", 0), 0u) << line;
+        }
+    }
     std::string server_log()
     {
         std::string all;

@@ -205,10 +205,9 @@ TEST_F(WholeGame, AutoPlayedHandsInWhichAWinWaitsForASecondWinner)
         }
     }
     ASSERT_NO_FATAL_FAILURE(expect_own_hands_are_servers(kHands));
-    for (const std::string& line : m_server->lines()) {
+    expect_client_acted_in_time();
+    for (const std::string& line : m_server->lines())
         EXPECT_NE(line.rfind("held-lapsed", 0), 0u) << line;
-        EXPECT_NE(line.rfind("timeout 0", 0), 0u) << line;
-    }
 }
 
 // The words of the first dump line that starts with `tag CHAIR`; nullopt when there is none.

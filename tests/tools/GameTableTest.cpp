@@ -910,6 +910,75 @@ TEST(GameTable, AReturnDuringAClaimWindowGetsTheNextChairsTurnAndDrawsWhenTheWin
     EXPECT_TRUE(again.faults.empty()) << again.faults.front();
 }
 
+// A client's action falls due no earlier than the end of its dice and deal (--client-deal), and
+// the server acts for it only its grace after that; an action that comes later than the tolerance
+// past its due time is logged late. Here the banker, a bot with no deal wait, throws at once, the
+// window closes at once, and the client at chair 0 must draw.
+TEST(GameTable, AClientsDrawFallsDueAfterItsDealAndOneThatComesLaterIsLoggedLate)
+{
+    const std::array<std::vector<int>, 4> hands { {
+        { 1, 2, 3, 11, 12, 13, 21, 22, 23, 4, 5, 6, 14 },
+        { 2, 3, 4, 5, 6, 7, 14, 15, 16, 24, 25, 26, 31, 35 },
+        { 1, 4, 7, 11, 17, 18, 21, 24, 27, 32, 33, 36, 37 },
+        { 8, 9, 18, 19, 28, 29, 32, 33, 34, 34, 36, 37, 5 },
+    } };
+    struct Case
+    {
+        std::uint32_t after_due_ms;
+        bool late;
+    };
+    for (const Case c : { Case { 1500, false }, Case { 3500, true } }) {
+        SCOPED_TRACE(c.after_due_ms);
+        TableOptions options = quick(-1, 4);
+        options.deal = stacked(1, hands);
+        options.deal_wait_ms = 0;
+        options.client_deal_ms = 9500;
+        options.client_grace_ms = 2000;
+        options.late_tolerance_ms = 2000;
+        options.timing.claim_seconds = 2;
+        InProcessTable t(options);
+        PlayerPolicy silent;
+        silent.silent = true;
+        ScriptedPlayer& client = t.add_player(seat(501, 0), silent);
+        ASSERT_EQ(client.Enter(), client::reply_code::kEnteredGame);
+        client.Ready();
+        ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("hand 1 ").empty(); }));
+        const std::uint32_t hand_start = t.clock.now_ms();
+        ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("discard 1 ").empty(); }));
+        t.deliver();
+        ASSERT_LT(t.clock.now_ms() - hand_start, 1000u) << "the bot waited for the deal";
+        // The window closed during the client's deal: nothing is due of it until the deal ends,
+        // and the server does not draw for it before the due time plus the claim seconds and grace.
+        EXPECT_EQ(t.table.MsToNextDue(), hand_start + 9500 + 2000 + 2000 - t.clock.now_ms());
+        t.clock.advance(hand_start + 9500 + c.after_due_ms - t.clock.now_ms());
+        t.table.RunDue();
+        const auto reply = client.Send(table::game_request::kDraw,
+                                       BytesOf(table::DrawBody(client.head(), 0, 501)), true);
+        EXPECT_EQ(reply.code, table::game_reply::kDone);
+        EXPECT_TRUE(t.port.events_starting("timeout 0").empty());
+        const std::vector<std::string> late = t.port.events_starting("late ");
+        if (c.late)
+            EXPECT_EQ(late, std::vector<std::string> { "late 0 draw 3.5 s" });
+        else
+            EXPECT_TRUE(late.empty()) << late.front();
+    }
+}
+
+// With a list of bankers every hand's banker is the list's next chair, whoever won.
+TEST(GameTable, TheBankersListNamesEachHandsBanker)
+{
+    TableOptions options = quick(4, 3, 5);
+    options.bankers = { 2, 0, 3 };
+    InProcessTable t(options);
+    t.table.RunDue();
+    ASSERT_TRUE(t.run_until([&] { return t.port.finished; }));
+    std::vector<int> bankers;
+    for (const std::string& line : t.port.events_starting("hand "))
+        bankers.push_back(std::atoi(line.c_str() + line.find(" banker ") + 8));
+    EXPECT_EQ(bankers, (std::vector<int> { 2, 0, 3, 2, 0 }));
+    expect_zero_sum(t.port);
+}
+
 namespace {
 
 // The banker (chair 2) throws its lone red dragon first, and chairs 0 and 1 both wait on it alone.

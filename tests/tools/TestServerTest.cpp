@@ -169,7 +169,8 @@ TEST_F(TestServer, RefusesBadCommandsAndBadArguments)
 
     for (std::vector<std::string> args :
          { std::vector<std::string> { "--listen" }, std::vector<std::string> { "--listen", "nohostport" },
-           std::vector<std::string> { "--frobnicate" } }) {
+           std::vector<std::string> { "--frobnicate" }, std::vector<std::string> { "--bankers", "0,4" },
+           std::vector<std::string> { "--bankers", "1,,2" }, std::vector<std::string> { "--client-deal", "-1" } }) {
         std::vector<std::string> command { nettest::server_binary() };
         command.insert(command.end(), args.begin(), args.end());
         const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

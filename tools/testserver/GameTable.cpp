@@ -49,7 +49,7 @@ GameTable::GameTable(TablePort& port, TableOptions options, const platform::Cloc
 {
     if (m_options.seed)
         rules::UT_SetRandomSource(std::make_unique<rules::SeededRandom>(*m_options.seed));
-    m_logic = std::make_unique<ServerLogic>(m_options.timing, m_options.deal);
+    m_logic = std::make_unique<ServerLogic>(m_options.timing, m_options.deal, m_options.bankers);
     m_logic->SetClock(m_clock);
     const int bots = std::clamp(m_options.bots, -1, 4);
     for (int c = 0; c < 4; ++c) {

@@ -53,10 +53,17 @@ struct TableOptions
     int bots { -1 };                   // chairs 4 - bots .. 3 are bots; -1 every chair without a client
     std::optional<FixedDeal> deal;
     int bot_delay_ms { 600 };  // a bot's time to think; 0 acts at once
-    int deal_wait_ms { 9000 }; // the client's dice and dealing animation before the first turn
+    int deal_wait_ms { 9000 }; // a bot's first turn of a hand waits this long (the clients' dealing)
+    // How long a client takes from a hand's table information to the end of its dice and deal:
+    // nothing it must do falls due before then.
+    int client_deal_ms { 9500 };
     LogicTiming timing;
-    // How long past its clock's seconds a client's turn waits before the server acts for it.
+    // How long past the time its action was due a client's turn waits before the server acts for it.
     int client_grace_ms { 2000 };
+    // A client's action that comes more than this past its due time is logged "late CHAIR WHAT S s".
+    int late_tolerance_ms { 2000 };
+    // The banker of hand N is bankers[(N - 1) % size] when given, else the rules' (or the deal's).
+    std::vector<int> bankers;
     // Silver is played when the stake is above 0: the rules' start value, which sets each hand's
     // silver base from the smallest holding at the table. A client's chair holds the silver its
     // lobby gave the user (the enter request's); a bot's chair starts with `start_silver`.
@@ -227,6 +234,13 @@ private:
     int WinWord(int chair);
     void EnterPhase(Phase phase, int chair);
     void Schedule();
+    // Whether the table waits for the chair's own action in this phase, and when that action is
+    // due from a client: its clock's seconds counted from the phase's start (a hand's first turn
+    // from the end of the client's deal), never before the deal has been shown.
+    bool AwaitsAction(int chair) const;
+    std::uint32_t ClientDueAt() const;
+    // Logs "late CHAIR WHAT S s" for a client's awaited action that came past its tolerance.
+    void NoteIfLate(int chair, std::int32_t request_id);
     void RunBots();
     void RunDeadline();
     void BotTurn(int chair);
@@ -293,6 +307,7 @@ private:
     std::array<std::uint32_t, 4> m_options_sent {};
     std::array<bool, 4> m_answered {};
     std::uint32_t m_phase_since { 0 };
+    std::uint32_t m_hand_since { 0 }; // when the hand's table information went out
     std::optional<std::uint32_t> m_bot_due;
     std::optional<std::uint32_t> m_deadline;
     std::optional<std::uint32_t> m_start_due;

@@ -126,6 +126,7 @@ void GameTable::StartHand()
     if (several)
         Event("several-winners " + std::to_string(m_hands_played + 1));
     m_first_turn = true;
+    m_hand_since = m_clock.now_ms();
     m_drawn = -1;
     m_options_sent.fill(0);
     m_answered.fill(true);
@@ -175,12 +176,10 @@ void GameTable::Schedule()
     m_deadline.reset();
     const std::uint32_t now = m_clock.now_ms();
     const auto delay = static_cast<std::uint32_t>(std::max(m_options.bot_delay_ms, 0));
-    const auto discard_ms = static_cast<std::uint32_t>(m_options.timing.discard_seconds) * 1000;
-    const auto claim_ms = static_cast<std::uint32_t>(m_options.timing.claim_seconds) * 1000;
     const auto grace_ms = static_cast<std::uint32_t>(std::max(m_options.client_grace_ms, 0));
     const bool clients =
         std::any_of(m_seats.begin(), m_seats.end(), [](const Seat& s) { return s.session >= 0; });
-    // The first turn waits for the clients' dealing to be shown.
+    // A bot's first turn waits for the clients' dealing to be shown, as long as the options say.
     const auto deal_wait =
         static_cast<std::uint32_t>(m_first_turn && clients ? std::max(m_options.deal_wait_ms, 0) : 0);
     switch (m_phase) {
@@ -190,7 +189,7 @@ void GameTable::Schedule()
         if (IsBotPlayed(m_turn))
             m_bot_due = now + delay + deal_wait;
         else
-            m_deadline = m_phase_since + discard_ms + grace_ms + deal_wait;
+            m_deadline = ClientDueAt() + grace_ms;
         return;
     case Phase::Claims:
     case Phase::RobKong: {
@@ -204,23 +203,88 @@ void GameTable::Schedule()
         if (bots)
             m_bot_due = now + delay;
         if (humans)
-            m_deadline = m_phase_since + claim_ms + grace_ms;
+            m_deadline = ClientDueAt() + grace_ms;
         return;
     }
     case Phase::Draw:
-        if (IsBotPlayed(m_turn))
-            m_bot_due = now;
-        else
-            m_deadline = m_phase_since + claim_ms + grace_ms;
-        return;
     case Phase::HeldRetry:
-        // A bot repeats its held claim at once, a client as soon as it hears the window closed.
+        // A bot draws, or repeats its held claim, at once; a client as soon as it hears the
+        // window closed, and the server acts for it only after the claim seconds.
         if (IsBotPlayed(m_turn))
             m_bot_due = now;
         else
-            m_deadline = m_phase_since + claim_ms + grace_ms;
+            m_deadline = ClientDueAt() + static_cast<std::uint32_t>(m_options.timing.claim_seconds) * 1000 + grace_ms;
         return;
     }
+}
+
+bool GameTable::AwaitsAction(int chair) const
+{
+    if (chair < 0 || chair > 3)
+        return false;
+    switch (m_phase) {
+    case Phase::Turn:
+    case Phase::Draw:
+    case Phase::HeldRetry:
+        return chair == m_turn;
+    case Phase::Claims:
+        return chair != m_discarder && !m_answered[static_cast<std::size_t>(chair)];
+    case Phase::RobKong:
+        return chair != m_turn && !m_answered[static_cast<std::size_t>(chair)];
+    case Phase::Idle:
+        return false;
+    }
+    return false;
+}
+
+std::uint32_t GameTable::ClientDueAt() const
+{
+    const std::uint32_t dealt = m_hand_since + static_cast<std::uint32_t>(std::max(m_options.client_deal_ms, 0));
+    const auto discard_ms = static_cast<std::uint32_t>(m_options.timing.discard_seconds) * 1000;
+    const auto claim_ms = static_cast<std::uint32_t>(m_options.timing.claim_seconds) * 1000;
+    switch (m_phase) {
+    case Phase::Turn:
+        // The first turn's clock starts when the deal has been shown; a later one's when its
+        // draw or claim came, wherever the client's deal then stood.
+        return m_first_turn ? std::max(m_phase_since, dealt) + discard_ms
+                            : std::max(m_phase_since + discard_ms, dealt);
+    case Phase::Claims:
+    case Phase::RobKong:
+        return std::max(m_phase_since + claim_ms, dealt);
+    case Phase::Draw:
+    case Phase::HeldRetry:
+    case Phase::Idle:
+        return std::max(m_phase_since, dealt);
+    }
+    return m_phase_since;
+}
+
+void GameTable::NoteIfLate(int chair, std::int32_t request_id)
+{
+    const char* what = nullptr;
+    switch (request_id) {
+    case game_request::kDiscard: what = "discard"; break;
+    case game_request::kDraw: what = "draw"; break;
+    case game_request::kPass: what = "pass"; break;
+    case game_request::kPong: what = "pong"; break;
+    case game_request::kPongClaim: what = "pong-claim"; break;
+    case game_request::kKong: what = "kong"; break;
+    case game_request::kKongClaim: what = "kong-claim"; break;
+    case game_request::kAddedKong: what = "added-kong"; break;
+    case game_request::kConcealedKong: what = "concealed-kong"; break;
+    case game_request::kWin: what = "win"; break;
+    case game_request::kFlower: what = "flower"; break;
+    default: return;
+    }
+    if (!AwaitsAction(chair) || IsBotPlayed(chair) || m_paused)
+        return;
+    const std::uint32_t now = m_clock.now_ms();
+    const std::uint32_t due = ClientDueAt();
+    if (now <= due + static_cast<std::uint32_t>(std::max(m_options.late_tolerance_ms, 0)))
+        return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(now - due) / 1000.0);
+    Event("late " + std::to_string(chair) + " " + what + " " + seconds + " s");
 }
 
 void GameTable::RunBots()

@@ -257,6 +257,7 @@ void GameTable::OnGameRequest(const Context& ctx, const std::vector<std::uint8_t
     const int chair = ChairOf(ctx.session);
     if (chair < 0)
         return Refuse(ctx, reply_code::kAuthFailed, "no chair");
+    NoteIfLate(chair, ctx.id);
     switch (ctx.id) {
     case game_request::kDiscard:
         return OnDiscard(ctx, chair, bytes);

@@ -82,11 +82,13 @@ std::optional<FixedDeal> LoadDealFile(const std::string& path, std::string& erro
     return deal;
 }
 
-ServerLogic::ServerLogic(const LogicTiming& timing, std::optional<FixedDeal> deal)
+ServerLogic::ServerLogic(const LogicTiming& timing, std::optional<FixedDeal> deal, std::vector<int> bankers)
     : CQuliGameLogic(-1, -1, 1, 4, kRuleWord, 0, 3, GameCardParams(timing), GameMJParams(timing),
                      GameCallbacks()),
-      m_deal(std::move(deal))
+      m_deal(std::move(deal)),
+      m_bankers(std::move(bankers))
 {
+    std::erase_if(m_bankers, [](int chair) { return chair < 0 || chair > 3; });
 }
 
 void ServerLogic::SetSeveralWinners(bool on)
@@ -110,6 +112,10 @@ int ServerLogic::RollDice()
 
 int ServerLogic::PickFirstBanker()
 {
+    if (!m_bankers.empty()) {
+        const auto hand = static_cast<std::size_t>(std::max(GamesPlayed(), 1) - 1);
+        return m_bankers[hand % m_bankers.size()];
+    }
     return m_deal && GamesPlayed() == 1 ? m_deal->banker : CQuliGameLogic::PickFirstBanker();
 }
 

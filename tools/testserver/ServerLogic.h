@@ -34,7 +34,9 @@ struct LogicTiming
 class ServerLogic final : public rules::CQuliGameLogic
 {
 public:
-    ServerLogic(const LogicTiming& timing, std::optional<FixedDeal> deal);
+    // `bankers`, when not empty, names the banker of every hand in turn (hand N: entry (N - 1) %
+    // size), in place of the rules' own succession.
+    ServerLogic(const LogicTiming& timing, std::optional<FixedDeal> deal, std::vector<int> bankers = {});
 
     int ShuffleWall() override;
     int RollDice() override;
@@ -46,6 +48,7 @@ public:
 
 private:
     std::optional<FixedDeal> m_deal;
+    std::vector<int> m_bankers;
 };
 
 } // namespace testserver

@@ -1,5 +1,6 @@
 #include "tools/testserver/ServerOptions.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace testserver {
@@ -29,6 +30,23 @@ bool ParseListen(const std::string& value, ServerOptions& options, std::string& 
         error = "bad port in --listen";
         return false;
     }
+    return true;
+}
+
+// "0,1,2,3": chairs 0 to 3, at most 16 of them.
+bool ParseBankers(const std::string& value, std::vector<int>& out)
+{
+    std::vector<int> chairs;
+    std::size_t at = 0;
+    while (at <= value.size()) {
+        const std::size_t comma = std::min(value.find(',', at), value.size());
+        int chair = 0;
+        if (!ParseNumber(value.substr(at, comma - at), 0, 3, chair) || chairs.size() >= 16)
+            return false;
+        chairs.push_back(chair);
+        at = comma + 1;
+    }
+    out = std::move(chairs);
     return true;
 }
 
@@ -70,6 +88,12 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             ok = ParseNumber(value, 0, 60000, options.table.deal_wait_ms);
         } else if (a == "--client-grace") {
             ok = ParseNumber(value, 0, 600000, options.table.client_grace_ms);
+        } else if (a == "--client-deal") {
+            ok = ParseNumber(value, 0, 60000, options.table.client_deal_ms);
+        } else if (a == "--late-tolerance") {
+            ok = ParseNumber(value, 0, 600000, options.table.late_tolerance_ms);
+        } else if (a == "--bankers") {
+            ok = ParseBankers(value, options.table.bankers);
         } else if (a == "--discard-seconds") {
             ok = ParseNumber(value, 1, 99, options.table.timing.discard_seconds);
         } else if (a == "--claim-seconds") {

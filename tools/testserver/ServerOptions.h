@@ -6,9 +6,13 @@
 //   --hands N               the server ends after N hands
 //   --bots N                chairs 4-N to 3 are bots (default: every chair without a client)
 //   --deal FILE             a deal file that fixes the wall, the dice and the first banker
+//   --bankers LIST          the banker of each hand in turn, e.g. 0,1,2,3 (default: the rules')
 //   --bot-delay MS          a bot's time to think (default 600, 0 acts at once)
-//   --deal-wait MS          the first turn of a hand waits this long for the clients' dealing (9000)
-//   --client-grace MS       a client's turn times out this long after its clock's seconds (2000)
+//   --deal-wait MS          a bot's first turn of a hand waits this long for the clients' dealing (9000)
+//   --client-deal MS        a client's dice and deal take this long: nothing it must do falls due
+//                           before (9500)
+//   --client-grace MS       the server acts for a client this long after its action was due (2000)
+//   --late-tolerance MS     a client's action later than this past its due time is logged late (2000)
 //   --discard-seconds N     the clock's time to discard (default 20)
 //   --claim-seconds N       the time to claim a discard (default 10)
 //   --several-winners P     P percent of the hands, picked under the seed, let every chair that can

@@ -20,8 +20,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "quli-testserver: %s\nusage: quli-testserver --listen HOST:PORT [--keys FILE] [--seed "
                      "N] [--hands N] "
-                     "[--bots N] [--deal FILE] [--bot-delay MS] [--deal-wait MS] [--client-grace MS] [--discard-seconds N] "
-                     "[--claim-seconds N] "
+                     "[--bots N] [--deal FILE] [--bankers LIST] [--bot-delay MS] [--deal-wait MS] [--client-deal MS] "
+                     "[--client-grace MS] [--late-tolerance MS] [--discard-seconds N] [--claim-seconds N] "
+                     "[--several-winners P] [--silver-stake N] [--start-silver N] "
                      "[--idle-seconds N] [--partial-seconds N]\n",
                      error.c_str());
         return 2;
