@@ -256,6 +256,12 @@ int CMJTableBase::OnClaimClosed()
         SetWaitKind(wait_kind::kNone);
     ClearHandMarks();
     ShowHandTiles(kOwnSeat);
+    // The window is over: the own draw that waited on it goes now, not when the clock runs out.
+    // In the own turn nothing waits on it, and the time-out would throw the drawn tile.
+    if (!HasDrawnTile(kOwnSeat) && m_services.GetClockTimerId() != 0) {
+        SetSeconds(0);
+        OnTimeOut();
+    }
     return 1;
 }
 

@@ -583,6 +583,29 @@ TEST_F(TableBaseActions, TheAddedKongsWaitAndTheClaimRetryArePausesToo)
     EXPECT_EQ(Sent(229025), pongs + 1);
 }
 
+// The claim window's end draws the own tile at once when the discard before the own turn lies
+// on the table; in the own turn (a drawn tile in hand) it throws nothing.
+TEST_F(TableBaseActions, TheWindowsEndDrawsTheOwnTileButNeverThrowsOne)
+{
+    for (const bool drawn : { false, true }) {
+        SCOPED_TRACE(drawn ? "own turn" : "before the own turn");
+        table.ClearTable();
+        table.SetHand({ 9, 18, 70, 80 }, drawn ? 27 : table::kNoTile);
+        table.SetPointTo(table::kOwnDirection);
+        table::MJTile* pending = table.GetTileRecord(static_cast<int>(table::PoolKind::Pending), 0, 0);
+        ASSERT_NE(pending, nullptr);
+        pending->bUsed = drawn ? 0 : 1;
+        pending->nTile = 100;
+        const int draws = Sent(229000);
+        const int discards = Sent(229030);
+        Answer({ 1, 10, nettest_table::tile_reply(60, 70, 8) });
+        table.OnClaimClosed();
+        EXPECT_EQ(Sent(229000), draws + (drawn ? 0 : 1));
+        EXPECT_EQ(Sent(229030), discards);
+        connect.answers.clear();
+    }
+}
+
 // The painted deal: each seat's hand waits for the deal's sound to end, or half a second when no
 // device played it.
 TEST_F(TableBaseActions, EachSeatOfTheDealPausesUnlessItsSoundHeldTheDeal)
