@@ -104,6 +104,12 @@ void AppSceneHost::DropHeldNotices()
         notify->DropHeld();
 }
 
+bool AppSceneHost::IsOwnDrawHeld() const
+{
+    const auto* notify = dynamic_cast<const CMJGameNotify*>(m_app.GetNotify());
+    return notify && notify->Held().HoldsDrawFor(m_app.GetChairNO());
+}
+
 std::uintptr_t AppSceneHost::StartViewTimer(std::uintptr_t id, int ms)
 {
     client::CGameTableView* view = GetGameTableView();

@@ -32,6 +32,7 @@ public:
     void PhaseClockTimer(int first_tick_ms) override;
     void ReplayHeldNotices() override;
     void DropHeldNotices() override;
+    bool IsOwnDrawHeld() const override;
     std::uintptr_t StartViewTimer(std::uintptr_t id, int ms) override;
     IGdiTableView* GetGdiTableView() const override;
     void WaitBlocking(int ms) override;

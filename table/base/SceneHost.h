@@ -55,6 +55,9 @@ public:
     // came; and those still waiting are dropped (the table was restored from newer data).
     virtual void ReplayHeldNotices() {}
     virtual void DropHeldNotices() {}
+    // Whether among them a draw the server made for the own chair waits: the table then asks for
+    // no draw of its own.
+    virtual bool IsOwnDrawHeld() const { return false; }
     // Starts a window timer of the table view (`id`, once after `ms`); the id it runs under, 0 when
     // none was started.
     virtual std::uintptr_t StartViewTimer(std::uintptr_t /*id*/, int /*ms*/) { return 0; }

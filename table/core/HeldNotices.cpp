@@ -1,5 +1,7 @@
 #include "table/core/HeldNotices.h"
 
+#include "platform/ByteReader.h"
+#include "table/core/GameMessageNotices.h"
 #include "table/core/GameMessages.h"
 
 #include <algorithm>
@@ -47,6 +49,17 @@ bool HeldNotices::Hold(int id, std::span<const std::uint8_t> payload, std::uint3
     m_notices.push_back(Notice { id, std::vector<std::uint8_t>(payload.begin(), payload.end()), arrived_ms });
     m_bytes += payload.size();
     return true;
+}
+
+bool HeldNotices::HoldsDrawFor(int chair) const
+{
+    return std::any_of(m_notices.begin(), m_notices.end(), [chair](const Notice& notice) {
+        if (notice.id != game_notice::kDrawTile)
+            return false;
+        std::string refusal;
+        const std::optional<DrawNotice> draw = DrawNotice::Parse(platform::ByteReader(notice.payload), {}, refusal);
+        return draw && draw->chair == chair;
+    });
 }
 
 std::optional<HeldNotices::Notice> HeldNotices::TakeOldest()

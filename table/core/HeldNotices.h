@@ -45,6 +45,9 @@ public:
     std::optional<Notice> TakeOldest();
     void Clear();
     bool Empty() const { return m_notices.empty(); }
+    // Whether a draw notification (229160) for `chair` waits: the server has drawn that chair's
+    // tile already, and the chair must not ask for one.
+    bool HoldsDrawFor(int chair) const;
     std::size_t Size() const { return m_notices.size(); }
 
     // The notifications of a hand that wait while the table deals (see above).

@@ -297,6 +297,9 @@ public:
     int OnKongCalled(const KongCalledNotice& notice) override;
     int OnHandTiles(const HandTilesNotice& notice) override;
     virtual void EndFlowerReveal();
+    // The test hook's "state dealt N0 N1 N2 N3": each chair's concealed tiles once the deal and what
+    // came during it are shown.
+    void DumpDealtCounts() const;
 
     // ---- Operations of the later layers (empty here).
     virtual void StartDealing() {}

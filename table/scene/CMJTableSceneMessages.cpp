@@ -40,6 +40,22 @@ void CMJTableScene::EndFlowerReveal()
     // What the server sent while the deal ran is shown now, in order, each clock counted from when
     // its message came.
     Services().ReplayHeldNotices();
+    if (IsHandDumpOn())
+        DumpDealtCounts();
+}
+
+void CMJTableScene::DumpDealtCounts() const
+{
+    std::string line = "dealt";
+    for (int chair = 0; chair < kSeats; ++chair) {
+        const int seat = ChairToSeat(chair);
+        int used = 0;
+        if (IsSeat(seat))
+            for (const MJTile& record : hand(seat))
+                used += record.bUsed && record.bInHand ? 1 : 0;
+        line += " " + std::to_string(used);
+    }
+    DumpStateForTest(line);
 }
 
 int CMJTableScene::OnNewRound()
@@ -56,6 +72,7 @@ int CMJTableScene::OnNewRound()
     RefreshItems(refresh_kind::kWall);
     SetHandRunning(1);
     m_dealing = true;
+    DumpStateForTest("deal");
     ThrowDice();
     return 1;
 }

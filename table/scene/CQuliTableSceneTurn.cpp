@@ -470,6 +470,9 @@ int CQuliTableScene::OnDrawTile(const DrawNotice& notice)
 
 void CQuliTableScene::DrawOnTimeOut()
 {
+    // The server drew for this chair while the deal ran: its tile is on the way.
+    if (Services().IsOwnDrawHeld())
+        return;
     SetWaitKind(wait_kind::kNone);
     SetCounting(1);
     SetSeconds(GetTableConfig().GetDiscardSeconds());

@@ -42,6 +42,7 @@ template <bool Recording> struct BasicSceneHost final : table::ISceneHost
     table::CMJGameConnect* connect { nullptr };
     client::CGameApp* app { nullptr };
     std::uintptr_t clock_timer { 10000 };
+    bool own_draw_held { false }; // what IsOwnDrawHeld answers
     std::vector<std::pair<std::uintptr_t, int>> started_timers;
     std::vector<std::string> chat;
     std::vector<std::uintptr_t> killed;
@@ -104,6 +105,7 @@ template <bool Recording> struct BasicSceneHost final : table::ISceneHost
         if constexpr (Recording)
             ++drops;
     }
+    bool IsOwnDrawHeld() const override { return own_draw_held; }
     void WaitBlocking(int ms) override
     {
         if constexpr (Recording) {

@@ -2,6 +2,7 @@
 // players, the enter flow, refusals, time-outs, a vanished client and onlookers.
 #include "tests/tools/InProcessTable.h"
 #include "tests/tools/PlayerChecks.h"
+#include "tests/tools/StackedDeal.h"
 
 #include "platform/ByteReader.h"
 #include "table/core/CQuliTableConfig.h"
@@ -422,20 +423,6 @@ TEST(GameTable, SilentClientsGetTheDefaultActionsUntilTheWallRunsOut)
     EXPECT_GE(t.clock.now_ms() - start, 31000u);
 }
 
-namespace {
-
-// Every id once, in card-array order; dice 1, 2, 3, 4 and banker 0.
-testserver::FixedDeal plain_deal()
-{
-    testserver::FixedDeal deal;
-    for (int id = 0; id < 136; ++id)
-        deal.wall.push_back(id);
-    deal.dice = { 1, 2, 3, 4 };
-    deal.banker = 0;
-    return deal;
-}
-
-} // namespace
 
 TEST(GameTable, BadRequestsAreRefusedWithTheGamesCodesAndPlayGoesOn)
 {
@@ -711,67 +698,6 @@ TEST(GameTable, AfterPauseWhileAwayAHandStopsUntilTheClientReturnsOrItIsResumed)
     }
 }
 
-namespace {
-
-// A deal whose first hands are these kinds (each chair 13, the banker 14): the wall from the start
-// that dice 1, 2, 3, 4 give with this banker, the hands in the order of the deal, then the rest.
-testserver::FixedDeal stacked(int banker, const std::array<std::vector<int>, 4>& kinds,
-                              const std::vector<int>& head = {})
-{
-    testserver::FixedDeal deal = plain_deal();
-    deal.banker = banker;
-    platform::FakeClock clock;
-    testserver::ServerLogic probe({}, deal);
-    probe.SetClock(clock);
-    for (int c = 0; c < 4; ++c) {
-        auto player = std::make_unique<rules::LogicPlayer>();
-        player->user_id = 1 + c;
-        probe.SeatPlayer(c, std::move(player));
-    }
-    rules::StartValues values;
-    values.max_score = 1;
-    int out = 0;
-    if (probe.StartGame(&out, values, 1) != 1)
-        ADD_FAILURE() << "the probe table did not start";
-    const int start = probe.WallStart();
-
-    std::array<int, 64> used {};
-    std::vector<bool> taken(136, false);
-    std::vector<std::int32_t> wall(136, -1);
-    auto tile_of = [&](int kind) {
-        const int n = used[static_cast<std::size_t>(kind)]++;
-        const int id = kind >= 31 ? 108 + (kind - 31) + 7 * n : (kind / 10) * 36 + (kind % 10 - 1) + 9 * n;
-        taken[static_cast<std::size_t>(id)] = true;
-        return id;
-    };
-    int at = start;
-    std::array<std::size_t, 4> next {};
-    auto deal_to = [&](int chair, int count) {
-        for (int i = 0; i < count; ++i)
-            wall[static_cast<std::size_t>(at++ % 136)] =
-                tile_of(kinds[static_cast<std::size_t>(chair)][next[static_cast<std::size_t>(chair)]++]);
-    };
-    for (int round = 0; round < 3; ++round)
-        for (int k = 0, c = banker; k < 4; ++k, c = (c + 3) % 4)
-            deal_to(c, 4);
-    for (int k = 0, c = banker; k < 4; ++k, c = (c + 3) % 4)
-        deal_to(c, c == banker ? 2 : 1);
-    for (int kind : head)
-        wall[static_cast<std::size_t>(at++ % 136)] = tile_of(kind);
-    int filler = 0;
-    for (std::int32_t& slot : wall) {
-        if (slot >= 0)
-            continue;
-        while (taken[static_cast<std::size_t>(filler)])
-            ++filler;
-        slot = filler;
-        taken[static_cast<std::size_t>(filler)] = true;
-    }
-    deal.wall = wall;
-    return deal;
-}
-
-} // namespace
 
 TEST(GameTable, APongHeldForAPossibleWinIsCarriedOutOnceTheWinIsPassed)
 {

@@ -1349,6 +1349,30 @@ TEST_F(DealHoldsTest, AClosedClaimWindowThatWaitedDrawsAsTheDealEnds)
     EXPECT_EQ(scene->GetSeconds(), DiscardSeconds());
 }
 
+// The server drew for the own chair while the deal ran (229160 waits behind the discard and the
+// window's end): neither asks for a draw of its own, and the waiting draw brings the tile.
+TEST_F(DealHoldsTest, AServersDrawForTheOwnChairThatWaitedIsNotAskedForAgain)
+{
+    Start();
+    ASSERT_NO_FATAL_FAILURE(StartDealBy(2, 2));
+    services.own_draw_held = true;
+    ReplayAtDealEnd([this] {
+        scene->OnDiscard(Discard(2, 120));
+        scene->EndNotice();
+        scene->BeginNotice(static_cast<std::uint32_t>(m_replay_age));
+        scene->OnClaimClosed();
+        scene->EndNotice();
+        services.own_draw_held = false;
+        scene->BeginNotice(static_cast<std::uint32_t>(m_replay_age));
+        scene->OnDrawTile(table::DrawNotice { .chair = 1, .tile = kWinningTile, .wall_position = 20 });
+    });
+    const int age = EndDeal();
+    EXPECT_EQ(Sent(229000), 0);
+    EXPECT_GE(scene->FindHandTile(3, kWinningTile), 0);
+    EXPECT_EQ(scene->PW_GetPointTo(), 6);
+    EXPECT_EQ(scene->GetSeconds(), SecondsLeft(DiscardSeconds(), age));
+}
+
 // Another seat's draw that follows such a discard gives that seat its discard time, less its own
 // age, and the clock points at it (the discard's claim seconds are not carried over).
 TEST_F(DealHoldsTest, ADrawThatWaitedGetsTheDiscardTimeLessItsAge)
