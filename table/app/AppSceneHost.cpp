@@ -2,7 +2,6 @@
 
 #include "client/panes/CGameTableView.h"
 #include "table/app/CQuliApp.h"
-#include "table/core/HandDump.h"
 #include "table/frame/CMJGameTableView.h"
 #include "table/frame/GameTableView.h"
 #include "table/net/CMJGameConnect.h"
@@ -34,7 +33,6 @@ int AppSceneHost::HasMainWindow() const
 
 void AppSceneHost::ShowChatText(const std::string& text)
 {
-    DumpChatForTest(text);
     m_app.ShowChatText(text);
 }
 

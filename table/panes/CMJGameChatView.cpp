@@ -51,7 +51,6 @@ void CMJGameChatView::append_line(const std::string& text)
 {
     if (text.empty())
         return;
-    DumpChatForTest(text);
     client::SendPaneText(handle(), client::kChatAppend, text);
 }
 
@@ -99,6 +98,8 @@ platform::LResult CMJGameChatView::on_message(platform::Message& message)
         OnGameEntered(message);
         return 0;
     }
+    if (message.id == client::kChatAppend)
+        DumpChatForTest(client::PaneMessageText(message)); // every line, the players' chat among them
     return CGameChatView::on_message(message);
 }
 

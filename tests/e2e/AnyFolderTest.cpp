@@ -72,19 +72,6 @@ int count_colour(const std::filesystem::path& picture, const char* colour)
     return n;
 }
 
-// A chat notification (201210) from `sender`: the text at byte 48 of a 110-byte body.
-std::string chat_from(int sender, const std::string& text)
-{
-    std::string hex = e2e::hex_ints({ sender }, 48);
-    char digits[3];
-    for (std::size_t i = 0; i < 62; ++i) {
-        std::snprintf(digits, sizeof digits, "%02x",
-                      i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
-        hex += digits;
-    }
-    return hex;
-}
-
 class AnyFolder : public e2e::GameFixture, public ::testing::WithParamInterface<FolderNames>
 {
 protected:
@@ -137,7 +124,7 @@ TEST_P(AnyFolder, VoicesFacesPortraitAndTheScreenshotLine)
     // Chair 1's player (90002) sends face 1 as players do ("<><z=1>"), then asks to see the hand. The
     // player list already shows the same portrait (from the same folder) in its row: the notice's
     // must come on top of what is on the screen before it.
-    ASSERT_TRUE(m_server->command("push 201210 " + chat_from(kAsker, "<><z=1>")));
+    ASSERT_TRUE(m_server->command("push 201210 " + e2e::chat_hex(kAsker, "<><z=1>")));
     EXPECT_GE(wait_for_colour(kFaceColour, kFaceSize * kFaceSize, "face"), kFaceSize * kFaceSize)
         << "the face in the chat pane";
     const auto before = m_folders.screens() / "before-look.png";

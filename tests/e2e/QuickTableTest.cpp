@@ -238,6 +238,133 @@ INSTANTIATE_TEST_SUITE_P(Early, WindowDuringTheDeal,
                          ::testing::Values(EarlyWindow { "DuringTheDice", 1400 }, EarlyWindow { "DuringTheDeal", 7400 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A discard the player may claim, thrown during the deal ----
+
+// Chair 2, the banker, throws its lone 一萬 while the client deals; the client holds three.
+const std::array<std::vector<int>, 4> kClaimableDiscardHands { {
+    { 1, 1, 1, 5, 6, 7, 8, 8, 34, 34, 35, 36, 28 },
+    { 2, 2, 17, 18, 19, 24, 25, 26, 32, 32, 32, 33, 33 },
+    { 11, 12, 13, 14, 15, 16, 21, 22, 23, 27, 27, 29, 29, 1 },
+    { 4, 9, 9, 12, 13, 18, 19, 22, 23, 31, 31, 31, 36 },
+} };
+
+struct ClaimPlay
+{
+    const char* name;
+    bool robot; // under 托管 the kong, else 碰 pressed by the player
+};
+void PrintTo(const ClaimPlay& play, std::ostream* out) { *out << play.name; }
+
+class ClaimDuringTheDeal : public QuickTable, public ::testing::WithParamInterface<ClaimPlay>
+{
+};
+
+// Once the deal has been shown, the claim bar offers what the discard allows with the claim
+// seconds left since it came: the player's 碰 makes the pong and a click throws from the hand;
+// under 托管 the kong is claimed and laid, and the replacement is thrown by 托管.
+TEST_P(ClaimDuringTheDeal, IsOfferedOnceTheDealHasBeenShown)
+{
+    if (!e2e::have_display())
+        GTEST_SKIP() << "the tables are started and played through the window";
+    start_table(servertest::stacked(2, kClaimableDiscardHands),
+                { "--deal-wait", "5000", "--bot-delay", "600", "--claim-seconds", "10", "--discard-seconds", "20",
+                  "--hands", "1" },
+                GetParam().robot);
+    const std::string thrown = m_server->wait_for("discard 2 ", kWaitMs);
+    ASSERT_FALSE(thrown.empty()) << server_log();
+    ASSERT_EQ(kind_of(tile_of(thrown)), 1) << thrown;
+    EXPECT_FALSE(deal_shown()) << "the discard came after the deal: nothing waited";
+    const int seconds = clock_after_the_deal();
+    EXPECT_GE(seconds, 2) << "the claim's clock after the deal";
+    EXPECT_LE(seconds, 8) << "the claim's clock counted from the deal's end, not from the discard";
+    if (GetParam().robot) {
+        ASSERT_NO_FATAL_FAILURE(expect_line("kong-called 0 ", "kong-called 0 " + std::to_string(tile_of(thrown)) + " 1"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("kong 0 "));
+        ASSERT_NO_FATAL_FAILURE(expect_line("replacement 0 "));
+        ASSERT_NO_FATAL_FAILURE(expect_line("discard 0 "));
+    } else {
+        ASSERT_TRUE(m_dump.wait_for("place pong ")) << "碰 never came up";
+        photograph("claim-bar-after-the-deal");
+        ASSERT_NO_FATAL_FAILURE(press(m_dump, "pong", "碰"));
+        ASSERT_NO_FATAL_FAILURE(expect_line("pong 0 "));
+        const auto row = m_dump.wait_for("own-tiles 1 ", [](const std::string& line) {
+            return e2e::own_tiles(line).size() == 11;
+        });
+        ASSERT_TRUE(row) << "the pong asked for no discard";
+        int chosen = -1;
+        for (const auto& [tile, box] : e2e::own_tiles(*row))
+            if (kind_of(tile) == 28)
+                chosen = tile;
+        ASSERT_GE(chosen, 0) << *row;
+        ASSERT_NO_FATAL_FAILURE(discard_by_click(m_dump, chosen));
+    }
+    expect_no_line("refused ");
+    expect_client_acted_in_time();
+}
+
+INSTANTIATE_TEST_SUITE_P(Claim, ClaimDuringTheDeal,
+                         ::testing::Values(ClaimPlay { "ByHand", false }, ClaimPlay { "UnderAutoPlay", true }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The table's other messages during the deal ----
+
+// A message that is not the hand's own, its server command and the line of the client's record it
+// leads to, the first words and a part of the rest.
+struct DealMessage
+{
+    const char* name;
+    std::string command;
+    const char* shown_as;
+    std::string text;
+    bool ends_table; // its box's 确定 (Return) ends the client
+};
+void PrintTo(const DealMessage& message, std::ostream* out) { *out << message.name; }
+
+class MessageDuringTheDeal : public QuickTable, public ::testing::WithParamInterface<DealMessage>
+{
+};
+
+// What does not belong to the hand is not held for the deal's end: it shows while the client still
+// deals, and a box that ends the table ends it then.
+TEST_P(MessageDuringTheDeal, IsShownWhileTheDealRuns)
+{
+    if (!e2e::have_display())
+        GTEST_SKIP() << "the panes, notices and boxes are read from the window";
+    const DealMessage& message = GetParam();
+    start_table(servertest::stacked(1, lone_honour_hands(1)),
+                { "--deal-wait", "9000", "--bot-delay", "600", "--hands", "1" }, true);
+    ASSERT_TRUE(m_dump.wait_for("state deal")) << "the deal never started";
+    ASSERT_TRUE(m_server->command(message.command));
+    const std::string text = e2e::gbk_bytes(message.text); // the record's encoding
+    const auto shown = m_dump.wait_for(message.shown_as, [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    });
+    ASSERT_TRUE(shown) << "no \"" << message.shown_as << "\" line with \"" << message.text << "\" after \""
+                       << message.command << "\"\n"
+                       << server_log();
+    EXPECT_FALSE(deal_shown()) << "shown only once the deal had ended: " << *shown;
+    photograph("during-the-deal");
+    if (message.ends_table) {
+        const std::vector<std::string> boxes = wait_for_boxes();
+        ASSERT_EQ(boxes.size(), 1u) << "the box that ends the table";
+        ASSERT_TRUE(TableWindow::press_key(boxes[0], "Return"));
+        ASSERT_FALSE(m_lobby->wait_for("client exited", 30s).empty()) << m_lobby->log();
+    } else {
+        ASSERT_TRUE(m_dump.wait_for("state dealt ")) << "the deal never ended";
+        ASSERT_FALSE(m_server->wait_for("discard 0 ", kWaitMs).empty()) << "托管 played no turn\n" << server_log();
+        expect_client_acted_in_time();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deal, MessageDuringTheDeal,
+    ::testing::Values(
+        DealMessage { "Chat", "push 201210 " + e2e::chat_hex(90002, "hello from chair 1"), "chat ",
+                      "hello from chair 1", false },
+        DealMessage { "LookAtHandAsk", "push 221050 " + e2e::hex_ints({ 90002 }, 4), "state look-notice ",
+                      "90002 1 ", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Draws that came during the deal ----
 
 // Chair 2, the banker, throws during the deal and the server draws for chair 1, a player who never

@@ -37,4 +37,13 @@ inline std::string hex_bytes(std::string_view bytes)
     return out;
 }
 
+// A chat notification (201210) from `sender`: its text at byte 48, 61 bytes at most and a zero, in
+// a 110-byte body.
+inline std::string chat_hex(std::int32_t sender, std::string_view text)
+{
+    constexpr std::size_t kTextAt = 48, kTextRoom = 62;
+    const std::string_view shown = text.substr(0, kTextRoom - 1);
+    return hex_ints({ sender }, kTextAt) + hex_bytes(shown) + std::string(2 * (kTextRoom - shown.size()), '0');
+}
+
 } // namespace e2e

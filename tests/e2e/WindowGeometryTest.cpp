@@ -52,15 +52,6 @@ std::string box_text(const Box& b)
            std::to_string(b.bottom);
 }
 
-// A chat notification's body: the sender at 0, the text at 48, 128 bytes in all, as hex.
-std::string chat_body_hex(int sender, const std::string& text)
-{
-    constexpr std::size_t kTextAt = 48, kTextBytes = 61, kBodyBytes = 128;
-    const std::string shown = text.substr(0, kTextBytes);
-    return e2e::hex_ints({ sender }, kTextAt) + e2e::hex_bytes(shown) +
-           std::string(2 * (kBodyBytes - kTextAt - shown.size()), '0');
-}
-
 class WindowGeometry : public e2e::GameFixture
 {
 protected:
@@ -145,7 +136,7 @@ TEST_F(WindowGeometry, MaximisedAndRestoredByTheTitleBarTheFrameStaysOnTheScreen
     // More chat than the pane holds, from a player at the table.
     for (int i = 1; i <= 60; ++i)
         ASSERT_TRUE(
-            m_server->command("push 201210 " + chat_body_hex(90002, "chat line " + std::to_string(i))));
+            m_server->command("push 201210 " + e2e::chat_hex(90002, "chat line " + std::to_string(i))));
     ASSERT_TRUE(dump.wait_for("state chat-end ", {}, 10s));
     std::this_thread::sleep_for(500ms); // the last lines laid out
     ASSERT_TRUE(maximised_within(e2e::kSettle, true)) << "the frame did not start maximised";
