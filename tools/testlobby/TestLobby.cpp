@@ -79,6 +79,10 @@ TestLobby::TestLobby(Table table, platform::CipherKey key, std::FILE* out)
 
 TestLobby::~TestLobby()
 {
+    // The endpoint closes first: its close waits for a record in hand, whose answer (a guest's
+    // late 0x9105 or 0x9108) adds a thread, so the answers are joined only once none can come.
+    if (m_endpoint)
+        m_endpoint->close();
     std::vector<std::thread> answers;
     {
         std::lock_guard lock(m_state_mutex);
@@ -86,8 +90,6 @@ TestLobby::~TestLobby()
     }
     for (std::thread& answer : answers)
         answer.join();
-    if (m_endpoint)
-        m_endpoint->close();
     // Clients that outstay their lobby are ended, so that the lobby itself can end.
     {
         std::lock_guard lock(m_state_mutex);
