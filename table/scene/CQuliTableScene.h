@@ -146,6 +146,8 @@ public:
     void DumpToolPlaces();
     void ShowWall() override;
     void DrawInfoPanel();
+    // Centres the info panel on the info area of the centre panel, which moves with the view.
+    void PlaceInfoPanel();
     void RedrawBankerInfo() override;
     int CountWallTiles() const;
     void DrawResultPanel();
