@@ -190,10 +190,8 @@ void GameTable::OnReady(const Context& ctx, const std::vector<std::uint8_t>& byt
 void GameTable::OnLeave(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
     using At = client::LeaveGameBody::At;
-    if (m_onlookers.erase(ctx.session)) {
-        Event("onlooker-left " + std::to_string(ctx.session));
+    if (DropOnlooker(ctx.session))
         return Answer(ctx, game_reply::kDone);
-    }
     const int chair = ChairOf(ctx.session);
     client::LeaveGameBody body { client::LeaveGameValues {} };
     if (chair < 0 || !body.assign(bytes))
