@@ -128,10 +128,12 @@ std::string TestLobby::hand_over_line(const Guest& guest) const
 
 std::string TestLobby::hand_over_line(int user_id, int chair, int look_on) const
 {
+    // Each client's window is titled with its user, so that the windows of one table tell apart.
+    const std::string title = m_table.title + " 玩家" + std::to_string(user_id) + (look_on ? "(旁观)" : "");
     char line[512];
     std::snprintf(line, sizeof(line), "\"%d|%s|%d|%u|%d|%d|%d|%d|%d|%d|%s|%d\"", m_table.game_id,
                   m_table.server_host.c_str(), m_table.room_id, handle(), 424242, user_id, m_table.table_no,
-                  chair, look_on, 0, m_table.title.c_str(), m_table.port);
+                  chair, look_on, 0, title.c_str(), m_table.port);
     return line;
 }
 

@@ -62,7 +62,7 @@ struct Table
     std::uint32_t options { 1u << 2 }; // the table's option word (bit 2: silver first)
     int empty_chair { -1 };            // a chair left empty in the snapshot, -1 none
     bool bot_seats { false };          // the other seats are the test server's bots
-    std::string title { "测试桌" };
+    std::string title { "测试桌" };    // each client's window title: this, then its user
     int port { 0 };
     // The host (and port) of the table's web site: its advert pages and notices.
     std::string web_host { "127.0.0.1" };
