@@ -188,9 +188,7 @@ void CQuliTableScene::RequestLookAtHand()
         return;
     PlaySound(table_sound::kStart, kFlagsStart);
     Services().StartViewTimer(table_timer::kLookWait, static_cast<int>(kLookTimerMs));
-    if (LookButton())
-        SetClaimButtonEnabled(LookButton(), 0);
-    DumpStateForTest("look-button 0");
+    StartLookWait();
     if (CMJGameConnect* connect = Services().GetGameConnect()) {
         std::string text;
         connect->SendLookAtHandAsk(text);

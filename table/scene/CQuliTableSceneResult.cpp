@@ -229,6 +229,8 @@ void CQuliTableScene::HideToolButtons()
 
 void CQuliTableScene::ShowBars(int show)
 {
+    // An onlooker's 看牌 follows the hand with the bars (each turn, the end of a hand).
+    RefreshLookButton();
     if (Host().IsLookOn())
         show = 0;
     if (engine::BUTTONFRAME* bar = OperationBar())
