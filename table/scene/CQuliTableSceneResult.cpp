@@ -443,7 +443,9 @@ int CQuliTableScene::OnNewRound()
         if (engine::ImageButton* sort = PicturedTool(kSortTool))
             EnableButton(sort->GetRecord(), 1);
     }
-    return CMJTableScene::OnNewRound();
+    const int handled = CMJTableScene::OnNewRound();
+    RefreshLookButton(); // the hand runs from its deal: 看牌 can ask
+    return handled;
 }
 
 void CQuliTableScene::DrawResultPanel()
