@@ -8,6 +8,7 @@
 // Places and lines come from the clients' test hooks (SceneHook.h; an onlooker's file is the
 // player's with ".USER" after it).
 #include "GameFixture.h"
+#include "NewcomerWindows.h"
 #include "WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -116,24 +117,10 @@ protected:
             std::this_thread::sleep_for(100ms);
         }
     }
-    // The window made the active one, in front of the others, as a player's click on it in the
-    // task bar would: asked of the window manager until it says so.
-    static bool bring_to_front(const e2e::TableWindow& window)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + e2e::kSettle;
-        while (std::chrono::steady_clock::now() < deadline) {
-            e2e::run_program({ "wmctrl", "-i", "-a", window.id() });
-            const auto active = e2e::run_program({ "xdotool", "getactivewindow" });
-            if (active && std::atol(active->c_str()) == std::atol(window.id().c_str()))
-                return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
     // A press on the player's window, brought to the front first.
     void press_player(SceneDump& dump, const std::string& name, const std::string& what)
     {
-        ASSERT_TRUE(bring_to_front(m_window)) << "the player's window did not come to the front";
+        ASSERT_TRUE(e2e::bring_to_front(m_window.id())) << "the player's window did not come to the front";
         press(dump, name, what);
     }
     // The onlooker's window closed as a player closes it (the window manager's close); its leave
@@ -160,7 +147,8 @@ protected:
         EXPECT_TRUE(place) << "no place of 看牌";
         const auto file = m_folders.screens() / (name + ".png");
         const e2e::TableWindow& window = m_onlookers[kBetweenHandsOnlooker].window;
-        EXPECT_TRUE(bring_to_front(window)) << name << ": the onlooker's window did not come to the front";
+        EXPECT_TRUE(e2e::bring_to_front(window.id()))
+            << name << ": the onlooker's window did not come to the front";
         std::this_thread::sleep_for(300ms); // a frame or two to show the change
         EXPECT_TRUE(window.shot(file)) << name;
         keep_screen(file, name);
