@@ -1,5 +1,6 @@
 // The test lobby in this process: a record that is still being handled when the lobby ends is
-// answered and its answer joined, so that the lobby ends cleanly.
+// answered and its answer joined, so that the lobby ends cleanly; a client's end is told with
+// its status, and with the time since the endpoint closed only when it did.
 
 #include "tools/testlobby/TestLobby.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +125,51 @@ TEST_F(TestLobbyEnd, AGuestsRecordInHandWhenTheLobbyEndsIsAnsweredAndJoined)
     drain.join();
     ::close(out[0]);
     EXPECT_EQ(lobby, nullptr);
+}
+
+// The lobby's event lines, written to a file of the test's.
+std::string lines_of(std::FILE* out)
+{
+    std::fflush(out);
+    std::rewind(out);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, n);
+    return text;
+}
+
+TEST_F(TestLobbyEnd, AClientsEndIsToldWithItsStatusAndATimeOnlyAfterAVanish)
+{
+    struct Case
+    {
+        bool vanish;
+        const char* program;
+        const char* expected; // the line's start
+        bool timed;
+    };
+    for (const Case& c : { Case { false, "/bin/true", "client exited 0\n", false },
+                           Case { false, "/bin/false", "client exited 1\n", false },
+                           Case { true, "/bin/true", "client exited 0 after ", true } }) {
+        SCOPED_TRACE(c.program + std::string(c.vanish ? " after a vanish" : ""));
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        {
+            testlobby::TestLobby lobby(testlobby::Table {}, platform::CipherKey {}, out);
+            ASSERT_TRUE(lobby.open());
+            if (c.vanish)
+                lobby.vanish();
+            ASSERT_TRUE(lobby.spawn_client(c.program));
+            lobby.wait_for_clients();
+        } // its end joins the watcher that wrote the line
+        const std::string text = lines_of(out);
+        std::fclose(out);
+        const std::size_t at = text.find("client exited ");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.compare(at, std::strlen(c.expected), c.expected), 0) << text;
+        EXPECT_EQ(text.find(" ms", at) != std::string::npos, c.timed) << text;
+        EXPECT_EQ(text.find("-1"), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -187,7 +187,7 @@ void TestLobby::watch_client(Client* client)
     int status = 0;
     ::waitpid(client->pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    long since = -1;
+    std::optional<long> since;
     {
         std::lock_guard lock(m_state_mutex);
         client->running = false;
@@ -202,7 +202,11 @@ void TestLobby::watch_client(Client* client)
         return;
     }
     m_client_running = false;
-    say("client exited " + std::to_string(code) + " after " + std::to_string(since) + " ms");
+    // The time since the endpoint vanished, when it did: how long the client took to see it.
+    std::string line = "client exited " + std::to_string(code);
+    if (since)
+        line += " after " + std::to_string(*since) + " ms";
+    say(line);
 }
 
 bool TestLobby::any_client_running() const

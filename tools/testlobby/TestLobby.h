@@ -17,7 +17,8 @@
 //   settled <line>                 a settlement line of the game server learnt (TableLedger.h)
 //   vanished                       endpoint closed on command
 //   input closed                   standard input ended: the lobby stays while its clients run
-//   client exited <status> after <ms> ms since vanishing (or -1)
+//   client exited <status>         the own user's client ended; after a vanish, with
+//                                  " after <ms> ms": the time since the endpoint closed
 //   guest <user> exited <status>   a guest's client ended
 
 #include "client/core/PlayerInfo.h"
