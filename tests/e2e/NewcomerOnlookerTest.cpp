@@ -49,19 +49,6 @@ std::optional<std::set<int>> listed_users(const std::vector<std::string>& lines,
     return latest;
 }
 
-// The mean brightness of a box of a picture.
-double brightness(const QImage& image, const Box& box)
-{
-    double sum = 0;
-    int n = 0;
-    for (int y = std::max(0, box.top); y < std::min(image.height(), box.bottom); ++y)
-        for (int x = std::max(0, box.left); x < std::min(image.width(), box.right); ++x, ++n) {
-            const QColor c = image.pixelColor(x, y);
-            sum += (c.red() + c.green() + c.blue()) / 3.0;
-        }
-    return n ? sum / n : 0;
-}
-
 class NewcomerOnlookers : public e2e::GameFixture
 {
 protected:
@@ -152,7 +139,8 @@ protected:
         std::this_thread::sleep_for(300ms); // a frame or two to show the change
         EXPECT_TRUE(window.shot(file)) << name;
         keep_screen(file, name);
-        return place ? brightness(QImage(QString::fromStdString(file.string())), e2e::place_box(*place)) : 0;
+        return place ? e2e::brightness(QImage(QString::fromStdString(file.string())), e2e::place_box(*place))
+                     : 0;
     }
 
     e2e::WindowManager m_manager;

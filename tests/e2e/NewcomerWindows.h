@@ -2,10 +2,13 @@
 // The newcomer's tests drive several windows of the table at once under a window manager: the
 // one a player acts in is brought to the front first, and a message box's buttons are clicked
 // where the box's test hook notes them ("state box-button TEXT L T R B", in the box's pixels).
+// A button's look is read from a screenshot as the mean brightness of its place.
 
 #include "GameTable.h"
 #include "SceneHook.h"
 
+#include <QColor>
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -29,6 +32,19 @@ inline bool bring_to_front(const std::string& id)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// The mean brightness of a box of a picture.
+inline double brightness(const QImage& image, const Box& box)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = std::max(0, box.top); y < std::min(image.height(), box.bottom); ++y)
+        for (int x = std::max(0, box.left); x < std::min(image.width(), box.right); ++x, ++n) {
+            const QColor c = image.pixelColor(x, y);
+            sum += (c.red() + c.green() + c.blue()) / 3.0;
+        }
+    return n ? sum / n : 0;
 }
 
 // The button `text` of the message box that the process `pid` shows, clicked once the hook has
