@@ -2,9 +2,8 @@
 // hand: pressed, the music plays (on SDL's silent driver) and the button stays pressed in, darker
 // than at rest, once the pointer has left it; pressed again, the music stops and the button is
 // back at rest. Its look is read from screenshots of the window (build/<config>/e2e-screens).
-#include "GameFixture.h"
+#include "NewcomerTable.h"
 #include "NewcomerWindows.h"
-#include "WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +18,10 @@ using e2e::SceneDump;
 
 namespace newcomer_music {
 
-class NewcomerMusic : public e2e::GameFixture
+class NewcomerMusic : public e2e::NewcomerTable
 {
 protected:
-    void SetUp() override
-    {
-        if (!e2e::have_display())
-            GTEST_SKIP() << "screenshots of the window need an X server";
-        ASSERT_TRUE(m_manager.start()) << "no window manager (scripts/install-deps installs openbox)";
-        m_folders.write_settings("[AI]\r\nbn_Robot=0\r\n");
-        m_dump_file = m_folders.root() / "scene.txt";
-        ::setenv("QULI_TEST_HAND_DUMP", m_dump_file.c_str(), 1);
-        start_server_with({ "--seed", "5", "--bots", "3", "--hands", "2", "--bot-delay", "100",
-                            "--discard-seconds", "20", "--claim-seconds", "3" });
-        start_client();
-        ::unsetenv("QULI_TEST_HAND_DUMP");
-    }
+    void SetUp() override { open_table("screenshots of the window"); }
 
     // The brightness of 音乐 on a screenshot of the window, taken again until `wanted` holds for
     // it (the frame that shows a change comes a little after the change); the last one's.
@@ -62,9 +49,6 @@ protected:
         ASSERT_TRUE(dump.wait_for("state " + state, {}, e2e::kSettle)) << "no \"" << state << "\"";
         ASSERT_TRUE(m_window.move_to(away.centre_x(), away.centre_y()));
     }
-
-    e2e::WindowManager m_manager;
-    std::filesystem::path m_dump_file;
 };
 
 TEST_F(NewcomerMusic, MusicStandsPressedInWhileItPlaysAndComesOutWhenItStops)

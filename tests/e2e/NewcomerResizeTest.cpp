@@ -4,9 +4,8 @@
 // longer changes, so nothing but the layout moves the info panel (the stake and the tiles left):
 // it follows the centre panel to its place for each size and comes back to where it was. Each
 // step's screenshot goes to build/<config>/e2e-screens.
-#include "GameFixture.h"
 #include "MaximisedLayout.h"
-#include "WindowManager.h"
+#include "NewcomerTable.h"
 
 #include <gtest/gtest.h>
 
@@ -34,32 +33,10 @@ std::string text_of(const Box& b)
            std::to_string(b.bottom);
 }
 
-class NewcomerResize : public e2e::GameFixture
+class NewcomerResize : public e2e::NewcomerTable
 {
 protected:
-    void SetUp() override
-    {
-        if (!e2e::have_display())
-            GTEST_SKIP() << "resizing the window needs an X server";
-        ASSERT_TRUE(m_manager.start()) << "no window manager (scripts/install-deps installs openbox)";
-        m_folders.write_settings("[AI]\r\nbn_Robot=0\r\n");
-        m_dump_file = m_folders.root() / "scene.txt";
-        ::setenv("QULI_TEST_HAND_DUMP", m_dump_file.c_str(), 1);
-        // Two hands: the table stays open after the one the test plays.
-        start_server_with({ "--seed", "5", "--bots", "3", "--hands", "2", "--bot-delay", "100",
-                            "--discard-seconds", "20", "--claim-seconds", "3" });
-        start_client();
-        ::unsetenv("QULI_TEST_HAND_DUMP");
-    }
-
-    std::filesystem::path shot(const std::string& name)
-    {
-        const auto file = m_folders.screens() / (name + ".png");
-        std::this_thread::sleep_for(300ms); // a frame or two to show the change
-        EXPECT_TRUE(e2e::TableWindow::screenshot(file)) << name;
-        keep_screen(file, name);
-        return file;
-    }
+    void SetUp() override { open_table("resizing the window"); }
 
     // The window at 1100 x 700 (maximised = false) or maximised, once the table is laid out for it.
     void resize(SceneDump& dump, bool maximised)
@@ -84,9 +61,6 @@ protected:
         const auto line = dump.wait_for("place " + name + " ", {}, e2e::kSettle);
         return line ? std::optional(e2e::place_box(*line)) : std::nullopt;
     }
-
-    e2e::WindowManager m_manager;
-    std::filesystem::path m_dump_file;
 };
 
 TEST_F(NewcomerResize, EverythingTheTableDrawsFollowsAResizeInEveryPhase)

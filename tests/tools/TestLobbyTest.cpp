@@ -4,6 +4,8 @@
 
 #include "tools/testlobby/TestLobby.h"
 
+#include "tests/platform/RuntimeFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,20 +61,7 @@ template <typename Done> bool within_seconds(Done done)
 class TestLobbyEnd : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_runtime = std::filesystem::temp_directory_path() / ("quli-testlobby-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_runtime);
-        std::filesystem::create_directories(m_runtime);
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("XDG_RUNTIME_DIR");
-        std::filesystem::remove_all(m_runtime);
-    }
-
-    std::filesystem::path m_runtime;
+    platformtest::RuntimeFolder m_runtime { "quli-testlobby-" + std::to_string(::getpid()) };
 };
 
 TEST_F(TestLobbyEnd, AGuestsRecordInHandWhenTheLobbyEndsIsAnsweredAndJoined)
