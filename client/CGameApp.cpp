@@ -175,9 +175,13 @@ bool CGameApp::Connect()
         ShowStatus(text.c_str(), 1);
         WaitBlocking(3000);
     } else {
+        const std::string server = m_handover.server_host + ":" + std::to_string(m_handover.server_port);
         std::string text = proxy_failed == 1 ? "无法连接代理服务器【" + connection->GetProxyHost() +
                                                    "】，请检查设置是否正确。"
                                              : std::string("无法连接游戏服务器，请稍后再试。");
+        TellStartFault(proxy_failed == 1 ? "no connection to the proxy " + connection->GetProxyHost() +
+                                               " for the game server " + server
+                                         : "no connection to the game server " + server);
         ShowStatus(text.c_str(), 1);
         WaitBlocking(2000);
     }
@@ -202,9 +206,21 @@ void CGameApp::Disconnect()
 
 void CGameApp::StartLobby()
 {
+    // The lobby's program is named by ExePath of [SYSTEM] in Kelf.ini; a 是 that cannot start it
+    // says why, in a box and to whoever started this program, before the program ends.
     const std::string lobby = GetLobbyExePath();
-    if (!LaunchProgram(lobby, {}))
-        net::Nkb_Log("lobby program not started: %s", lobby.c_str());
+    const std::string kelf = KelfIniPath();
+    if (lobby.empty()) {
+        TellStartFault("no lobby program configured: ExePath of [SYSTEM] in " + kelf + " names none");
+        ShowPlainMessageBox("没有配置游戏大厅：" + kelf + " 的 [SYSTEM] 节中没有 ExePath（大厅程序的路径）。",
+                            BoxKind::Error);
+        return;
+    }
+    if (!LaunchProgram(lobby, {})) {
+        TellStartFault("the lobby program " + lobby + " (ExePath of [SYSTEM] in " + kelf + ") did not start");
+        ShowPlainMessageBox("无法启动游戏大厅：" + lobby + "（" + kelf + " 的 [SYSTEM] 节 ExePath）。",
+                            BoxKind::Error);
+    }
 }
 
 bool CGameApp::RunSelf(const std::string& arguments)
@@ -462,7 +478,8 @@ BoxAnswer CGameApp::ShowPlainMessageBox(const std::string& text, BoxKind kind)
     const QString title = gbk::to_qstring(GetWindowTitle());
     switch (kind) {
     case BoxKind::Question:
-        return RunPlainMessageBox(QMessageBox::Information, title, gbk::to_qstring(text), PlainBoxButtons::YesNo)
+        return RunPlainMessageBox(QMessageBox::Information, title, gbk::to_qstring(text),
+                                  PlainBoxButtons::YesNo)
                    ? BoxAnswer::Yes
                    : BoxAnswer::No;
     case BoxKind::Error:

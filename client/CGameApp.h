@@ -204,6 +204,9 @@ protected:
 
 private:
     bool LoadKeys();
+    // A start-up fault said where whoever started the program looks: one line in the daily log
+    // and one on standard error, "<program>: <what>".
+    void TellStartFault(const std::string& what) const;
     // A chat line in the error colour: the page's address (cut, without markup) and why.
     void SayPageNotOpened(const std::string& url, const char* why);
     static std::string SeatDisplayName(const PlayerInfo& record);

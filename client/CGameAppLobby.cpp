@@ -4,6 +4,7 @@
 
 #include "client/core/HallReport.h"
 #include "net/NkbLog.h"
+#include "platform/FileSystem.h"
 #include "platform/LobbyLink.h"
 
 #include <chrono>
@@ -28,6 +29,15 @@ std::string file_name(const std::string& path)
 
 } // namespace
 
+void CGameApp::TellStartFault(const std::string& what) const
+{
+    net::Nkb_Log("%s", what.c_str());
+    // The daily log keeps GBK; a terminal reads the file system's bytes.
+    const std::string shown = platform::native_name(what).value_or(what);
+    std::fprintf(stderr, "%s: %s\n", file_name(OwnExecutablePath()).c_str(), shown.c_str());
+    std::fflush(stderr);
+}
+
 bool CGameApp::ParseCommandLine()
 {
     if (m_standalone)
@@ -36,9 +46,10 @@ bool CGameApp::ParseCommandLine()
     auto values = ParseHandOverLine(m_command_line, m_default_port, &fault);
     if (!values) {
         // Whoever started the program from a shell is told why, on one line.
-        net::Nkb_Log("hand-over refused: %s", fault.c_str());
-        std::fprintf(stderr, "%s: %s\n", file_name(OwnExecutablePath()).c_str(), fault.c_str());
-        std::fflush(stderr);
+        if (m_command_line.empty())
+            fault = "no hand-over line: the game lobby starts this program and hands it the table to "
+                    "join; to play at a local table, run scripts/play from the source folder";
+        TellStartFault("hand-over refused: " + fault);
         if (ShowPlainMessageBox("该程序必须从游戏大厅中启动,是否启动游戏大厅？", BoxKind::Question) ==
             BoxAnswer::Yes)
             StartLobby();

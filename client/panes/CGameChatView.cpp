@@ -7,6 +7,7 @@
 #include "client/controls/CFlatButton.h"
 #include "client/core/TextHelpers.h"
 #include "client/panes/CFacePopupWnd.h"
+#include "client/panes/ChatLineValidator.h"
 #include "client/panes/PaneMessages.h"
 #include "net/NkbLog.h"
 #include "platform/ByteReader.h"
@@ -110,6 +111,8 @@ void CGameChatView::CreateInputCombo()
     m_input->hide();
     m_input->installEventFilter(this);
     m_input->lineEdit()->installEventFilter(this);
+    // No more than one line carries: what the box shows is what goes out.
+    m_input->setValidator(new ChatLineValidator(kChatRoom - 1, m_input));
 }
 
 void CGameChatView::CreateFaceButton()

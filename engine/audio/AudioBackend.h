@@ -28,7 +28,11 @@ public:
 
     // Music. Paths are GBK paths of ours; the device reads the files through the file-system layer
     // (platform/FileSystem.h).
-    // Opens the music file; its length in ms, or -1 when it cannot be opened.
+    // What open_music answers when no sound device is open, so that the file is not blamed.
+    static constexpr std::int64_t kNoDevice = -2;
+
+    // Opens the music file; its length in ms, -1 when the file cannot be played, kNoDevice when
+    // there is no sound device to play it on.
     virtual std::int64_t open_music(const std::string& path) = 0;
     virtual void play_music() = 0;
     virtual void rewind_music() = 0;

@@ -57,6 +57,10 @@ int AudioPlayer::MciOpen()
     if (!device)
         return 0;
     const std::int64_t length = device->open_music(DiskName(m_music_path));
+    if (length == AudioBackend::kNoDevice) {
+        WriteDailyLog("音乐%s没有播放:音频设备没有打开", m_music_path.c_str());
+        return 0;
+    }
     if (length < 0) {
         WriteDailyLog("音乐%s打开失败", m_music_path.c_str());
         return 0;

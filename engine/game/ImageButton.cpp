@@ -5,6 +5,7 @@
 #include "engine/core/GameCore.h"
 #include "engine/entities/Entity.h"
 #include "engine/entities/EntityKinds.h"
+#include "engine/entities/TextEntity.h"
 #include "engine/game/GameBase.h"
 #include "engine/mouse/MouseControl.h"
 #include "engine/resources/ResourceManager.h"
@@ -16,6 +17,11 @@ namespace {
 
 constexpr int kFarAway = -100000;
 constexpr std::uint32_t kOverlayLinks = link_flag::kImageButtonOverlay;
+// A latched button's lamp: a lit disc with a dark rim, centred this far from the right edge.
+constexpr int kLampRadius = 3;
+constexpr int kLampInset = 5;
+constexpr ColourRef kLampLit = MakeColourRef(120, 255, 90);
+constexpr ColourRef kLampRim = MakeColourRef(20, 60, 20);
 
 // A sound name from a game or a script names a file of the sound folder, nothing else.
 bool IsPlainFileName(std::string_view name)
@@ -85,6 +91,35 @@ int ImageButton::SetState(int state)
     return SpriteEntity(*image).SetFrame(state);
 }
 
+void ImageButton::SetLatched(bool latched)
+{
+    m_latched = latched;
+    DrawLamp();
+    if (m_record && m_record->IsClickEnabled())
+        SetState(RestingState());
+}
+
+void ImageButton::DrawLamp()
+{
+    Entity* overlay = m_core ? m_core->FindEntity(m_overlay) : nullptr;
+    if (!overlay || overlay->GetKind() != EntityKind::Text)
+        return;
+    TextEntity canvas(*overlay);
+    canvas.Clear();
+    if (m_latched) {
+        const int cx = overlay->GetWidth() - kLampInset;
+        const int cy = overlay->GetHeight() / 2;
+        for (int dy = -kLampRadius; dy <= kLampRadius; ++dy)
+            for (int dx = -kLampRadius; dx <= kLampRadius; ++dx) {
+                const int d2 = dx * dx + dy * dy;
+                if (d2 <= kLampRadius * kLampRadius)
+                    canvas.SetPixel(cx + dx, cy + dy,
+                                    d2 >= (kLampRadius - 1) * kLampRadius ? kLampRim : kLampLit);
+            }
+    }
+    overlay->Update();
+}
+
 void ImageButton::SetStrings(const ScriptValue& press, const ScriptValue& enter, const ScriptValue& leave)
 {
     m_leave_sound = leave;
@@ -110,7 +145,7 @@ int ImageButton::OnEvent(const GameEvent* event)
         break;
     case mouse_event::kLeave:
         PlayControlSound(*m_core, m_leave_sound);
-        SetState(kStateNormal);
+        SetState(RestingState());
         break;
     case mouse_event::kLeftPress:
         PlayControlSound(*m_core, m_press_sound);
@@ -140,7 +175,7 @@ int ImageButton::OnEvent(const GameEvent* event)
         SetState(kStateDisabled);
         break;
     case control_event::kEnabled:
-        SetState(kStateNormal);
+        SetState(RestingState());
         break;
     default:
         break;

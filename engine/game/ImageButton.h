@@ -42,6 +42,11 @@ public:
     virtual int Create(std::string_view picture, std::int32_t code, void* data, std::int32_t target);
     // Shows the state's frame (modulo the frame count); that frame's duration.
     virtual int SetState(int state);
+    // A switch's button: latched (the switch is on), it rests on its pressed frame instead of its
+    // normal one and its overlay shows a lit lamp at its right end, so that the player sees which
+    // way the switch stands.
+    void SetLatched(bool latched);
+    bool IsLatched() const { return m_latched; }
 
     std::string GetName() const { return m_name.Text(); }
     void SetName(std::string_view name) { m_name.AssignText(name); }
@@ -57,6 +62,8 @@ public:
 
 private:
     void PostClick();
+    int RestingState() const { return m_latched ? kStatePressed : kStateNormal; }
+    void DrawLamp();
 
     std::int32_t m_overlay { 0 }; // entity ids
     std::int32_t m_image { 0 };
@@ -68,6 +75,7 @@ private:
     void* m_click_data { nullptr }; // the caller's, posted borrowed
     std::int32_t m_click_target { 0 };
     std::int32_t m_hot_key { 0 };
+    bool m_latched { false };
     std::vector<std::uint8_t> m_extra; // nothing fills it; freed with the button
 };
 

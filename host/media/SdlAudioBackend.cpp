@@ -310,7 +310,7 @@ std::int64_t SdlAudioBackend::open_music(const std::string& path)
 {
     close_music();
     if (!EnsureMixer())
-        return -1;
+        return kNoDevice;
     platform::FileBytes file = platform::read_file(path, kMaxMusicBytes);
     if (file.ok() && !file.bytes.empty()) {
         m_music_bytes = std::move(file.bytes);

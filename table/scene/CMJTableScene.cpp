@@ -126,8 +126,10 @@ void CMJTableScene::OnStart2()
             ToggleAutoPlay();
         }
     }
-    if (onlooker)
+    if (onlooker) {
         ShowLookButton(1);
+        RefreshLookButton();
+    }
     RefreshItems(refresh_kind::kAll);
     if (m_music)
         ToggleMusic();
@@ -154,6 +156,7 @@ void CMJTableScene::ShowResumedState()
         if (Host().IsLookOn())
             ShowLookButton(1);
     }
+    RefreshLookButton();
     RefreshItems(refresh_kind::kAll);
     if (m_music)
         ToggleMusic();
@@ -177,10 +180,26 @@ void CMJTableScene::ShowLookButton(int show)
 
 void CMJTableScene::EnableLookButton()
 {
-    if (!m_look_button)
+    m_look_waiting = false;
+    RefreshLookButton();
+}
+
+void CMJTableScene::StartLookWait()
+{
+    m_look_waiting = true;
+    RefreshLookButton();
+}
+
+void CMJTableScene::RefreshLookButton()
+{
+    if (!m_look_button || !Host().IsLookOn())
         return;
-    SetClaimButtonEnabled(m_look_button, 1);
-    DumpStateForTest("look-button 1");
+    const int lit = !m_look_waiting && GetTableConfig().IsHandRunning() && !IsHandKnown(kOwnSeat) ? 1 : 0;
+    if (lit == m_look_lit)
+        return;
+    m_look_lit = lit;
+    SetClaimButtonEnabled(m_look_button, lit);
+    DumpStateForTest(lit ? "look-button 1" : "look-button 0");
 }
 
 // ---- Reset, layout, refresh ----

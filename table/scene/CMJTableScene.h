@@ -319,7 +319,13 @@ public:
     void MarkDealerSeat();
     virtual void ShowStartButton(int show);
     virtual void ShowLookButton(int show);
+    // The look-at-hand wait is over: 看牌 lights again when it can ask.
     void EnableLookButton() override;
+    // A request went: 看牌 stays dim for its wait.
+    void StartLookWait();
+    // An onlooker's 看牌 is lit only while a press can ask: a hand runs, the watched hand is not
+    // shown face up and no request is waiting; otherwise it is dim.
+    void RefreshLookButton();
     void EnableClaimButton(int button, int on) override;
     virtual void SetHandRunning(int on) { m_hand_running = on; }
     int IsHandRunningFlag() const { return m_hand_running; }
@@ -464,6 +470,8 @@ protected:
 
     engine::ControlRecord* m_start_button { nullptr };
     engine::ControlRecord* m_look_button { nullptr };
+    bool m_look_waiting { false };                            // a request waits its 15 seconds
+    int m_look_lit { -1 };                                    // how 看牌 was last drawn, -1 not yet
     std::array<engine::ControlRecord*, 6> m_claim_buttons {}; // by ClaimKind
     std::array<bool, 6> m_claim_lit {};                       // by ClaimKind
     engine::BUTTONFRAME* m_operation_bar { nullptr };

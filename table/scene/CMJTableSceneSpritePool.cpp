@@ -357,8 +357,10 @@ void CMJTableScene::ShowHandTiles(int seat)
         if (BindRecord(r, kind, i, seat) < 0)
             return;
     }
-    if (seat == kOwnSeat)
+    if (seat == kOwnSeat) {
         RefreshTileControls();
+        RefreshLookButton(); // a watched hand shown face up, or a new hand's
+    }
 }
 
 void CMJTableScene::AddFlower(int seat, TileId tile)

@@ -60,7 +60,8 @@ public:
     // Tool-bar codes of this game's picture buttons (the screenshot's is the scene's 210035).
     static constexpr std::array<std::int32_t, 4> kToolCodes { 210028, 210029, 210030, 210031 };
     static constexpr int kToolButtons = 6; // 音乐 换肤 排序 托管 截图 上局
-    static constexpr int kSortTool = 2;    // 排序's place among them
+    static constexpr int kMusicTool = 0;
+    static constexpr int kSortTool = 2; // 排序's place among them
     // Also installs this game's tile rules for the rules functions the table calls.
     CQuliTableScene(ITableHost& host, ISceneHost& services);
 
@@ -153,6 +154,8 @@ public:
     void DumpToolPlaces();
     void ShowWall() override;
     void DrawInfoPanel();
+    // Centres the info panel on the info area of the centre panel, which moves with the view.
+    void PlaceInfoPanel();
     void RedrawBankerInfo() override;
     int CountWallTiles() const;
     void DrawResultPanel();

@@ -188,9 +188,7 @@ void CQuliTableScene::RequestLookAtHand()
         return;
     PlaySound(table_sound::kStart, kFlagsStart);
     Services().StartViewTimer(table_timer::kLookWait, static_cast<int>(kLookTimerMs));
-    if (LookButton())
-        SetClaimButtonEnabled(LookButton(), 0);
-    DumpStateForTest("look-button 0");
+    StartLookWait();
     if (CMJGameConnect* connect = Services().GetGameConnect()) {
         std::string text;
         connect->SendLookAtHandAsk(text);
@@ -209,13 +207,17 @@ void CQuliTableScene::ToggleMusic()
     if (audio.IsOpened() && audio.IsPlaying()) {
         audio.CloseMusic();
         m_music = 0;
-        DumpStateForTest("music 0");
-        return;
+    } else {
+        audio.OpenMusic("default.mp3");
+        audio.PlayMusic();
+        m_music = 1;
     }
-    audio.OpenMusic("default.mp3");
-    audio.PlayMusic();
-    m_music = 1;
-    DumpStateForTest("music 1");
+    // 音乐 stands pressed in while the music plays, so that it shows which way a press goes; music
+    // that could not start (no sound device, no file) leaves it out.
+    const bool playing = audio.IsOpened() && audio.IsPlaying();
+    if (engine::ImageButton* button = PicturedTool(kMusicTool))
+        button->SetLatched(playing);
+    DumpStateForTest(std::string("music ") + (m_music ? "1" : "0") + (playing ? " playing" : ""));
 }
 
 void CQuliTableScene::OnSortButton()

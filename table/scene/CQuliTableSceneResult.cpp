@@ -229,6 +229,8 @@ void CQuliTableScene::HideToolButtons()
 
 void CQuliTableScene::ShowBars(int show)
 {
+    // An onlooker's 看牌 follows the hand with the bars (each turn, the end of a hand).
+    RefreshLookButton();
     if (Host().IsLookOn())
         show = 0;
     if (engine::BUTTONFRAME* bar = OperationBar())
@@ -326,11 +328,20 @@ void CQuliTableScene::DrawInfoPanel()
                       [&text](std::string_view shown) { return text.MeasureWidth(shown); });
     text.DrawText(kStakeX, 50, stake);
     text.DrawText(13, 70, FormatText("剩余:%d 张", CountWallTiles()));
+    ShowEntity(plane, 1);
+    PlaceInfoPanel();
+}
+
+void CQuliTableScene::PlaceInfoPanel()
+{
+    engine::Entity* plane = GetEntity(m_info_panel);
+    if (!plane)
+        return;
     const engine::Rect centre = GetCentreRect();
     const engine::Rect info { centre.left + 85, centre.top, centre.right, centre.bottom };
     plane->MoveTo((info.right - info.left) / 2 + info.left + 1, (info.bottom - info.top) / 2 + info.top + 1);
-    ShowEntity(plane, 1);
     plane->Update();
+    DumpPlace("info", plane);
 }
 
 // ---- Result ----
@@ -435,7 +446,9 @@ int CQuliTableScene::OnNewRound()
         if (engine::ImageButton* sort = PicturedTool(kSortTool))
             EnableButton(sort->GetRecord(), 1);
     }
-    return CMJTableScene::OnNewRound();
+    const int handled = CMJTableScene::OnNewRound();
+    RefreshLookButton(); // the hand runs from its deal: 看牌 can ask
+    return handled;
 }
 
 void CQuliTableScene::DrawResultPanel()
@@ -597,6 +610,10 @@ void CQuliTableScene::draw_result_column(ResultPanelCanvas& canvas, int chair) c
 void CQuliTableScene::OnLayout()
 {
     CMJTableScene::OnLayout();
+    // The info panel is drawn at each change of the wall; between hands and under the result it
+    // is not, so it follows the centre panel here.
+    if (const engine::Entity* info = GetEntity(m_info_panel); info && info->GetShown())
+        PlaceInfoPanel();
     engine::Entity* panel = GetEntity(m_result_plane);
     if (!panel || !panel->GetShown())
         return;

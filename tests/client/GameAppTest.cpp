@@ -160,10 +160,11 @@ public:
         status = thread.get();
         return thread;
     }
+    bool launch_result { true };
     bool LaunchProgram(const std::string& path, const std::vector<std::string>& args) override
     {
         launches.emplace_back(path, args);
-        return true;
+        return launch_result;
     }
     std::string OwnExecutablePath() const override { return "/opt/quli/quli"; }
     CGameConnect* GetConnect() override { return with_connection ? &connection : nullptr; }
@@ -292,6 +293,67 @@ TEST_F(GameApp, TooFewFieldsAskToStartTheLobby)
     EXPECT_TRUE(m_app->ParseCommandLine());
 }
 
+// The text of the daily logs in a folder.
+std::string daily_log_text(const std::filesystem::path& folder)
+{
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".log") {
+            std::ifstream in(entry.path());
+            text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    return text;
+}
+
+// What the process writes to its standard error while `run` runs.
+std::string standard_error_of(const std::function<void()>& run)
+{
+    std::fflush(stderr);
+    FILE* file = std::tmpfile();
+    const int saved = ::dup(2);
+    ::dup2(::fileno(file), 2);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
+
+TEST_F(GameApp, AStartWithoutAHandOverSaysWhoStartsTheProgramAndAYesWithoutALobbySaysWhatIsMissing)
+{
+    const std::string kelf = (m_dir / "system" / "Kelf.ini").string();
+    m_app->answer = BoxAnswer::Yes;
+    m_app->SetCommandLine("");
+    std::string said = standard_error_of([&] { EXPECT_FALSE(m_app->ParseCommandLine()); });
+    EXPECT_NE(said.find("no hand-over line: the game lobby starts this program"), std::string::npos) << said;
+    EXPECT_NE(said.find("run scripts/play"), std::string::npos) << said;
+    // No Kelf.ini: 是 starts nothing and says which file and key should name the lobby.
+    EXPECT_NE(said.find("no lobby program configured: ExePath of [SYSTEM] in " + kelf + " names none"),
+              std::string::npos)
+        << said;
+    ASSERT_EQ(m_app->boxes.size(), 2u);
+    EXPECT_EQ(m_app->boxes[1],
+              "没有配置游戏大厅：" + kelf + " 的 [SYSTEM] 节中没有 ExePath（大厅程序的路径）。");
+    EXPECT_TRUE(m_app->launches.empty());
+
+    // A lobby program that does not start is named with the key that names it.
+    std::filesystem::create_directories(m_dir / "system");
+    platform::write_profile_string(kelf, "SYSTEM", "ExePath", "/opt/lobby/lobby");
+    m_app->launch_result = false;
+    said = standard_error_of([&] { EXPECT_FALSE(m_app->ParseCommandLine()); });
+    EXPECT_NE(
+        said.find("the lobby program /opt/lobby/lobby (ExePath of [SYSTEM] in " + kelf + ") did not start"),
+        std::string::npos)
+        << said;
+    ASSERT_EQ(m_app->boxes.size(), 4u);
+    EXPECT_EQ(m_app->boxes[3], "无法启动游戏大厅：/opt/lobby/lobby（" + kelf + " 的 [SYSTEM] 节 ExePath）。");
+}
+
 TEST_F(GameApp, ConstructionDefaultsAndLowResolutionRule)
 {
     EXPECT_EQ(m_app->GetTableNO(), -1);
@@ -364,15 +426,7 @@ TEST_F(GameApp, OnlookersFillFreeSlotsUntilAllAreTaken)
 TEST_F(GameApp, TheDailyLogLivesInTheProgramFolderOrSaysWhereItWent)
 {
     const std::filesystem::path previous = platform::DailyLog::instance().folder();
-    auto log_text = [](const std::filesystem::path& folder) {
-        std::string text;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".log") {
-                std::ifstream in(entry.path());
-                text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
-        return text;
-    };
+    const auto log_text = daily_log_text;
     m_app->data = m_app->program;
     m_app->OpenDailyLog();
     EXPECT_EQ(platform::DailyLog::instance().folder(), (m_app->program / "").string());
@@ -468,6 +522,25 @@ TEST_F(GameApp, StartUpFailuresShowTheirTextsAndReportWithoutAFrame)
     EXPECT_EQ(m_app->CommThread(), nullptr);
     // The connection's socket stops before the log closes.
     EXPECT_EQ(m_app->connection.disconnects, disconnects + 1);
+}
+
+TEST_F(GameApp, AServerThatCannotBeReachedIsNamedOnStandardErrorAndInTheDailyLog)
+{
+    const std::filesystem::path previous = platform::DailyLog::instance().folder();
+    m_app->data = m_app->program;
+    m_app->SetCommandLine("7|h|2|0|4|11|6|1|0|1|title|4321");
+    m_app->connection.connect_result = 0;
+    for (const int proxy_failed : { 0, 1 }) {
+        m_app->connection.proxy_failed = proxy_failed;
+        const std::string said = standard_error_of([&] { EXPECT_FALSE(m_app->InitInstance()); });
+        const std::string why = proxy_failed
+                                    ? "no connection to the proxy proxy.example for the game server h:4321"
+                                    : "no connection to the game server h:4321";
+        EXPECT_EQ(said, "quli: " + why + "\n");
+        EXPECT_NE(daily_log_text(m_app->program).find(why), std::string::npos) << why;
+        m_app->ExitInstance();
+    }
+    platform::DailyLog::instance().set_folder(previous);
 }
 
 TEST_F(GameApp, AMissingKeyFileEndsStartUp)

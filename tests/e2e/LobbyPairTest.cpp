@@ -155,7 +155,7 @@ TEST_F(LobbyPair, GuestsShareTheTableAndOutliveTheInput)
     lobby.close_input();
     ASSERT_FALSE(lobby.wait_for_anywhere("input closed").empty()) << lobby.log();
     ASSERT_EQ(::kill(clients[0], SIGUSR1), 0);
-    EXPECT_FALSE(lobby.wait_for_anywhere("client exited 138 ").empty()) << lobby.log(); // ended by us
+    EXPECT_FALSE(lobby.wait_for_anywhere("client exited 138").empty()) << lobby.log(); // ended by us
     EXPECT_FALSE(lobby.ended(0ms)) << "the lobby ended while its guests ran\n" << lobby.log();
     // It still answers what comes to its endpoint.
     EXPECT_EQ(platform::lobby_send(handle, { 0x9107, 0, 4242, {} }, 2000ms),

@@ -171,7 +171,7 @@ TEST_P(NoLobbyBox, SaysWhatWasWrongAndAsksInChinese)
 
 INSTANTIATE_TEST_SUITE_P(
     BadStarts, NoLobbyBox,
-    ::testing::Values(BadStart { "no-hand-over", {}, "是", true, "fields, the lobby gives at least 9" },
+    ::testing::Values(BadStart { "no-hand-over", {}, "是", true, "no hand-over line: the game lobby starts" },
                       BadStart { "port-99999", { "7|127.0.0.1|1|123|0|101|1|0|0|1|title|99999" }, "否", false,
                                  "server port 99999" }),
     [](const auto& info) { return std::string(info.param.label == std::string("no-hand-over") ? "NoHandOver" : "Port99999"); });

@@ -158,6 +158,21 @@ TEST_F(AudioTest, OpeningClosesTheMusicBeforeAndAMissingFileIsSkipped)
     EXPECT_EQ(device.mode_queries, 0);
 }
 
+TEST_F(AudioTest, MusicWithoutASoundDeviceBlamesTheDeviceAndNotTheFile)
+{
+    device.device_ok = false;
+    player.OpenMusic("default.mp3");
+    player.PlayMusic();
+    EXPECT_FALSE(player.IsOpened());
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(log.Has("音乐" + sounds + "default.mp3没有播放:音频设备没有打开"));
+    EXPECT_FALSE(log.Contains("打开失败"));
+    device.device_ok = true; // the device came: the next press plays
+    player.OpenMusic("default.mp3");
+    player.PlayMusic();
+    EXPECT_TRUE(player.IsPlaying());
+}
+
 TEST_F(AudioTest, TheCoreStopsItsPlayerAtTheEnd)
 {
     {

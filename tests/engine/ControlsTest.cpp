@@ -168,6 +168,59 @@ TEST_F(ControlsTest, APictureButtonSwitchedOffAndOnKeepsItsOwnClick)
     EXPECT_EQ(Queued(), (std::vector<int> { 4300 }));
 }
 
+// A switch's button (音乐) shows which way it stands: latched, it rests on its pressed frame with
+// a lamp lit at its right end, and hovering still shows the hover frame over it.
+TEST_F(ControlsTest, ALatchedButtonRestsOnItsPressedFrameWithItsLampLit)
+{
+    Strip("four", 30, 10, 4, [](int, int y) { return 0xFF000000u | static_cast<std::uint32_t>(y); });
+    auto* button = Register<ImageButton>();
+    ASSERT_NE(button->Create("four", 4400, nullptr, 0), 0);
+    ControlRecord* record = button->GetRecord();
+    scene->EnableButton(record, 1);
+    Entity* image = scene->GetEntity(button->GetImage());
+    Entity* overlay = scene->GetEntity(button->GetOverlay());
+    auto frame = [&] { return SpriteEntity(*image).GetFrame(); };
+    // The overlay's lit pixels: its lamp's, none elsewhere.
+    auto lit = [&] {
+        const std::uint32_t* pixels = TextEntity(*overlay).GetPixels();
+        int n = 0;
+        for (int i = 0; pixels && i < overlay->GetWidth() * overlay->GetHeight(); ++i)
+            n += (pixels[i] >> 24) != 0;
+        return n;
+    };
+    EXPECT_EQ(lit(), 0);
+
+    button->SetLatched(true);
+    EXPECT_EQ(frame(), ImageButton::kStatePressed);
+    EXPECT_GT(lit(), 20) << "no lamp";
+    struct Step
+    {
+        int event;
+        int frame;
+    };
+    for (const Step& step : { Step { mouse_event::kEnter, ImageButton::kStateHover },
+                              Step { mouse_event::kLeave, ImageButton::kStatePressed },
+                              Step { mouse_event::kLeftPress, ImageButton::kStatePressed },
+                              Step { mouse_event::kLeftRelease, ImageButton::kStateHover } }) {
+        Deliver(button, step.event);
+        EXPECT_EQ(frame(), step.frame) << "event " << step.event;
+    }
+    button->SetLatched(false); // switched off under the pointer: it shows so at once
+    EXPECT_EQ(frame(), ImageButton::kStateNormal);
+    EXPECT_EQ(lit(), 0);
+    Deliver(button, mouse_event::kLeave);
+    EXPECT_EQ(frame(), ImageButton::kStateNormal);
+
+    button->SetLatched(true);
+    scene->EnableButton(record, 0);
+    EXPECT_EQ(frame(), ImageButton::kStateDisabled);
+    button->SetLatched(true); // a disabled button keeps its disabled frame
+    EXPECT_EQ(frame(), ImageButton::kStateDisabled);
+    scene->EnableButton(record, 1);
+    EXPECT_EQ(frame(), ImageButton::kStatePressed);
+    EXPECT_TRUE(button->IsLatched());
+}
+
 TEST_F(ControlsTest, TheHotKeyClicksOnlyAShownEnabledButtonWithAClickHandler)
 {
     FakeAudio audio;

@@ -50,7 +50,9 @@ public:
     std::int64_t open_music(const std::string& path) override
     {
         music_calls.push_back("open:" + path);
-        m_open = missing.count(path) == 0;
+        m_open = device_ok && missing.count(path) == 0;
+        if (!device_ok)
+            return kNoDevice;
         return m_open ? music_length : -1;
     }
     void play_music() override { music_calls.push_back("play"); }

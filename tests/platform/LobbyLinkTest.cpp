@@ -1,4 +1,5 @@
 #include "platform/LobbyLink.h"
+#include "tests/platform/RuntimeFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +27,9 @@ namespace {
 class LobbyLink : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_runtime = std::filesystem::temp_directory_path() /
-                    ("quli-link-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_runtime);
-        std::filesystem::create_directories(m_runtime);
-        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("XDG_RUNTIME_DIR");
-        std::filesystem::remove_all(m_runtime);
-    }
-
-    std::filesystem::path m_runtime;
+    platformtest::RuntimeFolder m_folder { "quli-link-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() };
+    const std::filesystem::path& m_runtime = m_folder.path();
 };
 
 // Collects what an endpoint receives.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 using testlobby::TableLedger;
@@ -83,6 +85,26 @@ TEST(TableLedger, AHandCountsOnceAndMalformedLinesTeachNothing)
     ledger.settle(seat, 0);
     EXPECT_EQ(seat.score(), 3);
     EXPECT_EQ(seat.silver(), 30);
+}
+
+TEST(TableLedger, HandsOfTheLargestFiguresSumWithoutWrappingAndSettleAtTheRecordsBounds)
+{
+    TableLedger ledger;
+    for (int hand = 1; hand <= 3; ++hand)
+        ASSERT_TRUE(
+            ledger.learn("result " + std::to_string(hand) + " won 0 scores 1000000000 -1000000000 0 0"));
+    client::PlayerInfo winner = Record(0, 0);
+    ledger.settle(winner, 0);
+    EXPECT_EQ(winner.score(), std::numeric_limits<std::int32_t>::max());
+    client::PlayerInfo loser = Record(0, 0);
+    ledger.settle(loser, 1);
+    EXPECT_EQ(loser.score(), std::numeric_limits<std::int32_t>::min());
+    // Hands that bring the sum back within an int are counted exactly.
+    ASSERT_TRUE(ledger.learn("result 4 won 1 scores -1000000000 1000000000 0 0"));
+    ASSERT_TRUE(ledger.learn("result 5 won 1 scores -1000000000 1000000000 0 0"));
+    client::PlayerInfo back = Record(-500, 0);
+    ledger.settle(back, 0);
+    EXPECT_EQ(back.score(), 1'000'000'000 - 500);
 }
 
 } // namespace

@@ -36,7 +36,8 @@ private:
     bool learn_silver(const std::string& line);
 
     mutable std::mutex m_mutex;
-    std::array<int, kChairs> m_points {};
+    // Summed wide: each hand's figure may reach a billion.
+    std::array<long long, kChairs> m_points {};
     std::array<std::optional<int>, kChairs> m_held {};
     std::set<int> m_result_hands;
     std::set<int> m_silver_hands;

@@ -79,6 +79,10 @@ TestLobby::TestLobby(Table table, platform::CipherKey key, std::FILE* out)
 
 TestLobby::~TestLobby()
 {
+    // The endpoint closes first: its close waits for a record in hand, whose answer (a guest's
+    // late 0x9105 or 0x9108) adds a thread, so the answers are joined only once none can come.
+    if (m_endpoint)
+        m_endpoint->close();
     std::vector<std::thread> answers;
     {
         std::lock_guard lock(m_state_mutex);
@@ -86,8 +90,6 @@ TestLobby::~TestLobby()
     }
     for (std::thread& answer : answers)
         answer.join();
-    if (m_endpoint)
-        m_endpoint->close();
     // Clients that outstay their lobby are ended, so that the lobby itself can end.
     {
         std::lock_guard lock(m_state_mutex);
@@ -126,10 +128,12 @@ std::string TestLobby::hand_over_line(const Guest& guest) const
 
 std::string TestLobby::hand_over_line(int user_id, int chair, int look_on) const
 {
+    // Each client's window is titled with its user, so that the windows of one table tell apart.
+    const std::string title = m_table.title + " 玩家" + std::to_string(user_id) + (look_on ? "(旁观)" : "");
     char line[512];
     std::snprintf(line, sizeof(line), "\"%d|%s|%d|%u|%d|%d|%d|%d|%d|%d|%s|%d\"", m_table.game_id,
                   m_table.server_host.c_str(), m_table.room_id, handle(), 424242, user_id, m_table.table_no,
-                  chair, look_on, 0, m_table.title.c_str(), m_table.port);
+                  chair, look_on, 0, title.c_str(), m_table.port);
     return line;
 }
 
@@ -183,7 +187,7 @@ void TestLobby::watch_client(Client* client)
     int status = 0;
     ::waitpid(client->pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    long since = -1;
+    std::optional<long> since;
     {
         std::lock_guard lock(m_state_mutex);
         client->running = false;
@@ -198,7 +202,11 @@ void TestLobby::watch_client(Client* client)
         return;
     }
     m_client_running = false;
-    say("client exited " + std::to_string(code) + " after " + std::to_string(since) + " ms");
+    // The time since the endpoint vanished, when it did: how long the client took to see it.
+    std::string line = "client exited " + std::to_string(code);
+    if (since)
+        line += " after " + std::to_string(*since) + " ms";
+    say(line);
 }
 
 bool TestLobby::any_client_running() const

@@ -17,7 +17,8 @@
 //   settled <line>                 a settlement line of the game server learnt (TableLedger.h)
 //   vanished                       endpoint closed on command
 //   input closed                   standard input ended: the lobby stays while its clients run
-//   client exited <status> after <ms> ms since vanishing (or -1)
+//   client exited <status>         the own user's client ended; after a vanish, with
+//                                  " after <ms> ms": the time since the endpoint closed
 //   guest <user> exited <status>   a guest's client ended
 
 #include "client/core/PlayerInfo.h"
@@ -62,7 +63,7 @@ struct Table
     std::uint32_t options { 1u << 2 }; // the table's option word (bit 2: silver first)
     int empty_chair { -1 };            // a chair left empty in the snapshot, -1 none
     bool bot_seats { false };          // the other seats are the test server's bots
-    std::string title { "测试桌" };
+    std::string title { "测试桌" };    // each client's window title: this, then its user
     int port { 0 };
     // The host (and port) of the table's web site: its advert pages and notices.
     std::string web_host { "127.0.0.1" };

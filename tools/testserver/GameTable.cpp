@@ -119,10 +119,8 @@ void GameTable::OnRequest(int session, const ClientRequest& request)
 
 void GameTable::OnSessionClosed(int session)
 {
-    if (m_onlookers.erase(session)) {
-        Event("onlooker-left " + std::to_string(session));
+    if (DropOnlooker(session))
         return;
-    }
     const int chair = ChairOf(session);
     if (chair < 0)
         return;
@@ -265,6 +263,21 @@ void GameTable::Send(int session, std::int32_t id, const std::vector<std::uint8_
 {
     if (session >= 0)
         m_port.Send(session, id, payload);
+}
+
+bool GameTable::DropOnlooker(int session)
+{
+    constexpr std::int32_t kLookerLeft = 211020; // the framework's notice: the user id
+    const auto onlooker = m_onlookers.find(session);
+    if (onlooker == m_onlookers.end())
+        return false;
+    const std::int32_t user = onlooker->second.user_id;
+    m_onlookers.erase(onlooker);
+    Event("onlooker-left " + std::to_string(session));
+    platform::ByteWriter notice(4);
+    notice.i32_at(0, user);
+    SendAll(kLookerLeft, notice.take(), session);
+    return true;
 }
 
 void GameTable::SendAll(std::int32_t id, const std::vector<std::uint8_t>& payload, int except_session)

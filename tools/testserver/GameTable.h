@@ -227,6 +227,9 @@ private:
     std::int32_t UserOf(int chair) const;
     std::vector<std::uint8_t> GameDataFor(int chair, bool onlooker);
     void SendReadyMarks(int session);
+    // An onlooker's connection or leave: it goes, and the others hear of it (211020 with its user
+    // id), so that its row leaves their player lists. False when the session was no onlooker.
+    bool DropOnlooker(int session);
 
     // The hand (GameTableHand.cpp).
     void TryStartHand();

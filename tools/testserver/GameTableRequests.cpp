@@ -190,10 +190,8 @@ void GameTable::OnReady(const Context& ctx, const std::vector<std::uint8_t>& byt
 void GameTable::OnLeave(const Context& ctx, const std::vector<std::uint8_t>& bytes)
 {
     using At = client::LeaveGameBody::At;
-    if (m_onlookers.erase(ctx.session)) {
-        Event("onlooker-left " + std::to_string(ctx.session));
+    if (DropOnlooker(ctx.session))
         return Answer(ctx, game_reply::kDone);
-    }
     const int chair = ChairOf(ctx.session);
     client::LeaveGameBody body { client::LeaveGameValues {} };
     if (chair < 0 || !body.assign(bytes))
@@ -210,10 +208,18 @@ void GameTable::OnLeave(const Context& ctx, const std::vector<std::uint8_t>& byt
     notice.chair = chair;
     notice.forced = HandRunning() ? 1 : 0;
     if (notice.forced) {
+        // A player who quits a running hand loses points and, at a silver table, the silver the
+        // points are worth at the hand's silver base (no more than it holds), as the client's
+        // leave box warns.
+        rules::LogicPlayer* leaver = m_logic->ChairPlayer(chair);
         notice.score_change = m_logic->GetPenaltyScore(m_logic->BaseScore());
-        m_logic->ChairPlayer(chair)->score += notice.score_change;
+        int fee = 0;
+        notice.silver_change = m_logic->CalcPenaltyLoss(chair, notice.score_change, &fee);
+        leaver->score += notice.score_change;
+        leaver->deposit = std::max(leaver->deposit + notice.silver_change, 0);
     }
-    Event("left " + std::to_string(chair) + " forced " + std::to_string(notice.forced));
+    Event("left " + std::to_string(chair) + " forced " + std::to_string(notice.forced) + " penalty " +
+          std::to_string(notice.score_change) + " " + std::to_string(notice.silver_change));
     SendAll(game_notice::kTableClosed, notice.Encode(), ctx.session);
     // The table ends for everybody: the hand is given up and the chair is free again.
     m_logic->Reset(0);

@@ -8,6 +8,7 @@
 #include "client/panes/PaneMessages.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -151,6 +152,34 @@ TEST_F(ServerChatView, LinesAreCutAt61BytesOnACharacterAndEchoed)
               " 我说: " + long_line.substr(0, 61) + "\n 我说: " + chinese.substr(0, 60) + "\n");
     const auto shown = fragments(m_view->ChatText());
     EXPECT_EQ(shown.at(1), long_line.substr(0, 61) + "{s=180 c=8421440 f=宋体}");
+}
+
+TEST_F(ServerChatView, TheInputTakesNoMoreThanALineCarriesSoWhatItShowsIsWhatGoesOut)
+{
+    QLineEdit* edit = m_view->InputBox()->lineEdit();
+    // Typed past the line's 61 bytes: the keys add nothing.
+    QTest::keyClicks(edit, QString(70, 'a'));
+    EXPECT_EQ(input_text(), std::string(61, 'a'));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(next_sent(), std::string(61, 'a'));
+
+    // Pasted into the middle of a line: the paste is cut where it ends, on a character.
+    m_clock.advance(CGameChatView::kSendGuardMs);
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QTest::keyClick(edit, Qt::Key_Left);
+    QApplication::clipboard()->setText(QString(40, QChar(0x4E2D))); // 中, two bytes each
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    std::string chinese;
+    for (int i = 0; i < 29; ++i)
+        chinese += "中";
+    EXPECT_EQ(input_text(), "a" + chinese + "b"); // 60 bytes: a 30th character does not fit
+    EXPECT_EQ(edit->cursorPosition(), 1 + 29);
+    const QImage shot = m_view->grab().toImage();
+    if (const char* dir = std::getenv("QULI_SCREENSHOT_DIR"))
+        shot.save(QString::fromLocal8Bit(dir) + "/chat-input-full.png");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(next_sent(), "a" + chinese + "b");
+    EXPECT_EQ(plain(*m_view), " 我说: " + std::string(61, 'a') + "\n 我说: a" + chinese + "b\n");
 }
 
 TEST_F(ServerChatView, ASecondLineWithinTwoSecondsStaysInTheBox)

@@ -341,7 +341,7 @@ TEST_F(SdlAudioTest, AFailedOpenIsRetriedOnlyAfterTheBackOff)
     EXPECT_FALSE(device.open_device());
     for (int i = 0; i < 50; ++i)
         EXPECT_FALSE(device.play_system_sound_memory(sound, false));
-    EXPECT_EQ(device.open_music(music), -1);
+    EXPECT_EQ(device.open_music(music), engine::AudioBackend::kNoDevice);
     EXPECT_EQ(device.load_sample_memory(sound, 3), 0u);
     EXPECT_EQ(device.OpenAttempts(), 1);
     EXPECT_EQ(logged("音频设备打开失败"), 1);
@@ -496,7 +496,7 @@ TEST_F(SdlAudioTest, AStartThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundComes
         device.play_sample(sample);
         EXPECT_FALSE(device.SystemSoundPlaying());
     }
-    EXPECT_EQ(device.open_music(Write("music.wav", Wav(100, 220))), -1);
+    EXPECT_EQ(device.open_music(Write("music.wav", Wav(100, 220))), engine::AudioBackend::kNoDevice);
     EXPECT_LT(std::chrono::steady_clock::now() - began, SdlAudioBackend::kOpenWait)
         << "a later need waited for the start again";
     EXPECT_EQ(Logged("秒内未能打开"), 1u);
