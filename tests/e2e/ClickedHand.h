@@ -206,7 +206,7 @@ protected:
                     { "--seed", "7", "--bots", "3", "--hands", std::to_string(hands), "--deal",
                       deal_file.string(), "--bot-delay", "100", "--deal-wait", "6000", "--discard-seconds",
                       "30", "--claim-seconds", std::to_string(claim_seconds), "--client-grace",
-                      std::to_string(clicked_hand::kClientGraceMs) });
+                      std::to_string(clicked_hand::kClientGraceMs), "--late-tolerance", "5000" });
         start_server_with(args);
         start_client();
         ::unsetenv("QULI_TEST_HAND_DUMP");

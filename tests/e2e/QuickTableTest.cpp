@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Claim, ClaimDuringTheDeal,
 // ---- The table's other messages during the deal ----
 
 // A message that is not the hand's own, its server command and the line of the client's record it
-// leads to, the first words and a part of the rest.
+// leads to, the first words and a part of the rest (in the record's GBK, as the literals are).
 struct DealMessage
 {
     const char* name;
@@ -335,9 +335,8 @@ TEST_P(MessageDuringTheDeal, IsShownWhileTheDealRuns)
                 { "--deal-wait", "9000", "--bot-delay", "600", "--hands", "1" }, true);
     ASSERT_TRUE(m_dump.wait_for("state deal")) << "the deal never started";
     ASSERT_TRUE(m_server->command(message.command));
-    const std::string text = e2e::gbk_bytes(message.text); // the record's encoding
     const auto shown = m_dump.wait_for(message.shown_as, [&](const std::string& line) {
-        return line.find(text) != std::string::npos;
+        return line.find(message.text) != std::string::npos;
     });
     ASSERT_TRUE(shown) << "no \"" << message.shown_as << "\" line with \"" << message.text << "\" after \""
                        << message.command << "\"\n"

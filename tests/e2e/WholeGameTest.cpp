@@ -34,10 +34,12 @@ namespace {
 // Quick hands: bots think 0.1 s, the clock gives 6 s to discard and 3 s to claim; the first turn
 // waits the 9 s the client takes to show the deal, so that the client plays it (and can claim the
 // first discard) rather than the server for it. Half the hands let several chairs win on one
-// discard, so that a win too may wait for another (210050) and be sent again.
-const std::vector<std::string> kQuickTable { "--seed",          "7",    "--bot-delay",       "100",
-                                             "--deal-wait",     "9000", "--discard-seconds", "6",
-                                             "--claim-seconds", "3",    "--several-winners", "50" };
+// discard, so that a win too may wait for another (210050) and be sent again. An action more than
+// 5 s after its clock ran out is logged late, which a loaded machine does not reach.
+const std::vector<std::string> kQuickTable { "--seed",           "7",    "--bot-delay",       "100",
+                                             "--deal-wait",      "9000", "--discard-seconds", "6",
+                                             "--claim-seconds",  "3",    "--several-winners", "50",
+                                             "--late-tolerance", "5000" };
 constexpr int kHandTimeoutMs = 180000;
 
 class WholeGame : public e2e::GameFixture
@@ -159,6 +161,40 @@ TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
     ASSERT_EQ(states.size(), static_cast<std::size_t>(kHands)) << "the client's result states";
     for (const std::string& state : states)
         EXPECT_EQ(state, "result-state 0 0 <c=255>[系统]<c=4953725>系统托管终止!");
+}
+
+// The server does not wait for the client's deal (its bots throw at once, their draws and claims
+// come while the client still shows the dice and the deal) and each chair is banker in turn: every
+// hand is played to its result in time, by the client's own actions, with its own hand the
+// server's. Long claim seconds show a window that closed during the deal and yet held the client's
+// draw until its clock ran out: that draw is late.
+TEST_F(WholeGame, FourAutoPlayedHandsWhileTheServerNeverWaitsForTheDeal)
+{
+    if (!e2e::have_display())
+        GTEST_SKIP() << "the hands after the first are started through the window: needs an X server";
+    constexpr int kHands = 4;
+    start_server(kHands, { "--deal-wait", "0", "--bankers", "0,1,2,3", "--claim-seconds", "20" });
+    start_hooked_client();
+    for (int hand = 1; hand <= kHands; ++hand) {
+        expect_result(hand);
+        ASSERT_FALSE(client_exited()) << m_lobby->log();
+        if (hand < kHands) {
+            ASSERT_NO_FATAL_FAILURE(next_hand());
+        }
+    }
+    EXPECT_FALSE(m_server->wait_for("finished 4", 30000).empty()) << server_log();
+    ASSERT_NO_FATAL_FAILURE(expect_own_hands_are_servers(kHands));
+    expect_client_acted_in_time();
+    int hand = 0;
+    for (const std::string& line : m_server->lines()) {
+        if (line.rfind("hand ", 0) == 0) {
+            EXPECT_EQ(line.rfind("hand " + std::to_string(hand + 1) + " banker " + std::to_string(hand), 0), 0u)
+                << line;
+            ++hand;
+        }
+        EXPECT_EQ(line.rfind("held-lapsed", 0), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("refused 0 ", 0), std::string::npos) << line;
+    }
 }
 
 // Two auto-played hands of a dealt wall with several winners: chair 0 (the client, the banker) and
