@@ -105,7 +105,7 @@ void AppSceneHost::DropHeldNotices()
 bool AppSceneHost::IsOwnDrawHeld() const
 {
     const auto* notify = dynamic_cast<const CMJGameNotify*>(m_app.GetNotify());
-    return notify && notify->Held().HoldsDrawFor(m_app.GetChairNO());
+    return notify && (notify->Held().HoldsDrawFor(m_app.GetChairNO()) || notify->Held().HoldsClaimClosed());
 }
 
 std::uintptr_t AppSceneHost::StartViewTimer(std::uintptr_t id, int ms)

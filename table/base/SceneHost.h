@@ -55,8 +55,9 @@ public:
     // came; and those still waiting are dropped (the table was restored from newer data).
     virtual void ReplayHeldNotices() {}
     virtual void DropHeldNotices() {}
-    // Whether among them a draw the server made for the own chair waits: the table then asks for
-    // no draw of its own.
+    // Whether the own draw waits on one of them: a draw the server made for the own chair (the
+    // table then asks for none), or the claim window's end, which draws when it is shown, in the
+    // order the server sent it (a draw asked for before would come back ahead of it).
     virtual bool IsOwnDrawHeld() const { return false; }
     // Starts a window timer of the table view (`id`, once after `ms`); the id it runs under, 0 when
     // none was started.

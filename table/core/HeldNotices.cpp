@@ -62,6 +62,12 @@ bool HeldNotices::HoldsDrawFor(int chair) const
     });
 }
 
+bool HeldNotices::HoldsClaimClosed() const
+{
+    return std::any_of(m_notices.begin(), m_notices.end(),
+                       [](const Notice& notice) { return notice.id == game_notice::kClaimClosed; });
+}
+
 std::optional<HeldNotices::Notice> HeldNotices::TakeOldest()
 {
     if (m_notices.empty())

@@ -48,6 +48,8 @@ public:
     // Whether a draw notification (229160) for `chair` waits: the server has drawn that chair's
     // tile already, and the chair must not ask for one.
     bool HoldsDrawFor(int chair) const;
+    // Whether a claim window's end (229165) waits.
+    bool HoldsClaimClosed() const;
     std::size_t Size() const { return m_notices.size(); }
 
     // The notifications of a hand that wait while the table deals (see above).

@@ -470,7 +470,8 @@ int CQuliTableScene::OnDrawTile(const DrawNotice& notice)
 
 void CQuliTableScene::DrawOnTimeOut()
 {
-    // The server drew for this chair while the deal ran: its tile is on the way.
+    // The server drew for this chair while the deal ran, or the window's end is yet to be shown:
+    // the tile is on the way, or the draw goes when the end is shown.
     if (Services().IsOwnDrawHeld())
         return;
     SetWaitKind(wait_kind::kNone);

@@ -238,6 +238,32 @@ INSTANTIATE_TEST_SUITE_P(Early, WindowDuringTheDeal,
                          ::testing::Values(EarlyWindow { "DuringTheDice", 1400 }, EarlyWindow { "DuringTheDeal", 7400 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The banker's discard during the deal has a claim time that runs out before the deal ends, and the
+// window closed meanwhile: under 托管 the client draws once when the deal ends, its turn is played
+// by 托管 (not thrown by a time-out of the window's end that came after the draw) and 托管 stays on.
+TEST_F(QuickTable, AWindowWhoseClockRanOutDuringTheDealDrawsOnceUnderAutoPlay)
+{
+    start_table(servertest::stacked(1, lone_honour_hands(1)),
+                { "--deal-wait", "3000", "--bot-delay", "150", "--claim-seconds", "4", "--discard-seconds", "8",
+                  "--hands", "1" },
+                true);
+    ASSERT_FALSE(m_server->wait_for("discard 1 ", kWaitMs).empty()) << server_log();
+    EXPECT_FALSE(deal_shown()) << "the discard came after the deal: nothing waited";
+    const std::string drawn = m_server->wait_for("draw 0 ", kWaitMs);
+    ASSERT_FALSE(drawn.empty()) << server_log();
+    EXPECT_EQ(drawn.find("by-server"), std::string::npos) << drawn;
+    ASSERT_FALSE(m_server->wait_for("discard 0 ", kWaitMs).empty()) << server_log();
+    ASSERT_FALSE(m_server->wait_for("draw 3 ", kWaitMs).empty()) << "the next chair never drew\n" << server_log();
+    int draws = 0;
+    for (const std::string& line : m_server->lines())
+        draws += line.rfind("request 1 229000 ", 0) == 0;
+    EXPECT_EQ(draws, 1) << server_log();
+    ASSERT_TRUE(m_dump.wait_for("state dealt ")) << "the deal never ended"; // what waited has been shown
+    for (const std::string& line : m_dump.read())
+        EXPECT_NE(line, "state autoplay 0") << "托管 was switched off during the hand";
+    expect_client_acted_in_time();
+}
+
 // ---- A discard the player may claim, thrown during the deal ----
 
 // Chair 2, the banker, throws its lone 一萬 while the client deals; the client holds three.

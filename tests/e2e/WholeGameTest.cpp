@@ -139,11 +139,12 @@ void WholeGame::expect_own_hands_are_servers(int hands)
     }
 }
 
+// The bots' first discard waits half the client's deal: it comes while the client still deals.
 TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
 {
     if (!e2e::have_display())
         GTEST_SKIP() << "the hands after the first are started through the window: needs an X server";
-    start_server(3);
+    start_server(3, { "--deal-wait", "4500" });
     start_hooked_client();
     constexpr int kHands = 3;
     for (int hand = 1; hand <= kHands; ++hand) {
@@ -155,6 +156,7 @@ TEST_F(WholeGame, ThreeAutoPlayedHandsAgainstThreeBots)
     }
     EXPECT_FALSE(m_server->wait_for("finished 3", 30000).empty()) << server_log();
     ASSERT_NO_FATAL_FAILURE(expect_own_hands_are_servers(kHands));
+    expect_client_acted_in_time();
     // Every hand was played under 托管: its result ended auto-play as the button would (state 0,
     // the banner hidden) with the chat line that says so.
     const std::vector<std::string> states = dump_lines(m_scene.file(), "result-state ");

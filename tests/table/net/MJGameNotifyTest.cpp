@@ -345,11 +345,13 @@ TEST_F(QuliDispatcher, TheHandsNotificationsWaitForTheDealAndComeInOrderWithThei
     // The server's draw for chair 1 waits among them; none for chair 2, and a cut one names none.
     EXPECT_TRUE(m_notify.Held().HoldsDrawFor(1));
     EXPECT_FALSE(m_notify.Held().HoldsDrawFor(2));
+    EXPECT_TRUE(m_notify.Held().HoldsClaimClosed());
     HeldNotices cut;
     std::vector<std::uint8_t> short_draw = DrawNotice { 2, 30, 95 }.Encode();
     short_draw.resize(6);
     ASSERT_TRUE(cut.Hold(229160, short_draw, 0));
     EXPECT_FALSE(cut.HoldsDrawFor(2));
+    EXPECT_FALSE(cut.HoldsClaimClosed());
 
     m_clock.set(59000);
     m_scene.holds = false;

@@ -1332,22 +1332,35 @@ TEST_F(DealHoldsTest, AnUnclaimableDiscardWhoseTimeRanOutMeanwhileDrawsAsTheDeal
 }
 
 // The window closed during the deal (229165 after the discard): the own draw goes out as the deal
-// ends, not when the discard's claim time would have run out.
-TEST_F(DealHoldsTest, AClosedClaimWindowThatWaitedDrawsAsTheDealEnds)
+// ends, not when the discard's claim time would have run out; once, and the drawn tile stays in
+// the hand, also when that claim time had run out meanwhile (its time-out must not draw before
+// the window's end is shown, which would then time the own turn out and throw the tile).
+class ClosedWindowDuringTheDealTest : public DealHoldsTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ClosedWindowDuringTheDealTest, DrawsOnceAsTheDealEnds)
 {
     Start();
-    ASSERT_NO_FATAL_FAILURE(StartDealBy(2, 30));
+    ASSERT_NO_FATAL_FAILURE(StartDealBy(2, GetParam()));
+    services.own_draw_held = true; // the window's end waits among the held notifications
     ReplayAtDealEnd([this] {
         scene->OnDiscard(Discard(2, 120));
         scene->EndNotice();
+        services.own_draw_held = false;
         scene->BeginNotice(static_cast<std::uint32_t>(m_replay_age));
         scene->OnClaimClosed();
     });
     Answer({ 1, 10, nettest_table::tile_reply(kWinningTile, 97, 8) });
     EndDeal();
     EXPECT_EQ(Sent(229000), 1);
+    EXPECT_EQ(Sent(221080), 0) << "the drawn tile was thrown";
+    EXPECT_GE(scene->FindHandTile(3, kWinningTile), 0);
     EXPECT_EQ(scene->GetSeconds(), DiscardSeconds());
 }
+
+INSTANTIATE_TEST_SUITE_P(DealHolds, ClosedWindowDuringTheDealTest, ::testing::Values(30, 2),
+                         [](const auto& info) { return std::to_string(info.param) + "ClaimSeconds"; });
 
 // The server drew for the own chair while the deal ran (229160 waits behind the discard and the
 // window's end): neither asks for a draw of its own, and the waiting draw brings the tile.
@@ -1392,6 +1405,61 @@ TEST_F(DealHoldsTest, ADrawThatWaitedGetsTheDiscardTimeLessItsAge)
     EXPECT_EQ(std::count(scene->calls.begin(), scene->calls.end(), "OnTimeOut"), 1)
         << "only the discard's own run-out clock timed out";
 }
+
+// Another seat's pong or kong of the dealer's discard, both during the deal: once the deal has
+// been shown the meld lies at that seat, its concealed row is the less for it (the kong's
+// replacement back in it), and the clock points at it with its discard time less the meld's age.
+struct WaitingMeld
+{
+    const char* what;
+    int notice;
+    std::array<TileId, 3> hand;
+    TileId replacement;
+};
+void PrintTo(const WaitingMeld& meld, std::ostream* out) { *out << meld.what; }
+
+class MeldDuringTheDealTest : public DealHoldsTest, public ::testing::WithParamInterface<WaitingMeld>
+{
+};
+
+TEST_P(MeldDuringTheDealTest, GivesThatSeatItsTurn)
+{
+    const WaitingMeld& c = GetParam();
+    Start();
+    ASSERT_NO_FATAL_FAILURE(StartDealBy(0, 2));
+    table::MeldNotice meld;
+    meld.meld.chair = 3;
+    meld.meld.source_chair = 0;
+    meld.meld.claimed = 18;
+    meld.meld.hand = c.hand;
+    meld.meld.replacement = c.replacement;
+    meld.wall_position = c.replacement == table::kNoTile ? -1 : 135;
+    ReplayAtDealEnd([&, this] {
+        scene->OnDiscard(Discard(0, 18));
+        scene->EndNotice();
+        scene->BeginNotice(static_cast<std::uint32_t>(m_replay_age));
+        if (c.notice == table::game_notice::kPong)
+            scene->OnPong(meld);
+        else
+            scene->OnKong(c.notice, meld);
+    });
+    const int age = EndDeal();
+    const int seat = scene->ChairToSeat(3);
+    EXPECT_EQ(scene->PW_GetPointTo(), 2 * seat);
+    EXPECT_EQ(scene->GetSeconds(), SecondsLeft(DiscardSeconds(), age));
+    int concealed = 0;
+    for (const MJTile& record : scene->Hand(seat))
+        concealed += record.bUsed && record.bInHand ? 1 : 0;
+    EXPECT_EQ(concealed, 11);
+    EXPECT_FALSE(scene->IsPendingTileUsed(scene->ChairToSeat(0))) << "the claimed discard left the river's end";
+    EXPECT_EQ(Sent(229000), 0) << "the own chair draws nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DealHolds, MeldDuringTheDealTest,
+    ::testing::Values(WaitingMeld { "Pong", table::game_notice::kPong, { 0, 27, table::kNoTile }, table::kNoTile },
+                      WaitingMeld { "Kong", table::game_notice::kKongOnDiscard, { 0, 9, 27 }, table::kUnknownTile }),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // A quick banker's discard during the dice no longer meets the deal that lays the dealt hands: the
 // banker's row holds its 13 tiles and no drawn tile once the discard is shown.
