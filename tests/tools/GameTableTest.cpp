@@ -890,6 +890,43 @@ TEST(GameTable, AClientsDrawFallsDueAfterItsDealAndOneThatComesLaterIsLoggedLate
     }
 }
 
+// A client offered 碰 on a discard thrown while it dealt, which never answers: when the claim
+// seconds ended before its deal had been shown, its clock ran out unseen and the server's pass
+// for it is logged as a lapse; when they outlast the deal, the client let them run out: a time-out.
+TEST(GameTable, AnOfferWhoseTimeEndedDuringTheClientsDealLapsesAndALongerOneTimesOut)
+{
+    const std::array<std::vector<int>, 4> hands { {
+        { 31, 31, 35, 35, 1, 2, 3, 11, 12, 13, 21, 22, 23 },
+        { 2, 3, 4, 5, 6, 7, 14, 15, 16, 24, 25, 26, 31, 35 },
+        { 1, 4, 7, 11, 17, 18, 21, 24, 27, 32, 33, 36, 37 },
+        { 8, 9, 18, 19, 28, 29, 32, 33, 34, 34, 36, 37, 5 },
+    } };
+    struct Case
+    {
+        int claim_seconds;
+        const char* logged;
+    };
+    for (const Case c : { Case { 2, "lapsed 0 pass" }, Case { 12, "timeout 0 pass" } }) {
+        SCOPED_TRACE(c.claim_seconds);
+        TableOptions options = quick(-1, 4);
+        options.deal = stacked(1, hands);
+        options.deal_wait_ms = 0;
+        options.client_deal_ms = 9500;
+        options.client_grace_ms = 2000;
+        options.timing.claim_seconds = c.claim_seconds;
+        InProcessTable t(options);
+        PlayerPolicy silent;
+        silent.silent = true;
+        ScriptedPlayer& client = t.add_player(seat(501, 0), silent);
+        ASSERT_EQ(client.Enter(), client::reply_code::kEnteredGame);
+        client.Ready();
+        ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("discard 1 ").empty(); }));
+        ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting(c.logged).empty(); }));
+        const std::string other = std::string(c.logged).rfind("lapsed", 0) == 0 ? "timeout 0" : "lapsed 0";
+        EXPECT_TRUE(t.port.events_starting(other).empty());
+    }
+}
+
 // With a list of bankers every hand's banker is the list's next chair, whoever won.
 TEST(GameTable, TheBankersListNamesEachHandsBanker)
 {

@@ -242,6 +242,9 @@ private:
     // from the end of the client's deal), never before the deal has been shown.
     bool AwaitsAction(int chair) const;
     std::uint32_t ClientDueAt() const;
+    // Whether the window's claim seconds ended before the client's deal had been shown: its
+    // clock ran out unseen, so its silence is a lapse, not a time-out.
+    bool ClaimTimeEndedInDeal() const;
     // Logs "late CHAIR WHAT S s" for a client's awaited action that came past its tolerance.
     void NoteIfLate(int chair, std::int32_t request_id);
     void RunBots();

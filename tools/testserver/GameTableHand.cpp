@@ -259,6 +259,15 @@ std::uint32_t GameTable::ClientDueAt() const
     return m_phase_since;
 }
 
+bool GameTable::ClaimTimeEndedInDeal() const
+{
+    if (m_phase != Phase::Claims && m_phase != Phase::RobKong)
+        return false;
+    const auto claim_ms = static_cast<std::uint32_t>(m_options.timing.claim_seconds) * 1000;
+    const std::uint32_t dealt = m_hand_since + static_cast<std::uint32_t>(std::max(m_options.client_deal_ms, 0));
+    return m_phase_since + claim_ms <= dealt;
+}
+
 void GameTable::NoteIfLate(int chair, std::int32_t request_id)
 {
     const char* what = nullptr;
@@ -335,7 +344,7 @@ void GameTable::RunDeadline()
                 continue;
             m_logic->OnChairPass(c, 0);
             m_answered[static_cast<std::size_t>(c)] = true;
-            Event("timeout " + std::to_string(c) + " pass");
+            Event((ClaimTimeEndedInDeal() ? "lapsed " : "timeout ") + std::to_string(c) + " pass");
         }
         if (m_phase == Phase::Claims)
             CloseClaimsIfOver(true);
