@@ -7,6 +7,7 @@
 // during the deal, a player who comes back during a claim window. What the player sees is
 // photographed; what it does is the server's record.
 #include "ClickedHand.h"
+#include "PlateInk.h"
 #include "ServerCommands.h"
 #include "rules/CQuliGameLogic.h"
 #include "tests/tools/PlayerChecks.h"
@@ -476,6 +477,14 @@ TEST_F(QuickTable, TheBankersDiscardDuringTheDiceLeavesItThirteenTiles)
 
 // ---- A result during the deal ----
 
+// Chair 1, the banker, holds a winning fourteen and wins on its first turn.
+const std::array<std::vector<int>, 4> kBankerWinsHands { {
+    { 2, 3, 4, 14, 15, 16, 24, 25, 26, 31, 32, 33, 34 },
+    { 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 21, 21 },
+    { 5, 6, 7, 17, 18, 19, 27, 28, 29, 35, 36, 37, 31 },
+    { 1, 8, 9, 11, 22, 23, 35, 36, 37, 32, 33, 34, 12 },
+} };
+
 // Chair 1, the banker, holds a winning fourteen and wins at once, while the client still deals:
 // the result is shown once the deal has been, 确定 takes it away, and 开始 starts the next hand.
 // Nothing was asked about the ended hand.
@@ -483,13 +492,7 @@ TEST_F(QuickTable, AResultDuringTheDealIsShownAfterItAndTheNextHandStarts)
 {
     if (!e2e::have_display())
         GTEST_SKIP() << "确定 and 开始 are pressed in the window";
-    const std::array<std::vector<int>, 4> hands { {
-        { 2, 3, 4, 14, 15, 16, 24, 25, 26, 31, 32, 33, 34 },
-        { 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 21, 21 },
-        { 5, 6, 7, 17, 18, 19, 27, 28, 29, 35, 36, 37, 31 },
-        { 1, 8, 9, 11, 22, 23, 35, 36, 37, 32, 33, 34, 12 },
-    } };
-    start_table(servertest::stacked(1, hands), { "--deal-wait", "5000", "--bot-delay", "600", "--hands", "3" },
+    start_table(servertest::stacked(1, kBankerWinsHands), { "--deal-wait", "5000", "--bot-delay", "600", "--hands", "3" },
                 false);
     ASSERT_FALSE(m_server->wait_for("win 1 ", kWaitMs).empty()) << server_log();
     EXPECT_FALSE(deal_shown()) << "the win came after the deal: nothing waited";
@@ -507,6 +510,45 @@ TEST_F(QuickTable, AResultDuringTheDealIsShownAfterItAndTheNextHandStarts)
     ASSERT_TRUE(m_dump.wait_for("state dealt ")) << "the second hand's deal never ended";
     expect_no_line("report-");
     expect_client_acted_in_time();
+}
+
+// The bots press start in the millisecond of the result, while its panel is up: once the player's
+// 确定 has closed the panel their names still show them ready (yellow), and the player's own is
+// white until 开始.
+TEST_F(QuickTable, TheReadyMarksThatCameWithTheResultStandAfterTheResultIsClosed)
+{
+    if (!e2e::have_display())
+        GTEST_SKIP() << "确定 is pressed and the names' colours are read in the window";
+    start_table(servertest::stacked(1, kBankerWinsHands),
+                { "--deal-wait", "11000", "--bot-delay", "600", "--hands", "2" }, false);
+    ASSERT_FALSE(m_server->wait_for("result 1 ", kWaitMs).empty()) << server_log();
+    for (int chair = 1; chair <= 3; ++chair)
+        ASSERT_TRUE(m_server->has_line("ready " + std::to_string(chair) + " bot", 30000)) << server_log();
+    ASSERT_TRUE(m_dump.wait_for("place ok ")) << "the result never came up";
+    const std::array<e2e::Box, 4> plates = e2e::plate_boxes(m_dump.file());
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NO_FATAL_FAILURE(press(m_dump, "ok", "确定 under the result"));
+    ASSERT_TRUE(m_dump.wait_for("place start ")) << "开始 never came back";
+    constexpr int kOwnSeat = 3;
+    const auto bots_shown_ready = [](const std::array<e2e::Ink, 4>& inks) {
+        return inks[0].shows_yellow() && inks[1].shows_yellow() && inks[2].shows_yellow() &&
+               inks[kOwnSeat].shows_white();
+    };
+    std::array<e2e::Ink, 4> inks {};
+    // The names are drawn with the table after the panel goes: a few pictures may come first.
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s;;) {
+        const auto shot = m_folders.screens() / "after-the-result.png";
+        EXPECT_TRUE(m_window.shot(shot)); // the table view's own picture, where the plates' boxes are
+        inks = e2e::names_in(shot, plates);
+        if (bots_shown_ready(inks) || std::chrono::steady_clock::now() >= deadline) {
+            keep_screen(shot, "after-the-result");
+            break;
+        }
+    }
+    EXPECT_TRUE(bots_shown_ready(inks)) << "the bots pressed start, but 确定 showed them not ready\n"
+                                        << e2e::describe(inks);
+    ASSERT_NO_FATAL_FAILURE(press(m_dump, "start", "the start button"));
+    ASSERT_FALSE(m_server->wait_for("hand 2 ", kWaitMs).empty()) << server_log();
 }
 
 // ---- A player who comes back during a claim window ----

@@ -5,6 +5,7 @@
 // dealt hand brings up is not there yet). What the names look like is read from pictures of the
 // window, in the boxes the scene's test hook gives for its plates (SceneHook.h, "place plate-SEAT").
 #include "GameFixture.h"
+#include "PlateInk.h"
 
 #include <gtest/gtest.h>
 
@@ -15,47 +16,14 @@
 using namespace std::chrono_literals;
 using e2e::Box;
 using e2e::SceneDump;
+using e2e::describe;
+using e2e::Ink;
+using e2e::names_in;
 
 namespace {
 
 constexpr int kOwnSeat = 3; // the client's chair 0; the bots' chairs 1 to 3 sit at seats 0 to 2
 constexpr auto kShowsWithin = 20s;
-// A name drawn in a colour covers more pixels than this (a name of a few characters, 12 pixels high).
-constexpr int kInkPixels = 15;
-
-// The name's pixels in a plate's box of a picture: yellow (the ready colour) and white.
-struct Ink
-{
-    int yellow { 0 };
-    int white { 0 };
-    bool shows_yellow() const { return yellow > kInkPixels; }
-    bool shows_white() const { return white > kInkPixels && yellow <= kInkPixels / 3; }
-};
-
-Ink ink_in(const std::filesystem::path& picture, const Box& box)
-{
-    Ink ink;
-    const int w = box.right - box.left, h = box.bottom - box.top;
-    const auto raw = e2e::run_program({ "convert", picture.string(), "-crop",
-                                        std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                            std::to_string(box.left) + "+" + std::to_string(box.top),
-                                        "+repage", "-depth", "8", "rgb:-" });
-    if (!raw)
-        return ink;
-    for (std::size_t i = 0; i + 2 < raw->size(); i += 3) {
-        const int r = static_cast<unsigned char>((*raw)[i]);
-        const int g = static_cast<unsigned char>((*raw)[i + 1]);
-        const int b = static_cast<unsigned char>((*raw)[i + 2]);
-        if (r < 200 || g < 200)
-            continue;
-        if (b < 100)
-            ++ink.yellow;
-        else if (b > 200)
-            ++ink.white;
-    }
-    return ink;
-}
-
 class ReadyNames : public e2e::GameFixture
 {
 protected:
@@ -73,41 +41,13 @@ protected:
         ::unsetenv("QULI_TEST_HAND_DUMP");
     }
 
-    // The seats' plates where the scene drew them last.
-    std::array<Box, 4> plate_boxes()
-    {
-        std::array<Box, 4> boxes {};
-        for (int seat = 0; seat < 4; ++seat) {
-            SceneDump all(m_dump_file);
-            const auto place = all.wait_for("place plate-" + std::to_string(seat) + " ");
-            EXPECT_TRUE(place) << "no plate of seat " << seat << " in " << m_dump_file;
-            if (place)
-                boxes[static_cast<std::size_t>(seat)] = e2e::place_box(*place);
-            EXPECT_TRUE(boxes[static_cast<std::size_t>(seat)].usable()) << place.value_or("");
-        }
-        return boxes;
-    }
-    std::array<Ink, 4> names_in(const std::filesystem::path& picture, const std::array<Box, 4>& plates)
-    {
-        std::array<Ink, 4> inks {};
-        for (std::size_t seat = 0; seat < plates.size(); ++seat)
-            inks[seat] = ink_in(picture, plates[seat]);
-        return inks;
-    }
+    std::array<Box, 4> plate_boxes() { return e2e::plate_boxes(m_dump_file); }
     std::filesystem::path shot(const std::string& name)
     {
         const auto file = m_folders.screens() / (name + ".png");
         EXPECT_TRUE(m_window.shot(file)) << name;
         keep_screen(file, name);
         return file;
-    }
-    static std::string describe(const std::array<Ink, 4>& inks)
-    {
-        std::string text;
-        for (std::size_t seat = 0; seat < inks.size(); ++seat)
-            text += "seat " + std::to_string(seat) + ": " + std::to_string(inks[seat].yellow) + " yellow, " +
-                    std::to_string(inks[seat].white) + " white pixels\n";
-        return text;
     }
 
     std::filesystem::path m_dump_file;
