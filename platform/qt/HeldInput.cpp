@@ -1,0 +1,143 @@
+#include "platform/qt/HeldInput.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace platform {
+namespace {
+
+bool is_press(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+}
+
+unsigned button_bit(const QEvent& event)
+{
+    return static_cast<unsigned>(static_cast<const QMouseEvent&>(event).button());
+}
+
+// The widget a mouse event reaches: the receiver itself, or for an event of a window the child of
+// its widget under the pointer.
+QWidget* widget_under(const QObject& receiver, const QEvent& event)
+{
+    if (receiver.isWidgetType())
+        return static_cast<QWidget*>(const_cast<QObject*>(&receiver));
+    const auto* window = qobject_cast<const QWindow*>(&receiver);
+    if (!window)
+        return nullptr;
+    const QPoint at = static_cast<const QMouseEvent&>(event).position().toPoint();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == window) {
+            QWidget* child = top->childAt(at);
+            return child ? child : top;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void HeldInput::set_guard(QWidget* widget, SeenState seen)
+{
+    m_guard = widget;
+    m_seen = std::move(seen);
+}
+
+void HeldInput::clear_guard(const QWidget* widget)
+{
+    if (m_guard.data() != widget && !m_guard.isNull())
+        return;
+    m_guard = nullptr;
+    m_seen = nullptr;
+}
+
+std::uint64_t HeldInput::seen_now() const
+{
+    return m_guard && m_seen ? m_seen() : 0;
+}
+
+bool HeldInput::is_held_kind(const QObject& receiver, const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::Enter:
+    case QEvent::Leave:
+        return true;
+    default:
+        return is_window_close(receiver, event);
+    }
+}
+
+bool HeldInput::is_window_close(const QObject& receiver, const QEvent& event)
+{
+    // The window system closes a window; the program's own close() goes to the widget.
+    return event.type() == QEvent::Close && receiver.isWindowType();
+}
+
+void HeldInput::hold(QObject& receiver, const QEvent& event, std::uint64_t seen)
+{
+    const bool mouse_button = event.type() == QEvent::MouseButtonPress ||
+                              event.type() == QEvent::MouseButtonRelease ||
+                              event.type() == QEvent::MouseButtonDblClick;
+    m_held.push_back(Held { &receiver, std::unique_ptr<QEvent>(event.clone()),
+                            mouse_button && aimed_at_guard(receiver, event), seen });
+}
+
+bool HeldInput::aimed_at_guard(const QObject& receiver, const QEvent& event) const
+{
+    const QWidget* guard = m_guard.data();
+    const QWidget* target = widget_under(receiver, event);
+    return guard && target && (target == guard || guard->isAncestorOf(target));
+}
+
+HeldInput::Delivery HeldInput::drop_if_stale(const Held& held)
+{
+    const QEvent::Type type = held.event->type();
+    if (is_press(type) && held.guarded && held.seen != seen_now()) {
+        m_dropped_buttons |= button_bit(*held.event);
+        return Delivery::Dropped;
+    }
+    return takes_stray_release(*held.event) ? Delivery::Swallowed : Delivery::None;
+}
+
+bool HeldInput::takes_stray_release(const QEvent& event)
+{
+    if (event.type() != QEvent::MouseButtonRelease || (m_dropped_buttons & button_bit(event)) == 0)
+        return false;
+    m_dropped_buttons &= ~button_bit(event);
+    return true;
+}
+
+HeldInput::Delivery HeldInput::deliver_next()
+{
+    if (m_held.empty())
+        return Delivery::None;
+    Held next = std::move(m_held.front());
+    m_held.pop_front();
+    if (const Delivery dropped = drop_if_stale(next); dropped != Delivery::None)
+        return dropped;
+    if (!next.receiver)
+        return Delivery::Delivered; // its window went meanwhile
+    QCoreApplication::sendEvent(next.receiver.data(), next.event.get());
+    return Delivery::Delivered;
+}
+
+} // namespace platform
