@@ -221,8 +221,19 @@ bool GuiQueue::take_input(QObject& receiver, QEvent& event)
     // that such an event's handler runs (a box it opens).
     if (m_delivering_input > 0 || m_input.empty() || !HeldInput::is_held_kind(receiver, event))
         return false;
-    m_input.hold(receiver, event, m_input.seen_now());
-    return true;
+    // New input comes after the held input: behind it while held messages still go first, else
+    // once the held input has been delivered now.
+    if (!m_held.empty() || !m_held_ticks.empty()) {
+        m_input.hold(receiver, event, m_input.seen_now());
+        return true;
+    }
+    const QPointer<QObject> still_there(&receiver);
+    deliver_held_input();
+    if (still_there.isNull())
+        return true;
+    const bool stray = m_input.takes_stray_release(event); // of a press dropped just now
+    unwatch_events_when_done();
+    return stray;
 }
 
 void GuiQueue::set_input_guard(QWidget* widget, HeldInput::SeenState seen)
