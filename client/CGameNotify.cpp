@@ -46,6 +46,20 @@ bool long_enough(int id, std::span<const std::uint8_t> data, std::size_t need)
 CGameNotify::CGameNotify() = default;
 CGameNotify::~CGameNotify() = default;
 
+bool CGameNotify::ReachesOnlyPanes(int message_id)
+{
+    switch (message_id) {
+    case kChatMessage:
+    case kCallPlayer:
+    case kLobbyUserEvent:
+    case kLookerLeft:
+    case kScoreUpdate:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int CGameNotify::Dispatch(int message_id, std::span<const std::uint8_t> data)
 {
     switch (message_id) {

@@ -38,6 +38,9 @@ public:
 
     // Calls the handler of `message_id` with the message's payload; the result carries no meaning.
     virtual int Dispatch(int message_id, std::span<const std::uint8_t> data);
+    // Whether the notification changes only the panes beside the table (a chat line, a call, the
+    // lobby's user events, a looker leaving, the score list), never what the table shows.
+    static bool ReachesOnlyPanes(int message_id);
 
     virtual void OnScoreUpdate(std::span<const std::uint8_t> data);
     virtual void OnTableClosed(std::span<const std::uint8_t> data);

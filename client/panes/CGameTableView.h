@@ -4,6 +4,12 @@
 // the application reports a game in progress (CGameApp::IsGameRunning reads its id through the
 // frame). Timer ticks arrive as platform timer messages, so a blocking wait holds them like every
 // other timer. The table client derives its views from this class.
+//
+// The view guards its clicks (platform::GuiQueue::set_input_guard): a click that a blocking wait
+// held is dropped when the table changed before it could be delivered, so that it never acts on a
+// table the player did not see. What the player sees is a number (SeenState) that changes when a
+// game notification reaches the table (NoteTableChanged, from the frame), when the view's size
+// changes, and when what a click can press changes (ClickableState, the derived view's).
 
 #include "client/panes/CGameFormView.h"
 
@@ -63,7 +69,15 @@ public:
     int OnSize(int type, int cx, int cy) override;
     platform::LResult on_message(platform::Message& message) override;
 
+    // A game notification has reached the table.
+    void NoteTableChanged() { ++m_changes; }
+    // What the player sees of the table, as a number that changes when it changes.
+    std::uint64_t SeenState() const;
+
 protected:
+    // What a click on the view can press now (its lit buttons), as a number that changes when it
+    // changes; nothing in the base.
+    virtual std::uint64_t ClickableState() const { return 0; }
     // Starts `id` as the game timer (a table client's view keeps its own id), replacing a running
     // one; returns it.
     platform::TimerId StartGameTimerAs(platform::TimerId id);
@@ -81,6 +95,7 @@ private:
     QCursor m_arrow_cursor { Qt::ArrowCursor };
     QCursor m_move_cursor { Qt::SizeAllCursor };
     platform::TimerId m_game_timer { 0 };
+    std::uint64_t m_changes { 0 }; // notifications that reached the table, and resizes
 };
 
 } // namespace client

@@ -97,6 +97,12 @@ bool CQDGameTableView::event(QEvent* event)
     return CGameTableView::event(event);
 }
 
+std::uint64_t CQDGameTableView::ClickableState() const
+{
+    engine::GameBase* engine = Engine();
+    return engine ? engine->Core().ClickableDigest() : 0;
+}
+
 void CQDGameTableView::paint_uncovered()
 {
     QRect covered;

@@ -63,6 +63,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The engine's clickable controls (its lit buttons, the playable tiles).
+    std::uint64_t ClickableState() const override;
 
 private:
     // Black where the engine's frame does not reach, before the bridge paints the frame.
