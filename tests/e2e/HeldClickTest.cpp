@@ -170,6 +170,29 @@ protected:
     }
 };
 
+// A click during a wait, on a window where nothing else happens: it comes to its widget as the wait
+// ends, after it, and not only with the display's next event (Qt's own exclusion of input during a
+// wait left it in Qt's queue until then, and a box's count could end before it).
+TEST(HeldInput, AClickDuringAWaitComesAsTheWaitEndsWithNothingElseFromTheDisplay)
+{
+    if (!e2e::have_display())
+        GTEST_SKIP() << "real input needs an X server";
+    e2e::PeerProcess probe(QULI_HELD_INPUT_PROBE, {});
+    const std::string shown = probe.wait_for("window ");
+    ASSERT_FALSE(shown.empty()) << probe.log();
+    const auto mapped_by = std::chrono::steady_clock::now() + e2e::kSettle;
+    while (TableWindow::visible_windows(probe.pid()).empty() && std::chrono::steady_clock::now() < mapped_by)
+        std::this_thread::sleep_for(50ms);
+    // The pointer rests on the window before the wait, so that the click is all that comes in it.
+    ASSERT_TRUE(
+        e2e::run_program({ "xdotool", "mousemove", "--window", shown.substr(7), "--sync", "150", "100" }));
+    ASSERT_TRUE(probe.command("wait 3000"));
+    ASSERT_FALSE(probe.wait_for("wait-begins").empty()) << probe.log();
+    ASSERT_TRUE(e2e::run_program({ "xdotool", "click", "1" }));
+    ASSERT_FALSE(probe.wait_for("wait-ends").empty()) << probe.log();
+    EXPECT_FALSE(probe.wait_for("press ", e2e::kSettle).empty()) << "the click never came\n" << probe.log();
+}
+
 // The player throws the tile at the right end of the hand and, while the table plays the bots'
 // discards and the tile the server drew is on its way, clicks that place again: the click is made
 // on a hand that cannot be played and must not throw the drawn tile, which the player never saw
