@@ -236,9 +236,9 @@ bool GuiQueue::take_input(QObject& receiver, QEvent& event)
     return stray;
 }
 
-void GuiQueue::set_input_guard(QWidget* widget, HeldInput::SeenState seen)
+void GuiQueue::set_input_guard(QWidget* widget, HeldInput::SeenState seen, HeldInput::SteadyAt steady_at)
 {
-    m_input.set_guard(widget, std::move(seen));
+    m_input.set_guard(widget, std::move(seen), std::move(steady_at));
 }
 
 void GuiQueue::clear_input_guard(const QWidget* widget)

@@ -72,9 +72,10 @@ public:
     // made while the box counted is the box's answer).
     bool input_pending() const { return !m_input.empty(); }
 
-    // The widget whose clicks must act on what the player saw (see HeldInput), and the number that
-    // changes with what it shows; clear_input_guard drops it if it is still `widget`'s.
-    void set_input_guard(QWidget* widget, HeldInput::SeenState seen);
+    // The widget whose clicks must act on what the player saw (see HeldInput), the number that
+    // changes with what it shows and the keys of its steady controls; clear_input_guard drops it if
+    // it is still `widget`'s.
+    void set_input_guard(QWidget* widget, HeldInput::SeenState seen, HeldInput::SteadyAt steady_at = {});
     void clear_input_guard(const QWidget* widget);
     // Where the queue notes a dropped click and a close held by a wait (the program's log).
     void set_log(std::function<void(std::string_view)> log) { m_log = std::move(log); }

@@ -18,31 +18,44 @@ unsigned button_bit(const QEvent& event)
     return static_cast<unsigned>(static_cast<const QMouseEvent&>(event).button());
 }
 
-// The widget a mouse event reaches: the receiver itself, or for an event of a window the child of
-// its widget under the pointer.
-QWidget* widget_under(const QObject& receiver, const QEvent& event)
+// The widget whose pixels a mouse event's position is in: the receiver itself, or for an event of
+// a window its top-level widget.
+QWidget* widget_of(const QObject& receiver)
 {
     if (receiver.isWidgetType())
         return static_cast<QWidget*>(const_cast<QObject*>(&receiver));
     const auto* window = qobject_cast<const QWindow*>(&receiver);
     if (!window)
         return nullptr;
-    const QPoint at = static_cast<const QMouseEvent&>(event).position().toPoint();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->windowHandle() == window) {
-            QWidget* child = top->childAt(at);
-            return child ? child : top;
-        }
-    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window)
+            return top;
     return nullptr;
+}
+
+QPoint position_of(const QEvent& event)
+{
+    return static_cast<const QMouseEvent&>(event).position().toPoint();
+}
+
+// The widget a mouse event reaches: the receiver itself, or for an event of a window the child of
+// its widget under the pointer.
+QWidget* widget_under(const QObject& receiver, const QEvent& event)
+{
+    QWidget* widget = widget_of(receiver);
+    if (!widget || receiver.isWidgetType())
+        return widget;
+    QWidget* child = widget->childAt(position_of(event));
+    return child ? child : widget;
 }
 
 } // namespace
 
-void HeldInput::set_guard(QWidget* widget, SeenState seen)
+void HeldInput::set_guard(QWidget* widget, SeenState seen, SteadyAt steady_at)
 {
     m_guard = widget;
     m_seen = std::move(seen);
+    m_steady_at = std::move(steady_at);
 }
 
 void HeldInput::clear_guard(const QWidget* widget)
@@ -51,6 +64,7 @@ void HeldInput::clear_guard(const QWidget* widget)
         return;
     m_guard = nullptr;
     m_seen = nullptr;
+    m_steady_at = nullptr;
 }
 
 std::uint64_t HeldInput::seen_now() const
@@ -97,8 +111,10 @@ void HeldInput::hold(QObject& receiver, const QEvent& event, std::uint64_t seen)
     const bool mouse_button = event.type() == QEvent::MouseButtonPress ||
                               event.type() == QEvent::MouseButtonRelease ||
                               event.type() == QEvent::MouseButtonDblClick;
-    m_held.push_back(Held { &receiver, std::unique_ptr<QEvent>(event.clone()),
-                            mouse_button && aimed_at_guard(receiver, event), seen });
+    const bool guarded = mouse_button && aimed_at_guard(receiver, event);
+    // Steady only while the table is still what the wait began with.
+    const std::uint64_t steady = guarded && seen == seen_now() ? steady_under(receiver, event) : 0;
+    m_held.push_back(Held { &receiver, std::unique_ptr<QEvent>(event.clone()), guarded, seen, steady });
 }
 
 bool HeldInput::aimed_at_guard(const QObject& receiver, const QEvent& event) const
@@ -108,10 +124,26 @@ bool HeldInput::aimed_at_guard(const QObject& receiver, const QEvent& event) con
     return guard && target && (target == guard || guard->isAncestorOf(target));
 }
 
+std::uint64_t HeldInput::steady_under(const QObject& receiver, const QEvent& event) const
+{
+    const QWidget* widget = widget_of(receiver);
+    if (!m_guard || !m_steady_at || !widget)
+        return 0;
+    const QPoint at = position_of(event);
+    return m_steady_at(widget == m_guard ? at : m_guard->mapFromGlobal(widget->mapToGlobal(at)));
+}
+
+bool HeldInput::is_stale(const Held& held) const
+{
+    if (held.steady != 0)
+        return !held.receiver || steady_under(*held.receiver, *held.event) != held.steady;
+    return held.seen != seen_now();
+}
+
 HeldInput::Delivery HeldInput::drop_if_stale(const Held& held)
 {
     const QEvent::Type type = held.event->type();
-    if (is_press(type) && held.guarded && held.seen != seen_now()) {
+    if (is_press(type) && held.guarded && is_stale(held)) {
         m_dropped_buttons |= button_bit(*held.event);
         return Delivery::Dropped;
     }

@@ -12,6 +12,12 @@
 // of that button that follows it, held or not: the click was made on a table that has changed
 // since, and must not act on the new one. A release whose press was delivered is delivered.
 //
+// A press on a steady control of the guarded widget (a tool button, whose press does not depend on
+// what the table shows) is judged by that control alone: the guard names it by a key, and the press
+// is dropped only when the key under the press is another one when it comes to be delivered (the
+// control went, or the layout changed). A press is taken as steady only when nothing of the table
+// had changed yet when it came.
+//
 // The window system's events are held as they reach a window, before Qt hands them on to its
 // widgets; delivered again to the window, they reach the widgets as Qt's own (the focus a click
 // gives included). GUI thread only.
@@ -33,6 +39,9 @@ class HeldInput
 public:
     // What the guarded widget shows, as a number that changes when it changes.
     using SeenState = std::function<std::uint64_t()>;
+    // The key of the steady control under a point of the guarded widget (in its own pixels), 0 where
+    // there is none.
+    using SteadyAt = std::function<std::uint64_t(QPoint)>;
 
     enum class Delivery
     {
@@ -43,7 +52,7 @@ public:
     };
 
     // Guards `widget` (one at a time: a later guard replaces an earlier one).
-    void set_guard(QWidget* widget, SeenState seen);
+    void set_guard(QWidget* widget, SeenState seen, SteadyAt steady_at = {});
     // Drops the guard if it is `widget`'s.
     void clear_guard(const QWidget* widget);
     // The guarded widget's number now; 0 without a guard.
@@ -72,14 +81,19 @@ private:
         std::unique_ptr<QEvent> event;
         bool guarded { false };
         std::uint64_t seen { 0 };
+        std::uint64_t steady { 0 }; // the steady control's key when the press was on one
     };
 
     bool aimed_at_guard(const QObject& receiver, const QEvent& event) const;
+    // The key of the steady control under a mouse event of the guarded widget; 0 for none.
+    std::uint64_t steady_under(const QObject& receiver, const QEvent& event) const;
+    bool is_stale(const Held& held) const;
     // Dropped or Swallowed when `held` goes with a stale click, else None.
     Delivery drop_if_stale(const Held& held);
 
     QPointer<QWidget> m_guard;
     SeenState m_seen;
+    SteadyAt m_steady_at;
     std::deque<Held> m_held;
     unsigned m_dropped_buttons { 0 }; // Qt::MouseButton bits whose press was dropped
 };

@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -310,9 +311,10 @@ TEST_F(GuiTest, InputAndOtherQtTimersAreHeldDuringTheWait)
 
 // The table is guarded, the chat beside it is not. A click on the table held by a wait is
 // delivered when nothing of the table changed before it came to be delivered, and dropped with
-// its release when something did (a notification the wait held, delivered first, changed it);
-// input for other widgets and the window manager's close come after the held messages either way,
-// in the order they came.
+// its release when something did (a notification the wait held, delivered first, changed it),
+// unless it was on a steady control (a tool button) that is still under it; input for other
+// widgets and the window manager's close come after the held messages either way, in the order
+// they came.
 TEST_F(GuiTest, AHeldClickOnTheGuardedTableIsDroppedWhenTheTableChangedBeforeIt)
 {
     ClickCounter window;
@@ -326,20 +328,41 @@ TEST_F(GuiTest, AHeldClickOnTheGuardedTableIsDroppedWhenTheTableChangedBeforeIt)
     chat.setGeometry(100, 0, 100, 100);
     window.show();
     std::uint64_t seen = 1;
-    m_queue.set_input_guard(&table, [&] { return seen; });
+    std::uint64_t steady = 0; // the key of the control under the click
+    std::optional<QPoint> asked_at;
+    m_queue.set_input_guard(
+        &table, [&] { return seen; },
+        [&](QPoint at) {
+            asked_at = at;
+            return steady;
+        });
     std::vector<std::string> notes;
     m_queue.set_log([&](std::string_view text) { notes.emplace_back(text); });
 
-    for (bool table_changes : { false, true }) {
-        SCOPED_TRACE(table_changes ? "the table changes" : "the table stays");
+    struct Case
+    {
+        const char* name;
+        bool table_changes;
+        std::uint64_t steady_before, steady_after;
+        bool delivered;
+    };
+    for (const Case& c :
+         { Case { "the table stays", false, 0, 0, true }, Case { "the table changes", true, 0, 0, false },
+           Case { "the table changes, the click's tool stays", true, 7, 7, true },
+           Case { "the table changes, the click's tool goes", true, 7, 0, false } }) {
+        SCOPED_TRACE(c.name);
+        const bool table_changes = !c.delivered;
         std::vector<std::string> order;
         table.order = chat.order = window.order = &order;
         table.presses = table.releases = chat.presses = 0;
         notes.clear();
+        steady = c.steady_before;
+        asked_at.reset();
         platform::CallbackTarget notification(m_queue, [&](Message&) {
             order.push_back("notification");
-            if (table_changes)
+            if (c.table_changes)
                 ++seen;
+            steady = c.steady_after;
             return platform::LResult(0);
         });
         ASSERT_TRUE(platform::post(notification.handle(), 1));
@@ -360,7 +383,11 @@ TEST_F(GuiTest, AHeldClickOnTheGuardedTableIsDroppedWhenTheTableChangedBeforeIt)
         expected.insert(expected.end(), { "chat press", "window close" });
         EXPECT_EQ(order, expected);
         EXPECT_EQ(notes.size(), table_changes ? 2u : 1u) << "a close held, and a dropped click";
+        if (c.steady_before != 0) {
+            EXPECT_EQ(asked_at, QPoint(5, 5)) << "the press in the table's own pixels";
+        }
     }
+    steady = 0;
 
     // The release of a dropped press that comes after the wait is swallowed too.
     table.order = chat.order = window.order = nullptr;
