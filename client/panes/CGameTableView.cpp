@@ -12,7 +12,8 @@ CGameTableView::CGameTableView(int template_id, QWidget* parent) : CGameFormView
 {
     setMouseTracking(true); // the cursor is chosen on every move, as the set-cursor message did
     if (platform::GuiQueue* queue = platform::GuiQueue::current())
-        queue->set_input_guard(this, [this] { return SeenState(); });
+        queue->set_input_guard(
+            this, [this] { return SeenState(); }, [this](QPoint at) { return SteadyAt(at); });
 }
 
 CGameTableView::~CGameTableView()
@@ -26,6 +27,13 @@ std::uint64_t CGameTableView::SeenState() const
 {
     // The count in the high half; what a click can press mixed in, so that either changes it.
     return (m_changes << 32) ^ ClickableState();
+}
+
+std::uint64_t CGameTableView::SteadyAt(QPoint at) const
+{
+    // The layout's count in the high half: a tool in a new layout is another place.
+    const std::uint32_t control = SteadyControlAt(at);
+    return control == 0 ? 0 : (m_resizes << 32) | control;
 }
 
 platform::TimerId CGameTableView::StartGameTimer()
@@ -112,8 +120,10 @@ bool CGameTableView::event(QEvent* event)
 {
     if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
         OnSetCursor();
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize) {
         ++m_changes; // a new layout: the places of the old one are gone
+        ++m_resizes;
+    }
     return CGameFormView::event(event);
 }
 

@@ -196,7 +196,8 @@ TEST(HeldInput, AClickDuringAWaitComesAsTheWaitEndsWithNothingElseFromTheDisplay
 // The player throws the tile at the right end of the hand and, while the table plays the bots'
 // discards and the tile the server drew is on its way, clicks that place again: the click is made
 // on a hand that cannot be played and must not throw the drawn tile, which the player never saw
-// there. The next click plays what it is on.
+// there. A click on 音乐 in the same wait is kept: a tool's press does not depend on the hand. The
+// next click plays what it is on.
 TEST_F(HeldClicks, AClickHeldByAWaitDoesNotActOnTheHandThatChangedMeanwhile)
 {
     stretch_discard_sound(m_folders.program_dir(), kStretchedSeconds);
@@ -210,9 +211,12 @@ TEST_F(HeldClicks, AClickHeldByAWaitDoesNotActOnTheHandThatChangedMeanwhile)
     ASSERT_NO_FATAL_FAILURE(expect_line("draw 0 ", "draw 0 " + std::to_string(drawn) + " by-server"));
 
     // Let go: the client goes through the echo of its discard, the bots' three discards with their
-    // sounds, and the draw. The click comes while it does.
+    // sounds, and the draw. The clicks come while it does.
+    const auto music = SceneDump(dump.file()).wait_for("place music ");
+    ASSERT_TRUE(music) << "no place of 音乐";
     ASSERT_TRUE(m_server->command("release " + std::to_string(kDiscardRequest)));
     ASSERT_TRUE(m_window.click_box(place));
+    ASSERT_TRUE(m_window.click_box(e2e::place_box(*music)));
 
     const auto turn_row = dump.wait_for(
         "own-tiles 1 ", [&](const std::string& line) { return e2e::own_tiles(line).count(drawn) != 0; });
@@ -229,6 +233,7 @@ TEST_F(HeldClicks, AClickHeldByAWaitDoesNotActOnTheHandThatChangedMeanwhile)
     ASSERT_TRUE(m_window.click_box(turn_tiles.at(leftmost)));
     ASSERT_NO_FATAL_FAILURE(expect_line("discard 0 ", "discard 0 " + std::to_string(leftmost)));
     EXPECT_EQ(client_log(kDroppedNote).size(), 1u);
+    EXPECT_TRUE(dump.wait_for("state music ", {}, e2e::kSettle)) << "the click on 音乐 was lost";
     EXPECT_FALSE(client_exited()) << m_lobby->log();
 }
 
