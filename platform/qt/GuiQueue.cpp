@@ -65,6 +65,15 @@ private:
     GuiQueue& m_queue;
 };
 
+// Posts one event of `kind` to the queue unless one is on its way (`posted`, cleared when it comes).
+void post_once(QObject& queue, bool& posted, PlatformEvent::Kind kind)
+{
+    if (posted)
+        return;
+    posted = true;
+    QCoreApplication::postEvent(&queue, new PlatformEvent(kind));
+}
+
 } // namespace
 
 GuiQueue::GuiQueue() : m_filter(std::make_unique<HoldFilter>(*this))
@@ -325,10 +334,7 @@ void GuiQueue::deliver_tick(TimerKey key)
 
 void GuiQueue::post_flush()
 {
-    if (m_flush_posted)
-        return;
-    m_flush_posted = true;
-    QCoreApplication::postEvent(this, new PlatformEvent(PlatformEvent::Kind::Flush));
+    post_once(*this, m_flush_posted, PlatformEvent::Kind::Flush);
 }
 
 void GuiQueue::flush_held()
@@ -350,10 +356,7 @@ void GuiQueue::flush_held()
 
 void GuiQueue::post_input()
 {
-    if (m_input_posted)
-        return;
-    m_input_posted = true;
-    QCoreApplication::postEvent(this, new PlatformEvent(PlatformEvent::Kind::Input));
+    post_once(*this, m_input_posted, PlatformEvent::Kind::Input);
 }
 
 void GuiQueue::deliver_held_input()
