@@ -96,6 +96,9 @@ CGameFrameWnd::~CGameFrameWnd()
     finish_jobs();
     if (m_app.GetMainFrame() == this)
         m_app.SetMainFrame(nullptr);
+    if (m_target)
+        if (platform::GuiQueue* queue = platform::GuiQueue::current())
+            queue->set_log(nullptr);
 }
 
 bool CGameFrameWnd::OnCreate()
@@ -106,6 +109,7 @@ bool CGameFrameWnd::OnCreate()
         return false;
     }
     m_target = std::make_unique<Target>(*queue, *this);
+    queue->set_log([](std::string_view text) { net::Nkb_LogWrite(text); });
     // Lobby records are handled on the frame's own queue, so that a blocking wait holds them like
     // every other message; the lobby gets the default result at once.
     const platform::Handle target = m_target->handle();
@@ -375,6 +379,9 @@ void CGameFrameWnd::OnSocketEvent(std::unique_ptr<net::NkbSocketNotice> notice)
         payload = { record.payload.get(), record.length };
     if (CGameNotify* notify = m_app.GetNotify())
         notify->DispatchArrived(kind, payload, notice->arrived_ms);
+    // What the table shows may have changed: a click held from before must not act on it.
+    if (CGameTableView* view = GetTableView(); view && !CGameNotify::ReachesOnlyPanes(kind))
+        view->NoteTableChanged();
 }
 
 void CGameFrameWnd::OnConnectionLost()

@@ -3,6 +3,7 @@
 #include "client/DialogUnits.h"
 #include "client/ResourceSound.h"
 #include "platform/qt/GbkQt.h"
+#include "platform/qt/GuiQueue.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +12,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimerEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace client {
 
@@ -23,6 +28,14 @@ constexpr int kTextLeft = 38, kTextTop = 7, kTextWidth = 130, kTextHeight = 31;
 constexpr int kRowTop = 48, kButtonWidth = 50, kButtonHeight = 14;
 constexpr int kCountLeft = 7, kCountWidth = 24, kCountHeight = 12;
 constexpr int kOkLeft = 64, kCancelLeft = 122;
+// How soon an ended count looks again whether the held input has been delivered.
+constexpr int kHeldInputRecheckMs = 20;
+
+bool input_held()
+{
+    const platform::GuiQueue* queue = platform::GuiQueue::current();
+    return queue && queue->input_pending();
+}
 
 QString ok_text()
 {
@@ -96,7 +109,9 @@ void CGameMsgDlg::OnInitDialog()
         m_ok->setText(m_ok_caption);
     if (!m_cancel_caption.isEmpty())
         m_cancel->setText(m_cancel_caption);
-    m_timer_id = startTimer(m_tick_ms);
+    m_count_from = m_countdown;
+    m_opened = std::chrono::steady_clock::now();
+    start_timer(m_tick_ms);
     m_count->setText(QString::number(m_countdown));
     apply_layout_values();
     if (m_hide_cancel) {
@@ -172,6 +187,13 @@ void CGameMsgDlg::OnCancel()
     done(IDCANCEL);
 }
 
+void CGameMsgDlg::start_timer(int period_ms)
+{
+    stop_timer();
+    // Precise, so that a step never ends before its length.
+    m_timer_id = startTimer(period_ms, Qt::PreciseTimer);
+}
+
 void CGameMsgDlg::stop_timer()
 {
     if (m_timer_id != 0) {
@@ -186,15 +208,31 @@ void CGameMsgDlg::timerEvent(QTimerEvent* event)
         QDialog::timerEvent(event);
         return;
     }
-    const int before = m_countdown--;
-    if (before != 1) {
-        m_count->setText(QString::number(m_countdown));
+    const int left = count_left();
+    // A count that starts at zero or below never ends: the box waits for the user.
+    if (left > 0 || m_count_from <= 0) {
+        if (left != m_countdown) {
+            m_countdown = left;
+            m_count->setText(QString::number(m_countdown));
+        }
         return;
     }
+    if (input_held()) {
+        start_timer(kHeldInputRecheckMs);
+        return;
+    }
+    m_countdown = 0;
     if (cancel_enabled())
         OnCancel();
     else
         OnOK();
+}
+
+int CGameMsgDlg::count_left() const
+{
+    const auto elapsed = std::chrono::steady_clock::now() - m_opened;
+    const std::int64_t steps = elapsed / std::chrono::milliseconds(std::max(m_tick_ms, 1));
+    return static_cast<int>(std::max<std::int64_t>(m_count_from - steps, INT_MIN));
 }
 
 bool CGameMsgDlg::eventFilter(QObject* watched, QEvent* event)

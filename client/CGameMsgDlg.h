@@ -3,10 +3,18 @@
 // by itself (Cancel when the Cancel button is enabled, else OK), so the client never waits for the
 // user forever. Enter and the space bar answer OK; Escape answers Cancel even when the Cancel
 // button is disabled. Built in code in place of dialog template 143.
+//
+// The count follows the clock: it shows the steps left of the time since the box opened, so a
+// blocking wait that holds the box's timer does not stretch it (the box shows the count it had
+// until the wait ends, then the count the clock gives). Input that a wait held was made while the
+// box still counted: the count's end waits for it, so that a click on OK made before the end is
+// the box's answer.
 
 #include <QColor>
 #include <QDialog>
 #include <QString>
+
+#include <chrono>
 
 class QLabel;
 class QPushButton;
@@ -79,10 +87,15 @@ private:
     void build_controls();
     void apply_type();
     void apply_layout_values();
+    void start_timer(int period_ms);
     void stop_timer();
+    // The count the clock gives now.
+    int count_left() const;
 
     QString m_caption;
     int m_tick_ms { 1000 };
+    int m_count_from { 0 }; // the count the box opened with
+    std::chrono::steady_clock::time_point m_opened {};
     QLabel* m_icon { nullptr };
     QLabel* m_label { nullptr };
     QLabel* m_count { nullptr };

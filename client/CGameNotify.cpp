@@ -68,6 +68,20 @@ std::uint32_t CGameNotify::NoticeAgeMs() const
     return age > 0x7FFFFFFFu ? 0 : age;
 }
 
+bool CGameNotify::ReachesOnlyPanes(int message_id)
+{
+    switch (message_id) {
+    case kChatMessage:
+    case kCallPlayer:
+    case kLobbyUserEvent:
+    case kLookerLeft:
+    case kScoreUpdate:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int CGameNotify::Dispatch(int message_id, std::span<const std::uint8_t> data)
 {
     switch (message_id) {

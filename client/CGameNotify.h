@@ -46,6 +46,9 @@ public:
     // Dispatch of a notification that came off the connection at `arrived_ms` (the clock's
     // milliseconds); during the call NoticeAgeMs counts from then.
     int DispatchArrived(int message_id, std::span<const std::uint8_t> data, std::uint32_t arrived_ms);
+    // Whether the notification changes only the panes beside the table (a chat line, a call, the
+    // lobby's user events, a looker leaving, the score list), never what the table shows.
+    static bool ReachesOnlyPanes(int message_id);
 
     virtual void OnScoreUpdate(std::span<const std::uint8_t> data);
     virtual void OnTableClosed(std::span<const std::uint8_t> data);

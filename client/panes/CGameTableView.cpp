@@ -1,6 +1,7 @@
 #include "client/panes/CGameTableView.h"
 
 #include "client/SystemColors.h"
+#include "platform/qt/GuiQueue.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -11,11 +12,29 @@ namespace client {
 CGameTableView::CGameTableView(int template_id, QWidget* parent) : CGameFormView(template_id, parent)
 {
     setMouseTracking(true); // the cursor is chosen on every move, as the set-cursor message did
+    if (platform::GuiQueue* queue = platform::GuiQueue::current())
+        queue->set_input_guard(
+            this, [this] { return SeenState(); }, [this](QPoint at) { return SteadyAt(at); });
 }
 
 CGameTableView::~CGameTableView()
 {
+    if (platform::GuiQueue* queue = platform::GuiQueue::current())
+        queue->clear_input_guard(this);
     StopGameTimer();
+}
+
+std::uint64_t CGameTableView::SeenState() const
+{
+    // The count in the high half; what a click can press mixed in, so that either changes it.
+    return (m_changes << 32) ^ ClickableState();
+}
+
+std::uint64_t CGameTableView::SteadyAt(QPoint at) const
+{
+    // The layout's count in the high half: a tool in a new layout is another place.
+    const std::uint32_t control = SteadyControlAt(at);
+    return control == 0 ? 0 : (m_resizes << 32) | control;
 }
 
 platform::TimerId CGameTableView::StartGameTimer()
@@ -110,6 +129,10 @@ bool CGameTableView::event(QEvent* event)
 {
     if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
         OnSetCursor();
+    if (event->type() == QEvent::Resize) {
+        ++m_changes; // a new layout: the places of the old one are gone
+        ++m_resizes;
+    }
     return CGameFormView::event(event);
 }
 

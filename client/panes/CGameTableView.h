@@ -4,6 +4,14 @@
 // the application reports a game in progress (CGameApp::IsGameRunning reads its id through the
 // frame). Timer ticks arrive as platform timer messages, so a blocking wait holds them like every
 // other timer. The table client derives its views from this class.
+//
+// The view guards its clicks (platform::GuiQueue::set_input_guard): a click that a blocking wait
+// held is dropped when the table changed before it could be delivered, so that it never acts on a
+// table the player did not see. What the player sees is a number (SeenState) that changes when a
+// game notification reaches the table (NoteTableChanged, from the frame), when the view's size
+// changes, and when what a click can press changes (ClickableState, the derived view's). A click
+// on a tool button (SteadyControlAt, the derived view's), whose press does not depend on the
+// game, is kept while that button is still under it in the same layout.
 
 #include "client/panes/CGameFormView.h"
 
@@ -67,7 +75,20 @@ public:
     int OnSize(int type, int cx, int cy) override;
     platform::LResult on_message(platform::Message& message) override;
 
+    // A game notification has reached the table.
+    void NoteTableChanged() { ++m_changes; }
+    // What the player sees of the table, as a number that changes when it changes.
+    std::uint64_t SeenState() const;
+    // The key of the tool button under `at` (the view's pixels) in this layout; 0 where none is.
+    std::uint64_t SteadyAt(QPoint at) const;
+
 protected:
+    // What a click on the view can press now (its lit buttons), as a number that changes when it
+    // changes; nothing in the base.
+    virtual std::uint64_t ClickableState() const { return 0; }
+    // The id (non-zero) of the tool button under `at`, a button whose press does not depend on
+    // what the table shows; 0 where there is none (none in the base).
+    virtual std::uint32_t SteadyControlAt(QPoint /*at*/) const { return 0; }
     // Starts `id` as the game timer (a table client's view keeps its own id), replacing a running
     // one; returns it.
     platform::TimerId StartGameTimerAs(platform::TimerId id);
@@ -85,6 +106,8 @@ private:
     QCursor m_arrow_cursor { Qt::ArrowCursor };
     QCursor m_move_cursor { Qt::SizeAllCursor };
     platform::TimerId m_game_timer { 0 };
+    std::uint64_t m_changes { 0 }; // notifications that reached the table, and resizes
+    std::uint64_t m_resizes { 0 };
 };
 
 } // namespace client

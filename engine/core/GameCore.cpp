@@ -439,6 +439,21 @@ ControlRecord* GameCore::FindControl(std::int32_t id)
     return it == m_controls.end() ? nullptr : &it->second;
 }
 
+std::uint64_t GameCore::ClickableDigest() const
+{
+    // FNV-1a over the ids of each clickable control and its entity, in id order.
+    constexpr std::uint64_t kOffset = 14695981039346656037ULL;
+    constexpr std::uint64_t kPrime = 1099511628211ULL;
+    std::uint64_t digest = kOffset;
+    for (const auto& [id, record] : m_controls) {
+        if (!record.IsClickEnabled() || record.GetEntityId() == 0)
+            continue;
+        for (std::int32_t word : { id, record.GetEntityId() })
+            digest = (digest ^ static_cast<std::uint32_t>(word)) * kPrime;
+    }
+    return digest;
+}
+
 int GameCore::AddChildControl(ControlRecord* parent, ControlRecord* child)
 {
     if (!parent || !child)

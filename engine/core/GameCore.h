@@ -131,6 +131,10 @@ public:
     int UnbindControl(std::int32_t control_id);
     int UnbindRecord(ControlRecord* record);
     ControlRecord* FindControl(std::int32_t id);
+    // A digest of the controls a click can reach now (enabled, bound to an entity, with a click
+    // handler): it changes when a button lights or goes out or a tile becomes playable, so that a
+    // host can tell whether a click made earlier would still press what the player saw.
+    std::uint64_t ClickableDigest() const;
     int AddChildControl(ControlRecord* parent, ControlRecord* child);
     int AddChildControlById(std::int32_t parent, std::int32_t child);
     int ReleaseControl(ControlRecord* record);

@@ -7,7 +7,9 @@
 #include "engine/base/EngineLog.h"
 #include "engine/base/MainWindowPort.h"
 #include "engine/entities/DisplayList.h"
+#include "engine/entities/Entity.h"
 #include "engine/game/EngineHost.h"
+#include "engine/game/ImageButton.h"
 #include "engine/mouse/MouseControl.h"
 #include "engine/pixels/StretchBox.h"
 #include "engine/resources/ResourceManager.h"
@@ -383,6 +385,18 @@ void GameBase::OnMouseMove(int flags, int x, int y)
         return;
     m_mouse->OnMove(ScaleCoordinate(x, m_logical_width, m_device_width),
                     ScaleCoordinate(y, m_logical_height, m_device_height), flags);
+}
+
+std::int32_t GameBase::PictureButtonAt(int x, int y)
+{
+    const std::int32_t hit =
+        m_game_core.GetDisplayList().HitTest(ScaleCoordinate(x, m_logical_width, m_device_width),
+                                             ScaleCoordinate(y, m_logical_height, m_device_height));
+    const Entity* entity = hit ? m_game_core.FindEntity(hit) : nullptr;
+    ControlRecord* control = entity ? m_game_core.FindControl(entity->GetControlId()) : nullptr;
+    if (!control || !control->IsClickEnabled() || !dynamic_cast<const ImageButton*>(control->GetOwner()))
+        return 0;
+    return control->GetId();
 }
 
 // A press where the pointer was last seen elsewhere first moves it there: a window the pointer

@@ -187,6 +187,10 @@ public:
     int GetMouseSpeed() const { return m_mouse_speed; }
     GameCore& Core() { return m_game_core; }
     ScriptManagerPort* GetScriptManager() const { return m_script_manager; }
+    // The id of the clickable picture button (ImageButton) under a point of the device, as a press
+    // there would reach it; 0 when something else or nothing is there. A host uses it to tell a
+    // press on a tool from one on what the game shows.
+    std::int32_t PictureButtonAt(int x, int y);
 
     // ---- system callbacks, message box, console ----
     int OnSystemCallback(const GameEvent& event);

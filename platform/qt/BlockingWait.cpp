@@ -94,7 +94,9 @@ std::optional<std::size_t> BlockingWait::wait_any(std::span<Event* const> events
             return std::nullopt;
         if (!endless && !deadline_timer.isActive())
             arm_deadline(deadline_timer, deadline); // fired a little early
-        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        // The queue's filter takes the input in as it comes (so that it knows what the table showed
+        // then) and holds it; Qt's own exclusion would keep it from the filter until after the wait.
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -27,7 +27,8 @@ public:
     {
         Message,
         Wake,
-        Flush
+        Flush,
+        Input // the held input's delivery, behind the flush
     };
 
     static QEvent::Type event_type()
@@ -47,34 +48,9 @@ public:
     Message message; // freed with the event when it is never delivered
 };
 
-bool is_input(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Installed on the application while a wait runs: holds input for later and swallows the timer
-// events of objects that are not allowed (a swallowed Qt timer simply fires again later).
+// Installed on the application while a wait runs and until its held input has gone: holds input
+// for later and, during the wait, swallows the timer events of objects that are not allowed (a
+// swallowed Qt timer simply fires again later).
 class HoldFilter final : public QObject
 {
 public:
@@ -82,13 +58,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!m_queue.holding())
-            return false;
-        if (is_input(event->type())) {
-            m_queue.hold_input(watched, std::unique_ptr<QEvent>(event->clone()));
+        if (m_queue.take_input(*watched, *event))
             return true;
-        }
-        if (event->type() == QEvent::Timer)
+        if (m_queue.holding() && event->type() == QEvent::Timer)
             return !m_queue.allowed_during_waits(watched);
         return false;
     }
@@ -96,6 +68,15 @@ public:
 private:
     GuiQueue& m_queue;
 };
+
+// Posts one event of `kind` to the queue unless one is on its way (`posted`, cleared when it comes).
+void post_once(QObject& queue, bool& posted, PlatformEvent::Kind kind)
+{
+    if (posted)
+        return;
+    posted = true;
+    QCoreApplication::postEvent(&queue, new PlatformEvent(kind));
+}
 
 } // namespace
 
@@ -109,7 +90,7 @@ GuiQueue::~GuiQueue()
 {
     TargetRegistry::instance().detach_queue(*this);
     set_wait_hook_for_this_thread(nullptr);
-    if (m_hold_depth > 0)
+    if (m_filter_installed)
         QCoreApplication::instance()->removeEventFilter(m_filter.get());
     g_current = nullptr;
 }
@@ -218,29 +199,89 @@ bool GuiQueue::allowed_during_waits(const QObject* object) const
 
 void GuiQueue::begin_hold()
 {
-    if (m_hold_depth++ == 0)
-        QCoreApplication::instance()->installEventFilter(m_filter.get());
+    if (m_hold_depth++ > 0)
+        return;
+    // Nothing is redrawn while the wait runs: a click during it is made on what the table showed
+    // when it began.
+    m_seen_at_hold = m_input.seen_now();
+    watch_events();
 }
 
 void GuiQueue::end_hold()
 {
     if (m_hold_depth <= 0 || --m_hold_depth > 0)
         return;
-    QCoreApplication::instance()->removeEventFilter(m_filter.get());
     if (!m_held.empty() || !m_held_ticks.empty())
         post_flush();
-    // Held input goes back into Qt's queue behind the flush, in the order it came.
-    auto input = std::move(m_held_input);
-    m_held_input.clear();
-    for (auto& [receiver, event] : input)
-        if (receiver)
-            QCoreApplication::postEvent(receiver.data(), event.release());
+    // The held input goes behind the flush, in the order it came.
+    if (!m_input.empty())
+        post_input();
+    unwatch_events_when_done();
 }
 
-void GuiQueue::hold_input(QObject* receiver, std::unique_ptr<QEvent> event)
+bool GuiQueue::take_input(QObject& receiver, QEvent& event)
 {
-    if (event)
-        m_held_input.emplace_back(receiver, std::move(event));
+    if (holding()) {
+        if (!HeldInput::is_held_kind(receiver, event))
+            return false;
+        if (HeldInput::is_window_close(receiver, event))
+            note("a window close waits for the end of a blocking wait");
+        m_input.hold(receiver, event, m_seen_at_hold);
+        return true;
+    }
+    if (m_input.takes_stray_release(event)) {
+        unwatch_events_when_done();
+        return true;
+    }
+    // What Qt makes of a held event delivered again passes, and so does the input of an event loop
+    // that such an event's handler runs (a box it opens).
+    if (m_delivering_input > 0 || m_input.empty() || !HeldInput::is_held_kind(receiver, event))
+        return false;
+    // New input comes after the held input: behind it while held messages still go first, else
+    // once the held input has been delivered now.
+    if (!m_held.empty() || !m_held_ticks.empty()) {
+        m_input.hold(receiver, event, m_input.seen_now());
+        return true;
+    }
+    const QPointer<QObject> still_there(&receiver);
+    deliver_held_input();
+    if (still_there.isNull())
+        return true;
+    const bool stray = m_input.takes_stray_release(event); // of a press dropped just now
+    unwatch_events_when_done();
+    return stray;
+}
+
+void GuiQueue::set_input_guard(QWidget* widget, HeldInput::SeenState seen, HeldInput::SteadyAt steady_at)
+{
+    m_input.set_guard(widget, std::move(seen), std::move(steady_at));
+}
+
+void GuiQueue::clear_input_guard(const QWidget* widget)
+{
+    m_input.clear_guard(widget);
+}
+
+void GuiQueue::watch_events()
+{
+    if (m_filter_installed)
+        return;
+    QCoreApplication::instance()->installEventFilter(m_filter.get());
+    m_filter_installed = true;
+}
+
+void GuiQueue::unwatch_events_when_done()
+{
+    if (!m_filter_installed || holding() || !m_input.empty() || m_input.awaits_release())
+        return;
+    QCoreApplication::instance()->removeEventFilter(m_filter.get());
+    m_filter_installed = false;
+}
+
+void GuiQueue::note(std::string_view text) const
+{
+    if (m_log)
+        m_log(text);
 }
 
 bool GuiQueue::event(QEvent* event)
@@ -254,6 +295,10 @@ bool GuiQueue::event(QEvent* event)
     case PlatformEvent::Kind::Flush:
         m_flush_posted = false;
         flush_held();
+        break;
+    case PlatformEvent::Kind::Input:
+        m_input_posted = false;
+        deliver_held_input();
         break;
     case PlatformEvent::Kind::Message:
         on_message(platform_event->target, std::move(platform_event->message));
@@ -301,10 +346,7 @@ void GuiQueue::deliver_tick(TimerKey key)
 
 void GuiQueue::post_flush()
 {
-    if (m_flush_posted)
-        return;
-    m_flush_posted = true;
-    QCoreApplication::postEvent(this, new PlatformEvent(PlatformEvent::Kind::Flush));
+    post_once(*this, m_flush_posted, PlatformEvent::Kind::Flush);
 }
 
 void GuiQueue::flush_held()
@@ -320,6 +362,31 @@ void GuiQueue::flush_held()
         m_held_ticks.erase(m_held_ticks.begin());
         deliver_tick(key);
     }
+    if (!holding() && m_held.empty() && m_held_ticks.empty() && !m_input.empty())
+        post_input();
+}
+
+void GuiQueue::post_input()
+{
+    post_once(*this, m_input_posted, PlatformEvent::Kind::Input);
+}
+
+void GuiQueue::deliver_held_input()
+{
+    // Held messages and ticks go first; the flush posts this again when it is done.
+    if (!m_held.empty() || !m_held_ticks.empty())
+        return;
+    // A handler may start another wait: what is left then stays held until that wait ends. One
+    // that runs an event loop (a box it opens) goes on with the rest inside it.
+    while (!holding() && !m_input.empty()) {
+        post_input();
+        ++m_delivering_input;
+        const HeldInput::Delivery delivery = m_input.deliver_next();
+        --m_delivering_input;
+        if (delivery == HeldInput::Delivery::Dropped)
+            note("a click held by a blocking wait was dropped: the table changed meanwhile");
+    }
+    unwatch_events_when_done();
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "table/app/PaneTestHook.h"
 
+#include "client/CGameMsgDlg.h"
 #include "client/CLinkLabel.h"
 #include "client/CLookRequestDlg.h"
 #include "client/controls/CFlatButton.h"
@@ -117,15 +118,25 @@ void add_details(std::vector<Line>& lines, const QWidget& frame, const CPlayerIn
                           box_text(box_in(frame, &popup)) + " " + fields });
 }
 
-// A message box's text and its buttons, each with its box in the message box's own pixels.
-void dump_message_box(const QMessageBox& box)
+// A box's text and its buttons, each with its box in the box's own pixels.
+void dump_box(const QWidget& box, const QString& text, const QList<QAbstractButton*>& buttons)
 {
-    DumpStateForTest("box-text " + gbk::from_qstring(box.text()));
-    for (const QAbstractButton* button : box.buttons()) {
+    DumpStateForTest("box-text " + gbk::from_qstring(text));
+    for (const QAbstractButton* button : buttons) {
+        if (button->isHidden())
+            continue;
         const QPoint at = button->mapTo(&box, QPoint(0, 0));
         DumpStateForTest("box-button " + gbk::from_qstring(button->text()) + " " +
                          box_text({ at.x(), at.y(), at.x() + button->width(), at.y() + button->height() }));
     }
+}
+
+void dump_shown_box(QObject* shown)
+{
+    if (const auto* box = qobject_cast<QMessageBox*>(shown))
+        dump_box(*box, box->text(), box->buttons());
+    else if (const auto* count_box = qobject_cast<client::CGameMsgDlg*>(shown))
+        dump_box(*count_box, count_box->m_text, { count_box->ok_button(), count_box->cancel_button() });
 }
 
 void add_look_notices(std::vector<Line>& lines, const QWidget& frame)
@@ -185,15 +196,15 @@ PaneTestHook::~PaneTestHook()
 
 bool PaneTestHook::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show)
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            QPointer<QMessageBox> shown(box);
-            // Once its layout has placed the buttons.
-            QTimer::singleShot(0, this, [shown] {
-                if (shown)
-                    dump_message_box(*shown);
-            });
-        }
+    if (event->type() == QEvent::Show &&
+        (qobject_cast<QMessageBox*>(watched) || qobject_cast<client::CGameMsgDlg*>(watched))) {
+        QPointer<QObject> shown(watched);
+        // Once its layout has placed the buttons.
+        QTimer::singleShot(0, this, [shown] {
+            if (shown)
+                dump_shown_box(shown);
+        });
+    }
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:

@@ -23,8 +23,9 @@
 //   "state advert-page 0|1 URL"    the advert pane loaded a page (1) or failed (0);
 //   "state menu 0|1 L T R B"       a menu (the player menu, say) open over the frame, and its box;
 //   "state box-text TEXT", "state box-button TEXT L T R B"
-//                                  a message box shown (before the frame, too): its text and each
-//                                  button's text and box in the message box's own pixels (GBK).
+//                                  a message box or a counting box shown (before the frame, too):
+//                                  its text and each shown button's text and box in the box's own
+//                                  pixels (GBK).
 //   "state look-notices N"         the look-at-hand notices open;
 //   "state look-notice USER UP AGE L T R B NAME"
 //                                  the notice of USER's request: UP 1 until it slides away, its

@@ -163,6 +163,18 @@ CMJSeatPainter* CMJGameTableView::GetSeatPainter() const
     return m_host.GetSeatPainter();
 }
 
+std::uint64_t CMJGameTableView::ClickableState() const
+{
+    std::uint64_t lit = 0;
+    int bit = 0;
+    for (const auto& [id, button] : m_controls) {
+        if (button->isVisibleTo(this) && button->isEnabled())
+            lit |= std::uint64_t { 1 } << bit;
+        ++bit;
+    }
+    return lit;
+}
+
 QAbstractButton* CMJGameTableView::Control(int id) const
 {
     const auto it = m_controls.find(id);

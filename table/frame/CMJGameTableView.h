@@ -99,6 +99,8 @@ public:
 protected:
     void OnTimer(platform::TimerId id) override;
     bool event(QEvent* event) override;
+    // The buttons shown and enabled, a bit each.
+    std::uint64_t ClickableState() const override;
 
 private:
     void make_buttons();

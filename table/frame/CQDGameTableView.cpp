@@ -97,6 +97,18 @@ bool CQDGameTableView::event(QEvent* event)
     return CGameTableView::event(event);
 }
 
+std::uint64_t CQDGameTableView::ClickableState() const
+{
+    engine::GameBase* engine = Engine();
+    return engine ? engine->Core().ClickableDigest() : 0;
+}
+
+std::uint32_t CQDGameTableView::SteadyControlAt(QPoint at) const
+{
+    engine::GameBase* engine = Engine();
+    return engine ? static_cast<std::uint32_t>(engine->PictureButtonAt(at.x(), at.y())) : 0;
+}
+
 void CQDGameTableView::paint_uncovered()
 {
     QRect covered;

@@ -63,6 +63,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The engine's clickable controls (its lit buttons, the playable tiles).
+    std::uint64_t ClickableState() const override;
+    // The engine's picture button under `at`: this game's tools.
+    std::uint32_t SteadyControlAt(QPoint at) const override;
 
 private:
     // Black where the engine's frame does not reach, before the bridge paints the frame.

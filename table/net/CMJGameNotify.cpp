@@ -3,6 +3,7 @@
 #include "client/CGameApp.h"
 #include "client/CGameFrameWnd.h"
 #include "client/CGameMsgDlg.h"
+#include "client/panes/CGameTableView.h"
 #include "net/NkbLog.h"
 #include "table/core/CMJSeatPainter.h"
 #include "table/core/CMJTableConfig.h"
@@ -62,13 +63,19 @@ void CMJGameNotify::ReplayHeld()
     if (m_replaying)
         return;
     m_replaying = true;
+    bool replayed = false;
     while (!m_held.Empty() && !table_holds()) {
         std::optional<HeldNotices::Notice> notice = m_held.TakeOldest();
         m_passing_held = true;
         DispatchArrived(notice->id, notice->payload, notice->arrived_ms);
         m_passing_held = false;
+        replayed = true;
     }
     m_replaying = false;
+    // What the table shows changed as they were shown: a click held from before must not act on it.
+    if (auto* frame = dynamic_cast<client::CGameFrameWnd*>(m_app.GetMainFrame()); frame && replayed)
+        if (client::CGameTableView* view = frame->GetTableView())
+            view->NoteTableChanged();
 }
 
 void CMJGameNotify::DropHeld()

@@ -47,6 +47,36 @@ TEST_F(FrameWindow, OnlyTheOwnConnectionsNotificationsAreDispatched)
     EXPECT_EQ(m_notify.seen.size(), 2u);
 }
 
+// What the table view reports as seen (a click held by a wait is dropped when it changed): every
+// notification that reaches the table changes it, those of the panes alone leave it, and so does
+// a resize of the view.
+TEST_F(FrameWindow, TableNotificationsAndResizesChangeWhatTheTableShowsPaneNotificationsDoNot)
+{
+    RecordingTableView view;
+    view.resize(200, 100);
+    view.show();
+    m_frame->table_view = &view;
+    struct Case
+    {
+        std::int32_t id;
+        bool changes;
+    };
+    for (const Case& c :
+         { Case { CGameNotify::kChatMessage, false }, Case { CGameNotify::kCallPlayer, false },
+           Case { CGameNotify::kLobbyUserEvent, false }, Case { CGameNotify::kLookerLeft, false },
+           Case { CGameNotify::kScoreUpdate, false }, Case { CGameNotify::kTableClosed, true },
+           Case { 221170, true } }) { // a game notification of the table's
+        SCOPED_TRACE(c.id);
+        const std::uint64_t before = view.SeenState();
+        notify(42, c.id);
+        EXPECT_EQ(view.SeenState() != before, c.changes);
+    }
+    const std::uint64_t before = view.SeenState();
+    view.resize(300, 100);
+    EXPECT_NE(view.SeenState(), before);
+    m_frame->table_view = nullptr;
+}
+
 TEST_F(FrameWindow, ALostConnectionShowsItsBoxAndCloses)
 {
     struct Case

@@ -1,13 +1,19 @@
 #include "TestApp.h"
 #include "client/CGameMsgDlg.h"
 #include "client/Screenshot.h"
+#include "platform/MessageTarget.h"
+#include "platform/Messages.h"
+#include "platform/qt/BlockingWait.h"
 #include "platform/qt/GbkQt.h"
+#include "platform/qt/GuiQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -107,6 +113,41 @@ TEST(MessageDialog, OkAfterTwoTicksLeavesTheRestOfTheCount)
     auto run = run_box(5, 0, -3, [](CGameMsgDlg& d) { d.ok_button()->click(); });
     EXPECT_EQ(run.result, client::IDOK);
     EXPECT_EQ(run.left, 3);
+}
+
+// A blocking wait longer than the whole count holds the box's timer: the count the box shows stays
+// until the wait ends, and then the box ends at once, as its time has run out. With a click on OK
+// made during the wait, that click is the answer, though the count ran out before it came: the
+// wait also held a notification that opens a box of its own (an event loop), in which the first
+// box's timer comes before the held click can be delivered.
+TEST(MessageDialog, ABlockingWaitDoesNotStretchTheCountNorLoseTheClickItHeld)
+{
+    app();
+    platform::GuiQueue queue;
+    constexpr auto kLongerThanTheCount = std::chrono::milliseconds(700); // five ticks of 100 ms
+    auto waited = run_box(5, client::msgbox_type::kQuestion, 10,
+                          [&](CGameMsgDlg&) { platform::BlockingWait::sleep(kLongerThanTheCount); });
+    EXPECT_EQ(waited.result, client::IDCANCEL);
+    EXPECT_EQ(waited.left, 0);
+    EXPECT_EQ(waited.shown, std::vector<QString> { "5" });
+
+    platform::CallbackTarget notification(queue, [](platform::Message&) {
+        QEventLoop other_box;
+        QTimer::singleShot(300, &other_box, &QEventLoop::quit);
+        other_box.exec();
+        return platform::LResult(0);
+    });
+    auto clicked = run_box(5, client::msgbox_type::kQuestion, 10, [&](CGameMsgDlg& d) {
+        ASSERT_TRUE(platform::post(notification.handle(), 0x8000));
+        const QPointF at(5, 5);
+        for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QCoreApplication::postEvent(d.ok_button(),
+                                        new QMouseEvent(type, at, at, Qt::LeftButton, held, Qt::NoModifier));
+        }
+        platform::BlockingWait::sleep(kLongerThanTheCount);
+    });
+    EXPECT_EQ(clicked.result, client::IDOK);
 }
 
 TEST(MessageDialog, EnterAndSpaceAnswerOkEscapeAnswersCancel)

@@ -125,8 +125,10 @@ TEST_F(KongByClicks, TheKongButtonOpensItsChoiceInEveryHand)
 }
 
 // The 一萬 that makes the kong clicked, then the lone 中 30 ms later: the second click plays a tile
-// once the replacement 中 has joined the hand, the bots throw their honours, chair 0 draws the
-// third 中 and wins on it, and the client's hand at the result is the server's.
+// once the replacement 中 has joined the hand, or, made while the kong's request waited, it is
+// dropped, since the replacement changed the hand it was made on, and 中 is clicked again; the
+// bots throw their honours, chair 0 draws the third 中 and wins on it, and the client's hand at the
+// result is the server's.
 TEST_F(KongByClicks, ATileClickedJustAfterTheKongPlaysOnceTheReplacementIsIn)
 {
     if (!e2e::have_display())
@@ -157,7 +159,26 @@ TEST_F(KongByClicks, ATileClickedJustAfterTheKongPlaysOnceTheReplacementIsIn)
     ASSERT_NO_FATAL_FAILURE(expect_line("concealed-kong ", "concealed-kong 0 " + std::to_string(fourth)));
     ASSERT_NO_FATAL_FAILURE(expect_line("replacement 0 ", "replacement 0 " + std::to_string(replacement)));
     std::string played;
-    ASSERT_NO_FATAL_FAILURE(expect_line("discard 0 ", "", &played));
+    bool dropped = false;
+    for (const auto until =
+             std::chrono::steady_clock::now() + std::chrono::milliseconds(dealt::kStepTimeoutMs);
+         played.empty() && !dropped && std::chrono::steady_clock::now() < until;) {
+        played = m_server->wait_for("discard 0 ", 100);
+        dropped = !client_log("a click held by a blocking wait was dropped").empty();
+    }
+    if (played.empty() && dropped) {
+        const auto now_row = dump.wait_for("own-tiles ", [&](const std::string& line) {
+            const auto tiles = e2e::own_tiles(line);
+            return tiles.count(replacement) != 0 && tiles.count(lone_red) != 0;
+        });
+        ASSERT_TRUE(now_row) << "the replacement never showed";
+        const Box red = e2e::own_tiles(*now_row).at(lone_red);
+        ASSERT_TRUE(m_window.move_to(red.centre_x(), red.top - 2 * (red.bottom - red.top))); // off it first
+        ASSERT_TRUE(m_window.click_box(red));
+    }
+    if (played.empty()) {
+        ASSERT_NO_FATAL_FAILURE(expect_line("discard 0 ", "", &played));
+    }
     EXPECT_TRUE(played == "discard 0 " + std::to_string(lone_red) ||
                 played == "discard 0 " + std::to_string(replacement))
         << "the quick click played " << played;

@@ -221,6 +221,25 @@ TEST_F(ControlsTest, ALatchedButtonRestsOnItsPressedFrameWithItsLampLit)
     EXPECT_TRUE(button->IsLatched());
 }
 
+// A host tells a press on a tool (a picture button) from one on anything else the game shows: the
+// picture button under the point while it takes clicks, else none.
+TEST_F(ControlsTest, ThePictureButtonUnderAPointIsToldFromOtherControls)
+{
+    Strip("two", 30, 10, 2, [](int, int y) { return y < 10 ? 0xFF0000FFu : 0xFF00FF00u; });
+    auto* button = Register<ImageButton>();
+    ASSERT_NE(button->Create("two", 4400, nullptr, 0), 0);
+    button->SetLayer(4);
+    button->MoveTo(40, 40);
+    button->Show();
+    auto* other = TableButton(100, 40, 30, 10); // a control of another kind
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(scene->PictureButtonAt(40, 40), button->GetControlId()); // its middle
+    EXPECT_EQ(scene->PictureButtonAt(100, 40), 0) << "another kind of control";
+    EXPECT_EQ(scene->PictureButtonAt(5, 5), 0) << "nothing there";
+    scene->EnableButton(button->GetRecord(), 0);
+    EXPECT_EQ(scene->PictureButtonAt(40, 40), 0) << "a button that takes no click";
+}
+
 TEST_F(ControlsTest, TheHotKeyClicksOnlyAShownEnabledButtonWithAClickHandler)
 {
     FakeAudio audio;

@@ -6,11 +6,14 @@
 #include "platform/qt/GbkQt.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,11 +251,42 @@ namespace {
 class ClickCounter final : public QWidget
 {
 public:
+    explicit ClickCounter(QWidget* parent = nullptr) : QWidget(parent) {}
     int presses { 0 };
+    int releases { 0 };
+    int closes { 0 };
+    std::vector<std::string>* order { nullptr };
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mousePressEvent(QMouseEvent*) override { note(++presses, "press"); }
+    void mouseReleaseEvent(QMouseEvent*) override { note(++releases, "release"); }
+    void closeEvent(QCloseEvent* event) override
+    {
+        note(++closes, "close");
+        event->ignore();
+    }
+
+private:
+    void note(int, const char* what)
+    {
+        if (order)
+            order->push_back(objectName().toStdString() + " " + what);
+    }
 };
+
+void post_mouse(QObject* receiver, QEvent::Type type)
+{
+    const QPointF at(5, 5);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QCoreApplication::postEvent(receiver,
+                                new QMouseEvent(type, at, at, Qt::LeftButton, held, Qt::NoModifier));
+}
+
+void post_click(QObject* receiver)
+{
+    post_mouse(receiver, QEvent::MouseButtonPress);
+    post_mouse(receiver, QEvent::MouseButtonRelease);
+}
 
 } // namespace
 
@@ -288,6 +322,102 @@ TEST_F(GuiTest, InputAndOtherQtTimersAreHeldDuringTheWait)
     EXPECT_GE(dialog_ticks, 5);
 
     ASSERT_TRUE(pump_until([&] { return widget.presses == 1 && plain_ticks > plain_before; }));
+}
+
+// The table is guarded, the chat beside it is not. A click on the table held by a wait is
+// delivered when nothing of the table changed before it came to be delivered, and dropped with
+// its release when something did (a notification the wait held, delivered first, changed it),
+// unless it was on a steady control (a tool button) that is still under it; input for other
+// widgets and the window manager's close come after the held messages either way, in the order
+// they came.
+TEST_F(GuiTest, AHeldClickOnTheGuardedTableIsDroppedWhenTheTableChangedBeforeIt)
+{
+    ClickCounter window;
+    window.resize(200, 100);
+    ClickCounter table(&window);
+    ClickCounter chat(&window);
+    table.setObjectName("table");
+    chat.setObjectName("chat");
+    window.setObjectName("window");
+    table.setGeometry(0, 0, 100, 100);
+    chat.setGeometry(100, 0, 100, 100);
+    window.show();
+    std::uint64_t seen = 1;
+    std::uint64_t steady = 0; // the key of the control under the click
+    std::optional<QPoint> asked_at;
+    m_queue.set_input_guard(
+        &table, [&] { return seen; },
+        [&](QPoint at) {
+            asked_at = at;
+            return steady;
+        });
+    std::vector<std::string> notes;
+    m_queue.set_log([&](std::string_view text) { notes.emplace_back(text); });
+
+    struct Case
+    {
+        const char* name;
+        bool table_changes;
+        std::uint64_t steady_before, steady_after;
+        bool delivered;
+    };
+    for (const Case& c :
+         { Case { "the table stays", false, 0, 0, true }, Case { "the table changes", true, 0, 0, false },
+           Case { "the table changes, the click's tool stays", true, 7, 7, true },
+           Case { "the table changes, the click's tool goes", true, 7, 0, false } }) {
+        SCOPED_TRACE(c.name);
+        const bool table_changes = !c.delivered;
+        std::vector<std::string> order;
+        table.order = chat.order = window.order = &order;
+        table.presses = table.releases = chat.presses = 0;
+        notes.clear();
+        steady = c.steady_before;
+        asked_at.reset();
+        platform::CallbackTarget notification(m_queue, [&](Message&) {
+            order.push_back("notification");
+            if (c.table_changes)
+                ++seen;
+            steady = c.steady_after;
+            return platform::LResult(0);
+        });
+        ASSERT_TRUE(platform::post(notification.handle(), 1));
+        post_click(&table);
+        post_mouse(&chat, QEvent::MouseButtonPress);
+        platform::BlockingWait::sleep(30ms);
+        EXPECT_TRUE(order.empty());
+        // A close of the window as the window manager asks for it (the widget's window).
+        ASSERT_TRUE(window.windowHandle());
+        QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
+        platform::BlockingWait::sleep(30ms);
+        EXPECT_TRUE(order.empty()) << order.front();
+        ASSERT_TRUE(pump_until([&] { return order.size() >= (table_changes ? 3u : 5u); }));
+        pump_for(50ms);
+        std::vector<std::string> expected { "notification" };
+        if (!table_changes)
+            expected.insert(expected.end(), { "table press", "table release" });
+        expected.insert(expected.end(), { "chat press", "window close" });
+        EXPECT_EQ(order, expected);
+        EXPECT_EQ(notes.size(), table_changes ? 2u : 1u) << "a close held, and a dropped click";
+        if (c.steady_before != 0) {
+            EXPECT_EQ(asked_at, QPoint(5, 5)) << "the press in the table's own pixels";
+        }
+    }
+    steady = 0;
+
+    // The release of a dropped press that comes after the wait is swallowed too.
+    table.order = chat.order = window.order = nullptr;
+    table.presses = table.releases = 0;
+    platform::CallbackTarget changes(m_queue, [&](Message&) { return platform::LResult(++seen != 0); });
+    ASSERT_TRUE(platform::post(changes.handle(), 1));
+    post_mouse(&table, QEvent::MouseButtonPress);
+    platform::BlockingWait::sleep(30ms);
+    ASSERT_TRUE(pump_until([&] { return !m_queue.input_pending(); }));
+    post_mouse(&table, QEvent::MouseButtonRelease);
+    post_click(&table);
+    ASSERT_TRUE(pump_until([&] { return table.releases == 1; }));
+    EXPECT_EQ(table.presses, 1);
+    m_queue.clear_input_guard(&table);
+    m_queue.set_log(nullptr);
 }
 
 TEST(GbkQt, ConvertsAtTheQtBoundary)
