@@ -351,7 +351,8 @@ class MessageDuringTheDeal : public QuickTable, public ::testing::WithParamInter
 {
 };
 
-// What does not belong to the hand is not held for the deal's end: it shows while the client still
+// What does not belong to the hand is not held for the deal's end: a chat line, an onlooker's ask,
+// the box of a player short of silver and the box of a lost connection show while the client still
 // deals, and a box that ends the table ends it then.
 TEST_P(MessageDuringTheDeal, IsShownWhileTheDealRuns)
 {
@@ -388,7 +389,10 @@ INSTANTIATE_TEST_SUITE_P(
         DealMessage { "Chat", "push 201210 " + e2e::chat_hex(90002, "hello from chair 1"), "chat ",
                       "hello from chair 1", false },
         DealMessage { "LookAtHandAsk", "push 221050 " + e2e::hex_ints({ 90002 }, 4), "state look-notice ",
-                      "90002 1 ", false }),
+                      "90002 1 ", false },
+        DealMessage { "SilverShort", "push 211110 " + e2e::hex_ints({ 101 }, 4), "state box-text ",
+                      "的银子不够了", true },
+        DealMessage { "ConnectionLost", "close", "state box-text ", "", true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Draws that came during the deal ----
