@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <signal.h>
@@ -515,32 +516,97 @@ TEST_F(SdlAudioTest, AStartThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundComes
     EXPECT_EQ(Logged("秒内未能打开"), 1u);
 }
 
-// The object ends while the start still hangs: it waits kOpenWait at most and leaves the attempt
-// to itself, which keeps the device from a second object until the start returns and then hands
-// it back.
-TEST_F(SdlAudioTest, AnObjectEndingWhileTheStartHangsEndsWithinTheBound)
+// The object ends while the attempt still hangs, in the driver's start or in the shut-down after a
+// failed open: it waits kOpenWait at most, says which, and leaves the attempt to itself, which keeps
+// the device from a second object until it returns and then hands it back.
+TEST_F(SdlAudioTest, AnObjectEndingWhileItsAttemptHangsEndsWithinTheBound)
 {
+    const struct
+    {
+        const char* name;
+        bool failing_open;
+        const char* logged;
+    } cases[] = {
+        { "the start hangs", false, "音频设备仍未打开,程序不再等待" },
+        { "a failed open's shut-down hangs", true, "音频设备仍在关闭,程序不再等待" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        setenv("SDL_AUDIODRIVER", c.failing_open ? "disk" : "dummy", 1);
+        setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+        auto gate = std::make_shared<StartGate>();
+        const std::function<void()> hold = [gate] { gate->Pass(); };
+        std::chrono::steady_clock::time_point began;
+        {
+            SdlAudioBackend device(c.failing_open ? SdlAudioOptions { .before_driver_shutdown = hold }
+                                                  : SdlAudioOptions { .before_driver_start = hold });
+            device.OpenInBackground();
+            ASSERT_TRUE(gate->WaitReached());
+            began = std::chrono::steady_clock::now();
+        }
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_GE(took, SdlAudioBackend::kOpenWait);
+        EXPECT_LT(took, SdlAudioBackend::kOpenWait + 10s);
+        EXPECT_EQ(Logged(c.logged), 1u);
+        EXPECT_EQ(Logged("程序不再等待"), 1u);
+        {
+            SdlAudioBackend second;
+            EXPECT_FALSE(second.OwnsDevice());
+            EXPECT_FALSE(second.open_device());
+        }
+        gate->Open();
+        ASSERT_TRUE(Eventually(DeviceFree)) << "the attempt returned and kept the device";
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SdlAudioBackend after;
+        EXPECT_TRUE(after.open_device());
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// A failed open whose shut-down does not return: the next need after the back-off waits kOpenWait
+// for it once and goes on without sound, logged once; later needs do not wait and try nothing. Once
+// the shut-down ends, the next need tries again and sound comes.
+TEST_F(SdlAudioTest, AShutDownThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundComesWhenItDoes)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
     auto gate = std::make_shared<StartGate>();
-    std::chrono::steady_clock::time_point began;
-    {
-        SdlAudioBackend device({ .before_driver_start = [gate] { gate->Pass(); } });
-        device.OpenInBackground();
-        ASSERT_TRUE(gate->WaitReached());
-        began = std::chrono::steady_clock::now();
+    auto now = std::chrono::steady_clock::time_point {} + 1h;
+    SdlAudioBackend device(
+        { .clock = [&now] { return now; }, .before_driver_shutdown = [gate] { gate->Pass(); } });
+    const std::vector<std::uint8_t> sound = Wav(50, 440);
+    EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+    ASSERT_TRUE(gate->WaitReached());
+    EXPECT_EQ(Logged("音频设备打开失败"), 1u);
+
+    now += SdlAudioBackend::kRetryAfter;
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+    const auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(waited, SdlAudioBackend::kOpenWait);
+    EXPECT_LT(waited, SdlAudioBackend::kOpenWait + 10s);
+    began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+        EXPECT_FALSE(device.open_device());
     }
-    const auto took = std::chrono::steady_clock::now() - began;
-    EXPECT_GE(took, SdlAudioBackend::kOpenWait);
-    EXPECT_LT(took, SdlAudioBackend::kOpenWait + 10s);
-    EXPECT_EQ(Logged("程序不再等待"), 1u);
-    {
-        SdlAudioBackend second;
-        EXPECT_FALSE(second.OwnsDevice());
-        EXPECT_FALSE(second.open_device());
-    }
+    EXPECT_EQ(device.open_music(Write("music.wav", Wav(100, 220))), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, SdlAudioBackend::kOpenWait)
+        << "a later need waited for the shut-down again";
+    EXPECT_EQ(Logged("秒内未能关闭"), 1u);
+    EXPECT_EQ(device.OpenAttempts(), 1);
+
+    setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1); // the device becomes available
     gate->Open();
-    ASSERT_TRUE(Eventually(DeviceFree)) << "the start returned and kept the device";
-    SdlAudioBackend after;
-    EXPECT_TRUE(after.open_device());
+    ASSERT_TRUE(Eventually([&] {
+        device.play_system_sound_memory(sound, false);
+        return device.MixerOpen();
+    })) << "the shut-down ended, the device was never tried again";
+    EXPECT_EQ(device.OpenAttempts(), 2);
+    EXPECT_EQ(Logged("音频设备已打开"), 1u);
+    EXPECT_EQ(Logged("秒内未能关闭"), 1u);
+    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 // A real start that does not return: the pulseaudio driver at a sound server that takes the
