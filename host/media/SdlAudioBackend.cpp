@@ -510,9 +510,14 @@ const SdlAudioBackend::Sample* SdlAudioBackend::Find(engine::SampleHandle sample
 
 void SdlAudioBackend::play_sample(engine::SampleHandle handle)
 {
-    if (!Find(handle) || !m_bank_open || !MixerOpen())
+    if (!Find(handle) || !m_bank_open)
         return;
     Sample& sample = *m_samples[handle - 1];
+    // A sample that still waits for the mixer is a need like any other sound: once the back-off has
+    // passed it tries the device again, and an open mixer makes it ready.
+    const bool waiting = !sample.chunk && !sample.bytes.empty();
+    if (!(waiting ? EnsureMixer() : MixerOpen()))
+        return;
     if (!sample.chunk)
         return; // its sound could not be decoded
     const int first = sample.first_channel;

@@ -14,11 +14,13 @@
 // an attempt again; when the attempt ends later, sound comes from then on. Samples loaded while the attempt
 // runs are kept and made ready once the mixer opens. When the device cannot be opened, the failure is logged
 // once and no new attempt is made before kRetryAfter has passed (on the options' clock); sounds asked for
-// meanwhile are skipped. A later success, or a different error, is logged once more. While the device is
-// unavailable SDL's audio is shut down (on the attempt's thread, which ends only then), so no driver thread
-// runs for nothing; a new attempt waits for that shut-down as for an attempt: kOpenWait once, logged, and
-// then not again, the sounds skipped until it has ended. SDL's audio is process-wide, so only one device
-// object may hold it at a time; a second one stays silent.
+// meanwhile are skipped, and the first one after that tries again: any sound that needs the device, a
+// sample that still waits for the mixer too (so a bank whose attempt failed gets its sound once a later one
+// opens). A later success, or a different error, is logged once more. While the device is unavailable
+// SDL's audio is shut down (on the attempt's thread, which ends only then), so no driver thread runs for
+// nothing; a new attempt waits for that shut-down as for an attempt: kOpenWait once, logged, and then not
+// again, the sounds skipped until it has ended. SDL's audio is process-wide, so only one device object may
+// hold it at a time; a second one stays silent.
 //
 // Every thread is joined but one: an attempt still inside the driver's start, or inside the
 // shut-down after a failed open, when the object ends is waited for kOpenWait at most (the log says

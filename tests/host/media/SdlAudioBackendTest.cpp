@@ -609,6 +609,37 @@ TEST_F(SdlAudioTest, AShutDownThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundCo
     unsetenv("SDL_DISKAUDIOFILE");
 }
 
+// The bank opened while the first attempt still ran, and that attempt failed: its samples wait, and
+// a sample's own play tries the device again once the back-off has passed, which readies them.
+TEST_F(SdlAudioTest, ASampleWaitingForAFailedAttemptTriesTheDeviceAgainAfterTheBackOff)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+    auto gate = std::make_shared<StartGate>();
+    auto now = std::chrono::steady_clock::time_point {} + 1h;
+    SdlAudioBackend device(
+        { .clock = [&now] { return now; }, .before_driver_start = [gate] { gate->Pass(); } });
+    device.OpenInBackground();
+    ASSERT_TRUE(gate->WaitReached());
+    EXPECT_TRUE(device.open_device()) << "the bank waits for the mixer";
+    const engine::SampleHandle sample = device.load_sample_memory(Wav(50, 440), 2);
+    ASSERT_NE(sample, 0u);
+    gate->Open();
+    ASSERT_TRUE(Eventually([&] { return !device.MixerOpen() && Logged("音频设备打开失败") == 1; }))
+        << "the attempt did not fail";
+
+    device.play_sample(sample); // backing off: nothing is tried
+    EXPECT_EQ(device.OpenAttempts(), 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
+    now += SdlAudioBackend::kRetryAfter;
+    ASSERT_TRUE(Eventually([&] {
+        device.play_sample(sample);
+        return device.VoiceChannels(sample).second == 2;
+    })) << "the waiting sample never tried the device again";
+    EXPECT_EQ(device.OpenAttempts(), 2);
+    unsetenv("SDL_DISKAUDIOFILE");
+}
+
 // A real start that does not return: the pulseaudio driver at a sound server that takes the
 // connection and never answers. The table's first need and the object's end are bounded; once the
 // server goes, the start fails and the device is free again.
