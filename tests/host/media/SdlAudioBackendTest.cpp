@@ -127,7 +127,17 @@ struct SdlAudioTest : ::testing::Test
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         fs::create_directories(dir);
     }
-    ~SdlAudioTest() override { fs::remove_all(dir); }
+    ~SdlAudioTest() override
+    {
+        unsetenv("SDL_DISKAUDIOFILE");
+        fs::remove_all(dir);
+    }
+    // SDL's disk driver, whose device opens only where its output file can be written.
+    void UseDiskDevice(bool opens)
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (dir / (opens ? "out.raw" : "missing/out.raw")).c_str(), 1);
+    }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         const fs::path path = dir / name;
@@ -328,8 +338,7 @@ TEST_F(SdlAudioTest, TheDiskDriverWritesTheTonePlayed)
 // logged once, a different failure once more, and the device is used once it opens.
 TEST_F(SdlAudioTest, AFailedOpenIsRetriedOnlyAfterTheBackOff)
 {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+    UseDiskDevice(false);
     auto now = std::chrono::steady_clock::time_point {} + 1h;
     SdlAudioBackend device({ .clock = [&now] { return now; } });
     const std::vector<std::uint8_t> sound = Wav(50, 440);
@@ -362,8 +371,7 @@ TEST_F(SdlAudioTest, AFailedOpenIsRetriedOnlyAfterTheBackOff)
     EXPECT_EQ(device.OpenAttempts(), 3);
     EXPECT_EQ(logged("音频初始化失败"), 1);
 
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);   // the device becomes available
+    UseDiskDevice(true);                                         // the device becomes available
     EXPECT_FALSE(device.play_system_sound_memory(sound, false)); // still backing off
     now += SdlAudioBackend::kRetryAfter;
     EXPECT_TRUE(device.play_system_sound_memory(sound, false));
@@ -373,7 +381,6 @@ TEST_F(SdlAudioTest, AFailedOpenIsRetriedOnlyAfterTheBackOff)
     EXPECT_EQ(device.OpenAttempts(), 4);
     EXPECT_EQ(logged("音频设备已打开"), 1);
     EXPECT_EQ(log.lines.size(), 3u) << "one line for each change of state";
-    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 // Tried from the start on a thread of its own, the device is ready for the first need, which waits
@@ -391,8 +398,7 @@ TEST_F(SdlAudioTest, AnAttemptStartedInTheBackgroundIsTheOneTheFirstNeedGets)
         device.play_sample(sample);
         EXPECT_TRUE(device.play_system_sound_memory(sound, false));
     }
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+    UseDiskDevice(false);
     {
         SdlAudioBackend device;
         device.OpenInBackground();
@@ -404,7 +410,6 @@ TEST_F(SdlAudioTest, AnAttemptStartedInTheBackgroundIsTheOneTheFirstNeedGets)
                       [](const std::string& l) { return l.find("音频设备打开失败") != std::string::npos; }),
                   1);
     } // the object's end waits for the shut-down that the failure started
-    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 // SDL would take SIGTERM and SIGINT for events of its own that nobody reads: the program could not
@@ -561,7 +566,6 @@ TEST_F(SdlAudioTest, AnObjectEndingWhileItsAttemptHangsEndsWithinTheBound)
         SdlAudioBackend after;
         EXPECT_TRUE(after.open_device());
     }
-    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 // A failed open whose shut-down does not return: the next need after the back-off waits kOpenWait
@@ -569,8 +573,7 @@ TEST_F(SdlAudioTest, AnObjectEndingWhileItsAttemptHangsEndsWithinTheBound)
 // the shut-down ends, the next need tries again and sound comes.
 TEST_F(SdlAudioTest, AShutDownThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundComesWhenItDoes)
 {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+    UseDiskDevice(false);
     auto gate = std::make_shared<StartGate>();
     auto now = std::chrono::steady_clock::time_point {} + 1h;
     SdlAudioBackend device(
@@ -597,7 +600,7 @@ TEST_F(SdlAudioTest, AShutDownThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundCo
     EXPECT_EQ(Logged("秒内未能关闭"), 1u);
     EXPECT_EQ(device.OpenAttempts(), 1);
 
-    setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1); // the device becomes available
+    UseDiskDevice(true); // the device becomes available
     gate->Open();
     ASSERT_TRUE(Eventually([&] {
         device.play_system_sound_memory(sound, false);
@@ -606,15 +609,13 @@ TEST_F(SdlAudioTest, AShutDownThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundCo
     EXPECT_EQ(device.OpenAttempts(), 2);
     EXPECT_EQ(Logged("音频设备已打开"), 1u);
     EXPECT_EQ(Logged("秒内未能关闭"), 1u);
-    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 // The bank opened while the first attempt still ran, and that attempt failed: its samples wait, and
 // a sample's own play tries the device again once the back-off has passed, which readies them.
 TEST_F(SdlAudioTest, ASampleWaitingForAFailedAttemptTriesTheDeviceAgainAfterTheBackOff)
 {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+    UseDiskDevice(false);
     auto gate = std::make_shared<StartGate>();
     auto now = std::chrono::steady_clock::time_point {} + 1h;
     SdlAudioBackend device(
@@ -630,14 +631,13 @@ TEST_F(SdlAudioTest, ASampleWaitingForAFailedAttemptTriesTheDeviceAgainAfterTheB
 
     device.play_sample(sample); // backing off: nothing is tried
     EXPECT_EQ(device.OpenAttempts(), 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
+    UseDiskDevice(true);
     now += SdlAudioBackend::kRetryAfter;
     ASSERT_TRUE(Eventually([&] {
         device.play_sample(sample);
         return device.VoiceChannels(sample).second == 2;
     })) << "the waiting sample never tried the device again";
     EXPECT_EQ(device.OpenAttempts(), 2);
-    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 // A real start that does not return: the pulseaudio driver at a sound server that takes the
