@@ -144,7 +144,11 @@ protected:
     {
         ::setenv("QULI_TEST_HAND_DUMP", m_player_file.c_str(), 1);
         ASSERT_NO_FATAL_FAILURE(start_server_with(server_args));
-        ASSERT_NO_FATAL_FAILURE(start_client("entered ", { "--onlooker", std::to_string(kOnlooker) }));
+        ASSERT_NO_FATAL_FAILURE(start_client(
+            "entered ", { "--onlooker", std::to_string(kOnlooker), "--guests-on-command", "1" }));
+        // The onlooker's client starts once the player sits at the chair it looks on at: one that
+        // came to the server first would be turned away, as a loaded machine's slow player let it.
+        ASSERT_TRUE(m_lobby->command("guests"));
         ::unsetenv("QULI_TEST_HAND_DUMP");
         const std::string spawned =
             m_lobby->wait_for_anywhere("guest " + std::to_string(kOnlooker) + " spawned ");
