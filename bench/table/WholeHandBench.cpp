@@ -1,7 +1,10 @@
 // The quli program playing whole hands in real processes (the test game server with bots, the
 // test lobby, the client auto-playing at chair 0):
 //   - launch to a dealt hand: the lobby starts the client, which presses start; the server deals
-//     the hand to it;
+//     the hand to it. With a sound device (SDL's dummy driver, which plays in real time) and
+//     without one (a driver SDL does not have, so no sound plays): the hand's arrival plays its
+//     sound without the asynchronous flag, which holds the table until it has played, so only the
+//     second is the client's own start;
 //   - message to screen: the server sends a discard (its event line) -> the client's log line of
 //     the first frame composed after it (target at most 35 ms);
 //   - auto-played hands: the client's CPU time as a share of one core over the hands, its CPU
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -53,6 +57,7 @@ struct TableOptions
     int deal_wait_ms { 6000 };
     int discard_seconds { 6 };
     int claim_seconds { 3 };
+    std::string sound_driver { "dummy" }; // SDL_AUDIODRIVER of the client
 };
 
 // One table: the server with three bots and the client at chair 0 with auto-play set.
@@ -64,6 +69,7 @@ public:
         // The client writes its daily log to its working folder, the one it inherits.
         m_previous_folder = std::filesystem::current_path();
         std::filesystem::current_path(m_folders.root());
+        m_folders.use_sound_driver(options.sound_driver);
         m_server = std::make_unique<nettest::TestServerProcess>(
             m_keys.path(),
             std::vector<std::string> { "--seed", "7", "--bots", "3", "--hands", std::to_string(options.hands),
@@ -139,10 +145,10 @@ private:
     std::filesystem::path m_previous_folder;
 };
 
-void BM_LaunchToDealtHand(benchmark::State& state)
+void BM_LaunchToDealtHand(benchmark::State& state, const char* sound_driver)
 {
     for (auto _ : state) {
-        Table table(1);
+        Table table(TableOptions { .sound_driver = sound_driver });
         const auto start = Clock::now();
         if (!table.start() || !table.wait_logged("frame shows own hand", 30s)) {
             state.SkipWithError("the dealt hand was not drawn");
@@ -305,7 +311,15 @@ void BM_WaitingForOtherSeats(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_LaunchToDealtHand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// No SDL audio driver is named "none": the device cannot be opened and every sound is skipped.
+BENCHMARK_CAPTURE(BM_LaunchToDealtHand, with_sound_device, "dummy")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_LaunchToDealtHand, without_sound_device, "none")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_DiscardToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 // 20 hands with bots that act at once (the client paces each hand) for the memory figures; 6
 // for a quick look.

@@ -85,6 +85,14 @@ CGameListCtrl::CGameListCtrl(QWidget* parent) : QTreeWidget(parent)
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     setColumnCount(0);
+    // A divider the user drags: every column's width as it stands is what the list keeps.
+    connect(header(), &QHeaderView::sectionResized, this, [this] {
+        if (m_resizing)
+            return;
+        m_given_widths.clear();
+        for (int i = 0; i < columnCount(); ++i)
+            m_given_widths.push_back(header()->sectionSize(i));
+    });
 }
 
 CGameListCtrl::~CGameListCtrl() = default;
@@ -92,29 +100,44 @@ CGameListCtrl::~CGameListCtrl() = default;
 void CGameListCtrl::BuildColumns()
 {
     const std::vector<ColumnTriple> columns = parse_spec(m_column_spec);
+    m_resizing = true;
     setColumnCount(static_cast<int>(columns.size()));
     QStringList titles;
     for (const ColumnTriple& column : columns)
         titles.append(gbk::to_qstring(column.title));
     setHeaderLabels(titles);
+    m_given_widths.clear();
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        header()->resizeSection(i, std::max(0, columns[static_cast<std::size_t>(i)].width));
+        m_given_widths.push_back(std::max(0, columns[static_cast<std::size_t>(i)].width));
         headerItem()->setTextAlignment(i, alignment_of(columns[static_cast<std::size_t>(i)].format));
     }
+    m_resizing = false;
+    resize_columns(m_given_widths);
+}
+
+void CGameListCtrl::resize_columns(const std::vector<int>& widths)
+{
+    m_resizing = true;
+    for (int i = 0; i < columnCount(); ++i)
+        header()->resizeSection(i, i < static_cast<int>(widths.size()) ? widths[static_cast<std::size_t>(i)]
+                                                                       : 0);
+    m_resizing = false;
 }
 
 void CGameListCtrl::FitLeadingColumns(int leading, int width)
 {
-    const std::vector<ColumnTriple> columns = parse_spec(m_column_spec);
-    const int count = std::min(static_cast<int>(columns.size()), columnCount());
+    const int count = std::min(static_cast<int>(m_given_widths.size()), columnCount());
     long wanted = 0;
     for (int i = 0; i < std::min(leading, count); ++i)
-        wanted += std::max(0, columns[static_cast<std::size_t>(i)].width);
-    const bool narrow = width > 0 && wanted > width;
-    for (int i = 0; i < count; ++i) {
-        const long own = std::max(0, columns[static_cast<std::size_t>(i)].width);
-        header()->resizeSection(i, static_cast<int>(narrow ? own * width / wanted : own));
+        wanted += m_given_widths[static_cast<std::size_t>(i)];
+    if (width <= 0 || wanted <= width) {
+        resize_columns(m_given_widths);
+        return;
     }
+    std::vector<int> narrowed;
+    for (int i = 0; i < count; ++i)
+        narrowed.push_back(static_cast<int>(m_given_widths[static_cast<std::size_t>(i)] * width / wanted));
+    resize_columns(narrowed);
 }
 
 int CGameListCtrl::FindColumn(std::string_view name) const

@@ -4,8 +4,10 @@
 // left out; fields beyond the last whole triple are ignored; at most kMaxFields fields are read),
 // and cells are found by column title. Rows carry an integer (the user id) and an image index
 // into the list's images; a cell written to a column that does not exist (-1) is ignored. The
-// header is the standard one: nothing sorts the list. A text wider than its cell, or a cell that
-// the list's right edge cuts, ends in "…" where it stops. GUI thread only.
+// header is the standard one: nothing sorts the list; the user may drag its dividers, and the widths
+// the user gives stand in for the layout text's from then on (until the columns are built again). A
+// text wider than its cell, or a cell that the list's right edge cuts, ends in "…" where it stops.
+// GUI thread only.
 
 #include <QList>
 #include <QPixmap>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace client {
 
@@ -30,8 +33,9 @@ public:
     const std::string& ColumnSpec() const { return m_column_spec; }
     // Deletes every column and inserts one per whole triple of the layout text.
     void BuildColumns();
-    // The columns at the layout text's widths, or, when the first `leading` of them are wider
-    // together than `width`, every column narrowed in the same proportion so that those fit.
+    // The columns at their given widths (the layout text's, or the user's once a divider has been
+    // dragged), or, when the first `leading` of those are wider together than `width`, every column
+    // narrowed in the same proportion so that those fit.
     void FitLeadingColumns(int leading, int width);
     // The first column of the layout text whose title equals `name` without regard to ASCII
     // case; -1 when none does. It reads the layout text, not the list.
@@ -66,8 +70,12 @@ public:
 
 private:
     void show_image(QTreeWidgetItem& item, int image);
+    // Every column at its width in `widths` (0 for those past its end).
+    void resize_columns(const std::vector<int>& widths);
 
     std::string m_column_spec;
+    std::vector<int> m_given_widths; // what the columns return to when the list has room
+    bool m_resizing { false };       // the list sets its columns' widths itself
     std::uint32_t m_extended_style { 0 };
     QList<QPixmap> m_images;
 };

@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <cstring>
 
@@ -97,8 +98,12 @@ void CGamePlayerView::CreateList()
 bool CGamePlayerView::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) {
-        FitColumns();
-        KeepOwnRowInView();
+        const auto* resize = static_cast<const QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            FitColumns();
+        // A list that shrinks keeps the own row in view; one the user has scrolled away from it stays.
+        if (!resize->oldSize().isValid() || OwnRowShown(resize->oldSize().height()))
+            KeepOwnRowInView();
     }
     return CGameFormView::eventFilter(watched, event);
 }
@@ -107,6 +112,16 @@ void CGamePlayerView::FitColumns()
 {
     if (m_list)
         m_list->FitLeadingColumns(kColumnsInView, m_list->viewport()->width());
+}
+
+bool CGamePlayerView::OwnRowShown(int viewport_height) const
+{
+    CGameApp* app = client::GetGameApp();
+    const int row = m_list && app ? m_list->FindItemByData(app->GetUserID()) : -1;
+    if (row < 0)
+        return false;
+    const QRect box = m_list->visualItemRect(m_list->topLevelItem(row));
+    return box.isValid() && box.top() >= 0 && box.bottom() < viewport_height;
 }
 
 void CGamePlayerView::KeepOwnRowInView()
@@ -244,6 +259,7 @@ void CGamePlayerView::RemoveUser(PlayerInfo& player)
         if (row >= 0) {
             m_list->DeleteItem(row);
             m_look_permissions.erase(user);
+            KeepOwnRowInView();
         }
     }
     player.clear(); // the caller's slot is free again

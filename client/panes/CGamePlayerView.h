@@ -6,9 +6,10 @@
 // the menu key) opens the player menu (menu 130): name with portrait, details, level, score,
 // silver, and the call.
 //
-// Where the pane is narrower than the first four columns' widths, every column narrows in
-// proportion so that those four still show; rows that come or a list that shrinks never leave the
-// own row out of view.
+// Where the pane is narrower than the first four columns' widths (the layout's, or those the user
+// gave by dragging a divider), every column narrows in proportion so that those four still show;
+// where it has room they keep those widths. Rows that come or go bring the own row into view, and a
+// list that shrinks keeps it there; a list that the user has scrolled away from it stays so.
 //
 // Rows are found by user id whenever they change (a score update, a result, a player leaving),
 // never by position: an empty chair leaves no row. Counts and chairs from the server are bounded
@@ -101,8 +102,11 @@ private:
     void CreateList();
     void CreateFonts();
     // The columns narrowed to the list's width where its first four (name, nickname, silver and
-    // level, or level and score) would not fit, so that those show without scrolling.
+    // level, or level and score) would not fit at their given widths, so that those show without
+    // scrolling; at their given widths where they do.
     void FitColumns();
+    // Whether the own row shows whole in a viewport of this height, at the list's scroll.
+    bool OwnRowShown(int viewport_height) const;
     // The list scrolled, as little as it takes, until the own row shows whole; the horizontal
     // scroll stays.
     void KeepOwnRowInView();

@@ -24,6 +24,7 @@ struct DeviceOpening
     bool ended { false };     // the thread touches SDL no more
     bool abandoned { false }; // the object has gone: the thread hands SDL's audio back itself
     std::function<void()> before_driver_start;
+    std::function<void()> before_driver_shutdown;
     const SdlMixerApi* sdl { nullptr };
     bool sdl_started { false };
     bool opened { false };
@@ -110,6 +111,8 @@ void OpenDevice(DeviceOpening& opening)
     if (shut_down) {
         // SDL waits here for its device watch, which looks for new devices only every tenth of a
         // second: the object goes on meanwhile, and joins this thread before SDL is tried again.
+        if (opening.before_driver_shutdown)
+            opening.before_driver_shutdown();
         sdl->Mix_Quit();
         sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -176,13 +179,16 @@ bool SdlAudioBackend::EndAttempt()
     if (!m_opening_thread.joinable())
         return true;
     bool ended = false;
+    bool answered = false;
     {
         std::unique_lock hold(m_opening->lock);
         ended = m_opening->changed.wait_for(hold, kOpenWait, [this] { return m_opening->ended; });
         m_opening->abandoned = !ended;
+        answered = m_opening->answered;
     }
     if (!ended) {
-        engine::WriteLogText("音频设备仍未打开,程序不再等待");
+        // An attempt that has answered still runs only for the shut-down of a failed open.
+        engine::WriteLogText(answered ? "音频设备仍在关闭,程序不再等待" : "音频设备仍未打开,程序不再等待");
         m_opening_thread.detach();
         return false;
     }
@@ -211,6 +217,7 @@ void SdlAudioBackend::StartAttempt()
     ++m_open_attempts;
     auto opening = std::make_shared<DeviceOpening>();
     opening->before_driver_start = m_options.before_driver_start;
+    opening->before_driver_shutdown = m_options.before_driver_shutdown;
     opening->sdl = m_sdl;
     opening->sdl_started = m_sdl_started;
     try {
@@ -230,8 +237,15 @@ bool SdlAudioBackend::JoinEnded(bool wait)
     {
         std::unique_lock hold(m_opening->lock);
         const auto ended = [this] { return m_opening->ended; };
-        if (!(wait && !m_waited_out ? m_opening->changed.wait_for(hold, kOpenWait, ended) : ended()))
+        if (!wait || m_waited_out) {
+            if (!ended())
+                return false;
+        } else if (!m_opening->changed.wait_for(hold, kOpenWait, ended)) {
+            // A shut-down that has kept the program waiting once is not waited for again.
+            engine::WriteLogText("音频设备" + std::to_string(kOpenWait.count()) + "秒内未能关闭,暂无声音");
+            m_waited_out = true;
             return false;
+        }
     }
     m_opening_thread.join();
     return true;
@@ -496,9 +510,14 @@ const SdlAudioBackend::Sample* SdlAudioBackend::Find(engine::SampleHandle sample
 
 void SdlAudioBackend::play_sample(engine::SampleHandle handle)
 {
-    if (!Find(handle) || !m_bank_open || !MixerOpen())
+    if (!Find(handle) || !m_bank_open)
         return;
     Sample& sample = *m_samples[handle - 1];
+    // A sample that still waits for the mixer is a need like any other sound: once the back-off has
+    // passed it tries the device again, and an open mixer makes it ready.
+    const bool waiting = !sample.chunk && !sample.bytes.empty();
+    if (!(waiting ? EnsureMixer() : MixerOpen()))
+        return;
     if (!sample.chunk)
         return; // its sound could not be decoded
     const int first = sample.first_channel;

@@ -14,16 +14,19 @@
 // an attempt again; when the attempt ends later, sound comes from then on. Samples loaded while the attempt
 // runs are kept and made ready once the mixer opens. When the device cannot be opened, the failure is logged
 // once and no new attempt is made before kRetryAfter has passed (on the options' clock); sounds asked for
-// meanwhile are skipped. A later success, or a different error, is logged once more. While the device is
-// unavailable SDL's audio is shut down (on the attempt's thread, which ends only then), so no driver thread
-// runs for nothing. SDL's audio is process-wide, so only one device object may hold it at a time; a second
-// one stays silent.
+// meanwhile are skipped, and the first one after that tries again: any sound that needs the device, a
+// sample that still waits for the mixer too (so a bank whose attempt failed gets its sound once a later one
+// opens). A later success, or a different error, is logged once more. While the device is unavailable
+// SDL's audio is shut down (on the attempt's thread, which ends only then), so no driver thread runs for
+// nothing; a new attempt waits for that shut-down as for an attempt: kOpenWait once, logged, and then not
+// again, the sounds skipped until it has ended. SDL's audio is process-wide, so only one device object may
+// hold it at a time; a second one stays silent.
 //
-// Every thread is joined but one: an attempt still inside the driver's start when the object ends
-// is waited for kOpenWait at most and then left to itself (detached, with the state it shares), so
-// that a program whose sound system does not answer can still end. Should that start ever return,
-// the thread shuts SDL's audio down itself and hands the device back; until then no other device
-// object can hold it.
+// Every thread is joined but one: an attempt still inside the driver's start, or inside the
+// shut-down after a failed open, when the object ends is waited for kOpenWait at most (the log says
+// which it was) and then left to itself (detached, with the state it shares), so that a program
+// whose sound system does not answer can still end. Should it ever return, the thread shuts SDL's
+// audio down itself and hands the device back; until then no other device object can hold it.
 // User-interface thread only; files that cannot be opened or decoded are logged and give nothing.
 
 #include "engine/audio/AudioBackend.h"
@@ -51,6 +54,9 @@ struct SdlAudioOptions
     // Runs on the attempt's thread just before SDL's audio starts: tests hold it there to stand for
     // a driver whose start does not return.
     std::function<void()> before_driver_start {};
+    // Runs on the attempt's thread just before SDL's audio is shut down after a failed open: tests
+    // hold it there to stand for a driver whose shut-down does not return.
+    std::function<void()> before_driver_shutdown {};
 };
 
 struct DeviceOpening;
@@ -119,8 +125,9 @@ private:
     bool Collect(bool wait);
     // The outcome of an attempt that has answered, taken over on this thread.
     void TakeOutcome(const DeviceOpening& opening);
-    // Joins the attempt's thread once it has ended (with `wait`, waiting for that as Collect does);
-    // true when none runs any more.
+    // Joins the attempt's thread once it has ended (with `wait`, waiting for that as Collect does:
+    // kOpenWait at most, logged, and only until one wait has been outrun); true when none runs any
+    // more.
     bool JoinEnded(bool wait);
     // Ends with the object: the attempt waited for kOpenWait at most, then left to itself.
     bool EndAttempt();
@@ -148,7 +155,7 @@ private:
     bool m_open_failed { false };
     std::string m_open_error; // the failure last logged
     std::chrono::steady_clock::time_point m_retry_at {};
-    bool m_waited_out { false }; // an attempt outran kOpenWait: logged, and none is waited for again
+    bool m_waited_out { false }; // an attempt or its shut-down outran kOpenWait: none is waited for again
     std::shared_ptr<DeviceOpening> m_opening; // the attempt that runs or last ran
     bool m_outcome_taken { true };
     std::thread m_opening_thread;

@@ -30,6 +30,8 @@
 //                                        then ("--" when it is not shown) and the claim buttons
 //                                        lit then, by their place names joined by '+' ("-" for
 //                                        none);
+//   "state move X Y"                     the painted table's view (kind 1): the pointer's move to
+//                                        view pixel X Y, once the table has taken it;
 //   "chat TEXT"                          a line for the chat pane, the table's or the chat pane's
 //                                        own (GBK, line ends as spaces).
 // After a hand's result has been taken:

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <algorithm>
+#include <string>
 
 namespace table {
 
@@ -529,10 +530,14 @@ bool CMJGameTableView::event(QEvent* event)
         CGameTableView::event(event);
         const auto* e = static_cast<QMouseEvent*>(event);
         if (table) {
-            table->OnMouseMove(key_flags(e->buttons()), e->position().toPoint().x(),
-                               e->position().toPoint().y());
+            const QPoint p = e->position().toPoint();
+            table->OnMouseMove(key_flags(e->buttons()), p.x(), p.y());
             SetCursorMode(table->LastCursorMode());
             OnSetCursor();
+            // The move has reached the table: a test can wait for it before its next move, which
+            // Qt would otherwise join to this one while the program is busy.
+            if (IsHandDumpOn())
+                DumpStateForTest("move " + std::to_string(p.x()) + " " + std::to_string(p.y()));
         }
         return true;
     }

@@ -219,6 +219,9 @@ protected:
         std::string all;
         for (const auto& line : m_server->lines())
             all += line + "\n";
+        // A server that went before its test had done with it says so in no line of its own.
+        if (const std::string ending = m_server->ending(); !ending.empty())
+            all += "(the server " + ending + ")\n";
         return all;
     }
     static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }

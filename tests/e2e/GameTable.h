@@ -11,6 +11,7 @@
 // window's top-left corner): the places come from the scene's test hook (SceneHook.h).
 
 #include "../net/TestServerProcess.h"
+#include "ClientFolders.h"
 #include "Display.h"
 #include "LobbyProcess.h"
 #include "SceneHook.h"
@@ -199,6 +200,7 @@ public:
         ::setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
         ::setenv("QULI_SYSTEM_DIR", (m_root / "system").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+        keep_off_session_bus(m_root / "run");
         ::setenv("QULI_TEST_BOX_SECONDS", "1", 1);
         ::setenv("QT_QPA_PLATFORM", have_display() ? "xcb" : "offscreen", 1);
         // The client's sound on SDL's silent driver unless a test names another: what the machine's

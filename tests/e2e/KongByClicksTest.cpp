@@ -68,9 +68,10 @@ protected:
         ASSERT_TRUE(offered) << "杠 was not offered in hand " << hand << "\n" << server_log();
         kong = e2e::place_box(*offered);
         ASSERT_NO_FATAL_FAILURE(press(dump, "kong", "杠"));
-        // The choice shows the hand again; a click on an 一萬 makes the kong.
+        // The choice shows the hand again (its own row: a click there chooses, it plays nothing); a
+        // click on an 一萬 makes the kong.
         const auto row = dump.wait_for(
-            "own-tiles ", [&](const std::string& line) { return e2e::own_tiles(line).count(fourth) != 0; });
+            "own-tiles 0 ", [&](const std::string& line) { return e2e::own_tiles(line).count(fourth) != 0; });
         ASSERT_TRUE(row) << "the kong choice showed no hand";
         ASSERT_TRUE(m_window.click_box(e2e::own_tiles(*row).at(fourth)));
         ASSERT_NO_FATAL_FAILURE(expect_line("concealed-kong ", "concealed-kong 0 " + std::to_string(fourth)));
@@ -149,7 +150,7 @@ TEST_F(KongByClicks, ATileClickedJustAfterTheKongPlaysOnceTheReplacementIsIn)
     ASSERT_NO_FATAL_FAILURE(expect_line("draw 0 ", "draw 0 " + std::to_string(fourth)));
     ASSERT_TRUE(dump.wait_for("place kong ")) << "杠 was not offered\n" << server_log();
     ASSERT_NO_FATAL_FAILURE(press(dump, "kong", "杠"));
-    const auto row = dump.wait_for("own-tiles ", [&](const std::string& line) {
+    const auto row = dump.wait_for("own-tiles 0 ", [&](const std::string& line) {
         const auto tiles = e2e::own_tiles(line);
         return tiles.count(fourth) != 0 && tiles.count(lone_red) != 0;
     });

@@ -11,6 +11,7 @@
 // Places and what the clients show come from their test hooks (SceneHook.h; the onlooker's file
 // is the player's with ".201" after it).
 #include "GameFixture.h"
+#include "MaximisedLayout.h"
 #include "WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,11 @@ protected:
     {
         ::setenv("QULI_TEST_HAND_DUMP", m_player_file.c_str(), 1);
         ASSERT_NO_FATAL_FAILURE(start_server_with(server_args));
-        ASSERT_NO_FATAL_FAILURE(start_client("entered ", { "--onlooker", std::to_string(kOnlooker) }));
+        ASSERT_NO_FATAL_FAILURE(start_client(
+            "entered ", { "--onlooker", std::to_string(kOnlooker), "--guests-on-command", "1" }));
+        // The onlooker's client starts once the player sits at the chair it looks on at: one that
+        // came to the server first would be turned away, as a loaded machine's slow player let it.
+        ASSERT_TRUE(m_lobby->command("guests"));
         ::unsetenv("QULI_TEST_HAND_DUMP");
         const std::string spawned =
             m_lobby->wait_for_anywhere("guest " + std::to_string(kOnlooker) + " spawned ");
@@ -152,6 +157,12 @@ protected:
         // A second client's start, as the player's, may take a loaded machine a while.
         ASSERT_TRUE(m_server->has_line("onlooker ", kClientStartMs)) << server_log();
         ASSERT_TRUE(m_onlooker.find(m_onlooker_pid)) << "no window of the onlooker";
+        // Both windows maximised and laid out again before a place of either is clicked.
+        SceneDump player(m_player_file), onlooker(m_onlooker_file);
+        const std::string layout = e2e::wait_for_maximised_layout(m_window, player);
+        ASSERT_TRUE(layout.empty()) << "the player's window: " << layout;
+        const std::string onlooker_layout = e2e::wait_for_maximised_layout(m_onlooker, onlooker);
+        ASSERT_TRUE(onlooker_layout.empty()) << "the onlooker's window: " << onlooker_layout;
     }
 
     // The player presses start; the hand is dealt and the onlooker's client has its banner.
@@ -222,6 +233,16 @@ protected:
             },
             timeout);
         return line ? NoticeLine::parse(*line) : std::nullopt;
+    }
+
+    // The place of the up notice's 同意 or 拒绝 ("agree", "refuse"), read once the notice has been
+    // noted again a second older: the place lines follow the notice's own line, so a place read
+    // as soon as that line is there may still be one from a step of the notice's rise.
+    std::optional<std::string> button_place(SceneDump& player, const NoticeLine& up, const std::string& which)
+    {
+        if (!notice(player, [&](const NoticeLine& n) { return n.up && n.age > up.age; }))
+            return std::nullopt;
+        return player.wait_for("place look-" + which + "-" + std::to_string(kOnlooker) + " ", {}, 10s);
     }
 
     // The notice's X window: the player's window of its width.
@@ -340,9 +361,8 @@ TEST_F(LookAtHand, TheNoticeNamesTheAskerAndAnAgreementLateInItsTimeShowsTheOnlo
     EXPECT_GT(count_pixels(shot, QRect(40, 10, 110, 18), white), 30) << "no name beside the portrait";
     EXPECT_GT(count_pixels(shot, QRect(4, 38, 28, 15), dark), 25) << "no 请求";
     EXPECT_GT(count_pixels(shot, QRect(4, 54, 28, 16), dark), 25) << "no 看牌 under it";
-    const auto agree_place = player.wait_for("place look-agree-" + std::to_string(kOnlooker) + " ", {}, 10s);
-    const auto refuse_place =
-        player.wait_for("place look-refuse-" + std::to_string(kOnlooker) + " ", {}, 10s);
+    const auto agree_place = button_place(player, *up, "agree");
+    const auto refuse_place = button_place(player, *up, "refuse");
     ASSERT_TRUE(agree_place && refuse_place) << "no places of 同意 and 拒绝";
     for (const std::string& place : { *agree_place, *refuse_place }) {
         const Box b = e2e::place_box(place);
@@ -410,12 +430,11 @@ TEST_F(LookAtHand, ARefusalOrNoAnswerIsWhatTheOnlookerLearnsAndItsLookAsksAgain)
     ASSERT_NO_FATAL_FAILURE(press_look(onlooker));
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_FALSE(m_server->wait_for("look-ask ", 10000).empty()) << server_log();
-    ASSERT_TRUE(notice(player, [](const NoticeLine& n) {
-        return n.up && n.box.bottom - n.box.top == kNoticeShown;
-    })) << "no notice at the player's";
-    const auto refuse_place =
-        player.wait_for("place look-refuse-" + std::to_string(kOnlooker) + " ", {}, 10s);
-    ASSERT_TRUE(refuse_place);
+    const auto up =
+        notice(player, [](const NoticeLine& n) { return n.up && n.box.bottom - n.box.top == kNoticeShown; });
+    ASSERT_TRUE(up) << "no notice at the player's";
+    const auto refuse_place = button_place(player, *up, "refuse");
+    ASSERT_TRUE(refuse_place) << "no place of 拒绝";
     ASSERT_TRUE(m_window.click_box(e2e::place_box(*refuse_place)));
     EXPECT_EQ(m_server->wait_for("look-answer ", 10000), "look-answer 0 0 201") << server_log();
     const std::string refused = "chat  <c=2906200>" + gbk(u8"玩家101禁止玩家201看牌");

@@ -11,6 +11,7 @@
 // The client's places and what its panes show come from the test hook (SceneHook.h,
 // table/app/PaneTestHook.h).
 #include "GameFixture.h"
+#include "MaximisedLayout.h"
 #include "ServerCommands.h"
 #include "WindowManager.h"
 
@@ -103,6 +104,9 @@ protected:
                             "6000", "--discard-seconds", "20", "--claim-seconds", "3" });
         start_client("entered ", { "--web", listening.substr(10) });
         ::unsetenv("QULI_TEST_HAND_DUMP");
+        SceneDump dump(m_dump_file);
+        const std::string layout = e2e::wait_for_maximised_layout(m_window, dump);
+        ASSERT_TRUE(layout.empty()) << layout;
     }
     void TearDown() override
     {

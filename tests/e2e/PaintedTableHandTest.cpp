@@ -141,8 +141,16 @@ TEST_F(PaintedTableHand, ALeftClickDuringARightDragDropsTheTileWhereThePointerIs
     ASSERT_TRUE(dropped) << "the tile did not land where the left click was: "
                          << dump.wait_for("own-tiles ").value_or("no row");
 
-    // The first move after a drop only ends it; then a tile is played as ever.
-    ASSERT_TRUE(m_window.move_to(to.centre_x() + 3, to.centre_y()));
+    // The first move after a drop only ends it; then a tile is played as ever. The click's move
+    // comes once the table has taken the first one: a busy program would get both as one move,
+    // which would only end the drop, and the click would then find its tile not raised.
+    SceneDump moves(dump.file());
+    moves.mark();
+    const int x = to.centre_x() + 3, y = to.centre_y();
+    ASSERT_TRUE(m_window.move_to(x, y));
+    const std::string moved = "state move " + std::to_string(x) + " " + std::to_string(y);
+    ASSERT_TRUE(moves.wait_for(moved, [&](const std::string& l) { return l == moved; }))
+        << "the move that ends the drop never reached the table";
     ASSERT_NO_FATAL_FAILURE(discard_by_click(dump, deal.first_discard));
     EXPECT_FALSE(client_exited()) << m_lobby->log();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -55,12 +56,15 @@ public:
         return std::nullopt;
     }
 
+    // The whole lines: a last line without its end is still being written, and is left for a
+    // later read.
     std::vector<std::string> read() const
     {
+        std::ifstream in(m_file, std::ios::binary);
+        const std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
         std::vector<std::string> lines;
-        std::ifstream in(m_file);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
         return lines;
     }
 

@@ -12,6 +12,7 @@
 //   the clock at 15 s and at 9 s: the digits' pixels against their golden pattern.
 // The client's places and states come from the scene's test hook (SceneHook.h, HandDump.h).
 #include "GameFixture.h"
+#include "MaximisedLayout.h"
 #include "WindowManager.h"
 #include "rules/CQuliGameLogic.h"
 
@@ -407,6 +408,8 @@ TEST_F(SessionGame, EveryToolInEveryHandTheSizeAndTheClock)
                         "--deal-wait", "6000", "--discard-seconds", "20", "--claim-seconds", "3" });
     start_client();
     ::unsetenv("QULI_TEST_HAND_DUMP");
+    const std::string layout = e2e::wait_for_maximised_layout(m_window, dump);
+    ASSERT_TRUE(layout.empty()) << layout;
     for (int hand = 1; hand <= kHands; ++hand) {
         SCOPED_TRACE("hand " + std::to_string(hand));
         ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -120,6 +121,16 @@ public:
         if (!status)
             return -1;
         return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128;
+    }
+
+    // How the server ended ("exited N", "was killed by signal N"); empty while it runs.
+    std::string ending()
+    {
+        const std::optional<int> status = m_process.wait(std::chrono::milliseconds(0));
+        if (!status)
+            return {};
+        return WIFEXITED(*status) ? "exited " + std::to_string(WEXITSTATUS(*status))
+                                  : "was killed by signal " + std::to_string(WTERMSIG(*status));
     }
 
     // Sends a command and waits for the server to confirm it.

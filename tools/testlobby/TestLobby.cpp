@@ -137,11 +137,11 @@ std::string TestLobby::hand_over_line(int user_id, int chair, int look_on) const
     return line;
 }
 
-bool TestLobby::spawn_client(const std::string& program)
+bool TestLobby::spawn_client(const std::string& program, bool guests_later)
 {
     if (!spawn(program, m_table.user_id, m_table.chair_no, m_table.look_on, false))
         return false;
-    if (m_table.guests.empty())
+    if (m_table.guests.empty() || guests_later)
         return true;
     // The others come once the own user's client has its window, as a table fills after its
     // first player: an onlooker of a chair nobody has taken yet would be turned away.
@@ -150,9 +150,14 @@ bool TestLobby::spawn_client(const std::string& program)
         m_clients_changed.wait_for(lock, kOwnFirst,
                                    [this] { return !m_frames.empty() || !m_clients.front().running; });
     }
+    spawn_guests(program);
+    return true;
+}
+
+void TestLobby::spawn_guests(const std::string& program)
+{
     for (const Guest& guest : m_table.guests)
         spawn(program, guest.user_id, guest.chair, guest.look_on, true);
-    return true;
 }
 
 bool TestLobby::spawn(const std::string& program, int user_id, int chair, int look_on, bool guest)

@@ -92,9 +92,11 @@ public:
     // The hand-over line of the own user's client, or of a guest's.
     std::string hand_over_line() const;
     std::string hand_over_line(const Guest& guest) const;
-    // Starts the own user's client, then, once it has registered its window, the guests'; false
-    // when the own one did not start.
-    bool spawn_client(const std::string& program);
+    // Starts the own user's client, then, once it has registered its window, the guests' (unless
+    // `guests_later`: then at spawn_guests); false when the own one did not start.
+    bool spawn_client(const std::string& program, bool guests_later = false);
+    // Starts the guests' clients.
+    void spawn_guests(const std::string& program);
 
     // Commands.
     void send_onlooker(int user_id);

@@ -1,16 +1,17 @@
 // quli-testlobby --client <program> [--user N] [--table N] [--chair N] [--look-on 0|1]
 //                [--seats N] [--onlookers N] [--port N] [--options WORD] [--empty-chair N]
 //                [--bot-seats 0|1] [--web HOST[:PORT]] [--player USER@CHAIR]...
-//                [--onlooker USER[@CHAIR]]...
+//                [--onlooker USER[@CHAIR]]... [--guests-on-command 0|1]
 // With --bot-seats 1 the other seats hold the test game server's bots, under the user ids the
 // server gives them (90001 + chair) and with the silver they start with, so that the client knows
 // them as the players they are. --web names the table's web site (its advert pages and notices;
 // default 127.0.0.1). --player and --onlooker start one more client each, for another player in a
 // chair of its own or an onlooker of a chair (the own chair when none is named), at the same
-// table: every client gets the same table data and so knows every user at it.
+// table: every client gets the same table data and so knows every user at it. They start once the
+// own client has its window, or with --guests-on-command 1 at the command "guests".
 // The keys come from the key file (QULI_KEYS or keys.ini beside this program). Commands on
 // standard input, one a line: "onlooker <user>", "left <user> <chair>", "details <user>",
-// "vanish", "quit", and the game server's settlement lines "result ..." and "silver ..." as it
+// "guests", "vanish", "quit", and the game server's settlement lines "result ..." and "silver ..." as it
 // prints them (TableLedger.h). When standard input ends, the lobby stays until its clients have
 // ended; "quit" ends it (and the clients still running) at once. Events go to standard output
 // (see TestLobby.h). README.md describes it all.
@@ -57,7 +58,7 @@ void usage()
         << "usage: quli-testlobby --client <program> [--user N] [--table N] [--chair N] [--look-on 0|1] "
            "[--seats 1-8] [--onlookers 0-63] [--port N] [--options WORD] [--empty-chair N] "
            "[--bot-seats 0|1] [--web HOST[:PORT] (at most 63 characters)] [--player USER@CHAIR]... "
-           "[--onlooker USER[@CHAIR]]...\n";
+           "[--onlooker USER[@CHAIR]]... [--guests-on-command 0|1]\n";
 }
 
 } // namespace
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     testlobby::Table table;
     std::string client_program;
     std::vector<std::pair<std::string, int>> guests; // text, look-on
+    bool guests_on_command = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const char* value = argv[i + 1];
@@ -99,6 +101,8 @@ int main(int argc, char** argv)
             guests.emplace_back(value, 0);
         else if (option == "--onlooker")
             guests.emplace_back(value, 1);
+        else if (option == "--guests-on-command")
+            guests_on_command = std::atoi(value) != 0;
         else {
             std::cerr << "unknown option " << option << "\n";
             return 2;
@@ -134,7 +138,7 @@ int main(int argc, char** argv)
         std::cerr << "the lobby endpoint did not open\n";
         return 1;
     }
-    if (!lobby.spawn_client(client_program))
+    if (!lobby.spawn_client(client_program, guests_on_command))
         return 1;
     std::string line;
     bool quit = false;
@@ -151,7 +155,10 @@ int main(int argc, char** argv)
             lobby.send_details(a);
         else if (command == "result" || command == "silver")
             lobby.learn(line);
-        else if (command == "vanish")
+        else if (command == "guests" && guests_on_command) {
+            lobby.spawn_guests(client_program);
+            guests_on_command = false; // once
+        } else if (command == "vanish")
             lobby.vanish();
         else if (command == "quit")
             quit = true;

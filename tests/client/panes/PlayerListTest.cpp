@@ -489,6 +489,125 @@ TEST_F(PlayerList, RemovingAUserClearsTheRecordAndThePermission)
     EXPECT_EQ(m_view->List().GetItemCount(), 5);
 }
 
+// A divider of the list's header dragged by `by` pixels with the left button, as a hand drags it.
+void drag_divider(CGameListCtrl& list, int column, int by)
+{
+    QWidget* header = list.header()->viewport();
+    const QPoint from(list.header()->sectionViewportPosition(column) + list.header()->sectionSize(column) - 1,
+                      header->height() / 2);
+    const QPoint to = from + QPoint(by, 0);
+    auto send = [header](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), header->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(header, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, from + QPoint(by / 2, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+std::vector<int> column_widths(const CGameListCtrl& list)
+{
+    std::vector<int> widths;
+    for (int i = 0; i < list.columnCount(); ++i)
+        widths.push_back(list.header()->sectionSize(i));
+    return widths;
+}
+
+// The pane resized and its list's viewport laid out for that width.
+void resize_pane(QWidget& pane, CGameListCtrl& list, int width, int height)
+{
+    pane.resize(width, height);
+    ASSERT_TRUE(wait_until([&] { return list.width() == width && list.height() == height; }));
+    QApplication::processEvents();
+}
+
+// The widths the user gave by dragging a divider stand while the pane has room for the first four
+// columns at them; a pane too narrow narrows every column in their proportion, and one with room
+// again gives them back. Columns built anew take the layout's widths again.
+TEST_F(PlayerList, TheColumnWidthsTheUserDraggedStandWhileThePaneHasRoomForThem)
+{
+    seat(false);
+    make_views();
+    CGameListCtrl& list = m_view->List();
+    ASSERT_NO_FATAL_FAILURE(resize_pane(*m_view, list, 480, 200));
+    const std::vector<int> layout { 100, 50, 50, 80, 60, 100 };
+    ASSERT_EQ(column_widths(list), layout);
+    drag_divider(list, 0, 40);
+    std::vector<int> dragged = layout;
+    dragged[0] = 140;
+    ASSERT_EQ(column_widths(list), dragged) << "the drag did not widen the first column";
+
+    for (int width : { 560, 400, 480 }) { // room for 140 + 50 + 50 + 80 each time
+        ASSERT_NO_FATAL_FAILURE(resize_pane(*m_view, list, width, 200));
+        EXPECT_EQ(column_widths(list), dragged) << "at " << width;
+    }
+    ASSERT_NO_FATAL_FAILURE(resize_pane(*m_view, list, 250, 200));
+    const std::vector<int> narrowed = column_widths(list);
+    const int viewport = list.viewport()->width();
+    const int four = narrowed[0] + narrowed[1] + narrowed[2] + narrowed[3];
+    EXPECT_LE(four, viewport);
+    EXPECT_GE(four, viewport - 4); // rounding down, a pixel a column
+    for (std::size_t i = 0; i < narrowed.size(); ++i)
+        EXPECT_NEAR(narrowed[i], dragged[i] * viewport / 320, 1) << "column " << i;
+    ASSERT_NO_FATAL_FAILURE(resize_pane(*m_view, list, 480, 200));
+    EXPECT_EQ(column_widths(list), dragged) << "room again, the user's widths came back";
+
+    platform::send(m_view->handle(), client::kPaneGameEntered);
+    EXPECT_EQ(column_widths(list), layout);
+}
+
+// Whether the own row (user 101) shows whole between the top and the bottom of the list's viewport.
+bool own_row_in_view(CGameListCtrl& list)
+{
+    const QRect box = list.visualItemRect(list.topLevelItem(list.FindItemByData(101)));
+    return box.isValid() && box.top() >= 0 && box.bottom() < list.viewport()->height();
+}
+
+// The own row is the second of five. A list the user has scrolled away from it keeps that scroll
+// as the pane grows and shrinks; a list that shrinks with the own row in view keeps it there; a row
+// that comes or goes brings it into view.
+TEST_F(PlayerList, AResizeKeepsTheUsersScrollAndRowsComingOrGoingBringTheOwnRowIntoView)
+{
+    seat(false);
+    make_views();
+    CGameListCtrl& list = m_view->List();
+    QScrollBar* down = list.verticalScrollBar();
+    const int row_height = list.visualItemRect(list.topLevelItem(0)).height();
+    ASSERT_GT(row_height, 0);
+    // The header, the horizontal scroll bar and `rows` rows.
+    const auto pane_height = [&](int rows) {
+        return list.height() - list.viewport()->height() + rows * row_height + row_height / 2;
+    };
+    ASSERT_NO_FATAL_FAILURE(resize_pane(*m_view, list, 200, pane_height(2)));
+    ASSERT_GT(down->maximum(), 0);
+    const auto scroll_to_the_end = [&] {
+        down->setValue(down->maximum());
+        QApplication::processEvents();
+        ASSERT_FALSE(own_row_in_view(list));
+    };
+    ASSERT_NO_FATAL_FAILURE(scroll_to_the_end());
+    const int scrolled = down->value();
+    for (int rows : { 1, 3 }) { // the higher list takes the scroll back as far as it must
+        ASSERT_NO_FATAL_FAILURE(resize_pane(*m_view, list, 200, pane_height(rows)));
+        EXPECT_EQ(down->value(), std::min(scrolled, down->maximum())) << rows << " rows high";
+        EXPECT_FALSE(own_row_in_view(list)) << rows << " rows high: the own row was brought back";
+    }
+
+    down->setValue(0);
+    ASSERT_TRUE(own_row_in_view(list));
+    ASSERT_NO_FATAL_FAILURE(resize_pane(*m_view, list, 200, pane_height(1)));
+    EXPECT_TRUE(own_row_in_view(list)) << "the list shrank over the own row";
+
+    ASSERT_NO_FATAL_FAILURE(resize_pane(*m_view, list, 200, pane_height(2)));
+    ASSERT_NO_FATAL_FAILURE(scroll_to_the_end());
+    m_view->AddLooker(player_record({ 302, 0, 1, "新来" }));
+    EXPECT_TRUE(own_row_in_view(list)) << "a row came";
+    ASSERT_NO_FATAL_FAILURE(scroll_to_the_end());
+    m_view->RemoveUser(*m_app.FindPlayer(300));
+    EXPECT_TRUE(own_row_in_view(list)) << "a row went";
+}
+
 } // namespace
 
 namespace {

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <signal.h>
@@ -126,7 +127,17 @@ struct SdlAudioTest : ::testing::Test
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         fs::create_directories(dir);
     }
-    ~SdlAudioTest() override { fs::remove_all(dir); }
+    ~SdlAudioTest() override
+    {
+        unsetenv("SDL_DISKAUDIOFILE");
+        fs::remove_all(dir);
+    }
+    // SDL's disk driver, whose device opens only where its output file can be written.
+    void UseDiskDevice(bool opens)
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (dir / (opens ? "out.raw" : "missing/out.raw")).c_str(), 1);
+    }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         const fs::path path = dir / name;
@@ -327,8 +338,7 @@ TEST_F(SdlAudioTest, TheDiskDriverWritesTheTonePlayed)
 // logged once, a different failure once more, and the device is used once it opens.
 TEST_F(SdlAudioTest, AFailedOpenIsRetriedOnlyAfterTheBackOff)
 {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+    UseDiskDevice(false);
     auto now = std::chrono::steady_clock::time_point {} + 1h;
     SdlAudioBackend device({ .clock = [&now] { return now; } });
     const std::vector<std::uint8_t> sound = Wav(50, 440);
@@ -361,8 +371,7 @@ TEST_F(SdlAudioTest, AFailedOpenIsRetriedOnlyAfterTheBackOff)
     EXPECT_EQ(device.OpenAttempts(), 3);
     EXPECT_EQ(logged("音频初始化失败"), 1);
 
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);   // the device becomes available
+    UseDiskDevice(true);                                         // the device becomes available
     EXPECT_FALSE(device.play_system_sound_memory(sound, false)); // still backing off
     now += SdlAudioBackend::kRetryAfter;
     EXPECT_TRUE(device.play_system_sound_memory(sound, false));
@@ -372,7 +381,6 @@ TEST_F(SdlAudioTest, AFailedOpenIsRetriedOnlyAfterTheBackOff)
     EXPECT_EQ(device.OpenAttempts(), 4);
     EXPECT_EQ(logged("音频设备已打开"), 1);
     EXPECT_EQ(log.lines.size(), 3u) << "one line for each change of state";
-    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 // Tried from the start on a thread of its own, the device is ready for the first need, which waits
@@ -390,8 +398,7 @@ TEST_F(SdlAudioTest, AnAttemptStartedInTheBackgroundIsTheOneTheFirstNeedGets)
         device.play_sample(sample);
         EXPECT_TRUE(device.play_system_sound_memory(sound, false));
     }
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+    UseDiskDevice(false);
     {
         SdlAudioBackend device;
         device.OpenInBackground();
@@ -403,7 +410,6 @@ TEST_F(SdlAudioTest, AnAttemptStartedInTheBackgroundIsTheOneTheFirstNeedGets)
                       [](const std::string& l) { return l.find("音频设备打开失败") != std::string::npos; }),
                   1);
     } // the object's end waits for the shut-down that the failure started
-    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 // SDL would take SIGTERM and SIGINT for events of its own that nobody reads: the program could not
@@ -515,32 +521,123 @@ TEST_F(SdlAudioTest, AStartThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundComes
     EXPECT_EQ(Logged("秒内未能打开"), 1u);
 }
 
-// The object ends while the start still hangs: it waits kOpenWait at most and leaves the attempt
-// to itself, which keeps the device from a second object until the start returns and then hands
-// it back.
-TEST_F(SdlAudioTest, AnObjectEndingWhileTheStartHangsEndsWithinTheBound)
+// The object ends while the attempt still hangs, in the driver's start or in the shut-down after a
+// failed open: it waits kOpenWait at most, says which, and leaves the attempt to itself, which keeps
+// the device from a second object until it returns and then hands it back.
+TEST_F(SdlAudioTest, AnObjectEndingWhileItsAttemptHangsEndsWithinTheBound)
 {
+    const struct
+    {
+        const char* name;
+        bool failing_open;
+        const char* logged;
+    } cases[] = {
+        { "the start hangs", false, "音频设备仍未打开,程序不再等待" },
+        { "a failed open's shut-down hangs", true, "音频设备仍在关闭,程序不再等待" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        setenv("SDL_AUDIODRIVER", c.failing_open ? "disk" : "dummy", 1);
+        setenv("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str(), 1);
+        auto gate = std::make_shared<StartGate>();
+        const std::function<void()> hold = [gate] { gate->Pass(); };
+        std::chrono::steady_clock::time_point began;
+        {
+            SdlAudioBackend device(c.failing_open ? SdlAudioOptions { .before_driver_shutdown = hold }
+                                                  : SdlAudioOptions { .before_driver_start = hold });
+            device.OpenInBackground();
+            ASSERT_TRUE(gate->WaitReached());
+            began = std::chrono::steady_clock::now();
+        }
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_GE(took, SdlAudioBackend::kOpenWait);
+        EXPECT_LT(took, SdlAudioBackend::kOpenWait + 10s);
+        EXPECT_EQ(Logged(c.logged), 1u);
+        EXPECT_EQ(Logged("程序不再等待"), 1u);
+        {
+            SdlAudioBackend second;
+            EXPECT_FALSE(second.OwnsDevice());
+            EXPECT_FALSE(second.open_device());
+        }
+        gate->Open();
+        ASSERT_TRUE(Eventually(DeviceFree)) << "the attempt returned and kept the device";
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SdlAudioBackend after;
+        EXPECT_TRUE(after.open_device());
+    }
+}
+
+// A failed open whose shut-down does not return: the next need after the back-off waits kOpenWait
+// for it once and goes on without sound, logged once; later needs do not wait and try nothing. Once
+// the shut-down ends, the next need tries again and sound comes.
+TEST_F(SdlAudioTest, AShutDownThatDoesNotReturnIsWaitedForOnlyTheBoundAndSoundComesWhenItDoes)
+{
+    UseDiskDevice(false);
     auto gate = std::make_shared<StartGate>();
-    std::chrono::steady_clock::time_point began;
-    {
-        SdlAudioBackend device({ .before_driver_start = [gate] { gate->Pass(); } });
-        device.OpenInBackground();
-        ASSERT_TRUE(gate->WaitReached());
-        began = std::chrono::steady_clock::now();
+    auto now = std::chrono::steady_clock::time_point {} + 1h;
+    SdlAudioBackend device(
+        { .clock = [&now] { return now; }, .before_driver_shutdown = [gate] { gate->Pass(); } });
+    const std::vector<std::uint8_t> sound = Wav(50, 440);
+    EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+    ASSERT_TRUE(gate->WaitReached());
+    EXPECT_EQ(Logged("音频设备打开失败"), 1u);
+
+    now += SdlAudioBackend::kRetryAfter;
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+    const auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(waited, SdlAudioBackend::kOpenWait);
+    EXPECT_LT(waited, SdlAudioBackend::kOpenWait + 10s);
+    began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(device.play_system_sound_memory(sound, false));
+        EXPECT_FALSE(device.open_device());
     }
-    const auto took = std::chrono::steady_clock::now() - began;
-    EXPECT_GE(took, SdlAudioBackend::kOpenWait);
-    EXPECT_LT(took, SdlAudioBackend::kOpenWait + 10s);
-    EXPECT_EQ(Logged("程序不再等待"), 1u);
-    {
-        SdlAudioBackend second;
-        EXPECT_FALSE(second.OwnsDevice());
-        EXPECT_FALSE(second.open_device());
-    }
+    EXPECT_EQ(device.open_music(Write("music.wav", Wav(100, 220))), engine::AudioBackend::kNoDevice);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, SdlAudioBackend::kOpenWait)
+        << "a later need waited for the shut-down again";
+    EXPECT_EQ(Logged("秒内未能关闭"), 1u);
+    EXPECT_EQ(device.OpenAttempts(), 1);
+
+    UseDiskDevice(true); // the device becomes available
     gate->Open();
-    ASSERT_TRUE(Eventually(DeviceFree)) << "the start returned and kept the device";
-    SdlAudioBackend after;
-    EXPECT_TRUE(after.open_device());
+    ASSERT_TRUE(Eventually([&] {
+        device.play_system_sound_memory(sound, false);
+        return device.MixerOpen();
+    })) << "the shut-down ended, the device was never tried again";
+    EXPECT_EQ(device.OpenAttempts(), 2);
+    EXPECT_EQ(Logged("音频设备已打开"), 1u);
+    EXPECT_EQ(Logged("秒内未能关闭"), 1u);
+}
+
+// The bank opened while the first attempt still ran, and that attempt failed: its samples wait, and
+// a sample's own play tries the device again once the back-off has passed, which readies them.
+TEST_F(SdlAudioTest, ASampleWaitingForAFailedAttemptTriesTheDeviceAgainAfterTheBackOff)
+{
+    UseDiskDevice(false);
+    auto gate = std::make_shared<StartGate>();
+    auto now = std::chrono::steady_clock::time_point {} + 1h;
+    SdlAudioBackend device(
+        { .clock = [&now] { return now; }, .before_driver_start = [gate] { gate->Pass(); } });
+    device.OpenInBackground();
+    ASSERT_TRUE(gate->WaitReached());
+    EXPECT_TRUE(device.open_device()) << "the bank waits for the mixer";
+    const engine::SampleHandle sample = device.load_sample_memory(Wav(50, 440), 2);
+    ASSERT_NE(sample, 0u);
+    gate->Open();
+    ASSERT_TRUE(Eventually([&] { return !device.MixerOpen() && Logged("音频设备打开失败") == 1; }))
+        << "the attempt did not fail";
+
+    device.play_sample(sample); // backing off: nothing is tried
+    EXPECT_EQ(device.OpenAttempts(), 1);
+    UseDiskDevice(true);
+    now += SdlAudioBackend::kRetryAfter;
+    ASSERT_TRUE(Eventually([&] {
+        device.play_sample(sample);
+        return device.VoiceChannels(sample).second == 2;
+    })) << "the waiting sample never tried the device again";
+    EXPECT_EQ(device.OpenAttempts(), 2);
 }
 
 // A real start that does not return: the pulseaudio driver at a sound server that takes the
