@@ -140,6 +140,19 @@ protected:
         }
         return boxes;
     }
+    // The player closes the lost connection's box as soon as it is up (else it counts its 15 s
+    // before the client ends), and the client ends; the lobby goes with it, so that another can
+    // start the client again.
+    void answer_the_lost_connection()
+    {
+        if (e2e::have_display()) {
+            const std::vector<std::string> boxes = wait_for_boxes();
+            ASSERT_EQ(boxes.size(), 1u) << "the lost connection's box";
+            ASSERT_TRUE(TableWindow::press_key(boxes[0], "Return"));
+        }
+        ASSERT_FALSE(m_lobby->wait_for("client exited", 30s).empty()) << m_lobby->log();
+        m_lobby.reset();
+    }
     // Whether the client's windows besides its frame are all gone before `deadline`.
     bool boxes_gone_before(std::chrono::steady_clock::time_point deadline) const
     {

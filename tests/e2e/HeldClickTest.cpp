@@ -296,7 +296,7 @@ TEST_F(HeldClicks, AWindowCloseWaitsForTheWaitAndAConfirmHeldPastTheCountIsTheAn
         << server_log();
     const std::string exited = m_lobby->wait_for("client exited ", e2e::kSettle);
     ASSERT_FALSE(exited.empty()) << m_lobby->log();
-    EXPECT_EQ(exited.rfind("client exited 0 ", 0), 0u) << exited;
+    EXPECT_EQ(exited, "client exited 0") << "the client ended with a failure";
 }
 
 } // namespace

@@ -34,22 +34,7 @@ namespace {
 constexpr int kWaitMs = 60000;
 
 // The chairs in play order from chair 0: 0, 3, 2, 1 (chair 1 throws just before the client).
-// The banker of these hands holds a lone east and a lone red that nobody else holds, and throws
-// one of them first; nobody can claim it.
-const std::array<std::vector<int>, 4> kLoneHonourHands { {
-    { 1, 2, 3, 11, 12, 13, 21, 22, 23, 4, 5, 6, 14 },
-    { 2, 3, 4, 5, 6, 7, 14, 15, 16, 24, 25, 26, 31, 35 },
-    { 1, 4, 7, 11, 17, 18, 21, 24, 27, 32, 33, 36, 37 },
-    { 8, 9, 18, 19, 28, 29, 32, 33, 34, 34, 36, 37, 5 },
-} };
-
-// The same hands with the fourteen at `banker`.
-std::array<std::vector<int>, 4> lone_honour_hands(int banker)
-{
-    std::array<std::vector<int>, 4> hands = kLoneHonourHands;
-    std::swap(hands[1], hands[static_cast<std::size_t>(banker)]);
-    return hands;
-}
+using servertest::lone_honour_hands;
 
 int kind_of(int tile)
 {
@@ -563,26 +548,14 @@ TEST_F(QuickTable, TheReadyMarksThatCameWithTheResultStandAfterTheResultIsClosed
 // server's.
 TEST_F(QuickTable, APlayerBackDuringAClaimWindowDrawsWhenTheWindowCloses)
 {
-    const std::array<std::vector<int>, 4> hands { {
-        { 31, 31, 35, 35, 1, 2, 3, 11, 12, 13, 21, 22, 23 },
-        { 2, 3, 4, 5, 6, 7, 14, 15, 16, 24, 25, 26, 31, 35 },
-        { 1, 4, 7, 11, 17, 18, 21, 24, 27, 32, 33, 36, 37 },
-        { 8, 9, 18, 19, 28, 29, 32, 33, 34, 34, 36, 37, 5 },
-    } };
-    start_table(servertest::stacked(1, hands),
+    start_table(servertest::stacked(1, lone_honour_hands(1, servertest::kPongsEitherHonour)),
                 { "--deal-wait", "9000", "--bot-delay", "1500", "--claim-seconds", "15", "--hands", "1" },
                 false);
     ASSERT_TRUE(m_server->command("pause-away"));
     ASSERT_FALSE(m_server->wait_for("discard 1 ", kWaitMs).empty()) << server_log();
     ASSERT_TRUE(m_server->command("close"));
     ASSERT_TRUE(m_server->has_line("paused 0", 10000)) << server_log();
-    if (e2e::have_display()) {
-        const std::vector<std::string> boxes = wait_for_boxes();
-        ASSERT_EQ(boxes.size(), 1u) << "the lost connection's box";
-        ASSERT_TRUE(TableWindow::press_key(boxes[0], "Return"));
-    }
-    ASSERT_FALSE(m_lobby->wait_for("client exited", 30s).empty()) << m_lobby->log();
-    m_lobby.reset();
+    ASSERT_NO_FATAL_FAILURE(answer_the_lost_connection());
     m_dump.mark();
     ::setenv("QULI_TEST_HAND_DUMP", m_dump.file().c_str(), 1);
     start_client("returned ");

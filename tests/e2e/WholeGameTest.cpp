@@ -348,15 +348,7 @@ TEST_F(WholeGame, ReconnectMidHandRestoresTheTable)
     ASSERT_TRUE(m_server->command("close"));
     ASSERT_TRUE(m_server->has_line("vanished 0", 10000)) << server_log();
     ASSERT_TRUE(m_server->has_line("paused 0", 10000)) << server_log();
-    // The player closes the lost connection's box as soon as it is up (else it counts its 15 s
-    // before the client ends and the lobby can start it again).
-    if (e2e::have_display()) {
-        const std::vector<std::string> boxes = wait_for_boxes();
-        ASSERT_EQ(boxes.size(), 1u) << "the lost connection's box";
-        ASSERT_TRUE(TableWindow::press_key(boxes[0], "Return"));
-    }
-    ASSERT_FALSE(m_lobby->wait_for("client exited", 30s).empty()) << m_lobby->log();
-    m_lobby.reset();
+    ASSERT_NO_FATAL_FAILURE(answer_the_lost_connection());
 
     start_hooked_client("returned ");
     ASSERT_TRUE(m_server->has_line("resumed", 10000)) << server_log();

@@ -795,20 +795,42 @@ TEST(GameTable, AnAddedKongWaitsForTheChairThatMayRobIt)
     }
 }
 
+namespace {
+
+// A client at chair 0 that enters and is ready, and never answers anything after.
+ScriptedPlayer& ready_silent_client(InProcessTable& t)
+{
+    PlayerPolicy silent;
+    silent.silent = true;
+    ScriptedPlayer& client = t.add_player(seat(501, 0), silent);
+    EXPECT_EQ(client.Enter(), client::reply_code::kEnteredGame);
+    client.Ready();
+    return client;
+}
+
+// A table whose bots never wait for the deal, with a client whose deal takes 9.5 s and whose
+// actions the server takes over 2 s after they fell due.
+TableOptions dealing_client_table(const std::array<std::vector<int>, 4>& hands, int claim_seconds)
+{
+    TableOptions options = quick(-1, 4);
+    options.deal = stacked(1, hands);
+    options.deal_wait_ms = 0;
+    options.client_deal_ms = 9500;
+    options.client_grace_ms = 2000;
+    options.timing.claim_seconds = claim_seconds;
+    return options;
+}
+
+} // namespace
+
 // While a discard lies on the table the turn is the next chair's. A client that comes back during
 // the claim window gets data that say so (chair 0 after the banker, chair 1), with the discard
 // still the discarder's last and no discard due; the window it can no longer answer runs out, and
 // it draws for itself.
 TEST(GameTable, AReturnDuringAClaimWindowGetsTheNextChairsTurnAndDrawsWhenTheWindowCloses)
 {
-    const std::array<std::vector<int>, 4> hands { {
-        { 31, 31, 35, 35, 1, 2, 3, 11, 12, 13, 21, 22, 23 },
-        { 2, 3, 4, 5, 6, 7, 14, 15, 16, 24, 25, 26, 31, 35 },
-        { 1, 4, 7, 11, 14, 17, 21, 24, 27, 32, 33, 36, 37 },
-        { 8, 9, 18, 19, 28, 29, 32, 33, 34, 34, 36, 37, 5 },
-    } };
     TableOptions options = quick(-1, 4);
-    options.deal = stacked(1, hands);
+    options.deal = stacked(1, lone_honour_hands(1, kPongsEitherHonour));
     options.bot_delay_ms = 500;
     InProcessTable t(options);
     t.table.PauseWhileAway();
@@ -842,12 +864,6 @@ TEST(GameTable, AReturnDuringAClaimWindowGetsTheNextChairsTurnAndDrawsWhenTheWin
 // window closes at once, and the client at chair 0 must draw.
 TEST(GameTable, AClientsDrawFallsDueAfterItsDealAndOneThatComesLaterIsLoggedLate)
 {
-    const std::array<std::vector<int>, 4> hands { {
-        { 1, 2, 3, 11, 12, 13, 21, 22, 23, 4, 5, 6, 14 },
-        { 2, 3, 4, 5, 6, 7, 14, 15, 16, 24, 25, 26, 31, 35 },
-        { 1, 4, 7, 11, 17, 18, 21, 24, 27, 32, 33, 36, 37 },
-        { 8, 9, 18, 19, 28, 29, 32, 33, 34, 34, 36, 37, 5 },
-    } };
     struct Case
     {
         std::uint32_t after_due_ms;
@@ -855,19 +871,10 @@ TEST(GameTable, AClientsDrawFallsDueAfterItsDealAndOneThatComesLaterIsLoggedLate
     };
     for (const Case c : { Case { 1500, false }, Case { 3500, true } }) {
         SCOPED_TRACE(c.after_due_ms);
-        TableOptions options = quick(-1, 4);
-        options.deal = stacked(1, hands);
-        options.deal_wait_ms = 0;
-        options.client_deal_ms = 9500;
-        options.client_grace_ms = 2000;
+        TableOptions options = dealing_client_table(lone_honour_hands(), 2);
         options.late_tolerance_ms = 2000;
-        options.timing.claim_seconds = 2;
         InProcessTable t(options);
-        PlayerPolicy silent;
-        silent.silent = true;
-        ScriptedPlayer& client = t.add_player(seat(501, 0), silent);
-        ASSERT_EQ(client.Enter(), client::reply_code::kEnteredGame);
-        client.Ready();
+        ScriptedPlayer& client = ready_silent_client(t);
         ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("hand 1 ").empty(); }));
         const std::uint32_t hand_start = t.clock.now_ms();
         ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("discard 1 ").empty(); }));
@@ -895,12 +902,6 @@ TEST(GameTable, AClientsDrawFallsDueAfterItsDealAndOneThatComesLaterIsLoggedLate
 // for it is logged as a lapse; when they outlast the deal, the client let them run out: a time-out.
 TEST(GameTable, AnOfferWhoseTimeEndedDuringTheClientsDealLapsesAndALongerOneTimesOut)
 {
-    const std::array<std::vector<int>, 4> hands { {
-        { 31, 31, 35, 35, 1, 2, 3, 11, 12, 13, 21, 22, 23 },
-        { 2, 3, 4, 5, 6, 7, 14, 15, 16, 24, 25, 26, 31, 35 },
-        { 1, 4, 7, 11, 17, 18, 21, 24, 27, 32, 33, 36, 37 },
-        { 8, 9, 18, 19, 28, 29, 32, 33, 34, 34, 36, 37, 5 },
-    } };
     struct Case
     {
         int claim_seconds;
@@ -908,18 +909,8 @@ TEST(GameTable, AnOfferWhoseTimeEndedDuringTheClientsDealLapsesAndALongerOneTime
     };
     for (const Case c : { Case { 2, "lapsed 0 pass" }, Case { 12, "timeout 0 pass" } }) {
         SCOPED_TRACE(c.claim_seconds);
-        TableOptions options = quick(-1, 4);
-        options.deal = stacked(1, hands);
-        options.deal_wait_ms = 0;
-        options.client_deal_ms = 9500;
-        options.client_grace_ms = 2000;
-        options.timing.claim_seconds = c.claim_seconds;
-        InProcessTable t(options);
-        PlayerPolicy silent;
-        silent.silent = true;
-        ScriptedPlayer& client = t.add_player(seat(501, 0), silent);
-        ASSERT_EQ(client.Enter(), client::reply_code::kEnteredGame);
-        client.Ready();
+        InProcessTable t(dealing_client_table(lone_honour_hands(1, kPongsEitherHonour), c.claim_seconds));
+        ready_silent_client(t);
         ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting("discard 1 ").empty(); }));
         ASSERT_TRUE(t.run_until([&] { return !t.port.events_starting(c.logged).empty(); }));
         const std::string other = std::string(c.logged).rfind("lapsed", 0) == 0 ? "timeout 0" : "lapsed 0";

@@ -102,4 +102,20 @@ inline void write_deal_file(const std::filesystem::path& file, const testserver:
     out << "Banker=" << deal.banker << "\r\n";
 }
 
+// Kinds whose banker (at chair 1 unless moved) holds a lone east and a lone red that no other chair
+// holds, and throws one of them first; chair 0 holds `own`, by default a hand that claims neither.
+inline const std::vector<int> kClaimsNoHonour { 1, 2, 3, 11, 12, 13, 21, 22, 23, 4, 5, 6, 14 };
+inline const std::vector<int> kPongsEitherHonour { 31, 31, 35, 35, 1, 2, 3, 11, 12, 13, 21, 22, 23 };
+inline std::array<std::vector<int>, 4> lone_honour_hands(int banker = 1, const std::vector<int>& own = kClaimsNoHonour)
+{
+    std::array<std::vector<int>, 4> hands { {
+        own,
+        { 2, 3, 4, 5, 6, 7, 14, 15, 16, 24, 25, 26, 31, 35 },
+        { 1, 4, 7, 11, 17, 18, 21, 24, 27, 32, 33, 36, 37 },
+        { 8, 9, 18, 19, 28, 29, 32, 33, 34, 34, 36, 37, 5 },
+    } };
+    std::swap(hands[1], hands[static_cast<std::size_t>(banker)]);
+    return hands;
+}
+
 } // namespace servertest
