@@ -7,6 +7,7 @@
 // The server deals a fixed wall: chair 0 (the client, the banker) throws its lone 發; the bots
 // draw 南, 西 and 北 and throw them (nobody can claim them); chair 0 draws 東 and holds no win.
 #include "ClickedHand.h"
+#include "MaximisedLayout.h"
 #include "WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,8 @@ protected:
         std::vector<std::string> options { "--bot-delay", "0" };
         options.insert(options.end(), extra.begin(), extra.end());
         ASSERT_NO_FATAL_FAILURE(start_dealt_hands(deal.wall, 1, dump, 2, options));
+        const std::string layout = e2e::wait_for_maximised_layout(m_window, dump);
+        ASSERT_TRUE(layout.empty()) << layout;
         ASSERT_NO_FATAL_FAILURE(press(dump, "start", "start"));
         ASSERT_NO_FATAL_FAILURE(expect_line("hand 1 ", "hand 1 banker 0 dice 3 4 1 2"));
     }

@@ -11,6 +11,7 @@
 // The boxes' texts and buttons come from the test hook (SceneHook.h, table/app/PaneTestHook.h);
 // the screenshots go to build/<config>/e2e-screens.
 #include "GameFixture.h"
+#include "MaximisedLayout.h"
 #include "NewcomerWindows.h"
 #include "WindowManager.h"
 
@@ -164,6 +165,8 @@ TEST_F(NewcomerBoxes, WhenTheOtherPlayerQuitsAHandTheBoxTellsItsPenaltyAndCancel
     SceneDump player(m_dump_file), other_dump(m_dump_file.string() + "." + std::to_string(kOther));
     for (auto [window, dump] : { std::pair { &m_window, &player }, std::pair { &other, &other_dump } }) {
         ASSERT_TRUE(e2e::bring_to_front(window->id()));
+        const std::string layout = e2e::wait_for_maximised_layout(*window, *dump);
+        ASSERT_TRUE(layout.empty()) << layout;
         const std::string error = window->press(*dump, "start", "the start button");
         ASSERT_TRUE(error.empty()) << error;
     }

@@ -4,6 +4,7 @@
 // back at rest. Its look is read from screenshots of the window (build/<config>/e2e-screens).
 #include "NewcomerTable.h"
 #include "NewcomerWindows.h"
+#include "MaximisedLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ protected:
 TEST_F(NewcomerMusic, MusicStandsPressedInWhileItPlaysAndComesOutWhenItStops)
 {
     SceneDump dump(m_dump_file);
+    const std::string layout = e2e::wait_for_maximised_layout(m_window, dump);
+    ASSERT_TRUE(layout.empty()) << layout;
     press(dump, "start", "the start button");
     ASSERT_FALSE(m_server->wait_for("hand 1 ", kClientStartMs).empty()) << server_log();
     const auto place = dump.wait_for("place music ", {}, 60s);

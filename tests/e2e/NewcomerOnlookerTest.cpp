@@ -8,6 +8,7 @@
 // Places and lines come from the clients' test hooks (SceneHook.h; an onlooker's file is the
 // player's with ".USER" after it).
 #include "GameFixture.h"
+#include "MaximisedLayout.h"
 #include "NewcomerWindows.h"
 #include "WindowManager.h"
 
@@ -65,7 +66,10 @@ protected:
                                 "--discard-seconds", "20", "--claim-seconds", "3" }));
         ASSERT_NO_FATAL_FAILURE(
             start_client("entered ", { "--onlooker", std::to_string(kMidHandOnlooker), "--onlooker",
-                                       std::to_string(kBetweenHandsOnlooker) }));
+                                       std::to_string(kBetweenHandsOnlooker), "--guests-on-command", "1" }));
+        // The onlookers' clients start once the player sits at the chair they look on at: one that
+        // came to the server first would be turned away.
+        ASSERT_TRUE(m_lobby->command("guests"));
         ::unsetenv("QULI_TEST_HAND_DUMP");
         for (int user : { kMidHandOnlooker, kBetweenHandsOnlooker }) {
             const std::string spawned =
@@ -166,6 +170,8 @@ TEST_F(NewcomerOnlookers, TitlesNameTheUsersLookAtHandDimsWhileItCannotAskAndACl
 
     // The hand runs: lit.
     watcher.mark();
+    const std::string layout = e2e::wait_for_maximised_layout(m_window, player);
+    ASSERT_TRUE(layout.empty()) << layout;
     press_player(player, "start", "the start button");
     ASSERT_FALSE(m_server->wait_for("hand 1 ", kClientStartMs).empty()) << server_log();
     press_player(player, "autoplay", "托管");
