@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <array>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -161,12 +162,17 @@ TEST_F(NewcomerBoxes, WhenTheOtherPlayerQuitsAHandTheBoxTellsItsPenaltyAndCancel
     e2e::TableWindow other;
     ASSERT_TRUE(other.find(other_pid)) << "no window of the other player";
 
-    // Both press start; the hand is dealt.
+    // Both press start; the hand is dealt. Both windows are maximised first: the window manager
+    // raises a window it maximises, over the one being clicked.
     SceneDump player(m_dump_file), other_dump(m_dump_file.string() + "." + std::to_string(kOther));
-    for (auto [window, dump] : { std::pair { &m_window, &player }, std::pair { &other, &other_dump } }) {
-        ASSERT_TRUE(e2e::bring_to_front(window->id()));
+    const std::array<std::pair<e2e::TableWindow*, SceneDump*>, 2> players { { { &m_window, &player },
+                                                                              { &other, &other_dump } } };
+    for (auto [window, dump] : players) {
         const std::string layout = e2e::wait_for_maximised_layout(*window, *dump);
         ASSERT_TRUE(layout.empty()) << layout;
+    }
+    for (auto [window, dump] : players) {
+        ASSERT_TRUE(e2e::bring_to_front(window->id()));
         const std::string error = window->press(*dump, "start", "the start button");
         ASSERT_TRUE(error.empty()) << error;
     }

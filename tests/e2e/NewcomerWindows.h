@@ -11,6 +11,7 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -19,15 +20,29 @@
 
 namespace e2e {
 
+// Whether the window is the topmost of the window manager's stacking order (the last of
+// _NET_CLIENT_LIST_STACKING), so that a click at its place lands on it.
+inline bool on_top(const std::string& id)
+{
+    const auto stacking = run_program({ "xprop", "-root", "_NET_CLIENT_LIST_STACKING" });
+    if (!stacking)
+        return false;
+    const std::size_t last = stacking->find_last_of("x");
+    if (last == std::string::npos || last == 0)
+        return false;
+    return std::strtol(stacking->c_str() + last - 1, nullptr, 16) == std::atol(id.c_str());
+}
+
 // The window made the active one, in front of the others, as a player's click on it in the task
-// bar would: asked of the window manager until it says so.
+// bar would: asked of the window manager until it is active and on top. Another window that the
+// window manager maps or maximises meanwhile can come over it, so both are asked for.
 inline bool bring_to_front(const std::string& id)
 {
     const auto deadline = std::chrono::steady_clock::now() + kSettle;
     while (std::chrono::steady_clock::now() < deadline) {
         run_program({ "wmctrl", "-i", "-a", id });
         const auto active = run_program({ "xdotool", "getactivewindow" });
-        if (active && std::atol(active->c_str()) == std::atol(id.c_str()))
+        if (active && std::atol(active->c_str()) == std::atol(id.c_str()) && on_top(id))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
