@@ -34,7 +34,10 @@ std::uint64_t CGameTableView::SteadyAt(QPoint at) const
 {
     // The layout's count in the high half: a tool in a new layout is another place.
     const std::uint32_t control = SteadyControlAt(at);
-    return control == 0 ? 0 : (m_resizes << 32) | control;
+    if (control == 0)
+        return 0;
+    const std::uint64_t key = (m_resizes << 32) | control;
+    return control == kCaughtClick ? key | platform::HeldInput::kAnyPicture : key;
 }
 
 platform::TimerId CGameTableView::StartGameTimer()

@@ -89,6 +89,9 @@ protected:
     // The id (non-zero) of the tool button under `at`, a button whose press does not depend on
     // what the table shows; 0 where there is none (none in the base).
     virtual std::uint32_t SteadyControlAt(QPoint /*at*/) const { return 0; }
+    // What SteadyControlAt gives where a click goes only to the game's handler of every click
+    // (control ids are positive): a press there means the same whatever the table showed.
+    static constexpr std::uint32_t kCaughtClick = 0xFFFFFFFFu;
     // Starts `id` as the game timer (a table client's view keeps its own id), replacing a running
     // one; returns it.
     platform::TimerId StartGameTimerAs(platform::TimerId id);

@@ -387,16 +387,27 @@ void GameBase::OnMouseMove(int flags, int x, int y)
                     ScaleCoordinate(y, m_logical_height, m_device_height), flags);
 }
 
-std::int32_t GameBase::PictureButtonAt(int x, int y)
+ControlRecord* GameBase::ClickableControlAt(int x, int y)
 {
     const std::int32_t hit =
         m_game_core.GetDisplayList().HitTest(ScaleCoordinate(x, m_logical_width, m_device_width),
                                              ScaleCoordinate(y, m_logical_height, m_device_height));
     const Entity* entity = hit ? m_game_core.FindEntity(hit) : nullptr;
     ControlRecord* control = entity ? m_game_core.FindControl(entity->GetControlId()) : nullptr;
-    if (!control || !control->IsClickEnabled() || !dynamic_cast<const ImageButton*>(control->GetOwner()))
-        return 0;
-    return control->GetId();
+    return control && control->IsClickEnabled() ? control : nullptr;
+}
+
+std::int32_t GameBase::PictureButtonAt(int x, int y)
+{
+    ControlRecord* control = ClickableControlAt(x, y);
+    return control && dynamic_cast<const ImageButton*>(control->GetOwner()) ? control->GetId() : 0;
+}
+
+bool GameBase::ClickCaughtAt(int x, int y)
+{
+    ControlRecord* mouse = m_mouse ? m_mouse->GetRecord() : nullptr;
+    const HandlerSlot* slot = mouse ? mouse->GetHandler(mouse_event::kClick) : nullptr;
+    return slot && slot->code != 0 && !ClickableControlAt(x, y);
 }
 
 // A press where the pointer was last seen elsewhere first moves it there: a window the pointer

@@ -191,6 +191,10 @@ public:
     // there would reach it; 0 when something else or nothing is there. A host uses it to tell a
     // press on a tool from one on what the game shows.
     std::int32_t PictureButtonAt(int x, int y);
+    // Whether a click at a point of the device goes only to the handler the game set on the mouse
+    // for every click (the table under auto-play, where any click ends it): one is set and no
+    // clickable control lies there, so what the game shows does not change what the click does.
+    bool ClickCaughtAt(int x, int y);
 
     // ---- system callbacks, message box, console ----
     int OnSystemCallback(const GameEvent& event);
@@ -341,6 +345,8 @@ protected:
     const MouseState* Mouse() const;
     // Moves the mouse control to a press's place when it was last told of another.
     void MoveToPress(int flags, int x, int y);
+    // The click-enabled control under a point of the device; nullptr when none.
+    ControlRecord* ClickableControlAt(int x, int y);
     // Whether the cursor lies outside the entity's rotated rectangle.
     bool CursorOutside(const Entity& entity) const;
     // Updates a moved entity and refreshes the mouse when it left the cursor; 1 when it is the

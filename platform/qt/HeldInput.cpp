@@ -112,8 +112,11 @@ void HeldInput::hold(QObject& receiver, const QEvent& event, std::uint64_t seen)
                               event.type() == QEvent::MouseButtonRelease ||
                               event.type() == QEvent::MouseButtonDblClick;
     const bool guarded = mouse_button && aimed_at_guard(receiver, event);
-    // Steady only while the table is still what the wait began with.
-    const std::uint64_t steady = guarded && seen == seen_now() ? steady_under(receiver, event) : 0;
+    // Steady only while the table is still what the wait began with, unless the press means the
+    // same whatever the table showed.
+    std::uint64_t steady = guarded ? steady_under(receiver, event) : 0;
+    if (seen != seen_now() && (steady & kAnyPicture) == 0)
+        steady = 0;
     m_held.push_back(Held { &receiver, std::unique_ptr<QEvent>(event.clone()), guarded, seen, steady });
 }
 

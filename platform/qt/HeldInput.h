@@ -42,6 +42,9 @@ public:
     // The key of the steady control under a point of the guarded widget (in its own pixels), 0 where
     // there is none.
     using SteadyAt = std::function<std::uint64_t(QPoint)>;
+    // A steady key with this bit is kept even when the widget changed before the press came: what
+    // a press there does does not depend on what the widget showed.
+    static constexpr std::uint64_t kAnyPicture = std::uint64_t { 1 } << 63;
 
     enum class Delivery
     {

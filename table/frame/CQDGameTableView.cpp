@@ -106,7 +106,12 @@ std::uint64_t CQDGameTableView::ClickableState() const
 std::uint32_t CQDGameTableView::SteadyControlAt(QPoint at) const
 {
     engine::GameBase* engine = Engine();
-    return engine ? static_cast<std::uint32_t>(engine->PictureButtonAt(at.x(), at.y())) : 0;
+    if (!engine)
+        return 0;
+    if (const std::int32_t tool = engine->PictureButtonAt(at.x(), at.y()))
+        return static_cast<std::uint32_t>(tool);
+    // Under 托管 a click on the bare cloth only ends it, whatever came meanwhile.
+    return engine->ClickCaughtAt(at.x(), at.y()) ? kCaughtClick : 0;
 }
 
 void CQDGameTableView::paint_uncovered()

@@ -196,6 +196,27 @@ TEST(HeldInput, AClickDuringAWaitComesAsTheWaitEndsWithNothingElseFromTheDisplay
     EXPECT_FALSE(probe.wait_for("press ", e2e::kSettle).empty()) << "the click never came\n" << probe.log();
 }
 
+// Under 托管 a click on the bare cloth ends it. Made while the table plays a bot's discard, with
+// the next discards coming meanwhile, it is kept: what it does does not depend on what they change.
+TEST_F(HeldClicks, UnderAutoPlayAClickOnTheClothHeldByAWaitStillEndsAutoPlay)
+{
+    stretch_discard_sound(m_folders.program_dir(), kStretchedSeconds);
+    SceneDump dump(m_folders.root() / "scene.txt");
+    ASSERT_NO_FATAL_FAILURE(start_hand(held_click_wall(), dump, {}));
+    dump.mark();
+    ASSERT_NO_FATAL_FAILURE(press(dump, "autoplay", "托管"));
+    ASSERT_TRUE(dump.wait_for("state autoplay 1")) << "托管 did not start";
+    // 托管 throws the opening tile; the bots throw at once, and the client plays each discard's
+    // long sound in a blocking wait.
+    ASSERT_FALSE(m_server->wait_for("discard 3 ", dealt::kStepTimeoutMs).empty()) << server_log();
+    dump.mark();
+    ASSERT_TRUE(m_window.click_view(12, 12)); // the cloth's corner: nothing else lies there
+    EXPECT_TRUE(dump.wait_for("state autoplay 0", {}, 4 * std::chrono::seconds(kStretchedSeconds) + e2e::kSettle))
+        << "the click did not end 托管\n"
+        << server_log();
+    EXPECT_TRUE(client_log(kDroppedNote).empty()) << "the click was dropped";
+}
+
 // The player throws the tile at the right end of the hand and, while the table plays the bots'
 // discards and the tile the server drew is on its way, clicks that place again: the click is made
 // on a hand that cannot be played and must not throw the drawn tile, which the player never saw

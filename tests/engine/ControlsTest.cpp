@@ -240,6 +240,20 @@ TEST_F(ControlsTest, ThePictureButtonUnderAPointIsToldFromOtherControls)
     EXPECT_EQ(scene->PictureButtonAt(40, 40), 0) << "a button that takes no click";
 }
 
+// A click handler set on the mouse takes every click: where no clickable control lies, that
+// handler alone is what a click there reaches.
+TEST_F(ControlsTest, AClickOnNothingIsCaughtOnlyWhileTheMouseHasAHandlerForEveryClick)
+{
+    auto* other = TableButton(100, 40, 30, 10);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(scene->ClickCaughtAt(5, 5)) << "no handler on the mouse";
+    scene->SetMouseHandler(mouse_event::kClick, 7001, 0);
+    EXPECT_TRUE(scene->ClickCaughtAt(5, 5)) << "nothing there";
+    EXPECT_FALSE(scene->ClickCaughtAt(100, 40)) << "a control there takes the click too";
+    scene->SetMouseHandler(mouse_event::kClick, 0, 0);
+    EXPECT_FALSE(scene->ClickCaughtAt(5, 5)) << "the handler was taken away";
+}
+
 TEST_F(ControlsTest, TheHotKeyClicksOnlyAShownEnabledButtonWithAClickHandler)
 {
     FakeAudio audio;
